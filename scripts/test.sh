@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds every tree and runs every test: the native pure-code tests with the
+# sanitizers and the fuzz targets, then the Windows tests under Wine. Fails when any test fails.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+bash "$here/setup.sh"
+source "$here/common.sh"
+
+build_native
+build_x64
+build_x86
+
+trap stop_everything EXIT
+ensure_wine_prefix
+start_wineserver
+[ -n "${DISPLAY:-}" ] || start_xvfb
+
+status=0
+echo "== native tests (sanitizers, fuzzing)"
+ctest --test-dir "$TARNWICK_BUILD_ROOT/native" --output-on-failure -j "$JOBS" || status=1
+echo "== Windows tests under Wine"
+ctest --test-dir "$TARNWICK_BUILD_ROOT/x64" --output-on-failure -j "$JOBS" || status=1
+exit $status

@@ -1,0 +1,87 @@
+#include "engine/DriverClient.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/engine/FakeMachine.h"
+
+namespace {
+
+class DriverClientTest : public ::testing::Test {
+protected:
+    FakeMachine machine;
+    ScopedMachine scope{&machine};
+};
+
+}  // namespace
+
+TEST_F(DriverClientTest, RequestsCarryTheProtocolWords)
+{
+    machine.msrs[MSR_IA32_PERF_STATUS] = 0x0000061100000926ull;
+    uint32_t low = 0, high = 0;
+    ASSERT_TRUE(ReadMsr(MSR_IA32_PERF_STATUS, &low, &high));
+    EXPECT_EQ(low, 0x00000926u);
+    EXPECT_EQ(high, 0x00000611u);
+    EXPECT_EQ(ReadMsr64(MSR_IA32_PERF_STATUS), 0x0000061100000926ull);
+    ASSERT_TRUE(WriteMsr(MSR_IA32_MISC_ENABLE, 0x10000, 0x1));
+    SetFidVid(1, 0x49, 0x26);
+    ThrottleOff(1);
+
+    ASSERT_EQ(machine.requests.size(), 5u);
+    EXPECT_EQ(machine.requests[0].code, 0x9C402400u);
+    EXPECT_EQ(machine.requests[0].words, std::vector<uint32_t>({0x198}));
+    EXPECT_EQ(machine.requests[2].code, 0x9C402404u);
+    EXPECT_EQ(machine.requests[2].words, std::vector<uint32_t>({0x1A0, 0x10000, 0x1}));
+    EXPECT_EQ(machine.requests[3].code, 0x9C40240Cu);
+    EXPECT_EQ(machine.requests[3].words, std::vector<uint32_t>({1, 0x49, 0x26}));
+    EXPECT_EQ(machine.requests[4].code, 0x9C402418u);
+    EXPECT_EQ(machine.requests[4].words, std::vector<uint32_t>({1, 8}));
+    for (size_t i = 2; i < machine.requests.size(); ++i)
+        EXPECT_EQ(machine.requests[i].outLength, 4u) << "controls without a reply still pass one word";
+}
+
+TEST_F(DriverClientTest, FailedReadDeliversZero)
+{
+    machine.msrs[MSR_IA32_THERM_STATUS] = 0x88450000;
+    machine.failReads = true;
+    uint32_t low = 0xDEAD, high = 0xBEEF;
+    EXPECT_FALSE(ReadMsr(MSR_IA32_THERM_STATUS, &low, &high));
+    EXPECT_EQ(low, 0u);
+    EXPECT_EQ(high, 0u);
+    EXPECT_EQ(ReadMsr64(MSR_IA32_THERM_STATUS), 0u);
+}
+
+TEST_F(DriverClientTest, BusClockFromMsrCd)
+{
+    machine.msrs[MSR_FSB_FREQ] = 0xFFFFFFF3u;
+    EXPECT_EQ(ReadBusClockKhz(), 166667u);
+    machine.msrs[MSR_FSB_FREQ] = 7;
+    EXPECT_EQ(ReadBusClockKhz(), 133333u);
+}
+
+TEST_F(DriverClientTest, RunningDriverIsSimplyOpened)
+{
+    ASSERT_TRUE(OpenDriver());
+    EXPECT_EQ(machine.opens, 1);
+    EXPECT_TRUE(machine.installs.empty());
+    EXPECT_EQ(machine.uninstalls, 0);
+}
+
+TEST_F(DriverClientTest, InstallsFromTheProgramFolderOnlyWhenBothOpensFail)
+{
+    machine.opensToFail = 2;
+    ASSERT_TRUE(OpenDriver());
+    EXPECT_EQ(machine.opens, 3);
+    ASSERT_EQ(machine.installs.size(), 1u);
+
+    std::wstring expected;
+    ASSERT_TRUE(DriverFilePath(&expected));
+    EXPECT_EQ(machine.installs[0], std::wstring(L"TarnwickDriver|") + expected);
+    EXPECT_EQ(expected.substr(expected.size() - 14), L"\\Kestramil.sys");
+}
+
+TEST_F(DriverClientTest, FailsWhenTheInstalledDriverDoesNotOpen)
+{
+    machine.opensToFail = 3;
+    EXPECT_FALSE(OpenDriver());
+    EXPECT_EQ(machine.installs.size(), 1u);
+}
