@@ -1,0 +1,55 @@
+// Whether the virtual processor computes correctly at a VID: each ratio has a hidden lowest stable VID
+// (higher when the core is warm); below it the arithmetic goes wrong now and then, more often the further
+// below, and far below it the machine crashes. Pure functions; the randomness comes from the caller.
+#ifndef TARNWICK_PLATFORM_VIRTUAL_STABILITYMODEL_H
+#define TARNWICK_PLATFORM_VIRTUAL_STABILITYMODEL_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/virtual/LaptopProfileModel.h"
+
+// VID steps below the stable VID from which the machine crashes.
+constexpr int kCrashVidDistance = 4;
+
+// Chance per squaring iteration that the arithmetic goes wrong, by VID steps below the stable VID
+// (index 0: at or above it).
+constexpr double kCorruptionChance[kCrashVidDistance] = {0.0, 1e-4, 1e-3, 1e-2};
+
+// Warmth: from this temperature on, every further step of degrees needs one VID more.
+constexpr double kWarmFromC = 60.0;
+constexpr double kWarmDegreesPerVid = 10.0;
+
+// The cold lowest stable VID of a FID byte: linear in the core frequency between the profile's two
+// anchors (lowest and highest ratio), rounded up, within 0..63.
+int StableVidForFid(const LaptopProfile& profile, uint32_t fid);
+
+// The same at a temperature.
+int StableVidAt(const LaptopProfile& profile, uint32_t fid, double temperatureC);
+
+enum class StabilityVerdict { Stable, Corrupt, Crash };
+
+// One iteration at vid against the stable VID; randomUnit is uniform in [0, 1).
+StabilityVerdict DecideStability(int vid, int stableVid, double randomUnit);
+
+// One hidden threshold of the profile, for the control interface.
+struct StableVidEntry {
+    uint32_t fid;
+    uint32_t vid;
+};
+
+// Every FID byte the profile's processor can run (Super LFM states, whole and half ratios, the
+// accelerated ratio) with its cold stable VID, in ascending frequency; returns the number written.
+int ProfileStableVids(const LaptopProfile& profile, StableVidEntry* out, int capacity);
+
+// What a miscomputed iteration does to the transform data: one element, chosen by randomBits, is
+// disturbed by a quarter of its magnitude plus a quarter.
+void CorruptTransformData(double* data, size_t count, uint64_t randomBits);
+
+// splitmix64: the next pseudo-random 64 bits of a state.
+uint64_t NextRandomBits(uint64_t* state);
+
+// A uniform double in [0, 1) from 64 random bits.
+double RandomUnit(uint64_t bits);
+
+#endif

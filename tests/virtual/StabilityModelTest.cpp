@@ -1,0 +1,128 @@
+#include "platform/virtual/StabilityModel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/CpuCodes.h"
+
+namespace {
+
+const LaptopProfile& Profile(const char* name)
+{
+    const LaptopProfile* p = FindLaptopProfile(name);
+    EXPECT_NE(p, nullptr) << name;
+    return *p;
+}
+
+}  // namespace
+
+TEST(StabilityModel, StableVidIsLinearInFrequencyRoundedUp)
+{
+    const LaptopProfile& p = Profile("core2duo-mobile");
+    struct Case {
+        uint32_t fid;
+        int vid;
+    };
+    // 166667 kHz bus: ratio 6 is 0x11, ratio 12 is 0x21; ratio 9 lies exactly halfway, ratio 7 at 2.67 steps.
+    const Case cases[] = {{6, 0x11}, {12, 0x21}, {9, 0x19}, {7, 0x14}, {0x86, 0x09}};
+    for (const Case& c : cases)
+        EXPECT_EQ(StableVidForFid(p, c.fid), c.vid) << "fid 0x" << std::hex << c.fid;
+    EXPECT_EQ(StableVidForFid(Profile("penryn-slfm"), 0x4D), 0x20) << "the accelerated ratio lies beyond";
+}
+
+TEST(StabilityModel, WarmCoresNeedMoreVoltage)
+{
+    const LaptopProfile& p = Profile("core2duo-mobile");
+    EXPECT_EQ(StableVidAt(p, 12, 45.0), 0x21);
+    EXPECT_EQ(StableVidAt(p, 12, 69.9), 0x21);
+    EXPECT_EQ(StableVidAt(p, 12, 70.0), 0x22);
+    EXPECT_EQ(StableVidAt(p, 12, 100.0), 0x25);
+    EXPECT_EQ(StableVidAt(p, 12, 1000.0), 63) << "within the VID field";
+}
+
+TEST(StabilityModel, VerdictByDistanceBelowTheStableVid)
+{
+    struct Case {
+        int vid;
+        double random;
+        StabilityVerdict verdict;
+    };
+    const int stable = 0x20;
+    const Case cases[] = {
+        {0x20, 0.0, StabilityVerdict::Stable},    {0x30, 0.0, StabilityVerdict::Stable},
+        {0x1F, 0.0, StabilityVerdict::Corrupt},   {0x1F, 0.99e-4, StabilityVerdict::Corrupt},
+        {0x1F, 1e-4, StabilityVerdict::Stable},   {0x1F, 0.5, StabilityVerdict::Stable},
+        {0x1E, 0.99e-3, StabilityVerdict::Corrupt}, {0x1E, 1e-3, StabilityVerdict::Stable},
+        {0x1D, 0.0099, StabilityVerdict::Corrupt}, {0x1D, 0.5, StabilityVerdict::Stable},
+        {0x1C, 0.99, StabilityVerdict::Crash},    {0x00, 0.99, StabilityVerdict::Crash},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DecideStability(c.vid, stable, c.random), c.verdict) << c.vid << " " << c.random;
+}
+
+TEST(StabilityModel, CorruptionGrowsWithTheDistance)
+{
+    uint64_t state = 12345;
+    int corrupt[kCrashVidDistance] = {};
+    for (int i = 0; i < 200000; ++i) {
+        const double r = RandomUnit(NextRandomBits(&state));
+        ASSERT_GE(r, 0.0);
+        ASSERT_LT(r, 1.0);
+        for (int d = 0; d < kCrashVidDistance; ++d)
+            corrupt[d] += DecideStability(0x20 - d, 0x20, r) == StabilityVerdict::Corrupt;
+    }
+    EXPECT_EQ(corrupt[0], 0);
+    EXPECT_GT(corrupt[1], 0);
+    EXPECT_GT(corrupt[2], 3 * corrupt[1]);
+    EXPECT_GT(corrupt[3], 3 * corrupt[2]);
+}
+
+TEST(StabilityModel, ThresholdTableCoversEveryRunnableRatioInAscendingFrequency)
+{
+    StableVidEntry entries[kMaxVirtualCores * 8];
+    const int n = ProfileStableVids(Profile("core2duo-mobile"), entries, 64);
+    ASSERT_EQ(n, 7);
+    EXPECT_EQ(entries[0].fid, 6u);
+    EXPECT_EQ(entries[0].vid, 0x11u);
+    EXPECT_EQ(entries[6].fid, 12u);
+    EXPECT_EQ(entries[6].vid, 0x21u);
+
+    const LaptopProfile& penryn = Profile("penryn-slfm");
+    std::vector<StableVidEntry> all(64);
+    const int m = ProfileStableVids(penryn, all.data(), 64);
+    ASSERT_GT(m, 14);
+    EXPECT_EQ(all[0].fid, 0x86u) << "Super LFM first";
+    EXPECT_EQ(all[m - 1].fid, 0x4Du) << "the accelerated ratio last";
+    bool half = false;
+    for (int i = 0; i < m; ++i) {
+        half |= all[i].fid == 0x46u;
+        EXPECT_EQ(static_cast<int>(all[i].vid), StableVidForFid(penryn, all[i].fid));
+        if (i > 0)
+            EXPECT_GT(FidToKhz(ProfileBusClockKhz(penryn), static_cast<int>(all[i].fid)),
+                      FidToKhz(ProfileBusClockKhz(penryn), static_cast<int>(all[i - 1].fid)));
+    }
+    EXPECT_TRUE(half);
+    EXPECT_EQ(ProfileStableVids(penryn, all.data(), 3), 3) << "never beyond the capacity";
+}
+
+TEST(StabilityModel, CorruptionDisturbsExactlyOneElement)
+{
+    for (uint64_t bits : {0ull, 5ull, 0xFFFFFFFFFFFFFFFFull}) {
+        std::vector<double> data = {0.0, 1.0, -2.0, 1e6, 3.5, -7.25};
+        const std::vector<double> before = data;
+        CorruptTransformData(data.data(), data.size(), bits);
+        int changed = 0;
+        for (size_t i = 0; i < data.size(); ++i)
+            if (data[i] != before[i]) {
+                ++changed;
+                EXPECT_GE(std::fabs(data[i] - before[i]), 0.25);
+            }
+        EXPECT_EQ(changed, 1);
+    }
+    CorruptTransformData(nullptr, 4, 1);
+    double one = 1.0;
+    CorruptTransformData(&one, 0, 1);
+    EXPECT_EQ(one, 1.0);
+}
