@@ -26,7 +26,7 @@ static const KmWritableMsr kWritableMsrs[] = {
 };
 
 /* IA32_CLOCK_MODULATION duty field (bits 3:1) for levels 0..7: level << 1. */
-static const uint8_t kThrottleDutyBits[8] = {0, 2, 4, 6, 8, 10, 12, 14};
+static const uint8_t g_throttleDutyBits[8] = {0, 2, 4, 6, 8, 10, 12, 14};
 
 int KmIsReadableMsr(uint32_t msr)
 {
@@ -85,7 +85,7 @@ static const KmControl* FindControl(uint32_t code)
     return NULL;
 }
 
-static int32_t ReadMsrRequest(const KmOps* ops, void* buffer, uint32_t* information)
+static int32_t HandleReadMsr(const KmOps* ops, void* buffer, uint32_t* information)
 {
     const uint32_t msr = LoadWord(buffer, 0);
     if (!KmIsReadableMsr(msr))
@@ -102,7 +102,7 @@ static int32_t ReadMsrRequest(const KmOps* ops, void* buffer, uint32_t* informat
 /* The new value may differ from the register's current value only in its changeable bits. The read, the
  * comparison and the write run at HIGH_LEVEL, so nothing changes the register in between on this
  * processor. */
-static int32_t WriteMsrRequest(const KmOps* ops, const void* buffer)
+static int32_t HandleWriteMsr(const KmOps* ops, const void* buffer)
 {
     const uint32_t msr = LoadWord(buffer, 0);
     const uint64_t value = (uint64_t)LoadWord(buffer, 1) | ((uint64_t)LoadWord(buffer, 2) << 32);
@@ -166,33 +166,27 @@ static int SetClockModulation(const KmOps* ops, uint32_t level)
     } else {
         if (level < 1)
             level = 1;
-        value = (value & ~KM_CLOCK_MODULATION_DUTY) | kThrottleDutyBits[level] | KM_CLOCK_MODULATION_ENABLE;
+        value = (value & ~KM_CLOCK_MODULATION_DUTY) | g_throttleDutyBits[level] | KM_CLOCK_MODULATION_ENABLE;
     }
     return ops->writeMsr(ops->context, MSR_IA32_CLOCK_MODULATION, value);
 }
 
-/* The named-processor controls: FID/VID, FID/VID with clock modulation, clock modulation alone. Both
- * read-modify-writes run in one HIGH_LEVEL section; the wait follows at the caller's IRQL, and only after
- * a clock-modulation write that succeeded. */
-static int32_t ProcessorRequest(const KmOps* ops, uint32_t code, const void* buffer)
+/* The named-processor controls: both read-modify-writes run in one HIGH_LEVEL section on the named
+ * processor; the wait follows at the caller's IRQL, and only after a clock-modulation write that
+ * succeeded. */
+static int32_t ApplyOnProcessor(const KmOps* ops, uint32_t processor, int setsTarget, uint32_t fid, uint32_t vid,
+                                int modulates, uint32_t level)
 {
-    const uint32_t processor = LoadWord(buffer, 0);
     if (processor >= ProcessorLimit(ops))
         return KM_STATUS_INVALID_PARAMETER;
 
-    const int setsTarget = code != IOCTL_CPU_SET_THROTTLE;
-    const int modulates = code != IOCTL_CPU_SET_FIDVID;
-    const uint32_t level = code == IOCTL_CPU_SET_THROTTLE ? LoadWord(buffer, 1)
-                           : modulates                    ? LoadWord(buffer, 3)
-                                                          : 0;
-
     uint8_t previous = 0;
-    int32_t status = EnterProcessor(ops, processor, &previous);
+    const int32_t status = EnterProcessor(ops, processor, &previous);
     if (status != KM_STATUS_SUCCESS)
         return status;
     int ok = 1;
     if (setsTarget)
-        ok = SetPerformanceTarget(ops, LoadWord(buffer, 1), LoadWord(buffer, 2));
+        ok = SetPerformanceTarget(ops, fid, vid);
     if (ok && modulates)
         ok = SetClockModulation(ops, level);
     ops->lowerIrql(ops->context, previous);
@@ -201,6 +195,24 @@ static int32_t ProcessorRequest(const KmOps* ops, uint32_t code, const void* buf
     if (modulates)
         ops->waitAfterModulation(ops->context, processor);
     return KM_STATUS_SUCCESS;
+}
+
+static int32_t HandleSetFidVid(const KmOps* ops, const void* buffer)
+{
+    return ApplyOnProcessor(ops, LoadWord(buffer, 0), 1, LoadWord(buffer, 1), LoadWord(buffer, 2), 0, 0);
+}
+
+/* The P-state target is set at HIGH_LEVEL here too: a concurrent IA32_PERF_CTL write on the processor
+ * (the IDA disengage bit) could otherwise be lost between the read and the write. */
+static int32_t HandleSetFidVidThrottle(const KmOps* ops, const void* buffer)
+{
+    return ApplyOnProcessor(ops, LoadWord(buffer, 0), 1, LoadWord(buffer, 1), LoadWord(buffer, 2), 1,
+                            LoadWord(buffer, 3));
+}
+
+static int32_t HandleSetThrottle(const KmOps* ops, const void* buffer)
+{
+    return ApplyOnProcessor(ops, LoadWord(buffer, 0), 0, 0, 0, 1, LoadWord(buffer, 1));
 }
 
 int32_t KmHandleDeviceControl(const KmOps* ops, uint32_t code, void* buffer, uint32_t inLength,
@@ -219,14 +231,18 @@ int32_t KmHandleDeviceControl(const KmOps* ops, uint32_t code, void* buffer, uin
 
     switch (code) {
     case IOCTL_CPU_READ_MSR:
-        return ReadMsrRequest(ops, buffer, information);
+        return HandleReadMsr(ops, buffer, information);
     case IOCTL_CPU_WRITE_MSR:
-        return WriteMsrRequest(ops, buffer);
+        return HandleWriteMsr(ops, buffer);
+    case IOCTL_CPU_SET_FIDVID:
+        return HandleSetFidVid(ops, buffer);
     case IOCTL_CPU_GET_OPEN_COUNT:
         StoreWord(buffer, 0, (uint32_t)openCount);
         *information = sizeof(OpenCountOutput);
         return KM_STATUS_SUCCESS;
+    case IOCTL_CPU_SET_FIDVID_THROTTLE:
+        return HandleSetFidVidThrottle(ops, buffer);
     default:
-        return ProcessorRequest(ops, code, buffer);
+        return HandleSetThrottle(ops, buffer);
     }
 }
