@@ -13,14 +13,9 @@
 #include <string>
 #include <vector>
 
-// How the governor steps between P-states ("P-State Up/Downgrade Policy:"); the string-table ids of
-// their display names are in kUpDownPolicyNameIds.
-enum UpDownPolicy : int {
-    UpDownPolicy_Ideal = 0,        // string 129 "Ideal"
-    UpDownPolicy_SinglePState = 1, // string 130 "Single P-State"
-    UpDownPolicy_MinMaxOnly = 2,   // string 131 "Min/Max Only"; governs like Ideal
-};
-constexpr int kUpDownPolicyCount = 3;
+#include "engine/UpDownPolicy.h"
+
+// String-table ids of the up/down policies' display names, in value order.
 constexpr std::array<int, kUpDownPolicyCount> kUpDownPolicyNameIds = {129, 130, 131};
 
 // The governor's numbers for one power source.
@@ -88,6 +83,5 @@ void BuildProfiles(PowerProfileList* profiles, size_t pStateCount, const PolicyS
 // reach a table.
 inline bool IsProfileIndex(int index) { return index >= 0 && index < kProfileCount; }
 inline bool IsSpeedPolicyIndex(int index) { return index >= 0 && index < kSpeedPolicyCount; }
-inline bool IsUpDownPolicy(int value) { return value >= 0 && value < kUpDownPolicyCount; }
 
 #endif
