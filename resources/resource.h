@@ -1,0 +1,44 @@
+// Resource ids of the program: dialog templates and their controls, icons, bitmaps, menus and strings.
+// Shared by the .rc script and the code (plain #defines so that the resource compiler reads it too).
+#ifndef TARNWICK_RESOURCES_RESOURCE_H
+#define TARNWICK_RESOURCES_RESOURCE_H
+
+// Icons
+#define IDI_TARNWICK 128        // the program's icon: window, notification area
+#define IDI_TASK_WARNING 139        // the question dialog's warning
+#define IDI_STATUS 145          // the main window's status banner
+
+// Bitmaps
+#define IDB_LOGO 130            // the logo band of the main window
+#define IDB_COMMAND_ARROW 166   // command-link arrow (14 x 14, magenta background)
+#define IDB_COMMAND_ARROW_HOT 167
+
+// Main window (dialog 102)
+#define IDD_TARNWICK_DIALOG 102
+#define IDC_LOGO 1002
+#define IDC_STATUS_ICON 1014
+#define IDC_STATUS_TEXT 1072
+
+// Task dialog of the questions (dialog 165)
+#define IDD_TASKDIALOG 165
+#define IDC_TASK_FIRST_COMMAND 1026
+#define IDC_TASK_SECOND_COMMAND 1027
+#define IDC_TASK_SEPARATOR 1029
+#define IDC_TASK_INSTRUCTION 1030
+#define IDC_TASK_QUESTION 1031
+#define IDC_TASK_DONT_SHOW 1034
+#define IDC_TASK_CONTENT 1121
+#define IDC_TASK_ICON 1130
+
+// Strings
+#define IDS_ABOUTBOX 101
+#define IDS_DONT_SHOW_AGAIN 140
+#define IDS_OFF 170
+#define IDS_ON 171
+#define IDS_TRAY_TIP 202
+#define IDS_ENABLE_MANAGEMENT 220
+#define IDS_DISABLE_MANAGEMENT 221
+#define IDS_ENABLE_THROTTLING 226
+#define IDS_DISABLE_THROTTLING 227
+
+#endif

@@ -1,0 +1,204 @@
+// Modal and modeless dialogs of the framework: how a modal run ends, and how every modal loop routes
+// messages to the windows of its thread.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/afx/afx.h"
+#include "tests/support/WindowTestSupport.h"
+
+namespace {
+
+// A small dialog template in memory: a caption and edit controls with ids 101, 102, ...
+class Template {
+public:
+    Template(const wchar_t* caption, int edits, DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE | DS_SETFONT)
+    {
+        Dword(style);
+        Dword(0);
+        Word(static_cast<WORD>(edits));
+        Word(10), Word(10), Word(160), Word(30 + 16 * edits);
+        Word(0), Word(0);
+        String(caption);
+        Word(8);
+        String(L"MS Shell Dlg");
+        for (int i = 0; i < edits; ++i) {
+            if (words.size() % 2)
+                Word(0);
+            Dword(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER);
+            Dword(0);
+            Word(5), Word(static_cast<WORD>(5 + 16 * i)), Word(100), Word(12), Word(static_cast<WORD>(101 + i));
+            Word(0xFFFF), Word(0x0081);  // edit
+            String(L"");
+            Word(0);
+        }
+    }
+    const DLGTEMPLATE* Get() const { return reinterpret_cast<const DLGTEMPLATE*>(words.data()); }
+
+private:
+    void Word(WORD w) { words.push_back(w); }
+    void Dword(DWORD d)
+    {
+        Word(LOWORD(d));
+        Word(HIWORD(d));
+    }
+    void String(const wchar_t* s)
+    {
+        do
+            Word(*s);
+        while (*s++);
+    }
+    std::vector<WORD> words;
+};
+
+class TimedDialog : public CDialog {
+public:
+    explicit TimedDialog(std::function<void(TimedDialog&, int)> tick) : m_tick(std::move(tick)) {}
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        if (endAtInit)
+            EndDialog(endAtInit);
+        else
+            SetTimer(1, 20, nullptr);
+        return TRUE;
+    }
+    void OnTimer(UINT_PTR) override { m_tick(*this, ++m_ticks); }
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        if (msg == WM_WINDOWPOSCHANGED && (reinterpret_cast<WINDOWPOS*>(lParam)->flags & SWP_SHOWWINDOW))
+            ++shown;
+        return CDialog::WindowProc(msg, wParam, lParam);
+    }
+    int endAtInit = 0;
+    int shown = 0;
+
+private:
+    std::function<void(TimedDialog&, int)> m_tick;
+    int m_ticks = 0;
+};
+
+class CountingModeless : public CDialog {
+public:
+    BOOL PreTranslateMessage(MSG* msg) override
+    {
+        if (msg->message == WM_KEYDOWN)
+            ++keys;
+        return CDialog::PreTranslateMessage(msg);
+    }
+    int keys = 0;
+};
+
+}  // namespace
+
+TEST(AfxDialog, ModalRunEndsWithTheResultGivenToEndDialog)
+{
+    bool visibleWhileRunning = false;
+    Template shape(L"Timed", 1);
+    TimedDialog dialog([&](TimedDialog& d, int) {
+        visibleWhileRunning = d.IsWindowVisible() != FALSE;
+        d.EndDialog(42);
+    });
+    dialog.InitModalIndirect(shape.Get());
+    EXPECT_EQ(dialog.DoModal(), 42);
+    EXPECT_TRUE(visibleWhileRunning);
+    EXPECT_EQ(dialog.m_hWnd, nullptr) << "the window is destroyed after the run";
+}
+
+TEST(AfxDialog, EndingInOnInitDialogNeverShowsTheWindow)
+{
+    Template shape(L"Ended early", 1);
+    TimedDialog dialog([](TimedDialog&, int) {});
+    dialog.endAtInit = 7;
+    dialog.InitModalIndirect(shape.Get());
+    EXPECT_EQ(dialog.DoModal(), 7);
+    EXPECT_EQ(dialog.shown, 0);
+}
+
+TEST(AfxDialog, MissingTemplateGivesMinusOne)
+{
+    CDialog missing(9999);
+    EXPECT_EQ(missing.DoModal(), -1);
+    CDialog none;
+    EXPECT_EQ(none.DoModal(), -1);
+}
+
+TEST(AfxDialog, ModalLoopRoutesKeysToModelessWindowsOfTheThread)
+{
+    Template editPair(L"Modeless", 2);
+    CountingModeless modeless;
+    ASSERT_TRUE(modeless.CreateIndirect(editPair.Get()));
+    HWND raw = ::CreateDialogIndirectParamW(::GetModuleHandleW(nullptr), editPair.Get(), nullptr, AfxDlgProc, 0);
+    HWND unregistered = ::CreateDialogIndirectParamW(::GetModuleHandleW(nullptr), editPair.Get(), nullptr, AfxDlgProc, 0);
+    ASSERT_NE(raw, nullptr);
+    AfxRegisterModeless(raw);
+
+    HWND focus[3] = {};
+    Template shape(L"Runner", 1);
+    TimedDialog runner([&](TimedDialog& d, int tick) {
+        // Each tick posts a Tab to a window's first edit; the next tick reads where the focus went. Timer
+        // messages come only when the queue is empty, so the posted key has been handled by then.
+        HWND targets[3] = {raw, modeless.m_hWnd, unregistered};
+        if (tick > 1)
+            focus[tick - 2] = ::GetFocus();
+        if (tick <= 3) {
+            HWND first = ::GetDlgItem(targets[tick - 1], 101);
+            ::SetFocus(first);
+            ::PostMessageW(first, WM_KEYDOWN, VK_TAB, 0);
+        } else {
+            d.EndDialog(IDOK);
+        }
+    });
+    runner.InitModalIndirect(shape.Get());
+    EXPECT_EQ(runner.DoModal(), IDOK);
+
+    EXPECT_EQ(focus[0], ::GetDlgItem(raw, 102)) << "a registered modeless dialog gets dialog keys";
+    EXPECT_EQ(focus[1], ::GetDlgItem(modeless.m_hWnd, 102)) << "a modeless dialog object gets dialog keys";
+    EXPECT_GE(modeless.keys, 1) << "through its PreTranslateMessage";
+    EXPECT_EQ(focus[2], ::GetDlgItem(unregistered, 101)) << "an unknown window is left alone";
+
+    AfxUnregisterModeless(raw);
+    ::DestroyWindow(raw);
+    ::DestroyWindow(unregistered);
+    modeless.DestroyWindow();
+    EXPECT_FALSE(AfxIsRegisteredModeless(raw));
+}
+
+TEST(AfxDialog, QuitMessageEndsTheLoopAndStaysForTheOuterOne)
+{
+    Template shape(L"Quitter", 1);
+    TimedDialog dialog([](TimedDialog&, int) { ::PostQuitMessage(3); });
+    dialog.InitModalIndirect(shape.Get());
+    dialog.DoModal();
+    EXPECT_EQ(dialog.m_hWnd, nullptr);
+    MSG msg;
+    ASSERT_TRUE(::PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 3u);
+}
+
+TEST(AfxDialog, DataExchangeBindsControlsById)
+{
+    Template shape(L"Exchange", 2);
+    struct Bound : TimedDialog {
+        Bound() : TimedDialog([](TimedDialog& d, int) { d.EndDialog(IDOK); }) {}
+        void DoDataExchange(CDataExchange* exchange) override
+        {
+            bound = DDX_Control(exchange, 102, edit);
+            missing = DDX_Control(exchange, 999, other);
+        }
+        CWnd edit, other;
+        bool bound = false, missing = true;
+        HWND seen = nullptr;
+        void OnTimer(UINT_PTR id) override
+        {
+            seen = edit.m_hWnd;
+            TimedDialog::OnTimer(id);
+        }
+    } dialog;
+    dialog.InitModalIndirect(shape.Get());
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_TRUE(dialog.bound);
+    EXPECT_FALSE(dialog.missing);
+    EXPECT_NE(dialog.seen, nullptr);
+    EXPECT_EQ(dialog.edit.m_hWnd, nullptr) << "unbound with its window";
+}

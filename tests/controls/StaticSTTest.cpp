@@ -1,0 +1,282 @@
+// The owner-painted label and the image static, painted in real windows and checked by sampled pixels.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "controls/CStaticImageVE.h"
+#include "controls/CStaticST.h"
+#include "tests/support/WindowTestSupport.h"
+
+namespace {
+
+constexpr COLORREF kGreen = RGB(0, 128, 0);
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+constexpr COLORREF kYellow = RGB(255, 255, 0);
+
+// A top-level window that paints its background in a colour of its own (no WS_CLIPCHILDREN, so that a
+// transparent label finds the parent's colour under it).
+class Host : public CWnd {
+public:
+    explicit Host(COLORREF colour) : m_colour(colour)
+    {
+        static ATOM atom = [] {
+            WNDCLASSW cls{};
+            cls.lpfnWndProc = ::DefWindowProcW;
+            cls.hInstance = ::GetModuleHandleW(nullptr);
+            cls.lpszClassName = L"TwLabelHost";
+            cls.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
+            return ::RegisterClassW(&cls);
+        }();
+        (void)atom;
+        CreateEx(0, L"TwLabelHost", L"Label host", WS_POPUP | WS_VISIBLE, CRect(10, 10, 330, 230), nullptr, 0);
+    }
+    ~Host() override { DestroyWindow(); }
+    BOOL OnEraseBkgnd(CDC* dc) override
+    {
+        CRect client;
+        GetClientRect(&client);
+        dc->FillSolidRect(&client, m_colour);
+        return TRUE;
+    }
+    // A static child at the given place, bound to the label object.
+    template <class Label>
+    void Add(Label& label, const wchar_t* text, DWORD style, const RECT& rect)
+    {
+        HWND child = ::CreateWindowExW(0, L"STATIC", text, WS_CHILD | WS_VISIBLE | style, rect.left, rect.top,
+                                       rect.right - rect.left, rect.bottom - rect.top, m_hWnd, nullptr,
+                                       ::GetModuleHandleW(nullptr), nullptr);
+        ASSERT_TRUE(label.SubclassWindow(child));
+    }
+    void Repaint()
+    {
+        RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        wintest::PumpMessages();
+    }
+    COLORREF m_colour;
+};
+
+bool IsReddish(COLORREF c)
+{
+    return GetRValue(c) > 160 && GetGValue(c) < 110 && GetBValue(c) < 110;
+}
+
+bool IsDark(COLORREF c)
+{
+    return GetRValue(c) < 110 && GetGValue(c) < 110 && GetBValue(c) < 110;
+}
+
+// The extent of the pixels that pass the test: {minX, minY, maxX, maxY}; minX is -1 when none.
+RECT Extent(const wintest::Pixels& p, bool (*test)(COLORREF))
+{
+    RECT r{-1, -1, -1, -1};
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            if (test(p.At(x, y))) {
+                if (r.left < 0 || x < r.left) r.left = x;
+                if (r.top < 0 || y < r.top) r.top = y;
+                if (x > r.right) r.right = x;
+                if (y > r.bottom) r.bottom = y;
+            }
+    return r;
+}
+
+// A 16 × 16 icon of one solid colour (hot spot 8, 8, so the label sees it as 16 × 16).
+HICON SolidIcon(COLORREF colour)
+{
+    HDC screen = ::GetDC(nullptr);
+    HBITMAP colourBitmap = ::CreateCompatibleBitmap(screen, 16, 16);
+    HDC memory = ::CreateCompatibleDC(screen);
+    HGDIOBJ previous = ::SelectObject(memory, colourBitmap);
+    HBRUSH brush = ::CreateSolidBrush(colour);
+    RECT all{0, 0, 16, 16};
+    ::FillRect(memory, &all, brush);
+    ::DeleteObject(brush);
+    ::SelectObject(memory, previous);
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+    std::vector<BYTE> maskBits(16 * 2, 0);  // all opaque
+    HBITMAP mask = ::CreateBitmap(16, 16, 1, 1, maskBits.data());
+    ICONINFO info{TRUE, 8, 8, mask, colourBitmap};
+    HICON icon = ::CreateIconIndirect(&info);
+    ::DeleteObject(mask);
+    ::DeleteObject(colourBitmap);
+    return icon;
+}
+
+}  // namespace
+
+TEST(CStaticST, OpaqueLabelFillsItsBackgroundAndDrawsItsText)
+{
+    Host host(kBlue);
+    CStaticST label;
+    host.Add(label, L"HHHH", 0, CRect(10, 10, 210, 40));
+    label.SetBkColor(kGreen);
+    label.SetTextColor(kRed);
+    host.Repaint();
+    wintest::Pixels p = wintest::Capture(label.m_hWnd);
+    ASSERT_EQ(p.width, 200);
+    EXPECT_EQ(p.At(0, 0), kGreen);
+    EXPECT_EQ(p.At(199, 29), kGreen);
+    RECT text = Extent(p, IsReddish);
+    ASSERT_GE(text.left, 0) << "the text is drawn in the text colour";
+    EXPECT_LT(text.left, 10) << "left-aligned by default";
+    EXPECT_LT(text.top, 15) << "at the top without SS_CENTERIMAGE";
+}
+
+TEST(CStaticST, RightAlignedTextEndsTwoPixelsInsideTheMargin)
+{
+    Host host(kBlue);
+    CStaticST left, right;
+    host.Add(left, L"HHHH", 0, CRect(10, 10, 210, 40));
+    host.Add(right, L"HHHH", SS_RIGHT, CRect(10, 50, 210, 80));
+    for (CStaticST* label : {&left, &right}) {
+        label->m_textMargin = 4;
+        label->SetBkColor(kGreen);
+        label->SetTextColor(kRed);
+    }
+    host.Repaint();
+    // The text's width in the label's font (a copy of the GUI font).
+    HDC dc = ::GetDC(nullptr);
+    HGDIOBJ previous = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, L"HHHH", 4, &size);
+    ::SelectObject(dc, previous);
+    ::ReleaseDC(nullptr, dc);
+
+    RECT leftText = Extent(wintest::Capture(left.m_hWnd), IsReddish);
+    RECT rightText = Extent(wintest::Capture(right.m_hWnd), IsReddish);
+    ASSERT_GE(leftText.left, 0);
+    ASSERT_GE(rightText.left, 0);
+    EXPECT_GE(leftText.left, 4) << "the margin applies on the left";
+    EXPECT_GE(leftText.top, 4) << "and at the top";
+    // Left-aligned the text box starts at the margin (4); right-aligned it ends at 200 - 4 - 2.
+    const int shift = (200 - 4 - 2 - size.cx) - 4;
+    EXPECT_EQ(rightText.left - leftText.left, shift);
+    EXPECT_EQ(rightText.right - leftText.right, shift);
+}
+
+TEST(CStaticST, IconAloneIsCentredAndBesideTextItTakesALeftColumn)
+{
+    Host host(kBlue);
+    CStaticST alone, beside;
+    host.Add(alone, L"", 0, CRect(10, 10, 50, 40));
+    host.Add(beside, L"Wide text", 0, CRect(10, 60, 210, 90));
+    for (CStaticST* label : {&alone, &beside}) {
+        label->SetBkColor(kGreen);
+        label->SetTextColor(RGB(0, 0, 0));
+        ASSERT_EQ(label->SetIcon(SolidIcon(kRed)), 0);
+        EXPECT_EQ(label->m_iconWidth, 16);
+        EXPECT_EQ(label->m_iconHeight, 16);
+    }
+    host.Repaint();
+
+    wintest::Pixels a = wintest::Capture(alone.m_hWnd);
+    EXPECT_EQ(Extent(a, IsReddish).left, 12);
+    EXPECT_EQ(Extent(a, IsReddish).top, 7);
+    EXPECT_EQ(Extent(a, IsReddish).right, 27);
+    EXPECT_EQ(Extent(a, IsReddish).bottom, 22);
+
+    wintest::Pixels b = wintest::Capture(beside.m_hWnd);
+    RECT icon = Extent(b, IsReddish);
+    EXPECT_EQ(icon.left, 4) << "centred in a column of 16 + 8 pixels";
+    EXPECT_EQ(icon.right, 19);
+    RECT text = Extent(b, IsDark);
+    ASSERT_GE(text.left, 0);
+    EXPECT_GE(text.left, 24) << "the text begins right of the icon column";
+}
+
+TEST(CStaticST, AnIconWithoutInformationIsRefused)
+{
+    Host host(kBlue);
+    CStaticST label;
+    host.Add(label, L"", 0, CRect(10, 10, 50, 40));
+    label.SetBkColor(kGreen);
+    EXPECT_EQ(label.SetIcon(reinterpret_cast<HICON>(static_cast<INT_PTR>(0x5A5A))), 3);
+    EXPECT_EQ(label.m_icon, nullptr);
+    host.Repaint();
+    wintest::Pixels p = wintest::Capture(label.m_hWnd);
+    EXPECT_EQ(Extent(p, [](COLORREF c) { return c != kGreen; }).left, -1) << "nothing but background";
+}
+
+TEST(CStaticST, TransparentLabelKeepsItsSnapshotUntilSetTransparent)
+{
+    Host host(kBlue);
+    CStaticST label;
+    host.Add(label, L"", 0, CRect(10, 10, 110, 40));
+    label.SetBkColor(kGreen);
+    label.SetTransparent();
+    host.Repaint();
+    EXPECT_EQ(wintest::Capture(label.m_hWnd).At(50, 15), kBlue);
+
+    host.m_colour = kYellow;
+    host.Repaint();
+    EXPECT_EQ(wintest::Capture(label.m_hWnd).At(50, 15), kBlue) << "the parent as it was at the first paint";
+
+    label.SetTransparent();
+    host.Repaint();
+    EXPECT_EQ(wintest::Capture(label.m_hWnd).At(50, 15), kYellow);
+}
+
+TEST(CStaticST, NoWordWrapKeepsTheTextOnOneLine)
+{
+    Host host(RGB(255, 255, 255));
+    CStaticST wrapping, single;
+    host.Add(wrapping, L"aaa bbb ccc ddd eee", 0, CRect(10, 10, 60, 110));
+    host.Add(single, L"aaa bbb ccc ddd eee", SS_LEFTNOWORDWRAP, CRect(70, 10, 120, 110));
+    for (CStaticST* label : {&wrapping, &single}) {
+        label->SetBkColor(RGB(255, 255, 255));
+        label->SetTextColor(RGB(0, 0, 0));
+    }
+    host.Repaint();
+    RECT wrapped = Extent(wintest::Capture(wrapping.m_hWnd), IsDark);
+    RECT oneLine = Extent(wintest::Capture(single.m_hWnd), IsDark);
+    ASSERT_GE(wrapped.left, 0);
+    ASSERT_GE(oneLine.left, 0);
+    EXPECT_LT(oneLine.bottom, 16);
+    EXPECT_GT(wrapped.bottom, oneLine.bottom + 10);
+}
+
+TEST(CStaticImageVE, BitmapIsDrawnTransparentWithAShadowUnlessSwitchedOff)
+{
+    // A 20 × 20 magenta bitmap with a black square at 5..14: magenta is the transparent colour (the
+    // top-left pixel's).
+    auto makeBitmap = [] {
+        HDC screen = ::GetDC(nullptr);
+        HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 20, 20);
+        HDC memory = ::CreateCompatibleDC(screen);
+        HGDIOBJ previous = ::SelectObject(memory, bitmap);
+        HBRUSH magenta = ::CreateSolidBrush(RGB(255, 0, 255));
+        RECT all{0, 0, 20, 20}, square{5, 5, 15, 15};
+        ::FillRect(memory, &all, magenta);
+        ::FillRect(memory, &square, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+        ::DeleteObject(magenta);
+        ::SelectObject(memory, previous);
+        ::DeleteDC(memory);
+        ::ReleaseDC(nullptr, screen);
+        return bitmap;
+    };
+    Host host(kBlue);
+    CStaticImageVE withShadow, without;
+    host.Add(withShadow, L"", SS_BITMAP | SS_REALSIZECONTROL, CRect(10, 10, 40, 40));
+    host.Add(without, L"", SS_BITMAP | SS_REALSIZECONTROL, CRect(60, 10, 90, 40));
+    withShadow.SetBitmap(makeBitmap());
+    without.SetBitmap(makeBitmap());
+    without.m_shadow = FALSE;
+    host.Repaint();
+
+    const COLORREF face = ::GetSysColor(COLOR_3DFACE);  // the parent's default static brush
+    wintest::Pixels a = wintest::Capture(withShadow.m_hWnd);
+    wintest::Pixels b = wintest::Capture(without.m_hWnd);
+    EXPECT_EQ(a.At(2, 2), face) << "magenta is transparent";
+    EXPECT_EQ(b.At(2, 2), face);
+    EXPECT_EQ(a.At(10, 10), RGB(0, 0, 0));
+    EXPECT_EQ(b.At(10, 10), RGB(0, 0, 0));
+    EXPECT_EQ(b.At(16, 16), face) << "no shadow";
+    COLORREF shaded = a.At(16, 16);
+    EXPECT_LT(GetRValue(shaded), GetRValue(face)) << "the shadow darkens below and right of the square";
+    EXPECT_GE(GetRValue(shaded), GetRValue(face) / 2 - 1) << "at most to half darkness";
+    // The static owns no copy: free what the test gave it.
+    ::DeleteObject(withShadow.GetBitmap());
+    ::DeleteObject(without.GetBitmap());
+}

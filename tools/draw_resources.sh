@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Draws the program's icons and bitmaps into resources/images with ImageMagick (development time; the
+# results are committed). Run from anywhere: bash tools/draw_resources.sh
+set -euo pipefail
+out="$(cd "$(dirname "$0")/.." && pwd)/resources/images"
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+mkdir -p "$out"
+font=DejaVu-Sans-Bold
+
+# Icon 128, the program: a processor package with pins and a green leaf of saving.
+for s in 16 32 48; do
+  m=$((s / 8)); e=$((s - 1 - s / 8))
+  convert -size ${s}x${s} xc:none \
+    -stroke '#7a7a7a' -strokewidth $((s / 16 + 1)) \
+    -draw "line $((s*3/10)),0 $((s*3/10)),$((s-1))" -draw "line $((s*7/10)),0 $((s*7/10)),$((s-1))" \
+    -draw "line 0,$((s*3/10)) $((s-1)),$((s*3/10))" -draw "line 0,$((s*7/10)) $((s-1)),$((s*7/10))" \
+    -stroke '#1b3f8b' -strokewidth 1 -fill '#2f6bd8' -draw "roundrectangle $m,$m $e,$e $((s/10+1)),$((s/10+1))" \
+    -stroke none -fill '#3cc43c' -draw "ellipse $((s/2)),$((s/2)) $((s/5)),$((s/8)) 0,360" \
+    -fill '#e8ffe8' -draw "line $((s*3/10)),$((s/2)) $((s*7/10)),$((s/2))" \
+    PNG32:"$tmp/app$s.png"
+done
+convert "$tmp/app16.png" "$tmp/app32.png" "$tmp/app48.png" "$out/Tarnwick.ico"
+
+# Icon 145, the status banner: a blue disc with a white "i".
+for s in 16 32; do
+  convert -size ${s}x${s} xc:none -fill '#2a62c9' -stroke '#173d85' -draw "circle $((s/2)),$((s/2)) $((s/2)),1" \
+    -stroke none -fill white -font $font -pointsize $((s * 3 / 4)) -gravity center -annotate +0+0 'i' \
+    PNG32:"$tmp/info$s.png"
+done
+convert "$tmp/info16.png" "$tmp/info32.png" "$out/Status.ico"
+
+# Icon 139, the warning of the questions: a yellow triangle with a black "!".
+for s in 16 32 48; do
+  convert -size ${s}x${s} xc:none -fill '#f7c400' -stroke '#8a6a00' \
+    -draw "polygon $((s/2)),1 $((s-1)),$((s-2)) 0,$((s-2))" \
+    -stroke none -fill black -font $font -pointsize $((s * 5 / 8)) -gravity center -annotate +0+$((s/10)) '!' \
+    PNG32:"$tmp/warn$s.png"
+done
+convert "$tmp/warn16.png" "$tmp/warn32.png" "$tmp/warn48.png" "$out/Warning.ico"
+
+# Bitmap 130, the logo band across the top of the main window (491 × 48 dialog units).
+convert -size 740x78 gradient:'#1d3f7a'-'#3f86d8' -rotate 0 \
+  \( -size 740x78 gradient:'#1d3f7a'-'#4a90e2' -rotate 90 -resize 740x78! \) -compose over -composite \
+  -fill white -font $font -pointsize 34 -gravity west -annotate +24+0 'Tarnwick' \
+  -fill '#cfe3ff' -font DejaVu-Sans -pointsize 13 -gravity west -annotate +210+6 'processor power control' \
+  -type TrueColor BMP3:"$out/Logo.bmp"
+
+# Bitmaps 166 and 167, the command-link arrows: 14 × 14 green arrows on magenta (made transparent).
+arrow="polygon 2,5 7,5 7,1 13,7 7,13 7,9 2,9"
+convert -size 14x14 xc:'#ff00ff' -fill '#2e9b2e' -stroke '#1f6e1f' -draw "$arrow" -type TrueColor BMP3:"$out/Arrow.bmp"
+convert -size 14x14 xc:'#ff00ff' -fill '#4fdc4f' -stroke '#2a8f2a' -draw "$arrow" -type TrueColor BMP3:"$out/ArrowHot.bmp"
+echo "images written to $out"
