@@ -1,0 +1,80 @@
+#include "platform/virtual/VirtualLaptopStartup.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "engine/Machine.h"
+#include "platform/virtual/LaptopProfileModel.h"
+#include "platform/virtual/VirtualLaptop.h"
+#include "platform/virtual/VirtualStabilityHook.h"
+
+namespace {
+
+CVirtualLaptop* g_laptop = nullptr;
+
+std::wstring Widen(const char* text)
+{
+    std::wstring w;
+    for (; *text != '\0'; ++text)
+        w += static_cast<wchar_t>(static_cast<unsigned char>(*text));
+    return w;
+}
+
+std::wstring KnownProfiles()
+{
+    std::wstring list;
+    for (size_t i = 0; i < LaptopProfileCount(); ++i) {
+        if (i != 0)
+            list += L", ";
+        list += Widen(LaptopProfileAt(i).name);
+    }
+    return list;
+}
+
+}  // namespace
+
+bool InstallVirtualLaptopFromEnvironment(std::wstring* error)
+{
+    if (g_laptop != nullptr)
+        return true;
+    const DWORD needed = GetEnvironmentVariableW(TARNWICK_VIRTUAL_LAPTOP_VARIABLE, nullptr, 0);
+    if (needed <= 1)
+        return true;  // not set, or empty: the real machine
+    std::vector<wchar_t> value(needed);
+    GetEnvironmentVariableW(TARNWICK_VIRTUAL_LAPTOP_VARIABLE, value.data(), needed);
+
+    // Profile names are plain ASCII; anything else names no profile.
+    std::string name;
+    bool ascii = true;
+    for (const wchar_t* p = value.data(); *p != L'\0'; ++p) {
+        ascii &= *p > 0x20 && *p < 0x7F;
+        name += static_cast<char>(*p & 0x7F);
+    }
+    const LaptopProfile* profile = ascii ? FindLaptopProfile(name.c_str()) : nullptr;
+    if (profile == nullptr) {
+        if (error != nullptr)
+            *error = std::wstring(L"TARNWICK_VIRTUAL_LAPTOP names no virtual laptop profile: \"") + value.data() +
+                     L"\".\nKnown profiles: " + KnownProfiles() + L".";
+        return false;
+    }
+
+    auto* laptop = new CVirtualLaptop(*profile, true);
+    if (!laptop->Ready()) {
+        delete laptop;
+        if (error != nullptr)
+            *error = L"The virtual laptop could not publish its control block " +
+                     VirtualLaptopBlockName(GetCurrentProcessId()) + L".";
+        return false;
+    }
+    // The laptop lives as long as the process: threads may use the seams until the very end.
+    g_laptop = laptop;
+    SetMachine(laptop);
+    InstallVirtualLaptopFaultHook(laptop);
+    return true;
+}
+
+CVirtualLaptop* InstalledVirtualLaptop()
+{
+    return g_laptop;
+}

@@ -1,0 +1,22 @@
+// Choosing the machine at start-up: when TARNWICK_VIRTUAL_LAPTOP names a profile, the virtual laptop of
+// that profile serves the program's seams for the rest of the process, its control block is published
+// under this process's id and its fault hook is handed to the stress kit. Without the variable (or with an
+// empty value) nothing of the virtual laptop is touched and the real machine serves.
+#ifndef TARNWICK_PLATFORM_VIRTUAL_VIRTUALLAPTOPSTARTUP_H
+#define TARNWICK_PLATFORM_VIRTUAL_VIRTUALLAPTOPSTARTUP_H
+
+#include <string>
+
+class CVirtualLaptop;
+
+#define TARNWICK_VIRTUAL_LAPTOP_VARIABLE L"TARNWICK_VIRTUAL_LAPTOP"
+
+// Call once, at start-up, before any thread uses the seams. True when the program may go on (on the real
+// machine or on the virtual laptop); false with a message for the user when the variable names no profile
+// or the laptop cannot be set up.
+bool InstallVirtualLaptopFromEnvironment(std::wstring* error);
+
+// The laptop installed at start-up, or null.
+CVirtualLaptop* InstalledVirtualLaptop();
+
+#endif

@@ -1,0 +1,285 @@
+#include "platform/virtual/VirtualPowerScheme.h"
+
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// PowerEnumerate access flags.
+constexpr int kAccessScheme = 16;
+constexpr int kAccessSubgroup = 17;
+constexpr int kAccessIndividualSetting = 18;
+
+constexpr GUID kBalanced = {0x381b4222, 0xf694, 0x41f0, {0x96, 0x85, 0xff, 0x5b, 0xb2, 0x60, 0xdf, 0x2e}};
+constexpr GUID kHighPerformance = {0x8c5e7fda, 0xe8bf, 0x4a96, {0x9a, 0x85, 0xa6, 0xe2, 0x3a, 0x8c, 0x63, 0x5c}};
+constexpr GUID kPowerSaver = {0xa1841308, 0x3541, 0x4fab, {0xbc, 0x81, 0xf7, 0x15, 0x56, 0xf2, 0x0b, 0x4a}};
+
+constexpr GUID kProcessorSubgroup = {0x54533251, 0x82be, 0x4824, {0x96, 0xc1, 0x47, 0xb6, 0x0b, 0x74, 0x0d, 0x00}};
+constexpr GUID kThrottleMaximum = {0xbc5038f7, 0x23e0, 0x4960, {0x96, 0xda, 0x33, 0xab, 0xaf, 0x59, 0x35, 0xec}};
+constexpr GUID kThrottleMinimum = {0x893dee8e, 0x2bef, 0x41e0, {0x89, 0xc6, 0xb5, 0x5d, 0x09, 0x29, 0x96, 0x4c}};
+constexpr GUID kCoolingPolicy = {0x94d3a615, 0xa899, 0x4ac5, {0xae, 0x2b, 0xe4, 0xd8, 0xf6, 0x34, 0x36, 0x7f}};
+constexpr GUID kDiskSubgroup = {0x0012ee47, 0x9041, 0x4b5d, {0x9b, 0x77, 0x53, 0x5f, 0xba, 0x8b, 0x14, 0x42}};
+constexpr GUID kDiskIdleTimeout = {0x6738e2c4, 0xe8a5, 0x4a42, {0xb1, 0x6a, 0xe0, 0x40, 0xe7, 0x69, 0x75, 0x6e}};
+
+struct Setting {
+    GUID id;
+    DWORD ac;
+    DWORD dc;
+    DWORD minimum;
+    DWORD maximum;
+};
+
+struct Subgroup {
+    GUID id;
+    std::vector<Setting> settings;
+};
+
+struct Scheme {
+    GUID id;
+    std::vector<Subgroup> subgroups;
+};
+
+struct Store {
+    std::mutex lock;
+    std::vector<Scheme> schemes;
+    GUID active;
+    uint32_t activations = 0;
+};
+
+Store& TheStore()
+{
+    static Store store;
+    return store;
+}
+
+Scheme MakeScheme(const GUID& id, DWORD maxAc, DWORD maxDc, DWORD minAc, DWORD minDc)
+{
+    return Scheme{id,
+                  {Subgroup{kProcessorSubgroup,
+                            {Setting{kThrottleMaximum, maxAc, maxDc, 0, 100},
+                             Setting{kThrottleMinimum, minAc, minDc, 0, 100},
+                             Setting{kCoolingPolicy, 1, 0, 0, 1}}},
+                   Subgroup{kDiskSubgroup, {Setting{kDiskIdleTimeout, 1200, 600, 0, 0xFFFFFFFFu}}}}};
+}
+
+void ResetLocked(Store& s)
+{
+    s.schemes = {MakeScheme(kBalanced, 100, 100, 5, 5), MakeScheme(kHighPerformance, 100, 100, 100, 5),
+                 MakeScheme(kPowerSaver, 100, 80, 5, 5)};
+    s.active = kBalanced;
+    s.activations = 0;
+}
+
+// The store, made ready on first use.
+Store& Ready()
+{
+    Store& s = TheStore();
+    if (s.schemes.empty())
+        ResetLocked(s);
+    return s;
+}
+
+bool Same(const GUID* a, const GUID& b)
+{
+    return a != nullptr && std::memcmp(a, &b, sizeof b) == 0;
+}
+
+Scheme* FindScheme(Store& s, const GUID* id)
+{
+    for (Scheme& scheme : s.schemes)
+        if (Same(id, scheme.id))
+            return &scheme;
+    return nullptr;
+}
+
+Subgroup* FindSubgroup(Scheme* scheme, const GUID* id)
+{
+    if (scheme != nullptr)
+        for (Subgroup& g : scheme->subgroups)
+            if (Same(id, g.id))
+                return &g;
+    return nullptr;
+}
+
+Setting* FindSetting(Store& s, const GUID* scheme, const GUID* subgroup, const GUID* setting)
+{
+    if (Subgroup* g = FindSubgroup(FindScheme(s, scheme), subgroup))
+        for (Setting& v : g->settings)
+            if (Same(setting, v.id))
+                return &v;
+    return nullptr;
+}
+
+// Hands out a GUID the way PowerEnumerate does: the size when there is no buffer or it is short.
+DWORD GiveGuid(const GUID& id, UCHAR* buffer, DWORD* size)
+{
+    const DWORD needed = sizeof(GUID);
+    if (buffer == nullptr) {
+        *size = needed;
+        return ERROR_SUCCESS;
+    }
+    if (*size < needed) {
+        *size = needed;
+        return ERROR_MORE_DATA;
+    }
+    std::memcpy(buffer, &id, needed);
+    *size = needed;
+    return ERROR_SUCCESS;
+}
+
+DWORD WINAPI GetActiveScheme(HKEY, GUID** active)
+{
+    if (active == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> hold(s.lock);
+    auto* copy = static_cast<GUID*>(LocalAlloc(LMEM_FIXED, sizeof(GUID)));
+    if (copy == nullptr)
+        return ERROR_NOT_ENOUGH_MEMORY;
+    *copy = Ready().active;
+    *active = copy;
+    return ERROR_SUCCESS;
+}
+
+DWORD WINAPI Enumerate(HKEY, const GUID* scheme, const GUID* subgroup, int access, ULONG index, UCHAR* buffer,
+                       DWORD* size)
+{
+    if (size == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> hold(s.lock);
+    Ready();
+    switch (access) {
+    case kAccessScheme:
+        if (index >= s.schemes.size())
+            return ERROR_NO_MORE_ITEMS;
+        return GiveGuid(s.schemes[index].id, buffer, size);
+    case kAccessSubgroup: {
+        Scheme* found = FindScheme(s, scheme);
+        if (found == nullptr)
+            return scheme == nullptr ? ERROR_INVALID_PARAMETER : ERROR_FILE_NOT_FOUND;
+        if (index >= found->subgroups.size())
+            return ERROR_NO_MORE_ITEMS;
+        return GiveGuid(found->subgroups[index].id, buffer, size);
+    }
+    case kAccessIndividualSetting: {
+        if (scheme == nullptr || subgroup == nullptr)
+            return ERROR_INVALID_PARAMETER;
+        Subgroup* found = FindSubgroup(FindScheme(s, scheme), subgroup);
+        if (found == nullptr)
+            return ERROR_FILE_NOT_FOUND;
+        if (index >= found->settings.size())
+            return ERROR_NO_MORE_ITEMS;
+        return GiveGuid(found->settings[index].id, buffer, size);
+    }
+    default:
+        return ERROR_INVALID_PARAMETER;
+    }
+}
+
+DWORD ReadValue(bool ac, const GUID* scheme, const GUID* subgroup, const GUID* setting, ULONG* type,
+                UCHAR* buffer, DWORD* size)
+{
+    if (scheme == nullptr || subgroup == nullptr || setting == nullptr || size == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> hold(s.lock);
+    Ready();
+    const Setting* v = FindSetting(s, scheme, subgroup, setting);
+    if (v == nullptr)
+        return ERROR_FILE_NOT_FOUND;
+    if (type != nullptr)
+        *type = REG_DWORD;
+    const DWORD value = ac ? v->ac : v->dc;
+    if (buffer == nullptr) {
+        *size = sizeof value;
+        return ERROR_SUCCESS;
+    }
+    if (*size < sizeof value) {
+        *size = sizeof value;
+        return ERROR_MORE_DATA;
+    }
+    std::memcpy(buffer, &value, sizeof value);
+    *size = sizeof value;
+    return ERROR_SUCCESS;
+}
+
+DWORD WINAPI ReadAc(HKEY, const GUID* scheme, const GUID* subgroup, const GUID* setting, ULONG* type, UCHAR* buffer,
+                    DWORD* size)
+{
+    return ReadValue(true, scheme, subgroup, setting, type, buffer, size);
+}
+
+DWORD WINAPI ReadDc(HKEY, const GUID* scheme, const GUID* subgroup, const GUID* setting, ULONG* type, UCHAR* buffer,
+                    DWORD* size)
+{
+    return ReadValue(false, scheme, subgroup, setting, type, buffer, size);
+}
+
+DWORD WriteValue(bool ac, const GUID* scheme, const GUID* subgroup, const GUID* setting, DWORD value)
+{
+    if (scheme == nullptr || subgroup == nullptr || setting == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> hold(s.lock);
+    Ready();
+    Setting* v = FindSetting(s, scheme, subgroup, setting);
+    if (v == nullptr)
+        return ERROR_FILE_NOT_FOUND;
+    if (value < v->minimum || value > v->maximum)
+        return ERROR_INVALID_PARAMETER;
+    (ac ? v->ac : v->dc) = value;
+    return ERROR_SUCCESS;
+}
+
+DWORD WINAPI WriteAc(HKEY, const GUID* scheme, const GUID* subgroup, const GUID* setting, DWORD value)
+{
+    return WriteValue(true, scheme, subgroup, setting, value);
+}
+
+DWORD WINAPI WriteDc(HKEY, const GUID* scheme, const GUID* subgroup, const GUID* setting, DWORD value)
+{
+    return WriteValue(false, scheme, subgroup, setting, value);
+}
+
+DWORD WINAPI SetActive(HKEY, const GUID* scheme)
+{
+    if (scheme == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> hold(s.lock);
+    Ready();
+    if (FindScheme(s, scheme) == nullptr)
+        return ERROR_FILE_NOT_FOUND;
+    s.active = *scheme;
+    ++s.activations;
+    return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+void ResetVirtualPowerSchemes()
+{
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> hold(s.lock);
+    ResetLocked(s);
+}
+
+void BindVirtualPowerSchemes(PowerSchemeFunctions* f)
+{
+    f->PowerGetActiveScheme = GetActiveScheme;
+    f->PowerEnumerate = Enumerate;
+    f->PowerReadACValue = ReadAc;
+    f->PowerReadDCValue = ReadDc;
+    f->PowerWriteACValueIndex = WriteAc;
+    f->PowerWriteDCValueIndex = WriteDc;
+    f->PowerSetActiveScheme = SetActive;
+}
+
+uint32_t VirtualPowerSchemeActivations()
+{
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> hold(s.lock);
+    return s.activations;
+}

@@ -1,0 +1,53 @@
+#include "platform/virtual/VirtualStabilityHook.h"
+
+#include <windows.h>
+
+#include "platform/virtual/StabilityModel.h"
+#include "platform/virtual/VirtualLaptop.h"
+
+#ifdef TARNWICK_HAVE_STRESS_KIT
+#include "platform/stress/FaultHook.h"
+#endif
+
+namespace {
+
+// Each worker thread draws from its own generator, seeded once from its thread and the clock.
+uint64_t NextBits()
+{
+    thread_local uint64_t state = [] {
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        return (static_cast<uint64_t>(GetCurrentThreadId()) << 32) ^ static_cast<uint64_t>(now.QuadPart);
+    }();
+    return NextRandomBits(&state);
+}
+
+}  // namespace
+
+void VirtualLaptopFaultHook(void* context, uint32_t workerIndex, double* data, size_t count)
+{
+    auto* laptop = static_cast<CVirtualLaptop*>(context);
+    if (laptop == nullptr)
+        return;
+    switch (laptop->StabilityOf(workerIndex, RandomUnit(NextBits()))) {
+    case StabilityVerdict::Stable:
+        break;
+    case StabilityVerdict::Corrupt:
+        CorruptTransformData(data, count, NextBits());
+        break;
+    case StabilityVerdict::Crash:
+        TerminateProcess(GetCurrentProcess(), kMachineCrashExitCode);
+        break;
+    }
+}
+
+bool InstallVirtualLaptopFaultHook(CVirtualLaptop* laptop)
+{
+#ifdef TARNWICK_HAVE_STRESS_KIT
+    SetStressFaultHook(VirtualLaptopFaultHook, laptop);
+    return true;
+#else
+    (void)laptop;
+    return false;
+#endif
+}

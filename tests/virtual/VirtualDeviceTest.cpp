@@ -1,0 +1,165 @@
+// The virtual device as the program's own driver client meets it: the driver's request handling over the
+// simulated MSR bank, on the calling thread's processor or the one a request names.
+#include <gtest/gtest.h>
+
+#include "engine/DeviceProtocol.h"
+#include "tests/virtual/VirtualLaptopTestSupport.h"
+
+namespace {
+
+class VirtualDevice : public ::testing::Test {
+protected:
+    ScopedLaptop on{"core2duo-mobile"};
+    void SetUp() override { ASSERT_TRUE(OpenDriver()); }
+
+    VirtualLaptopState State()
+    {
+        VirtualLaptopState s;
+        EXPECT_TRUE(on.control.ReadState(&s));
+        return s;
+    }
+
+    BOOL Raw(DWORD code, void* in, DWORD inLength, void* out, DWORD outLength, DWORD* returned)
+    {
+        return Machine().DeviceControl(g_hDriver, code, in, inLength, out, outLength, returned);
+    }
+};
+
+}  // namespace
+
+TEST_F(VirtualDevice, FidVidRequestsChangeWhatTheMsrsRead)
+{
+    PinTo(0);
+    SetFidVid(0, 8, 0x20);
+    SetFidVid(1, 8, 0x20);
+    EXPECT_EQ(ReadOn(0, MSR_IA32_PERF_STATUS) & 0xFFFF, 0x0820u);
+    EXPECT_EQ(ReadOn(1, MSR_IA32_PERF_STATUS) & 0xFFFF, 0x0820u);
+    EXPECT_EQ(ReadOn(1, MSR_IA32_PERF_CTL) & 0xFFFF, 0x0820u);
+    const VirtualLaptopState s = State();
+    EXPECT_EQ(s.cores[0].fid, 8u);
+    EXPECT_EQ(s.cores[1].vid, 0x20u);
+    EXPECT_EQ(s.cores[1].requestedFid, 8u);
+
+    // The package runs the highest request: one core alone going up lifts both.
+    SetFidVid(1, 12, 0x29);
+    EXPECT_EQ(ReadOn(0, MSR_IA32_PERF_STATUS) & 0xFFFF, 0x0C29u);
+}
+
+TEST_F(VirtualDevice, ANamedProcessorMovesTheCallingThreadThere)
+{
+    PinTo(0);
+    SetFidVid(1, 6, 0x19);
+    uint32_t r[4];
+    Machine().Cpuid(1, 0, r);
+    EXPECT_EQ(r[1] >> 24, 1u) << "the driver does not restore the affinity";
+    EXPECT_EQ(ReadMsr64(MSR_IA32_PERF_CTL) & 0xFFFF, 0x0619u) << "read on core 1, where the thread now runs";
+}
+
+TEST_F(VirtualDevice, ThrottleRequestsSetClockModulation)
+{
+    SetThrottleInput in = {1, 3};
+    uint32_t reply = 0;
+    DWORD returned = 99;
+    ASSERT_TRUE(Raw(IOCTL_CPU_SET_THROTTLE, &in, sizeof in, &reply, sizeof reply, &returned));
+    EXPECT_EQ(returned, 0u);
+    EXPECT_EQ(ReadOn(1, MSR_IA32_CLOCK_MODULATION), 0x16u) << "on, duty 3/8";
+    EXPECT_EQ(ReadOn(0, MSR_IA32_CLOCK_MODULATION), 0u);
+    EXPECT_EQ(State().cores[1].clockModulation, 0x16u);
+    ThrottleOff(1);
+    EXPECT_EQ(ReadOn(1, MSR_IA32_CLOCK_MODULATION), 0u);
+}
+
+TEST_F(VirtualDevice, TheIdaBitSurvivesAFidVidRequest)
+{
+    PinTo(1);
+    const uint64_t ctl = ReadMsr64(MSR_IA32_PERF_CTL);
+    ASSERT_TRUE(WriteMsr(MSR_IA32_PERF_CTL, static_cast<uint32_t>(ctl), static_cast<uint32_t>(ctl >> 32) | 1u));
+    SetFidVid(1, 9, 0x22);
+    const uint64_t after = ReadOn(1, MSR_IA32_PERF_CTL);
+    EXPECT_EQ(after >> 32, 1u);
+    EXPECT_EQ(after & 0xFFFF, 0x0922u);
+}
+
+TEST_F(VirtualDevice, RefusedRequestsFailWithTheirErrors)
+{
+    uint32_t words[4] = {MSR_IA32_PERF_STATUS, 0, 0, 0};
+    DWORD returned = 0;
+    SetLastError(0);
+    EXPECT_FALSE(Raw(0x9C402408u, words, 4, words, 8, &returned)) << "function 0x902 does not exist";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_FUNCTION));
+    EXPECT_FALSE(Raw(IOCTL_CPU_READ_MSR, words, 4, words, 4, &returned)) << "reply shorter than 8 bytes";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_FALSE(Raw(IOCTL_CPU_READ_MSR, words, 2, words, 8, &returned)) << "request shorter than its record";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    SetFidVidInput beyond = {2, 6, 0x19};
+    EXPECT_FALSE(Raw(IOCTL_CPU_SET_FIDVID, &beyond, sizeof beyond, words, 4, &returned)) << "the laptop has two cores";
+    EXPECT_FALSE(Machine().DeviceControl(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(0x1234)), IOCTL_CPU_READ_MSR,
+                                         words, 4, words, 8, &returned));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+
+    // A register outside the program's reach faults as on the real driver.
+    words[0] = 0x10;
+    EXPECT_FALSE(Raw(IOCTL_CPU_READ_MSR, words, 4, words, 8, &returned));
+    EXPECT_EQ(returned, 0u);
+}
+
+TEST_F(VirtualDevice, TheOpenCountFollowsTheOpens)
+{
+    ASSERT_TRUE(OpenDriverDevice());
+    int32_t count = 0;
+    DWORD returned = 0;
+    ASSERT_TRUE(Raw(IOCTL_CPU_GET_OPEN_COUNT, nullptr, 0, &count, sizeof count, &returned));
+    EXPECT_EQ(returned, 4u);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(State().deviceOpenCount, 2u);
+}
+
+TEST(VirtualDeviceSpeedStep, EnableBitIsSettableOrLockedPerProfile)
+{
+    {
+        ScopedLaptop on("eist-off-settable");
+        ASSERT_TRUE(OpenDriver());
+        uint32_t low = 0, high = 0;
+        ASSERT_TRUE(ReadMsr(MSR_IA32_MISC_ENABLE, &low, &high));
+        EXPECT_EQ(low & 0x10000, 0u);
+        ASSERT_TRUE(WriteMsr(MSR_IA32_MISC_ENABLE, low | 0x10000, high));
+        EXPECT_EQ(ReadMsr64(MSR_IA32_MISC_ENABLE) & 0x10000, 0x10000u);
+    }
+    {
+        ScopedLaptop on("eist-off-locked");
+        ASSERT_TRUE(OpenDriver());
+        uint32_t low = 0, high = 0;
+        ASSERT_TRUE(ReadMsr(MSR_IA32_MISC_ENABLE, &low, &high));
+        EXPECT_TRUE(WriteMsr(MSR_IA32_MISC_ENABLE, low | 0x10000, high)) << "the write is taken and ignored";
+        EXPECT_EQ(ReadMsr64(MSR_IA32_MISC_ENABLE) & 0x10000, 0u);
+    }
+}
+
+TEST(VirtualDeviceFailures, ChosenMsrReadsFailForANumberOfTries)
+{
+    ScopedLaptop on("core2duo-mobile");
+    ASSERT_TRUE(OpenDriver());
+    ASSERT_TRUE(on.control.FailMsrReads(MSR_IA32_THERM_STATUS, 2));
+    uint32_t low = 1, high = 1;
+    EXPECT_TRUE(ReadMsr(MSR_IA32_PERF_STATUS, &low, &high)) << "other registers still read";
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(ReadMsr(MSR_IA32_THERM_STATUS, &low, &high));
+        EXPECT_EQ(low, 0u);
+    }
+    EXPECT_TRUE(ReadMsr(MSR_IA32_THERM_STATUS, &low, &high));
+    EXPECT_NE(low, 0u);
+
+    ASSERT_TRUE(on.control.FailMsrReads(kAnyMsr, 1));
+    EXPECT_FALSE(ReadMsr(MSR_FSB_FREQ, &low, &high));
+    EXPECT_TRUE(ReadMsr(MSR_FSB_FREQ, &low, &high));
+}
+
+TEST(VirtualDeviceFailures, TheDeviceOpenFailsForANumberOfTries)
+{
+    ScopedLaptop on("core2duo-mobile");
+    on.control.FailDeviceOpens(2);
+    EXPECT_TRUE(OpenDriver()) << "two opens fail, the service is installed, the third open succeeds";
+    on.control.FailDeviceOpens(3);
+    EXPECT_FALSE(OpenDriver());
+    EXPECT_TRUE(OpenDriver());
+}

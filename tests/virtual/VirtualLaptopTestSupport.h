@@ -1,0 +1,72 @@
+// A virtual laptop installed as the machine for the life of a test, and helpers the laptop's tests share.
+#ifndef TARNWICK_TESTS_VIRTUAL_VIRTUALLAPTOPTESTSUPPORT_H
+#define TARNWICK_TESTS_VIRTUAL_VIRTUALLAPTOPTESTSUPPORT_H
+
+#include <windows.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "engine/DriverClient.h"
+#include "engine/Machine.h"
+#include "platform/virtual/VirtualLaptop.h"
+#include "platform/virtual/VirtualLaptopControl.h"
+
+inline const LaptopProfile& ProfileNamed(const char* name)
+{
+    const LaptopProfile* p = FindLaptopProfile(name);
+    if (p == nullptr)
+        throw std::runtime_error(std::string("no profile ") + name);
+    return *p;
+}
+
+class ScopedLaptop {
+public:
+    explicit ScopedLaptop(const char* profile, bool publish = false)
+        : laptop(ProfileNamed(profile), publish), control(laptop.Control())
+    {
+        SetMachine(&laptop);
+        g_hDriver = INVALID_HANDLE_VALUE;
+    }
+    ~ScopedLaptop()
+    {
+        SetMachine(nullptr);
+        g_hDriver = INVALID_HANDLE_VALUE;
+        SetThreadAffinityMask(GetCurrentThread(), originalMask());
+    }
+
+    CVirtualLaptop laptop;
+    CVirtualLaptopControl control;
+
+private:
+    static DWORD_PTR originalMask()
+    {
+        DWORD_PTR process = 0, system = 0;
+        GetProcessAffinityMask(GetCurrentProcess(), &process, &system);
+        return process;
+    }
+};
+
+// Pins the calling thread to one of the laptop's cores through the seam.
+inline void PinTo(uint32_t core)
+{
+    Machine().SetThreadAffinity(GetCurrentThread(), static_cast<DWORD_PTR>(1) << core);
+}
+
+// Reads an MSR on a core through the program's own driver client.
+inline uint64_t ReadOn(uint32_t core, uint32_t msr)
+{
+    PinTo(core);
+    return ReadMsr64(msr);
+}
+
+// Folder of the running test executable, with a trailing backslash.
+inline std::wstring ExecutableFolder()
+{
+    wchar_t path[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path, n);
+    return folder.substr(0, folder.find_last_of(L'\\') + 1);
+}
+
+#endif

@@ -1,0 +1,136 @@
+// Temperatures and loads as the engine reads them: IA32_THERM_STATUS through the driver client and the
+// per-processor times through the seam, while the control interface sets loads and the time scale.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/DeviceProtocol.h"
+#include "platform/virtual/ThermalModel.h"
+#include "tests/virtual/VirtualLaptopTestSupport.h"
+
+namespace {
+
+struct Times {
+    int64_t idle, kernel, user, dpc, interrupt;
+    uint32_t count, pad;
+};
+
+std::vector<Times> ProcessorTimes(ULONG records)
+{
+    std::vector<Times> t(records);
+    ULONG returned = 0;
+    EXPECT_EQ(Machine().QuerySystemInformation(8, t.data(), static_cast<ULONG>(t.size() * sizeof(Times)), &returned), 0);
+    t.resize(returned / sizeof(Times));
+    return t;
+}
+
+// The engine's load of a core between two samples, in percent.
+double LoadBetween(const Times& a, const Times& b)
+{
+    const double idle = static_cast<double>(b.idle - a.idle);
+    const double busy = static_cast<double>((b.kernel - b.idle) - (a.kernel - a.idle) + (b.user - a.user));
+    return busy > 0 ? 100.0 - idle * 100.0 / (idle + busy) : 0.0;
+}
+
+int TemperatureOn(uint32_t core, uint32_t tjMax)
+{
+    return static_cast<int>(tjMax) - static_cast<int>((ReadOn(core, MSR_IA32_THERM_STATUS) >> 16) & 0x7F);
+}
+
+// Polls a condition every 20 ms until it holds or the generous deadline passes.
+template <typename Condition>
+bool Eventually(Condition condition, DWORD deadlineMs = 30000)
+{
+    const ULONGLONG end = GetTickCount64() + deadlineMs;
+    while (!condition()) {
+        if (GetTickCount64() > end)
+            return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(VirtualThermal, TemperatureRisesUnderLoadAndFallsWhenIdle)
+{
+    ScopedLaptop on("core2duo-mobile");
+    const LaptopProfile& p = on.laptop.Profile();
+    ASSERT_TRUE(OpenDriver());
+    SetFidVid(0, 12, 0x29);
+    SetFidVid(1, 12, 0x29);
+    const double busyPower = CorePowerW(p.thermal, 2.000004, 1.225, 1.0, 1.0);
+    const int hottest = static_cast<int>(std::ceil(SteadyTemperatureC(p.thermal, busyPower)));
+    const int ambient = static_cast<int>(p.thermal.ambientC);
+
+    on.control.SetTimeScale(60);  // a minute of heating per real second
+    ASSERT_TRUE(on.control.SetCoreLoad(0, 100));
+    ASSERT_TRUE(on.control.SetCoreLoad(1, 0));
+    const int start = TemperatureOn(0, p.tjMax);
+    EXPECT_GE(start, ambient);
+    ASSERT_TRUE(Eventually([&] { return TemperatureOn(0, p.tjMax) >= hottest - 2; }))
+        << "core 0 heats towards " << hottest << " C";
+    EXPECT_LE(TemperatureOn(0, p.tjMax), hottest);
+    EXPECT_LT(TemperatureOn(1, p.tjMax), ambient + 10) << "an idle core stays cool";
+    VirtualLaptopState s;
+    ASSERT_TRUE(on.control.ReadState(&s));
+    EXPECT_NEAR(s.cores[0].temperatureMilliC / 1000.0, TemperatureOn(0, p.tjMax), 1.5);
+    EXPECT_EQ(s.cores[0].loadPermille, 1000u);
+
+    ASSERT_TRUE(on.control.SetCoreLoad(0, 0));
+    SetFidVid(0, 6, 0x19);
+    SetFidVid(1, 6, 0x19);
+    ASSERT_TRUE(Eventually([&] { return TemperatureOn(0, p.tjMax) <= ambient + 5; })) << "and cools when idle";
+    EXPECT_GE(TemperatureOn(0, p.tjMax), ambient);
+}
+
+TEST(VirtualThermal, ReadoutStopsAtTjMax)
+{
+    ScopedLaptop on("core2duo-mobile-ee");  // runs hotter at full load than its TJmax of 85
+    ASSERT_TRUE(OpenDriver());
+    on.control.SetTimeScale(1000);
+    ASSERT_TRUE(on.control.SetCoreLoad(1, 100));
+    ASSERT_TRUE(Eventually([&] { return ((ReadOn(1, MSR_IA32_THERM_STATUS) >> 16) & 0x7F) == 0; }));
+}
+
+TEST(VirtualLoad, SetLoadsShowInTheProcessorTimes)
+{
+    ScopedLaptop on("nehalem-percore");
+    ULONG needed = 0;
+    EXPECT_LT(Machine().QuerySystemInformation(8, nullptr, 0, &needed), 0);
+    EXPECT_EQ(needed, 4u * sizeof(Times));
+
+    const int loads[4] = {0, 30, 75, 100};
+    for (uint32_t c = 0; c < 4; ++c)
+        ASSERT_TRUE(on.control.SetCoreLoad(c, loads[c]));
+    const std::vector<Times> before = ProcessorTimes(32);
+    ASSERT_EQ(before.size(), 4u) << "one record per virtual core";
+    ASSERT_TRUE(Eventually([&] { return ProcessorTimes(32)[0].idle - before[0].idle > 1000000; }))
+        << "a tenth of a second passes";
+    const std::vector<Times> after = ProcessorTimes(32);
+    for (uint32_t c = 0; c < 4; ++c)
+        EXPECT_NEAR(LoadBetween(before[c], after[c]), loads[c], 0.5) << "core " << c;
+    EXPECT_EQ(ProcessorTimes(2).size(), 2u) << "a short buffer takes what fits";
+
+    // Other classes reach the real system: the time of day (class 3) is always there.
+    uint8_t timeOfDay[48] = {};
+    ULONG returned = 0;
+    EXPECT_EQ(Machine().QuerySystemInformation(3, timeOfDay, sizeof timeOfDay, &returned), 0);
+    EXPECT_GT(returned, 0u);
+}
+
+TEST(VirtualLoad, RealBusyTimeOfTheHostProcessorCounts)
+{
+    ScopedLaptop on("core2duo-mobile");
+    ASSERT_TRUE(on.control.SetCoreLoad(0, kRealLoad));
+    PinTo(0);  // the real thread now runs on the host processor that stands for core 0
+    const std::vector<Times> before = ProcessorTimes(32);
+    const ULONGLONG end = GetTickCount64() + 600;
+    volatile uint64_t spin = 0;
+    while (GetTickCount64() < end)
+        spin = spin + 1;
+    const std::vector<Times> after = ProcessorTimes(32);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_GT(LoadBetween(before[0], after[0]), 50.0) << "the host processor was busy with this thread";
+}
