@@ -13,13 +13,14 @@ file "$TARNWICK_BUILD_ROOT/x86/bin/Tarnwick.exe" "$TARNWICK_BUILD_ROOT/x64/bin/T
 
 trap stop_everything EXIT
 ensure_wine_prefix
-start_wineserver
-export TARNWICK_VIRTUAL_LAPTOP="${TARNWICK_VIRTUAL_LAPTOP:-core2duo-mobile}"
 headless=0
+# The display first: Wine's desktop process starts with the wineserver and keeps the display it found.
 if [ -z "${DISPLAY:-}" ]; then
   start_xvfb
   headless=1
 fi
+start_wineserver
+export TARNWICK_VIRTUAL_LAPTOP="${TARNWICK_VIRTUAL_LAPTOP:-core2duo-mobile}"
 echo "run: Tarnwick.exe on the virtual laptop '$TARNWICK_VIRTUAL_LAPTOP'"
 set +e
 $WINE "$TARNWICK_BUILD_ROOT/x64/bin/Tarnwick.exe"

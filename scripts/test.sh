@@ -12,8 +12,9 @@ build_x86
 
 trap stop_everything EXIT
 ensure_wine_prefix
-start_wineserver
+# The display first: Wine's desktop process starts with the wineserver and keeps the display it found.
 [ -n "${DISPLAY:-}" ] || start_xvfb
+start_wineserver
 
 status=0
 echo "== native tests (sanitizers, fuzzing)"
