@@ -88,6 +88,7 @@ private:
 
     // m_lock guards the model: the bank, the loads, the temperatures, the clocks and the device handles.
     // The driver's HIGH_LEVEL sections hold it, so a read-modify-write of a register is never interleaved.
+    // Lock order: m_lock, then the affinity's own lock (taken to find the calling thread's processor).
     CRITICAL_SECTION m_lock;
     CMsrBankModel m_bank;
     CLoadModel m_loads;
