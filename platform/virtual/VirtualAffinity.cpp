@@ -10,6 +10,18 @@ uint64_t CreationTimeOf(HANDLE thread)
     return (static_cast<uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
 }
 
+// GetThreadId is not on every Windows the program runs on: bound at run time; without it only the calling
+// thread is known.
+DWORD ThreadIdOf(HANDLE thread)
+{
+    if (thread == GetCurrentThread())
+        return GetCurrentThreadId();
+    using GetThreadIdFn = DWORD(WINAPI*)(HANDLE);
+    static const GetThreadIdFn getThreadId = reinterpret_cast<GetThreadIdFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetThreadId")));
+    return getThreadId != nullptr ? getThreadId(thread) : 0;
+}
+
 uint32_t LowestCore(DWORD_PTR mask)
 {
     uint32_t core = 0;
@@ -47,7 +59,7 @@ uint32_t CVirtualAffinity::HostProcessorOf(uint32_t core) const
 
 bool CVirtualAffinity::ThreadIdentity(HANDLE thread, DWORD* id, uint64_t* created)
 {
-    *id = GetThreadId(thread);
+    *id = ThreadIdOf(thread);
     if (*id == 0)
         return false;
     *created = CreationTimeOf(thread);
