@@ -2,6 +2,7 @@
 // a helper thread the way a user would: found by caption, read, clicked, answered with keys.
 #include <gtest/gtest.h>
 
+#include "controls/COurVisualManager.h"
 #include "controls/CTaskDialogVE.h"
 #include "controls/ShowTaskMessageBox.h"
 #include "tests/support/WindowTestSupport.h"
@@ -15,6 +16,7 @@ constexpr int kSeparator = 255;
 
 struct Seen {
     bool found = false;
+    wintest::Pixels pixels;
     std::wstring instruction, content;
     std::wstring buttons[9];
     bool separatorVisible = true;
@@ -41,6 +43,8 @@ Seen Inspect(HWND box, int lastButton)
     seen.contentRect = wintest::ControlRect(box, kContent);
     seen.lastButtonRect = wintest::ControlRect(box, lastButton);
     ::GetWindowRect(box, &seen.window);
+    ::RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    seen.pixels = wintest::Capture(box);
     return seen;
 }
 
@@ -75,6 +79,23 @@ TEST(TaskMessageBox, YesNoShowsTheSplitTextAndReturnsTheClickedButton)
     EXPECT_TRUE(seen.hasImage);
     EXPECT_EQ(seen.imageStyle & SS_TYPEMASK, static_cast<DWORD>(SS_ICON));
     EXPECT_LT(seen.instructionRect.left, seen.contentRect.right);
+
+    // The white content band down to the hidden separator, one dark line, the dialog face below.
+    const wintest::Pixels& p = seen.pixels;
+    RECT line = seen.lastButtonRect;  // the separator lies 8 dialog units above the buttons
+    int lineRow = -1;
+    for (int y = 0; y < line.top && lineRow < 0; ++y)
+        if (p.At(2, y) == ::GetSysColor(COLOR_3DDKSHADOW) && p.At(2, y) != RGB(255, 255, 255))
+            lineRow = y;
+    ASSERT_GT(lineRow, seen.contentRect.bottom - 1) << "a dark line under the content";
+    EXPECT_EQ(p.At(2, 2), RGB(255, 255, 255));
+    EXPECT_EQ(p.At(p.width - 3, lineRow - 1), RGB(255, 255, 255));
+    EXPECT_NE(p.At(2, lineRow + 2), RGB(255, 255, 255)) << "the face colour below the line";
+    bool instructionColour = false;
+    for (int y = seen.instructionRect.top; y < seen.instructionRect.bottom; ++y)
+        for (int x = seen.instructionRect.left; x < seen.instructionRect.right; ++x)
+            instructionColour = instructionColour || p.At(x, y) == RGB(0x00, 0x32, 0x96);
+    EXPECT_TRUE(instructionColour) << "the main instruction is drawn in its blue";
 }
 
 TEST(TaskMessageBox, EscapeAndTheCloseBoxGiveCancelWithoutACancelButton)
@@ -164,4 +185,63 @@ TEST(TaskDialog, LongContentGrowsTheDialogAndMovesTheButtonsDown)
     EXPECT_EQ(longBox.lastButtonRect.top - shortBox.lastButtonRect.top, growth);
     EXPECT_EQ((longBox.window.bottom - longBox.window.top) - (shortBox.window.bottom - shortBox.window.top), growth);
     EXPECT_EQ(longBox.contentRect.top, shortBox.contentRect.top) << "the content static itself does not move";
+}
+
+namespace {
+
+// The resource form on template 165, with the separator named as the question dialog names it.
+class ResourceForm : public CTaskDialogVE {
+public:
+    explicit ResourceForm(int separator) : m_separator(separator) {}
+    BOOL OnInitDialog() override
+    {
+        CTaskDialogVE::OnInitDialog();
+        m_separatorId = m_separator;
+        if (m_separator != -1)
+            ::ShowWindow(::GetDlgItem(m_hWnd, m_separator), SW_HIDE);
+        SetTimer(1, 30, nullptr);
+        return TRUE;
+    }
+    void OnTimer(UINT_PTR) override
+    {
+        KillTimer(1);
+        RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        pixels = wintest::Capture(m_hWnd);
+        header = wintest::ControlRect(m_hWnd, 1030);
+        separator = wintest::ControlRect(m_hWnd, 1029);
+        EndDialog(IDOK);
+    }
+    wintest::Pixels pixels;
+    RECT header{}, separator{};
+
+private:
+    int m_separator;
+};
+
+}  // namespace
+
+TEST(TaskDialog, ResourceFormPaintsTheHeaderGradientAboveTheWhiteBand)
+{
+    CMFCVisualManager::SetDefaultManager<COurVisualManager>();
+    ResourceForm dialog(1029);
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    const wintest::Pixels& p = dialog.pixels;
+    ASSERT_GT(p.width, 0);
+    COLORREF left = p.At(1, 1), right = p.At(p.width - 2, 1);
+    EXPECT_EQ(GetRValue(left), 255);
+    EXPECT_LT(GetBValue(left), 20) << "orange at the left";
+    EXPECT_GT(GetGValue(right), 240);
+    EXPECT_GT(GetBValue(right), 180) << "light yellow at the right";
+    EXPECT_EQ(p.At(1, dialog.header.bottom + 12), RGB(255, 255, 255)) << "white below the gradient";
+    EXPECT_EQ(p.At(1, dialog.separator.bottom), ::GetSysColor(COLOR_3DDKSHADOW));
+    CMFCVisualManager::DestroyInstance();
+}
+
+TEST(TaskDialog, ResourceFormWithoutSeparatorPaintsAsAPlainDialog)
+{
+    ResourceForm dialog(-1);
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    ASSERT_GT(dialog.pixels.width, 0);
+    EXPECT_NE(dialog.pixels.At(1, 1), RGB(255, 255, 255));
+    EXPECT_EQ(dialog.pixels.At(1, 1), dialog.pixels.At(dialog.pixels.width - 2, 1)) << "no gradient";
 }

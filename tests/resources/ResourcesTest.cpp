@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "platform/afx/afx.h"
+#include "resources/resource.h"
+
+namespace {
+
+// Runs a dialog template, records what a caller would read from it, and ends it at once.
+class Probe : public CDialog {
+public:
+    explicit Probe(UINT id) : CDialog(id) {}
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        GetWindowText(caption);
+        for (int id : {IDC_LOGO, IDC_STATUS_TEXT, IDC_STATUS_ICON, IDC_TASK_ICON, IDC_TASK_INSTRUCTION, IDC_TASK_CONTENT,
+                       IDC_TASK_QUESTION, IDC_TASK_FIRST_COMMAND, IDC_TASK_SECOND_COMMAND, IDC_TASK_SEPARATOR,
+                       IDC_TASK_DONT_SHOW})
+            if (HWND control = ::GetDlgItem(m_hWnd, id))
+                styles[id] = static_cast<DWORD>(::GetWindowLongW(control, GWL_STYLE));
+        RECT client{};
+        GetClientRect(&client);
+        RECT units{0, 0, 4, 8};
+        ::MapDialogRect(m_hWnd, &units);
+        widthUnits = client.right * 4 / units.right;
+        EndDialog(IDOK);
+        return TRUE;
+    }
+    CString caption;
+    std::map<int, DWORD> styles;
+    int widthUnits = 0;
+};
+
+SIZE BitmapSize(UINT id)
+{
+    BITMAP info{};
+    HBITMAP bitmap = static_cast<HBITMAP>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, 0));
+    if (!bitmap)
+        return SIZE{0, 0};
+    ::GetObjectW(bitmap, sizeof(info), &info);
+    ::DeleteObject(bitmap);
+    return SIZE{info.bmWidth, info.bmHeight};
+}
+
+}  // namespace
+
+TEST(Resources, MainWindowTemplateHasItsThreeControls)
+{
+    Probe main(IDD_TARNWICK_DIALOG);
+    ASSERT_EQ(main.DoModal(), IDOK);
+    EXPECT_EQ(main.caption, L"Tarnwick");
+    EXPECT_EQ(main.widthUnits, 491);
+    EXPECT_EQ(main.styles.count(IDC_LOGO), 1u);
+    EXPECT_EQ(main.styles.count(IDC_STATUS_TEXT), 1u);
+    EXPECT_EQ(main.styles.count(IDC_STATUS_ICON), 1u);
+}
+
+TEST(Resources, QuestionTemplateHasItsControls)
+{
+    Probe question(IDD_TASKDIALOG);
+    ASSERT_EQ(question.DoModal(), IDOK);
+    EXPECT_EQ(question.widthUnits, 277);
+    ASSERT_EQ(question.styles.size(), 8u);
+    EXPECT_EQ(question.styles[IDC_TASK_FIRST_COMMAND] & BS_TYPEMASK, static_cast<DWORD>(BS_OWNERDRAW));
+    EXPECT_EQ(question.styles[IDC_TASK_SECOND_COMMAND] & BS_TYPEMASK, static_cast<DWORD>(BS_PUSHBUTTON));
+    EXPECT_TRUE(question.styles[IDC_TASK_SECOND_COMMAND] & BS_MULTILINE);
+    EXPECT_EQ(question.styles[IDC_TASK_DONT_SHOW] & BS_TYPEMASK, static_cast<DWORD>(BS_AUTOCHECKBOX));
+    EXPECT_EQ(question.styles[IDC_TASK_SEPARATOR] & SS_TYPEMASK, static_cast<DWORD>(SS_ETCHEDHORZ));
+}
+
+TEST(Resources, IconsBitmapsAndStringsLoad)
+{
+    for (UINT id : {IDI_TARNWICK, IDI_TASK_WARNING, IDI_STATUS}) {
+        HICON icon = static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_ICON, 16, 16, 0));
+        EXPECT_NE(icon, nullptr) << id;
+        if (icon)
+            ::DestroyIcon(icon);
+    }
+    EXPECT_EQ(BitmapSize(IDB_COMMAND_ARROW).cx, 14);
+    EXPECT_EQ(BitmapSize(IDB_COMMAND_ARROW_HOT).cy, 14);
+    EXPECT_GT(BitmapSize(IDB_LOGO).cx, 600) << "spans the main window's 491 dialog units";
+
+    const struct {
+        UINT id;
+        const wchar_t* text;
+    } strings[] = {{IDS_ABOUTBOX, L"&About Tarnwick..."},        {IDS_DONT_SHOW_AGAIN, L"Do not show this message again"},
+                   {IDS_OFF, L"Off"},                            {IDS_ON, L"On"},
+                   {IDS_TRAY_TIP, L"Tarnwick"},                  {IDS_ENABLE_MANAGEMENT, L"&Enable CPU Management"},
+                   {IDS_DISABLE_MANAGEMENT, L"&Disable CPU Management"}, {IDS_ENABLE_THROTTLING, L"Enable Throttling"},
+                   {IDS_DISABLE_THROTTLING, L"Disable Throttling"}};
+    for (const auto& s : strings) {
+        CString text;
+        EXPECT_TRUE(text.LoadString(s.id)) << s.id;
+        EXPECT_EQ(text, s.text);
+    }
+}
