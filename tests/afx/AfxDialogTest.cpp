@@ -202,3 +202,59 @@ TEST(AfxDialog, DataExchangeBindsControlsById)
     EXPECT_NE(dialog.seen, nullptr);
     EXPECT_EQ(dialog.edit.m_hWnd, nullptr) << "unbound with its window";
 }
+
+namespace {
+
+// The program's shape: an application object whose InitInstance runs the main window modally and
+// returns FALSE, so that the main window's loop is the only one.
+class App : public CWinAppEx {
+public:
+    App() : CWinAppEx(TRUE) {}
+    BOOL InitInstance() override
+    {
+        Template shape(L"Main", 1);
+        TimedDialog main([this](TimedDialog& d, int tick) {
+            if (tick != 1)
+                return;
+            d.KillTimer(1);
+            // A box with no parent is owned by the main window, which is disabled while it runs.
+            Template boxShape(L"Box", 1);
+            TimedDialog box([this, &d](TimedDialog& b, int) {
+                b.KillTimer(1);
+                boxOwner = ::GetWindow(b.m_hWnd, GW_OWNER);
+                mainEnabledDuringBox = ::IsWindowEnabled(d.m_hWnd) != FALSE;
+                b.EndDialog(IDYES);
+            });
+            box.InitModalIndirect(boxShape.Get());
+            boxResult = static_cast<int>(box.DoModal());
+            mainEnabledAfterBox = d.IsWindowEnabled() != FALSE;
+            mainWindow = d.m_hWnd;
+            d.EndDialog(0);
+        });
+        main.InitModalIndirect(shape.Get());
+        m_pMainWnd = &main;
+        mainResult = static_cast<int>(main.DoModal());
+        m_pMainWnd = nullptr;
+        return FALSE;
+    }
+    int ExitInstance() override { return 5; }
+    HWND mainWindow = nullptr, boxOwner = nullptr;
+    bool mainEnabledDuringBox = true, mainEnabledAfterBox = false;
+    int boxResult = 0, mainResult = -2;
+};
+
+}  // namespace
+
+TEST(AfxApplication, MainWindowRunsModallyAndOwnsTheBoxesItShows)
+{
+    App app;
+    EXPECT_EQ(AfxGetApp(), &app);
+    EXPECT_EQ(AfxWinMain(::GetModuleHandleW(nullptr), nullptr, const_cast<LPWSTR>(L""), SW_SHOWNORMAL), 5)
+        << "InitInstance returned FALSE: ExitInstance's result";
+    EXPECT_EQ(app.mainResult, 0);
+    EXPECT_EQ(app.boxResult, IDYES);
+    EXPECT_NE(app.mainWindow, nullptr);
+    EXPECT_EQ(app.boxOwner, app.mainWindow);
+    EXPECT_FALSE(app.mainEnabledDuringBox);
+    EXPECT_TRUE(app.mainEnabledAfterBox);
+}
