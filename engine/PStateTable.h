@@ -52,6 +52,8 @@ struct FidChoice {
     float multiplier;
 };
 
+static_assert(std::atomic<uint64_t>::is_always_lock_free, "time in state is read without a lock on every build");
+
 constexpr int kStateEnabledSlots = 128;
 
 // ---- Limits ---------------------------------------------------------------------------------------------

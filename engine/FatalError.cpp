@@ -1,0 +1,11 @@
+#include "engine/FatalError.h"
+
+#include <windows.h>
+
+#include "engine/EngineTexts.h"
+
+void FatalError(const wchar_t* text)
+{
+    MessageBoxW(nullptr, text, kFatalCaption, MB_ICONERROR);
+    ExitProcess(static_cast<UINT>(-1));
+}
