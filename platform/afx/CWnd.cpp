@@ -44,9 +44,13 @@ thread_local bool t_reflectLeft = false;
 LRESULT CALLBACK CreateHookProc(int code, WPARAM wParam, LPARAM lParam)
 {
     if (code == HCBT_CREATEWND && t_wndInit) {
+        HWND hwnd = reinterpret_cast<HWND>(wParam);
+        // The system may create the thread's input-method window first; it is not the one being made.
+        wchar_t cls[8] = {};
+        if (::GetClassNameW(hwnd, cls, 8) && lstrcmpiW(cls, L"IME") == 0)
+            return ::CallNextHookEx(t_createHook, code, wParam, lParam);
         CWnd* wnd = t_wndInit;
         t_wndInit = nullptr;
-        HWND hwnd = reinterpret_cast<HWND>(wParam);
         if (wnd->SubclassWindow(hwnd) == FALSE)
             t_wndInit = wnd;  // not bound: the next creation tries again, the unhook reports the failure
     }
