@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/CoreLoad.h"
 #include "engine/CpuCodes.h"
 #include "engine/DeviceProtocol.h"
 #include "platform/virtual/ThermalModel.h"
@@ -9,23 +10,10 @@
 
 namespace {
 
-constexpr ULONG kSystemProcessorPerformanceInformation = 8;
 constexpr LONG kStatusInfoLengthMismatch = static_cast<LONG>(0xC0000004L);
 constexpr DWORD kTickerPeriodMs = 100;
 constexpr BYTE kBatteryPercent = 80;
 constexpr DWORD kBatteryLifeSeconds = 7200;
-
-// One SystemProcessorPerformanceInformation record, laid out as Windows gives it on both architectures.
-struct ProcessorTimesRecord {
-    int64_t idle;
-    int64_t kernel;
-    int64_t user;
-    int64_t dpc;
-    int64_t interrupt;
-    uint32_t interruptCount;
-    uint32_t padding;
-};
-static_assert(sizeof(ProcessorTimesRecord) == 48, "the record Windows gives");
 
 // The Win32 error DeviceIoControl reports for the driver's status.
 DWORD ErrorForStatus(int32_t status)
@@ -135,14 +123,14 @@ void CVirtualLaptop::Refresh()
 
 bool CVirtualLaptop::SampleHostTimes(std::vector<uint64_t>* times)
 {
-    std::vector<ProcessorTimesRecord> records(64);
+    std::vector<ProcessorTimes> records(64);
     ULONG returned = 0;
     const LONG status = RealMachine().QuerySystemInformation(
         kSystemProcessorPerformanceInformation, records.data(),
-        static_cast<ULONG>(records.size() * sizeof(ProcessorTimesRecord)), &returned);
+        static_cast<ULONG>(records.size() * sizeof(ProcessorTimes)), &returned);
     if (status < 0)
         return false;
-    const size_t n = returned / sizeof(ProcessorTimesRecord);
+    const size_t n = returned / sizeof(ProcessorTimes);
     times->assign(n * 3, 0);
     for (size_t i = 0; i < n; ++i) {
         (*times)[3 * i] = static_cast<uint64_t>(records[i].idle);
@@ -443,21 +431,21 @@ LONG CVirtualLaptop::QuerySystemInformation(ULONG infoClass, void* buffer, ULONG
 {
     if (infoClass != kSystemProcessorPerformanceInformation)
         return RealMachine().QuerySystemInformation(infoClass, buffer, length, returned);
-    const ULONG needed = m_profile.coreCount * sizeof(ProcessorTimesRecord);
-    if (buffer == nullptr || length < sizeof(ProcessorTimesRecord)) {
+    const ULONG needed = m_profile.coreCount * sizeof(ProcessorTimes);
+    if (buffer == nullptr || length < sizeof(ProcessorTimes)) {
         if (returned != nullptr)
             *returned = needed;
         return kStatusInfoLengthMismatch;
     }
-    const uint32_t n = length / sizeof(ProcessorTimesRecord) < m_profile.coreCount
-                           ? length / sizeof(ProcessorTimesRecord)
+    const uint32_t n = length / sizeof(ProcessorTimes) < m_profile.coreCount
+                           ? length / sizeof(ProcessorTimes)
                            : m_profile.coreCount;
     auto* records = static_cast<uint8_t*>(buffer);
     EnterCriticalSection(&m_lock);
     AdvanceLocked();
     for (uint32_t c = 0; c < n; ++c) {
         const CoreTimes t = m_loads.Times(c);
-        ProcessorTimesRecord r{};
+        ProcessorTimes r{};
         r.idle = static_cast<int64_t>(t.idle);
         r.kernel = static_cast<int64_t>(t.kernel);
         r.user = static_cast<int64_t>(t.user);
@@ -466,7 +454,7 @@ LONG CVirtualLaptop::QuerySystemInformation(ULONG infoClass, void* buffer, ULONG
     PublishLocked();
     LeaveCriticalSection(&m_lock);
     if (returned != nullptr)
-        *returned = n * sizeof(ProcessorTimesRecord);
+        *returned = n * sizeof(ProcessorTimes);
     return 0;
 }
 

@@ -5,32 +5,28 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/CoreLoad.h"
 #include "engine/DeviceProtocol.h"
 #include "platform/virtual/ThermalModel.h"
 #include "tests/virtual/VirtualLaptopTestSupport.h"
 
 namespace {
 
-struct Times {
-    int64_t idle, kernel, user, dpc, interrupt;
-    uint32_t count, pad;
-};
-
-std::vector<Times> ProcessorTimes(ULONG records)
+std::vector<ProcessorTimes> TimesOf(ULONG records)
 {
-    std::vector<Times> t(records);
+    std::vector<ProcessorTimes> t(records);
     ULONG returned = 0;
-    EXPECT_EQ(Machine().QuerySystemInformation(8, t.data(), static_cast<ULONG>(t.size() * sizeof(Times)), &returned), 0);
-    t.resize(returned / sizeof(Times));
+    EXPECT_EQ(Machine().QuerySystemInformation(kSystemProcessorPerformanceInformation, t.data(),
+                                               static_cast<ULONG>(t.size() * sizeof(ProcessorTimes)), &returned),
+              0);
+    t.resize(returned / sizeof(ProcessorTimes));
     return t;
 }
 
 // The engine's load of a core between two samples, in percent.
-double LoadBetween(const Times& a, const Times& b)
+float EngineLoad(const ProcessorTimes& a, const ProcessorTimes& b)
 {
-    const double idle = static_cast<double>(b.idle - a.idle);
-    const double busy = static_cast<double>((b.kernel - b.idle) - (a.kernel - a.idle) + (b.user - a.user));
-    return busy > 0 ? 100.0 - idle * 100.0 / (idle + busy) : 0.0;
+    return LoadBetween(SnapshotOf(a), SnapshotOf(b));
 }
 
 int TemperatureOn(uint32_t core, uint32_t tjMax)
@@ -98,20 +94,20 @@ TEST(VirtualLoad, SetLoadsShowInTheProcessorTimes)
 {
     ScopedLaptop on("nehalem-percore");
     ULONG needed = 0;
-    EXPECT_LT(Machine().QuerySystemInformation(8, nullptr, 0, &needed), 0);
-    EXPECT_EQ(needed, 4u * sizeof(Times));
+    EXPECT_LT(Machine().QuerySystemInformation(kSystemProcessorPerformanceInformation, nullptr, 0, &needed), 0);
+    EXPECT_EQ(needed, 4u * sizeof(ProcessorTimes));
 
     const int loads[4] = {0, 30, 75, 100};
     for (uint32_t c = 0; c < 4; ++c)
         ASSERT_TRUE(on.control.SetCoreLoad(c, loads[c]));
-    const std::vector<Times> before = ProcessorTimes(32);
+    const std::vector<ProcessorTimes> before = TimesOf(32);
     ASSERT_EQ(before.size(), 4u) << "one record per virtual core";
-    ASSERT_TRUE(Eventually([&] { return ProcessorTimes(32)[0].idle - before[0].idle > 1000000; }))
+    ASSERT_TRUE(Eventually([&] { return TimesOf(32)[0].idle - before[0].idle > 1000000; }))
         << "a tenth of a second passes";
-    const std::vector<Times> after = ProcessorTimes(32);
+    const std::vector<ProcessorTimes> after = TimesOf(32);
     for (uint32_t c = 0; c < 4; ++c)
-        EXPECT_NEAR(LoadBetween(before[c], after[c]), loads[c], 0.5) << "core " << c;
-    EXPECT_EQ(ProcessorTimes(2).size(), 2u) << "a short buffer takes what fits";
+        EXPECT_NEAR(EngineLoad(before[c], after[c]), loads[c], 0.5) << "core " << c;
+    EXPECT_EQ(TimesOf(2).size(), 2u) << "a short buffer takes what fits";
 
     // Other classes reach the real system: the time of day (class 3) is always there.
     uint8_t timeOfDay[48] = {};
@@ -125,12 +121,12 @@ TEST(VirtualLoad, RealBusyTimeOfTheHostProcessorCounts)
     ScopedLaptop on("core2duo-mobile");
     ASSERT_TRUE(on.control.SetCoreLoad(0, kRealLoad));
     PinTo(0);  // the real thread now runs on the host processor that stands for core 0
-    const std::vector<Times> before = ProcessorTimes(32);
+    const std::vector<ProcessorTimes> before = TimesOf(32);
     const ULONGLONG end = GetTickCount64() + 600;
     volatile uint64_t spin = 0;
     while (GetTickCount64() < end)
         spin = spin + 1;
-    const std::vector<Times> after = ProcessorTimes(32);
+    const std::vector<ProcessorTimes> after = TimesOf(32);
     ASSERT_EQ(after.size(), 2u);
-    EXPECT_GT(LoadBetween(before[0], after[0]), 50.0) << "the host processor was busy with this thread";
+    EXPECT_GT(EngineLoad(before[0], after[0]), 50.0) << "the host processor was busy with this thread";
 }
