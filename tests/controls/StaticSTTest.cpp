@@ -5,6 +5,7 @@
 
 #include "controls/CStaticImageVE.h"
 #include "controls/CStaticST.h"
+#include "controls/CStaticTextVE.h"
 #include "tests/support/WindowTestSupport.h"
 
 namespace {
@@ -279,4 +280,20 @@ TEST(CStaticImageVE, BitmapIsDrawnTransparentWithAShadowUnlessSwitchedOff)
     // The static owns no copy: free what the test gave it.
     ::DeleteObject(withShadow.GetBitmap());
     ::DeleteObject(without.GetBitmap());
+}
+
+TEST(CStaticTextVE, FontIsTheMessageFontScaledAndTruncated)
+{
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = 500;
+    ASSERT_TRUE(::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, 500, &metrics, 0));
+    CStaticTextVE text;
+    for (double factor : {1.0, 1.6, 0.55}) {
+        text.SetFontScale(factor);
+        ASSERT_NE(text.m_pFont, nullptr);
+        LOGFONTW font{};
+        text.m_pFont->GetLogFont(&font);
+        EXPECT_EQ(font.lfHeight, static_cast<LONG>(metrics.lfMessageFont.lfHeight * factor)) << factor;
+        EXPECT_STREQ(font.lfFaceName, metrics.lfMessageFont.lfFaceName);
+    }
 }
