@@ -1,0 +1,131 @@
+// The engine's part of the configuration on an engine started on a fake Penryn-class processor (Super LFM
+// and half ratios): what is saved, what a load rewrites, and a table edited in one run coming back whole in
+// the next.
+#include <gtest/gtest.h>
+
+#include "engine/ConfigStore.h"
+#include "engine/EngineConfigAdapter.h"
+#include "engine/PolicySettings.h"
+#include "tests/config/ConfigFakes.h"
+#include "tests/config/TestKey.h"
+#include "tests/engine/EngineOnFake.h"
+
+namespace {
+
+FakeCpuSpec Penryn()
+{
+    FakeCpuSpec cpu;
+    cpu.signature = 0x10676;
+    cpu.busCode = 2;
+    cpu.maxFid = 0x49;
+    cpu.currentFid = 0x49;
+    return cpu;
+}
+
+std::vector<AcpiStateSpec> PenrynStates()
+{
+    return {{0x49, 0x26, 1900, 25000}, {0x05, 0x14, 1300, 15000}, {0x86, 0x12, 600, 9000}};
+}
+
+struct RecordValues {
+    int fid, vid, available, frequencyKhz, superLfm;
+    float multiplier, voltage;
+    bool operator==(const RecordValues& o) const
+    {
+        return fid == o.fid && vid == o.vid && available == o.available && frequencyKhz == o.frequencyKhz &&
+               superLfm == o.superLfm && multiplier == o.multiplier && voltage == o.voltage;
+    }
+};
+
+std::vector<RecordValues> Table(const CCpuEngine& e)
+{
+    std::vector<RecordValues> t;
+    for (const PStateRecord* r : e.m_pStates)
+        t.push_back({r->fid, r->vid, r->available, r->frequencyKhz, r->superLfm, r->multiplier, r->voltage});
+    return t;
+}
+
+}  // namespace
+
+TEST(EngineConfigAdapter, SavesTheTableAndLoadRewritesEveryDerivedField)
+{
+    EngineOnFake f(Penryn(), {PenrynStates()});
+    CCpuEngine& e = f.Start();
+    ASSERT_EQ(e.m_superLfm, 1);
+    ASSERT_GE(e.m_pStates.size(), 3u);
+    CEngineConfigAdapter adapter(&e);
+    EXPECT_EQ(adapter.CpuSignature(), 0x10676u);
+    EXPECT_EQ(adapter.PStateCount(), e.m_pStates.size());
+    EXPECT_EQ(adapter.VidTableSize(), e.m_vidTable.size());
+    EXPECT_EQ(adapter.UnlockedVidTableSize(), 64u);
+
+    ConfigurationBlob blob;
+    adapter.StoreInto(&blob);
+    ASSERT_EQ(blob.pStates.size(), e.m_pStates.size());
+    for (size_t i = 0; i < blob.pStates.size(); ++i) {
+        EXPECT_EQ(blob.pStates[i].fid, e.m_pStates[i]->fid);
+        EXPECT_EQ(blob.pStates[i].vid, e.m_pStates[i]->vid);
+        EXPECT_EQ(blob.pStates[i].available, 1);
+    }
+    EXPECT_EQ(blob.stopAtTempLimit, e.m_stopAtTempLimit);
+    EXPECT_EQ(blob.stressTempLimit, e.m_stressTempLimit);
+
+    blob.pStates[0] = {0x87, 0x12, 0};  // Super LFM at ratio 7: half the bus clock
+    blob.pStates[2].vid = 0x20;
+    blob.stopAtTempLimit = 0;
+    blob.stressTempLimit = 77;
+    adapter.LoadFrom(blob);
+    const PStateRecord& slfm = *e.m_pStates[0];
+    EXPECT_EQ(slfm.fid, 0x87);
+    EXPECT_EQ(slfm.available, 0);
+    EXPECT_EQ(slfm.superLfm, 1);
+    EXPECT_EQ(slfm.multiplier, 7.0f);
+    EXPECT_EQ(slfm.frequencyKhz, static_cast<int>(e.m_halfBusClockKhz * 7));
+    EXPECT_EQ(slfm.voltage, e.VidToVolts(0x12));
+    EXPECT_EQ(e.m_pStates[2]->vid, 0x20);
+    EXPECT_EQ(e.m_pStates[2]->voltage, e.VidToVolts(0x20));
+    EXPECT_EQ(e.m_pStates[2]->frequencyKhz,
+              static_cast<int>(static_cast<double>(e.m_busClockKhz) * e.m_pStates[2]->multiplier));
+    EXPECT_EQ(e.m_stopAtTempLimit, 0);
+    EXPECT_EQ(e.m_stressTempLimit, 77);
+
+    adapter.SetCustomTjMax(1, 90);
+    EXPECT_EQ(e.m_customTjMaxOn, 1);
+    EXPECT_EQ(e.m_customTjMax, 90);
+}
+
+TEST(EngineConfigAdapter, TableEditedInOneRunComesBackWholeInTheNext)
+{
+    TestKey key;
+    std::vector<RecordValues> edited;
+    {
+        EngineOnFake f(Penryn(), {PenrynStates()});
+        CCpuEngine& e = f.Start();
+        CEngineConfigAdapter engine(&e);
+        PolicySettings policies(e.m_pStates.size());
+        ScriptedPrompts prompts;
+        CConfigStore store(key.Path());
+        store.Attach({&engine, &policies, nullptr, &prompts, {}});
+        store.OpenSession();
+        ASSERT_EQ(store.LastStart(), StartKind::FirstRun);
+        e.SetStateVid(3, 1, 1);          // VID 3 of the unlocked table
+        e.DisableState(2);
+        e.SetStateMultiplier(0, 7.0f);   // the Super LFM entry
+        e.m_stressTempLimit = 80;
+        edited = Table(e);
+        store.CloseSession(0);
+    }
+    EngineOnFake f(Penryn(), {PenrynStates()});
+    CCpuEngine& e = f.Start();
+    EXPECT_NE(Table(e), edited);
+    CEngineConfigAdapter engine(&e);
+    PolicySettings policies(e.m_pStates.size());
+    ScriptedPrompts prompts;
+    CConfigStore store(key.Path());
+    store.Attach({&engine, &policies, nullptr, &prompts, {}});
+    store.OpenSession();
+    EXPECT_EQ(store.LastStart(), StartKind::CleanStart);
+    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_EQ(Table(e), edited);
+    EXPECT_EQ(e.m_stressTempLimit, 80);
+}
