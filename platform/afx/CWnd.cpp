@@ -202,6 +202,7 @@ HWND CWnd::Detach()
     if (m_pfnSuper && reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(hwnd, GWLP_WNDPROC)) == AfxWndProc)
         ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
     m_pfnSuper = nullptr;
+    m_routed = false;
     {
         std::lock_guard<std::mutex> guard(MapLock());
         auto found = PermanentMap().find(hwnd);
@@ -221,6 +222,7 @@ void CWnd::DetachDestroyed()
             PermanentMap().erase(found);
     }
     m_pfnSuper = nullptr;
+    m_routed = false;
     m_hWnd = nullptr;
     m_nFlags &= ~(WF_CONTINUEMODAL | WF_MODALLOOP);
 }
@@ -238,6 +240,7 @@ BOOL CWnd::SubclassWindow(HWND hwnd)
     }
     // A window that already ran this procedure had another object; chaining to it would loop.
     m_pfnSuper = previous == AfxWndProc ? nullptr : previous;
+    m_routed = true;
     return TRUE;
 }
 
@@ -276,9 +279,12 @@ BOOL CWnd::DestroyWindow()
     if (!m_hWnd)
         return FALSE;
     HWND hwnd = m_hWnd;
+    // A routed window is unbound by its WM_NCDESTROY, after which PostNcDestroy may have deleted this
+    // object: only a window that was merely attached is unbound here.
+    if (m_routed)
+        return ::DestroyWindow(hwnd);
     BOOL destroyed = ::DestroyWindow(hwnd);
-    // A window that was only attached gets no WM_NCDESTROY through the framework.
-    if (destroyed && m_hWnd == hwnd)
+    if (destroyed)
         Detach();
     return destroyed;
 }

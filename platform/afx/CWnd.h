@@ -205,6 +205,8 @@ protected:
 private:
     explicit CWnd(HWND special) : m_hWnd(special), m_temporary(true) {}
     bool m_temporary = false;
+    // The window's messages reach this object (it was subclassed or created bound).
+    bool m_routed = false;
 };
 
 // Offers a message to the object of a child window; TRUE when that object handled it.
