@@ -55,12 +55,12 @@ struct ModelSearch {
 // bit 28 and the 0xEE flag from MSR 0xEE bit 30 on a mobile processor.
 ModelSearch SearchModelTable(uint32_t signature, bool platformBit28, bool msrEeBit30);
 
-constexpr uint64_t kMiscEnableEist = 1ull << 16;
-constexpr uint64_t kPlatformIdMobile = 1ull << 28;
-constexpr uint64_t kMsrEeLowTjMax = 1ull << 30;
+constexpr uint64_t kMiscEnableSpeedStepBit = 1ull << 16;
+constexpr uint64_t kPlatformIdMobileBit = 1ull << 28;
+constexpr uint64_t kMsrEeLowTjMaxBit = 1ull << 30;
 
 // IA32_MISC_ENABLE bit 16: Enhanced SpeedStep switched on.
-inline bool EistEnabledIn(uint64_t miscEnable) { return (miscEnable & kMiscEnableEist) != 0; }
+inline bool EistEnabledIn(uint64_t miscEnable) { return (miscEnable & kMiscEnableSpeedStepBit) != 0; }
 
 // CPUID leaf 1 ECX bit 7.
 bool HasEnhancedSpeedStep(const CpuidRegs& leaf1);

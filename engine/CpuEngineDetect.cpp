@@ -55,7 +55,7 @@ CpuVerdict CCpuEngine::IdentifyCpu()
 
     m_cpuType = CpuTypeOf(m_cpuSignature);
     const uint64_t platformId = ReadMsr64(MSR_IA32_PLATFORM_ID);
-    m_isMobile = (platformId & kPlatformIdMobile) ? 1 : 0;
+    m_isMobile = (platformId & kPlatformIdMobileBit) ? 1 : 0;
     m_perCoreControl = HasPerCoreControl(m_cpuSignature) ? 1 : 0;
 
     const CpuidRegs leaf4 = highestLeaf >= 4 ? Cpuid(4) : CpuidRegs{0, 0, 0, 0};
@@ -64,7 +64,7 @@ CpuVerdict CCpuEngine::IdentifyCpu()
     // MSR 0xEE separates the low-TJmax variants of mobile processors; other processors need not have it.
     bool eeBit30 = false;
     if (m_isMobile && SignatureHasSupportedRow(m_cpuSignature))
-        eeBit30 = (ReadMsr64(MSR_EE) & kMsrEeLowTjMax) != 0;
+        eeBit30 = (ReadMsr64(MSR_EE) & kMsrEeLowTjMaxBit) != 0;
     const ModelSearch search = SearchModelTable(m_cpuSignature, m_isMobile != 0, eeBit30);
     if (search.refused)
         return CpuVerdict::NotSupported;
@@ -79,7 +79,7 @@ CpuVerdict CCpuEngine::IdentifyCpu()
         PinnedToCoreZero pinned;
         miscEnable = ReadMsr64(MSR_IA32_MISC_ENABLE);
         if (!EistEnabledIn(miscEnable)) {
-            const uint64_t wanted = miscEnable | kMiscEnableEist;
+            const uint64_t wanted = miscEnable | kMiscEnableSpeedStepBit;
             WriteMsr(MSR_IA32_MISC_ENABLE, static_cast<uint32_t>(wanted), static_cast<uint32_t>(wanted >> 32));
             Sleep(10);
             if (!EistEnabledIn(ReadMsr64(MSR_IA32_MISC_ENABLE)))

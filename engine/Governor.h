@@ -9,7 +9,6 @@
 #include "engine/PStateTable.h"
 #include "engine/UpDownPolicy.h"
 
-
 struct GovernorTunables {
     int increaseThreshold;   // U, percent: at or above it the governor goes up
     int decreaseThreshold;   // D, percent: below it the governor goes down

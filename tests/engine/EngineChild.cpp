@@ -2,7 +2,10 @@
 // (or only its detection) and reports on its standard output; the engine's fatal conditions end it with a
 // message box, which the parent test reads and answers.
 //
-//   engine_child --machine=real|fake:<profile> --run=detect|initialize [--log=<path>]
+//   engine_child --machine=env|real|fake:<profile> --run=detect|initialize [--log=<path>]
+//
+// "env" chooses the machine as the program does: the virtual laptop that TARNWICK_VIRTUAL_LAPTOP names,
+// else the real one.
 #include <windows.h>
 
 #include <cstdio>
@@ -10,37 +13,24 @@
 #include <string>
 
 #include "engine/CpuEngine.h"
+#include "engine/DriverClient.h"
+#include "platform/virtual/VirtualLaptopStartup.h"
 #include "tests/engine/FakeLaptop.h"
 
 namespace {
 
-// The processors the fake machine can be; the refusals differ from "core2duo" in one respect each.
+// Processors the virtual laptop has no profile for.
 bool ConfigureProfile(const std::string& name, FakeMachine* m)
 {
     FakeCpuSpec cpu;
-    bool acpi = true;
     if (name == "core2duo") {
-    } else if (name == "other-vendor") {
-        cpu.intel = false;
-    } else if (name == "old-class") {
-        cpu.signature = 0x6D8;
-    } else if (name == "no-eist") {
-        cpu.eistSupported = false;
-    } else if (name == "eist-off-settable") {
-        cpu.miscEnable = 0;
-    } else if (name == "eist-off-locked") {
-        cpu.miscEnable = 0;
-        cpu.miscEnableLocked = true;
-    } else if (name == "no-acpi") {
-        acpi = false;
     } else if (name == "no-ratio") {
         cpu.maxFid = 5;   // highest ratio below the lowest: no table
     } else {
         return false;
     }
     ConfigureCpu(*m, cpu);
-    if (acpi)
-        m->acpi = [] { return MakeAcpiTable({Core2DuoAcpiStates()}); };
+    m->acpi = [] { return MakeAcpiTable({Core2DuoAcpiStates()}); };
     m->times.assign(2, ProcessorTimes{});
     return true;
 }
@@ -67,6 +57,16 @@ int main(int argc, char** argv)
             return 2;
         }
         SetMachine(&fake);
+    } else if (machine == "env") {
+        std::wstring error;
+        if (!InstallVirtualLaptopFromEnvironment(&error)) {
+            std::printf("no such virtual laptop\n");
+            return 2;
+        }
+        if (InstalledVirtualLaptop() != nullptr && !OpenDriverDevice()) {
+            std::printf("the virtual device did not open\n");
+            return 2;
+        }
     } else if (machine != "real") {
         std::printf("unknown machine\n");
         return 2;

@@ -24,13 +24,14 @@ struct FatalCase {
     const char* name;
     const wchar_t* arguments;
     const wchar_t* text;
+    const wchar_t* laptop;   // TARNWICK_VIRTUAL_LAPTOP for the child; empty: not set
 };
 
 void ExpectFatal(const FatalCase& c)
 {
     SCOPED_TRACE(c.name);
     ChildProcess child;
-    ASSERT_TRUE(child.Start(ChildExe(), c.arguments, {{L"TARNWICK_VIRTUAL_LAPTOP", L""}}));
+    ASSERT_TRUE(child.Start(ChildExe(), c.arguments, {{L"TARNWICK_VIRTUAL_LAPTOP", c.laptop}}));
     MessageBoxSeen box;
     ASSERT_TRUE(WaitForMessageBox(child.Id(), child.Handle(), kFatalCaption, kBoxTimeoutMs, &box))
         << "no \"Fatal Error\" box appeared";
@@ -51,16 +52,22 @@ bool HostIsIntel()
 
 }  // namespace
 
-TEST(FatalExit, RefusedProcessorsAndMissingTables)
+// A processor that reports its highest ratio below the lowest (no virtual profile does): no table to govern.
+TEST(FatalExit, NoRatioToBuildATableFrom)
 {
+    ExpectFatal({"no ratio", L"--machine=fake:no-ratio --run=initialize", kTextNoPStateTable, L""});
+}
+
+// The virtual laptop's refusal profiles, chosen through TARNWICK_VIRTUAL_LAPTOP as the program chooses.
+TEST(FatalExit, VirtualLaptopRefusals)
+{
+    const wchar_t* run = L"--machine=env --run=initialize";
     const FatalCase cases[] = {
-        {"another vendor", L"--machine=fake:other-vendor --run=initialize", kTextUnsupportedCpu},
-        {"a class-5 signature", L"--machine=fake:old-class --run=initialize", kTextUnsupportedCpu},
-        {"no Enhanced SpeedStep", L"--machine=fake:no-eist --run=initialize", kTextNoEnhancedSpeedStep},
-        {"SpeedStep off and locked", L"--machine=fake:eist-off-locked --run=initialize",
-         kTextEnhancedSpeedStepDisabled},
-        {"no ACPI table after every try", L"--machine=fake:no-acpi --run=initialize", kTextNoAcpiTable},
-        {"no ratio to build a table from", L"--machine=fake:no-ratio --run=initialize", kTextNoPStateTable},
+        {"another vendor", run, kTextUnsupportedCpu, L"other-vendor"},
+        {"a class-5 signature", run, kTextUnsupportedCpu, L"old-class"},
+        {"no Enhanced SpeedStep", run, kTextNoEnhancedSpeedStep, L"no-eist"},
+        {"SpeedStep off and locked", run, kTextEnhancedSpeedStepDisabled, L"eist-off-locked"},
+        {"no ACPI table after every try", run, kTextNoAcpiTable, L"no-acpi"},
     };
     for (const FatalCase& c : cases)
         ExpectFatal(c);
@@ -70,17 +77,18 @@ TEST(FatalExit, RealMachineOnThisHost)
 {
     if (HostIsIntel())
         GTEST_SKIP() << "the real path refuses only processors of other makers";
-    ExpectFatal({"the real machine", L"--machine=real --run=detect", kTextUnsupportedCpu});
+    // Without TARNWICK_VIRTUAL_LAPTOP the program's own choice takes the real machine.
+    ExpectFatal({"the real machine", L"--machine=env --run=initialize", kTextUnsupportedCpu, L""});
 }
 
 TEST(FatalExit, SupportedProcessorsStartWithoutAMessage)
 {
-    for (const wchar_t* arguments : {L"--machine=fake:core2duo --run=initialize",
-                                     L"--machine=fake:eist-off-settable --run=initialize"}) {
+    for (const wchar_t* laptop : {L"core2duo-mobile", L"eist-off-settable", L"penryn-slfm"}) {
         ChildProcess child;
-        ASSERT_TRUE(child.Start(ChildExe(), arguments, {{L"TARNWICK_VIRTUAL_LAPTOP", L""}}));
+        ASSERT_TRUE(
+            child.Start(ChildExe(), L"--machine=env --run=initialize", {{L"TARNWICK_VIRTUAL_LAPTOP", laptop}}));
         DWORD code = 1;
         ASSERT_TRUE(child.WaitForExit(kExitTimeoutMs, &code));
-        EXPECT_EQ(code, 0u) << std::string(arguments, arguments + wcslen(arguments));
+        EXPECT_EQ(code, 0u) << std::string(laptop, laptop + wcslen(laptop));
     }
 }

@@ -1,0 +1,59 @@
+// An engine on a virtual laptop of one profile, in this process, for the life of a test. The laptop's
+// control block is private to the process; its device is opened as the program opens the driver's.
+#ifndef TARNWICK_TESTS_ENGINE_ENGINEONLAPTOP_H
+#define TARNWICK_TESTS_ENGINE_ENGINEONLAPTOP_H
+
+#include <memory>
+
+#include "engine/AcpiWmi.h"
+#include "engine/CpuEngine.h"
+#include "engine/DriverClient.h"
+#include "platform/virtual/VirtualLaptop.h"
+#include "platform/virtual/VirtualLaptopControl.h"
+
+class EngineOnLaptop {
+public:
+    explicit EngineOnLaptop(const char* profile) : laptop(*FindLaptopProfile(profile), false), control(laptop.Control())
+    {
+        SetMachine(&laptop);
+        opened = OpenDriverDevice() != FALSE;
+    }
+    ~EngineOnLaptop()
+    {
+        Stop();
+        g_hDriver = INVALID_HANDLE_VALUE;
+        SetMachine(nullptr);
+    }
+
+    CCpuEngine& Start()
+    {
+        engine.reset(new CCpuEngine());
+        engine->m_acpiRetryDelayMs = 10;
+        engine->Initialize();
+        return *engine;
+    }
+
+    void Stop()
+    {
+        if (!engine)
+            return;
+        AcpiPssTable* acpi = engine->m_pAcpi;
+        engine.reset();
+        FreeAcpiPssTable(acpi);
+    }
+
+    // What the laptop publishes now; a zeroed state when it could not be read.
+    VirtualLaptopState State()
+    {
+        VirtualLaptopState s{};
+        control.ReadState(&s);
+        return s;
+    }
+
+    CVirtualLaptop laptop;
+    CVirtualLaptopControl control;
+    bool opened = false;
+    std::unique_ptr<CCpuEngine> engine;
+};
+
+#endif

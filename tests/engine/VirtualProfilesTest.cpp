@@ -1,0 +1,304 @@
+// Detection, the P-state table, the governor and the debug log over the virtual laptop's profiles.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/engine/EngineOnLaptop.h"
+
+namespace {
+
+constexpr DWORD kWaitMs = 15000;
+
+std::vector<LPARAM> g_powerMessages;
+
+LRESULT CALLBACK PowerWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == WM_POWERSOURCECHANGED)
+        g_powerMessages.push_back(lp);
+    return DefWindowProcW(w, m, wp, lp);
+}
+
+template <typename Condition>
+bool WaitUntil(Condition condition, DWORD timeoutMs = kWaitMs)
+{
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        if (condition())
+            return true;
+        if (GetTickCount64() >= deadline)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
+// The FID bytes the laptop's cores have been asked for.
+bool RequestedFids(EngineOnLaptop& l, std::initializer_list<uint32_t> fids)
+{
+    const VirtualLaptopState s = l.State();
+    uint32_t c = 0;
+    for (uint32_t fid : fids)
+        if (s.cores[c++].requestedFid != fid)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+TEST(VirtualProfiles, Detection)
+{
+    struct Case {
+        const char* profile;
+        CpuVerdict verdict;
+        int type;
+        unsigned cores;
+        int perCore;
+        int tjMax;   // of the matched row; -1 for none
+        int ida;
+    };
+    const Case cases[] = {
+        {"core2duo-mobile", CpuVerdict::Supported, 1, 2, 0, 100, 0},
+        {"core2duo-mobile-ee", CpuVerdict::Supported, 1, 2, 0, 85, 0},
+        {"penryn-slfm", CpuVerdict::Supported, 2, 2, 0, 105, 1},
+        {"nehalem-percore", CpuVerdict::Supported, 2, 4, 1, -1, 1},
+        {"other-vendor", CpuVerdict::NotSupported, 0, 0, 0, -1, 0},
+        {"old-class", CpuVerdict::NotSupported, 1, 1, 0, -1, 0},
+        {"no-eist", CpuVerdict::NoEist, 1, 2, 0, 100, 0},
+        {"eist-off-settable", CpuVerdict::Supported, 1, 2, 0, 100, 0},
+        {"eist-off-locked", CpuVerdict::EistDisabled, 1, 2, 0, 100, 0},
+        {"no-acpi", CpuVerdict::Supported, 1, 2, 0, 100, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile);
+        EngineOnLaptop l(c.profile);
+        ASSERT_TRUE(l.opened);
+        CCpuEngine engine;
+        EXPECT_EQ(engine.IdentifyCpu(), c.verdict);
+        EXPECT_EQ(engine.m_cpuSignature, l.laptop.Profile().signature);
+        EXPECT_EQ(engine.m_cpuType, c.type);
+        EXPECT_EQ(engine.m_coreCount, c.cores);
+        EXPECT_EQ(engine.m_perCoreControl, c.perCore);
+        EXPECT_EQ(engine.m_idaFlag, c.ida);
+        if (c.tjMax < 0) {
+            EXPECT_EQ(engine.m_pModelEntry, nullptr);
+        } else {
+            ASSERT_NE(engine.m_pModelEntry, nullptr);
+            EXPECT_EQ(engine.m_pModelEntry->tjMax, c.tjMax);
+        }
+    }
+}
+
+TEST(VirtualProfiles, Tables)
+{
+    struct Case {
+        const char* profile;
+        unsigned bus;
+        int superLfm;
+        int fractional;
+        int minFid;
+        int maxFid;
+        size_t entries;
+        int minVid;
+        int maxVid;
+        unsigned maxKhz;
+        unsigned lowestKhz;
+        int stressLimit;
+    };
+    const Case cases[] = {
+        {"core2duo-mobile", 166667, 0, 0, 6, 12, 7, 0x17, 0x2A, 2000004, 1000002, 95},
+        {"core2duo-mobile-ee", 166667, 0, 0, 6, 12, 7, 0x17, 0x2A, 2000004, 1000002, 80},
+        // The highest ratio is measured with IDA held off: 12.5, not the accelerated 13.5.
+        {"penryn-slfm", 200000, 1, 1, 0x86, 0x4C, 15, 0x10, 0x28, 2500000, 600000, 100},
+        {"nehalem-percore", 133333, 0, 1, 6, 20, 29, 0x18, 0x2E, 2666660, 799998, 100},
+        {"eist-off-settable", 166667, 0, 0, 6, 12, 7, 0x17, 0x2A, 2000004, 1000002, 95},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile);
+        EngineOnLaptop l(c.profile);
+        CCpuEngine& e = l.Start();
+        EXPECT_EQ(e.m_busClockKhz, c.bus);
+        EXPECT_EQ(e.m_superLfm, c.superLfm);
+        EXPECT_EQ(e.m_fractionalRatios, c.fractional);
+        EXPECT_EQ(e.m_coreMinFid[0], c.minFid);
+        EXPECT_EQ(e.m_coreMaxFid[0], c.maxFid);
+        EXPECT_EQ(e.m_pStates.size(), c.entries);
+        EXPECT_EQ(e.m_coreMinVid[0], c.minVid);
+        EXPECT_EQ(e.m_coreMaxVid[0], c.maxVid);
+        EXPECT_EQ(e.m_maxFrequencyKhz, c.maxKhz);
+        EXPECT_EQ(e.m_lowestStateKhz, c.lowestKhz);
+        EXPECT_EQ(e.m_stressTempLimit, c.stressLimit);
+        // Every core has its worker; IDA is engaged again after the measurement.
+        for (unsigned core = 0; core < e.m_coreCount; ++core) {
+            EXPECT_NE(e.m_hCoreThread[core], nullptr);
+            EXPECT_EQ(l.State().cores[core].requestedFid, l.laptop.Profile().startFid);
+        }
+    }
+}
+
+TEST(VirtualProfiles, TableEntriesOfTheMobileCore2DuoAndPenryn)
+{
+    {
+        EngineOnLaptop l("core2duo-mobile");
+        CCpuEngine& e = l.Start();
+        const int vids[] = {0x19, 0x20, 0x20, 0x25, 0x25, 0x29, 0x29};
+        for (int i = 0; i < 7; ++i) {
+            EXPECT_EQ(e.m_pStates[i]->fid, 6 + i);
+            EXPECT_EQ(e.m_pStates[i]->vid, vids[i]);
+            EXPECT_EQ(e.m_pStates[i]->inAcpiTable, i % 2 == 0 ? 1 : 0);
+        }
+    }
+    {
+        EngineOnLaptop l("penryn-slfm");
+        CCpuEngine& e = l.Start();
+        EXPECT_EQ(e.m_pStates[0]->fid, 0x86);
+        EXPECT_EQ(e.m_pStates[0]->superLfm, 1);
+        EXPECT_EQ(e.m_pStates[0]->frequencyKhz, 600000);
+        EXPECT_EQ(e.m_pStates[0]->inAcpiTable, 1);
+        EXPECT_EQ(e.m_pStates[1]->fid, 6);
+        EXPECT_EQ(e.m_pStates[2]->fid, 0x46);
+        EXPECT_EQ(e.m_pStates[14]->fid, 0x4C);
+        EXPECT_EQ(e.m_pStates[14]->vid, 0x26);
+        EXPECT_EQ(e.m_pStates[1]->vid, 0x16);
+    }
+}
+
+TEST(VirtualProfiles, PackageGovernorOnTheMobileCore2Duo)
+{
+    EngineOnLaptop l("core2duo-mobile");
+    l.control.SetCoreLoad(0, 0);
+    l.control.SetCoreLoad(1, 0);
+    CCpuEngine& e = l.Start();
+    e.ApplySettings(CpuManagementSettings());   // up at 60 %, down below 40 %
+    e.StartGovernor();
+    ASSERT_TRUE(WaitUntil([&] { return RequestedFids(l, {6, 6}); })) << "idle lowers the package";
+    l.control.SetCoreLoad(1, 100);
+    ASSERT_TRUE(WaitUntil([&] { return RequestedFids(l, {12, 12}); })) << "one busy core raises it";
+    ASSERT_TRUE(WaitUntil([&] { return e.m_coreFid[0] == 12 && e.m_coreFid[1] == 12; }));
+    l.control.SetCoreLoad(1, 30);
+    ASSERT_TRUE(WaitUntil([&] { return RequestedFids(l, {6, 6}); })) << "below 40 % it comes down again";
+}
+
+TEST(VirtualProfiles, PerCoreGovernorOnNehalem)
+{
+    EngineOnLaptop l("nehalem-percore");
+    for (uint32_t c = 0; c < 4; ++c)
+        l.control.SetCoreLoad(c, 0);
+    CCpuEngine& e = l.Start();
+    e.ApplySettings(CpuManagementSettings());
+    e.StartGovernor();
+    // The table starts at ratio 6; the processor holds the requests at its own lowest, 9.
+    ASSERT_TRUE(WaitUntil([&] { return RequestedFids(l, {6, 6, 6, 6}); }));
+    EXPECT_TRUE(WaitUntil([&] { return l.State().cores[0].fid == 9; }));
+    l.control.SetCoreLoad(2, 100);
+    ASSERT_TRUE(WaitUntil([&] { return RequestedFids(l, {6, 6, 20, 6}); })) << "only the busy core rises";
+    l.control.SetCoreLoad(2, 0);
+    l.control.SetCoreLoad(0, 100);
+    ASSERT_TRUE(WaitUntil([&] { return RequestedFids(l, {20, 6, 6, 6}); }));
+}
+
+TEST(VirtualProfiles, DebugLogOfTheMobileCore2Duo)
+{
+    EngineOnLaptop l("core2duo-mobile");
+    CCpuEngine& e = l.Start();
+    char dir[MAX_PATH], path[MAX_PATH];
+    GetTempPathA(MAX_PATH, dir);
+    GetTempFileNameA(dir, "twl", 0, path);
+    ASSERT_EQ(e.WriteDebugLog(std::fopen(path, "wb")), 1);
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    in.close();
+    DeleteFileA(path);
+
+    const std::string expected =
+        "Tarnwick Debug Log\r\n"
+        "Software Version: 1\r\n"
+        "Number of physical cores: 2\r\n"
+        "FSB Speed: 166 MHz\r\n"
+        "Dynamic FSB Speed (DFSB / SuperLFM): No\r\n"
+        "Fractional multiplier support: No\r\n"
+        "Number of ACPI PSS states found in BIOS/EFI: 4\r\n"
+        "\r\n"
+        "[ACPI PSS state: 0] Frequency: 2000 MHz\r\n"
+        "[ACPI PSS state: 0] BM Latency: 10 us\r\n"
+        "[ACPI PSS state: 0] Latency: 10 us\r\n"
+        "[ACPI PSS state: 0] TDP (Power): 31000 mW\r\n"
+        "[ACPI PSS state: 0] Status: 0xc29 (hex)\r\n"
+        "[ACPI PSS state: 0] Control Field: 0xc29 (hex)\r\n"
+        "[ACPI PSS state: 0] FID: 0xc (hex)\r\n"
+        "[ACPI PSS state: 0] Multiplier: 12.0x\r\n"
+        "[ACPI PSS state: 0] VID: 0x29 (hex)\r\n"
+        "[ACPI PSS state: 0] Voltage: 1.225V\r\n"
+        "\r\n"
+        "[ACPI PSS state: 1] Frequency: 1667 MHz\r\n"
+        "[ACPI PSS state: 1] BM Latency: 10 us\r\n"
+        "[ACPI PSS state: 1] Latency: 10 us\r\n"
+        "[ACPI PSS state: 1] TDP (Power): 25000 mW\r\n"
+        "[ACPI PSS state: 1] Status: 0xa25 (hex)\r\n"
+        "[ACPI PSS state: 1] Control Field: 0xa25 (hex)\r\n"
+        "[ACPI PSS state: 1] FID: 0xa (hex)\r\n"
+        "[ACPI PSS state: 1] Multiplier: 10.0x\r\n"
+        "[ACPI PSS state: 1] VID: 0x25 (hex)\r\n"
+        "[ACPI PSS state: 1] Voltage: 1.175V\r\n"
+        "\r\n"
+        "[ACPI PSS state: 2] Frequency: 1333 MHz\r\n"
+        "[ACPI PSS state: 2] BM Latency: 10 us\r\n"
+        "[ACPI PSS state: 2] Latency: 10 us\r\n"
+        "[ACPI PSS state: 2] TDP (Power): 19000 mW\r\n"
+        "[ACPI PSS state: 2] Status: 0x820 (hex)\r\n"
+        "[ACPI PSS state: 2] Control Field: 0x820 (hex)\r\n"
+        "[ACPI PSS state: 2] FID: 0x8 (hex)\r\n"
+        "[ACPI PSS state: 2] Multiplier: 8.0x\r\n"
+        "[ACPI PSS state: 2] VID: 0x20 (hex)\r\n"
+        "[ACPI PSS state: 2] Voltage: 1.112V\r\n"
+        "\r\n"
+        "[ACPI PSS state: 3] Frequency: 1000 MHz\r\n"
+        "[ACPI PSS state: 3] BM Latency: 10 us\r\n"
+        "[ACPI PSS state: 3] Latency: 10 us\r\n"
+        "[ACPI PSS state: 3] TDP (Power): 13000 mW\r\n"
+        "[ACPI PSS state: 3] Status: 0x619 (hex)\r\n"
+        "[ACPI PSS state: 3] Control Field: 0x619 (hex)\r\n"
+        "[ACPI PSS state: 3] FID: 0x6 (hex)\r\n"
+        "[ACPI PSS state: 3] Multiplier: 6.0x\r\n"
+        "[ACPI PSS state: 3] VID: 0x19 (hex)\r\n"
+        "[ACPI PSS state: 3] Voltage: 1.025V\r\n"
+        "\r\n"
+        "\r\n"
+        "CPU[0] min. FID: 0x6\r\n"
+        "CPU[0] max. FID: 0xc\r\n"
+        "CPU[0] min. Multiplier: 6.0x\r\n"
+        "CPU[0] max. Multiplier: 12.0x\r\n"
+        "CPU[0] min. VID: 17\r\n"
+        "CPU[0] max. VID: 2a\r\n"
+        "CPU[0] min. Voltage: 1.000V\r\n"
+        "CPU[0] max. Voltage: 1.237V\r\n";
+    EXPECT_EQ(text.str(), expected);
+}
+
+TEST(VirtualProfiles, PowerSourceOfTheLaptop)
+{
+    EngineOnLaptop l("core2duo-mobile");
+    CCpuEngine& e = l.Start();
+    g_powerMessages.clear();
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = PowerWindowProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"TarnwickLaptopPowerTest";
+    RegisterClassW(&wc);
+    HWND hwnd = CreateWindowW(wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    e.m_hNotifyWnd = hwnd;
+    l.control.SetPowerSource(kPowerOnBattery);
+    ASSERT_TRUE(WaitUntil([&] { return g_powerMessages.size() == 1; }));
+    l.control.SetPowerSource(kPowerOnAc);
+    ASSERT_TRUE(WaitUntil([&] { return g_powerMessages.size() == 2; }));
+    l.control.SetPowerSource(kPowerUnknown);
+    ASSERT_TRUE(WaitUntil([&] { return g_powerMessages.size() == 3; }));
+    EXPECT_EQ(g_powerMessages, (std::vector<LPARAM>{0, 1, 255}));
+    e.m_hNotifyWnd = nullptr;
+    DestroyWindow(hwnd);
+}
