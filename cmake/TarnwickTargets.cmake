@@ -1,8 +1,10 @@
 # Helpers that every subsystem's CMakeLists uses to declare its tests, fuzz targets and benchmarks.
 #
 #   tarnwick_native_test(<name> SOURCES ... [LIBS ...])   pure code, native tree, sanitizers on
-#   tarnwick_wine_test(<name> SOURCES ... [LIBS ...] [TIMEOUT s] [LABELS ...])
-#                                                        Windows tree, run under Wine (one ctest entry)
+#   tarnwick_wine_test(<name> SOURCES ... [LIBS ...] [TIMEOUT s] [LABELS ...] [WINDOWS])
+#                                                        Windows tree, run under Wine (one ctest entry);
+#                                                        WINDOWS: it needs focus or the foreground, so it
+#                                                        runs alone, never beside another test's windows
 #   tarnwick_fuzz_target(<name> SOURCES ... [LIBS ...] [SECONDS s])
 #                                                        native tree with clang: libFuzzer, bounded run
 #   tarnwick_bench(<name> SOURCES ... [LIBS ...])        built in the tree it fits; never a test
@@ -23,7 +25,7 @@ function(tarnwick_wine_test name)
   if(NOT TARNWICK_WINDOWS OR NOT TARNWICK_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "WINDOWS" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
@@ -31,6 +33,9 @@ function(tarnwick_wine_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "wine;${T_LABELS}")
+  if(T_WINDOWS)
+    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+  endif()
 endfunction()
 
 function(tarnwick_fuzz_target name)
