@@ -10,12 +10,14 @@ std::vector<uint8_t> FlagsOf(const std::vector<bool>& bits)
     return flags;
 }
 
-std::vector<bool> BitsOf(const std::vector<uint8_t>& flags)
+// Sets the bits in place when the sizes agree (they do: one per P-state), so a reader on another thread
+// never meets a vector being reallocated.
+void SetBits(const std::vector<uint8_t>& flags, std::vector<bool>* bits)
 {
-    std::vector<bool> bits(flags.size());
+    if (bits->size() != flags.size())
+        bits->resize(flags.size());
     for (size_t i = 0; i < flags.size(); ++i)
-        bits[i] = flags[i] != 0;
-    return bits;
+        (*bits)[i] = flags[i] != 0;
 }
 
 void CopyParams(const SpeedPolicyParams& from, SpeedPolicyParams* to)
@@ -54,8 +56,8 @@ void ApplyProfileRecord(const ConfigProfileRecord& r, PowerProfile* p)
     p->acTransitions = r.acTransitions;
     p->batteryThrottling = r.batteryThrottling;
     p->acThrottling = r.acThrottling;
-    p->batteryStates = BitsOf(r.batteryStates);
-    p->acStates = BitsOf(r.acStates);
+    SetBits(r.batteryStates, &p->batteryStates);
+    SetBits(r.acStates, &p->acStates);
     p->batteryThrottleLevels = r.batteryThrottleLevels;
     p->acThrottleLevels = r.acThrottleLevels;
 }
