@@ -1,0 +1,488 @@
+// The voltage search's decisions over a simulated machine: which voltages are tested in which order, what
+// counts as a pass, the retry above a failed first voltage, floors, skipped states, cancels and errors,
+// the resume record, the re-entry after a crash, and the log and notifications a run produces.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/VoltageLogTexts.h"
+#include "engine/VoltageSearch.h"
+#include "tests/session/VoltageSearchWorld.h"
+
+namespace {
+
+std::vector<int> StableOf(const std::vector<VoltageTestEntry>& entries)
+{
+    std::vector<int> out;
+    for (const VoltageTestEntry& e : entries)
+        out.push_back(e.stableVidIndex);
+    return out;
+}
+
+std::vector<int> StartOf(const std::vector<VoltageTestEntry>& entries)
+{
+    std::vector<int> out;
+    for (const VoltageTestEntry& e : entries)
+        out.push_back(e.startVidIndex);
+    return out;
+}
+
+bool AllDone(const std::vector<VoltageTestEntry>& entries)
+{
+    for (const VoltageTestEntry& e : entries)
+        if (!e.done)
+            return false;
+    return true;
+}
+
+// ---- Which voltages a run tests and what it finds ----------------------------------------------------
+
+struct SearchCase {
+    const char* name;
+    std::vector<VoltageTestEntry> entries;
+    std::vector<int> lowestPass;  // by state (states 0..2); a VID table of 10 entries
+    std::vector<TestRecord> tests;
+    std::vector<int> stable;
+    std::vector<int> start;
+};
+
+const SearchCase kSearchCases[] = {
+    {"StepsDownToTheLowestPassThenOneFail",
+     {MakeEntry(0, 5)}, {3, 0, 0},
+     {{0, 5}, {0, 4}, {0, 3}, {0, 2}}, {3}, {5}},
+    {"EntriesInTableOrder",
+     {MakeEntry(0, 4), MakeEntry(2, 6)}, {4, 0, 2},
+     {{0, 4}, {0, 3}, {1, 6}, {1, 5}, {1, 4}, {1, 3}, {1, 2}, {1, 1}}, {4, 2}, {4, 6}},
+    {"FirstVoltageFailsRetriedOneStepHigherUntilAPass",
+     {MakeEntry(0, 3)}, {5, 0, 0},
+     {{0, 3}, {0, 4}, {0, 5}}, {5}, {5}},
+    {"TableTopPassedWithoutAPass",
+     {MakeEntry(0, 8), MakeEntry(1, 1)}, {99, 1, 0},
+     {{0, 8}, {0, 9}, {1, 1}, {1, 0}}, {-1, 1}, {9, 1}},
+    {"PassAtTheFloorEndsTheEntryThere",
+     {MakeEntry(0, 5, 2)}, {0, 0, 0},
+     {{0, 5}, {0, 4}, {0, 3}, {0, 2}}, {2}, {5}},
+    {"WithoutAFloorDownToIndexZero",
+     {MakeEntry(0, 2)}, {0, 0, 0},
+     {{0, 2}, {0, 1}, {0, 0}}, {0}, {2}},
+    {"FloorAboveTheStartRetriesAboveTheFloor",
+     {MakeEntry(0, 1, 4)}, {6, 0, 0},
+     {{0, 4}, {0, 5}, {0, 6}}, {6}, {6}},
+    {"FactoryVidMissingFromTheTableIsSkipped",
+     {MakeEntry(0, -1), MakeEntry(1, 1)}, {0, 1, 0},
+     {{1, 1}, {1, 0}}, {-1, 1}, {-1, 1}},
+    {"NoEntries", {}, {0, 0, 0}, {}, {}, {}},
+    {"EveryEntryAlreadyDone",
+     {MakeEntry(0, 5, -1, 3, true), MakeEntry(1, 4, -1, 2, true)}, {0, 0, 0},
+     {}, {3, 2}, {5, 4}},
+    {"DoneEntriesArePassedOver",
+     {MakeEntry(0, 5, -1, 3, true), MakeEntry(1, 2)}, {0, 2, 0},
+     {{1, 2}, {1, 1}}, {3, 2}, {5, 2}},
+};
+
+class SearchScenarios : public testing::TestWithParam<SearchCase> {};
+
+TEST_P(SearchScenarios, TestsTheExpectedVoltagesAndFindsTheLowestPassing)
+{
+    const SearchCase& c = GetParam();
+    VoltageSearchWorld w(3, 10);
+    w.entries = c.entries;
+    w.lowestPass = c.lowestPass;
+
+    EXPECT_EQ(RunEnd::Finished, w.Run());
+    EXPECT_EQ(c.tests, w.tests);
+    EXPECT_EQ(c.stable, StableOf(w.entries));
+    EXPECT_EQ(c.start, StartOf(w.entries));
+    EXPECT_TRUE(AllDone(w.entries));
+    EXPECT_EQ(1, w.CountNotes(kUiFinished));
+    // Every stress test asked for was stopped again, and the guard runs only while a test runs.
+    EXPECT_EQ(w.stressStarts, w.stressStops);
+    EXPECT_FALSE(w.guardRunning);
+    EXPECT_EQ(static_cast<int>(c.tests.size()), w.CountNotes(kUiTestBegins));
+    EXPECT_EQ(static_cast<int>(c.tests.size()), static_cast<int>(w.records.size())) << "a record before every test";
+}
+
+INSTANTIATE_TEST_SUITE_P(Search, SearchScenarios, testing::ValuesIn(kSearchCases),
+                         [](const testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
+
+// ---- What counts as a pass ----------------------------------------------------------------------------
+
+struct VerdictCase {
+    const char* name;
+    Stress firstTest;
+    bool passes;
+};
+
+const VerdictCase kVerdictCases[] = {
+    {"PassReport", Stress::ReportPass, true},
+    {"FullTimeWithTheStressTestRunning", Stress::RunsToTime, true},
+    {"FailReport", Stress::ReportFail, false},
+    {"StressTestEndedWithoutAReport", Stress::EndsSilently, false},
+    {"FailReportedWithinTheGraceAfterAPass", Stress::FailInGrace, false},
+    {"FailSeenOnlyAfterTheStop", Stress::FailAfterStop, false},
+    {"StressTestCouldNotBeStarted", Stress::StartFails, false},
+    {"ProcessorNeverTookTheState", Stress::NotHeld, false},
+};
+
+class Verdicts : public testing::TestWithParam<VerdictCase> {};
+
+// The entry starts at index 3 on a state that passes everywhere: a pass of the first test leads down to
+// index 0; a fail retries at index 4, which passes and ends the entry.
+TEST_P(Verdicts, OnlyATestThatRanAndReportedNoFailurePasses)
+{
+    const VerdictCase& c = GetParam();
+    VoltageSearchWorld w(1, 10);
+    w.entries = {MakeEntry(0, 3)};
+    w.lowestPass = {0};
+    w.script[1] = c.firstTest;
+    w.settings.minutesPerVoltage = 1;
+
+    EXPECT_EQ(RunEnd::Finished, w.Run());
+    if (c.passes) {
+        EXPECT_EQ((std::vector<TestRecord>{{0, 3}, {0, 2}, {0, 1}, {0, 0}}), w.tests);
+        EXPECT_EQ(0, w.entries[0].stableVidIndex);
+        EXPECT_TRUE(w.Logged(FormatLogFidVolts(kLogPassed, 6.0f, 1000, w.tables.vids[3].volts)));
+    } else {
+        EXPECT_EQ((std::vector<TestRecord>{{0, 3}, {0, 4}}), w.tests);
+        EXPECT_EQ(4, w.entries[0].stableVidIndex);
+        EXPECT_TRUE(w.Logged(FormatLogFidVolts(kLogFailed, 6.0f, 1000, w.tables.vids[3].volts)));
+    }
+    EXPECT_EQ(w.stressStarts, w.stressStops);
+    EXPECT_FALSE(w.guardRunning);
+}
+
+INSTANTIATE_TEST_SUITE_P(Search, Verdicts, testing::ValuesIn(kVerdictCases),
+                         [](const testing::TestParamInfo<VerdictCase>& info) { return std::string(info.param.name); });
+
+TEST(VoltageSearch, ATestRunningItsFullTimePassesOnlyAfterTheWholeTime)
+{
+    VoltageSearchWorld w(1, 4);
+    w.entries = {MakeEntry(0, 0)};
+    w.script[1] = Stress::RunsToTime;
+    w.settings.minutesPerVoltage = 2;
+    w.Run();
+    // Cool-down 30 s and settle 2 s, then the 120 s test in 3 s slices: the pass is taken after more
+    // than 120 s, at the first look past it, and stands after the 200 ms wait for a late fail.
+    EXPECT_EQ(32000u + 123000u + 200u, w.now);
+    EXPECT_EQ(0, w.entries[0].stableVidIndex);
+    EXPECT_EQ(2, w.lastMinutes);
+    EXPECT_EQ(2, w.lastWorkers) << "one stress worker per core";
+}
+
+TEST(VoltageSearch, TheTimeScaleShortensCoolDownSettleAndTest)
+{
+    VoltageSearchWorld w(1, 4);
+    w.entries = {MakeEntry(0, 0)};
+    w.script[1] = Stress::RunsToTime;
+    w.settings.minutesPerVoltage = 1;
+    w.scale = 600;
+    w.Run();
+    ASSERT_GE(w.pauseLengths.size(), 2u);
+    EXPECT_EQ(50u, w.pauseLengths[0]);  // 30 s
+    EXPECT_EQ(3u, w.pauseLengths[1]);   // 2 s
+    EXPECT_EQ(0, w.entries[0].stableVidIndex);
+    EXPECT_EQ(1, w.lastMinutes) << "the stress test itself is asked for the unscaled length";
+    EXPECT_LE(w.now, 50u + 3u + 100u + 5u + 1u);
+}
+
+TEST(VoltageSearch, ScaledDurations)
+{
+    EXPECT_EQ(30000u, ScaledMs(30000, 1));
+    EXPECT_EQ(30000u, ScaledMs(30000, 0)) << "0 counts as 1";
+    EXPECT_EQ(50u, ScaledMs(30000, 600));
+    EXPECT_EQ(1u, ScaledMs(200, 1000)) << "a wait never shrinks to nothing";
+    EXPECT_EQ(0u, ScaledMs(0, 7));
+}
+
+// ---- Stops and errors -----------------------------------------------------------------------------
+
+TEST(VoltageSearch, CancelDuringTheCoolDownEndsTheRunWithoutATest)
+{
+    for (int pause : {1, 2}) {  // the cool-down, the settle
+        VoltageSearchWorld w(2, 10);
+        w.entries = {MakeEntry(0, 5), MakeEntry(1, 5)};
+        w.cancelAtPause = pause;
+        EXPECT_EQ(RunEnd::Stopped, w.Run());
+        EXPECT_EQ(0, w.stressStarts);
+        EXPECT_EQ(FormatLogPlain(kLogTerminated), w.lines.back());
+        EXPECT_TRUE(w.entries[0].done);
+        EXPECT_FALSE(w.entries[1].done);
+        EXPECT_EQ(-1, w.entries[0].stableVidIndex);
+        EXPECT_EQ(0, w.CountNotes(kUiFinished));
+        EXPECT_EQ(1u, w.records.size());
+    }
+}
+
+TEST(VoltageSearch, StopAskedForBetweenTestsEndsBeforeTheNextOne)
+{
+    VoltageSearchWorld w(1, 10);
+    w.entries = {MakeEntry(0, 5)};
+    w.onNotify = [&](const Notification& n) {
+        if (n.code == kUiStableFound)
+            w.stopRequested = true;
+    };
+    EXPECT_EQ(RunEnd::Stopped, w.Run());
+    EXPECT_EQ((std::vector<TestRecord>{{0, 5}}), w.tests);
+    EXPECT_EQ(5, w.entries[0].stableVidIndex);
+    EXPECT_TRUE(w.entries[0].done);
+    EXPECT_EQ(FormatLogPlain(kLogTerminated), w.lines.back());
+    EXPECT_EQ(0, w.CountNotes(kUiFinished));
+}
+
+TEST(VoltageSearch, FailedWaitAbandonsTheRun)
+{
+    VoltageSearchWorld w(2, 10);
+    w.entries = {MakeEntry(0, 5), MakeEntry(1, 5)};
+    w.waitErrorAtTest = 2;
+    EXPECT_EQ(RunEnd::Error, w.Run());
+    EXPECT_EQ((std::vector<TestRecord>{{0, 5}, {0, 4}}), w.tests);
+    EXPECT_EQ(FormatLogFid(kLogUnknownError, 6.0f, 1000), w.lines.back());
+    EXPECT_TRUE(w.entries[0].done);
+    EXPECT_EQ(5, w.entries[0].stableVidIndex) << "the test that could not be judged is not a pass";
+    EXPECT_FALSE(w.entries[1].done);
+    EXPECT_EQ(0, w.CountNotes(kUiFinished));
+    EXPECT_EQ(w.stressStarts, w.stressStops);
+}
+
+// ---- Log, notifications, records, progress ----------------------------------------------------------
+
+TEST(VoltageSearch, OneTestRunWritesTheLogAndNotificationsInOrder)
+{
+    VoltageSearchWorld w(1, 4);
+    w.entries = {MakeEntry(0, 0)};
+    w.settings.logPath = L"C:\\Docs\\cpu_stress_test_log.txt";
+    w.coreTemperature = 61;
+    w.Run();
+
+    const float v = w.tables.vids[0].volts;
+    const std::vector<std::wstring> expected = {
+        LogSeparatorText(),
+        FormatLogPlain(kLogSessionStarted),
+        L"Log file name: C:\\Docs\\cpu_stress_test_log.txt",
+        LogSeparatorText(),
+        FormatLogPlain(kLogDisabling),
+        FormatLogFidVolts(kLogStartingFid, 6.0f, 1000, v),
+        FormatLogCooldown(30),
+        FormatLogFidVolts(kLogSettingCpu, 6.0f, 1000, v),
+        FormatLogFidVolts(kLogStressBegin, 6.0f, 1000, v),
+        FormatLogFidVolts(kLogPassed, 6.0f, 1000, v),
+        FormatLogMaxTemperature(61.0f),
+        FormatLogFidVolts(kLogComplete, 6.0f, 1000, v),
+    };
+    EXPECT_EQ(expected, w.lines);
+
+    ASSERT_EQ(6u, w.notes.size());
+    EXPECT_EQ(kUiCooldown, w.notes[0].code);
+    EXPECT_EQ(30, w.notes[0].a);
+    EXPECT_EQ(kUiTestBegins, w.notes[1].code);
+    EXPECT_EQ(0, w.notes[1].a);
+    EXPECT_EQ(1, w.notes[1].b);
+    EXPECT_FLOAT_EQ(v, w.notes[1].x);
+    EXPECT_EQ(kUiStableFound, w.notes[2].code);
+    EXPECT_FLOAT_EQ(v, w.notes[2].x);
+    EXPECT_EQ(kUiProgress, w.notes[3].code);
+    EXPECT_EQ(1, w.notes[3].a);
+    EXPECT_EQ(kUiEntryDone, w.notes[4].code);
+    EXPECT_EQ(kUiFinished, w.notes[5].code);
+    EXPECT_FLOAT_EQ(61.0f, w.entries[0].firstMaxTemperature);
+    EXPECT_FLOAT_EQ(61.0f, w.entries[0].bestMaxTemperature);
+}
+
+TEST(VoltageSearch, ResumeRecordsCarryTheLastTestedIndexAndTheEarlierTestNumber)
+{
+    VoltageSearchWorld w(2, 10);
+    w.entries = {MakeEntry(0, 5), MakeEntry(1, 3)};
+    w.lowestPass = {4, 2};
+    w.Run();
+    // Tests: (0,5) (0,4) (0,3)fail (1,3) (1,2) (1,1)fail.
+    ASSERT_EQ(6u, w.records.size());
+    const int expected[6][3] = {{0, 5, 0}, {0, 5, 0}, {0, 4, 1}, {1, 3, 2}, {1, 3, 3}, {1, 2, 4}};
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(expected[i][0], w.records[i].entry) << i;
+        EXPECT_EQ(expected[i][1], w.records[i].vidIndex) << i;
+        EXPECT_EQ(expected[i][2], w.records[i].testNumber) << i;
+    }
+    // The record holds the entries as they stood before that test.
+    EXPECT_EQ(-1, w.records[0].entries[0].stableVidIndex);
+    EXPECT_EQ(4, w.records[2].entries[0].stableVidIndex);
+    EXPECT_TRUE(w.records[3].entries[0].done);
+}
+
+TEST(VoltageSearch, ProgressRangeGrowsWithEveryRetry)
+{
+    VoltageSearchWorld w(2, 10);
+    w.entries = {MakeEntry(0, 3), MakeEntry(1, 2)};
+    w.lowestPass = {5, 0};
+    w.Run();
+    EXPECT_EQ(3 + 2 + 2, w.totalTests.load());
+}
+
+// ---- Re-entry after a crash -------------------------------------------------------------------------
+
+// What the configuration store restores into a new process's session from a record: the entries' stored
+// fields (floors are not part of the record) and the record's position.
+void ResumeFrom(VoltageSearchWorld& w, const SavedRecord& r)
+{
+    w.entries = r.entries;
+    for (VoltageTestEntry& e : w.entries)
+        e.floorVidIndex = -1;
+    w.settings.resume = true;
+    w.settings.resumeEntry = r.entry;
+    w.settings.resumeVidIndex = r.vidIndex;
+    w.settings.resumeTestNumber = r.testNumber;
+}
+
+TEST(VoltageSearch, CrashAtAnEntrysFirstVoltageRetriesItOneStepHigher)
+{
+    VoltageSearchWorld w(3, 10);
+    w.entries = {MakeEntry(0, 2), MakeEntry(1, 4), MakeEntry(2, 6)};
+    ResumeFrom(w, SavedRecord{1, 4, 3, {MakeEntry(0, 2, -1, 1, true), MakeEntry(1, 4), MakeEntry(2, 6)}});
+    w.lowestPass = {0, 3, 5};
+    EXPECT_EQ(RunEnd::Finished, w.Run());
+
+    EXPECT_EQ(FormatLogPlain(kLogResuming), w.lines[1]);
+    EXPECT_EQ(FormatLogPlain(kLogDisabling), w.lines[3]);
+    // Entry 1 again from index 5 as a retry: its pass ends it at once.
+    EXPECT_EQ((std::vector<TestRecord>{{1, 5}, {2, 6}, {2, 5}, {2, 4}}), w.tests);
+    EXPECT_EQ((std::vector<int>{1, 5, 5}), StableOf(w.entries));
+    // The entries up to the crashed one are announced first, then the counter.
+    ASSERT_GE(w.notes.size(), 3u);
+    EXPECT_EQ(kUiStableFound, w.notes[0].code);
+    EXPECT_EQ(kUiEntryDone, w.notes[1].code);
+    EXPECT_EQ(kUiProgress, w.notes[2].code);
+    EXPECT_EQ(3, w.notes[2].a);
+    EXPECT_EQ(5, w.records[0].vidIndex) << "a resumed retry stores the index it is about to test";
+}
+
+TEST(VoltageSearch, CrashBelowAStableVoltageClosesTheEntryAndFloorsTheRest)
+{
+    VoltageSearchWorld w(3, 10);
+    ResumeFrom(w, SavedRecord{1, 6, 5, {MakeEntry(0, 2, -1, 1, true), MakeEntry(1, 8, -1, 6), MakeEntry(2, 9)}});
+    w.lowestPass = {0, 3, 2};
+    EXPECT_EQ(RunEnd::Finished, w.Run());
+
+    EXPECT_TRUE(w.Logged(FormatLogState(kLogContinuing, 2, 1334)));
+    EXPECT_EQ(6, w.entries[1].stableVidIndex);
+    EXPECT_TRUE(w.entries[1].done);
+    EXPECT_EQ(6, w.entries[2].floorVidIndex);
+    EXPECT_EQ((std::vector<TestRecord>{{2, 9}, {2, 8}, {2, 7}, {2, 6}}), w.tests) << "nothing below the floor";
+    EXPECT_EQ(6, w.entries[2].stableVidIndex);
+    ASSERT_GE(w.notes.size(), 5u);
+    EXPECT_EQ(kUiProgress, w.notes[4].code);
+    EXPECT_EQ(5 + 6 - 2, w.notes[4].a) << "the counter moves on by the stored index less two";
+}
+
+TEST(VoltageSearch, CrashAtTheTableTopAfterResumeGivesUpOnTheEntry)
+{
+    VoltageSearchWorld w(2, 10);
+    ResumeFrom(w, SavedRecord{0, 9, 2, {MakeEntry(0, 9), MakeEntry(1, 1)}});
+    w.tables.states[0].vid = w.tables.vids[7].vid;  // the factory VID sits at index 7
+    w.lowestPass = {0, 0};
+    EXPECT_EQ(RunEnd::Finished, w.Run());
+    EXPECT_TRUE(w.Logged(FormatLogState(kLogFatal, 0, 1000)));
+    EXPECT_TRUE(w.entries[0].done);
+    EXPECT_EQ(-1, w.entries[0].stableVidIndex);
+    EXPECT_EQ(7, w.entries[0].startVidIndex) << "back at the factory VID's index";
+    EXPECT_EQ((std::vector<TestRecord>{{1, 1}, {1, 0}}), w.tests);
+}
+
+// A run that crashes the machine and is resumed in a new process finds what an uninterrupted run finds,
+// as long as no floor from the crash binds.
+TEST(VoltageSearch, CrashedAndResumedRunFindsWhatAnUninterruptedRunFinds)
+{
+    struct Case {
+        std::vector<VoltageTestEntry> entries;
+        std::vector<int> lowestPass;
+        std::vector<int> crashAt;
+    };
+    const Case cases[] = {
+        {{MakeEntry(0, 2), MakeEntry(1, 6), MakeEntry(2, 8)}, {5, 3, 2}, {2, -1, -1}},  // at the first entry
+        {{MakeEntry(0, 6), MakeEntry(1, 1), MakeEntry(2, 8)}, {2, 5, 2}, {-1, 1, -1}},  // at a later entry
+        {{MakeEntry(0, 6), MakeEntry(1, 1), MakeEntry(2, 8)}, {2, 5, 2}, {-1, 2, -1}},  // twice in a row
+    };
+    for (const Case& c : cases) {
+        VoltageSearchWorld straight(3, 10);
+        straight.entries = c.entries;
+        straight.lowestPass = c.lowestPass;
+        ASSERT_EQ(RunEnd::Finished, straight.Run());
+
+        std::vector<SavedRecord> lastRecords;
+        VoltageSearchWorld first(3, 10);
+        first.entries = c.entries;
+        first.lowestPass = c.lowestPass;
+        first.crashAt = c.crashAt;
+        EXPECT_THROW(first.Run(), MachineCrash);
+        SavedRecord record = first.records.back();
+        int crashes = 1;
+        for (;;) {
+            VoltageSearchWorld next(3, 10);
+            ResumeFrom(next, record);
+            next.lowestPass = c.lowestPass;
+            next.crashAt = c.crashAt;
+            try {
+                EXPECT_EQ(RunEnd::Finished, next.Run());
+            } catch (const MachineCrash&) {
+                ASSERT_LT(++crashes, 4) << "a resumed run must move away from the voltage that crashed";
+                record = next.records.back();
+                continue;
+            }
+            EXPECT_EQ(StableOf(straight.entries), StableOf(next.entries));
+            EXPECT_TRUE(AllDone(next.entries));
+            break;
+        }
+    }
+}
+
+// ---- The stress gate and restoring management --------------------------------------------------------
+
+TEST(VoltageSearch, GateRunsTheGuardOnlyWhileATestRuns)
+{
+    VoltageSearchWorld w(1, 4);
+    w.entries = {MakeEntry(0, 0)};
+    EXPECT_TRUE(w.gate.Start(2, 3));
+    EXPECT_TRUE(w.guardRunning);
+    EXPECT_TRUE(w.gate.Running());
+    w.gate.StopIfRunning();
+    EXPECT_FALSE(w.gate.Running());
+    EXPECT_FALSE(w.guardRunning);
+    EXPECT_EQ(1, w.stressStops);
+    w.gate.StopIfRunning();
+    EXPECT_EQ(1, w.stressStops) << "nothing to stop a second time";
+
+    // With the governor on (management restored), a stop leaves the guard running.
+    EXPECT_TRUE(w.gate.Start(2, 3));
+    w.governorOn = true;
+    w.gate.StopIfRunning();
+    EXPECT_TRUE(w.guardRunning);
+}
+
+TEST(VoltageSearch, ManagementIsRestoredAsItWasBeforeTheRun)
+{
+    VoltageSearchWorld on(1, 4);
+    RestoreManagement(on, on, true);
+    EXPECT_EQ((std::vector<std::string>{"enforce", "start guard", "start governor"}), on.management);
+    EXPECT_TRUE(on.governorOn);
+    EXPECT_TRUE(on.guardRunning);
+
+    VoltageSearchWorld off(1, 4);
+    off.manual = true;
+    off.guardRunning = true;
+    RestoreManagement(off, off, false);
+    EXPECT_EQ((std::vector<std::string>{"stop guard", "end manual"}), off.management);
+    EXPECT_FALSE(off.manual);
+    EXPECT_FALSE(off.governorOn);
+    EXPECT_FALSE(off.guardRunning);
+}
+
+TEST(VoltageSearch, RunStopsTheGovernorFirst)
+{
+    VoltageSearchWorld w(1, 4);
+    w.governorOn = true;
+    w.entries = {MakeEntry(0, 0)};
+    w.Run();
+    ASSERT_FALSE(w.management.empty());
+    EXPECT_EQ("stop governor", w.management.front());
+}
+
+}  // namespace
