@@ -1,0 +1,254 @@
+// The stress-test launch under Wine: workers per core, the stop protocol, a launch over a running one,
+// and the failures that must never read as a pass. Most cases run a scripted torture routine through the
+// launch seams; the stop cases also run the real torture loop.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "engine/StressLaunch.h"
+#include "engine/TortureTest.h"
+#include "platform/stress/StressWords.h"
+
+namespace {
+
+// What the scripted workers did, in order, and what the callbacks received.
+struct Journal {
+    std::mutex lock;
+    std::vector<int> events;  // +(launch * 100 + worker) at a worker's start, -(...) at its end
+    std::set<DWORD> threads;
+    std::vector<int> reports;
+    HANDLE reportEvent = nullptr;
+    std::atomic<int> finishResult{-1};  // >= 0: scripted workers end with it
+};
+Journal* g_journal = nullptr;
+
+void Record(void* context, int code) {
+    std::lock_guard<std::mutex> lock(g_journal->lock);
+    g_journal->reports.push_back(code);
+    SetEvent(g_journal->reportEvent);
+}
+
+// A worker that runs until a stop (ends with 1, no report) or until the test lets it finish.
+int ScriptedTorture(int, uint32_t workerNumber, int, uint32_t, int, int, StressResultCallback callback,
+                    void* context) {
+    const int tag = static_cast<int>(reinterpret_cast<intptr_t>(context)) * 100 + static_cast<int>(workerNumber);
+    {
+        std::lock_guard<std::mutex> lock(g_journal->lock);
+        g_journal->events.push_back(tag);
+        g_journal->threads.insert(GetCurrentThreadId());
+    }
+    int result = 0;
+    for (;;) {
+        if (StressStopCheck(workerNumber)) {
+            result = kTortureStopped;
+            break;
+        }
+        if (g_journal->finishResult.load() >= 0) {
+            result = g_journal->finishResult.load();
+            break;
+        }
+        Sleep(2);
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_journal->lock);
+        g_journal->events.push_back(-tag);
+    }
+    if (result == kTortureTimeUp) {
+        callback(context, kStressReportPassed);
+    } else if (result > kTortureStopped) {
+        callback(context, kStressReportFailed);
+    }
+    return result;
+}
+
+std::atomic<int> g_allocationsLeft{-1};  // < 0: every allocation succeeds
+void* CountedAllocate(size_t bytes) {
+    if (g_allocationsLeft.load() >= 0 && g_allocationsLeft.fetch_sub(1) <= 0) {
+        return nullptr;
+    }
+    return std::malloc(bytes);
+}
+
+bool WaitUntil(const std::atomic<int>& word, int value, DWORD ms) {
+    for (DWORD waited = 0; waited < ms; waited += 5) {
+        if (word.load() == value) {
+            return true;
+        }
+        Sleep(5);
+    }
+    return word.load() == value;
+}
+
+void* Tag(int launch) { return reinterpret_cast<void*>(static_cast<intptr_t>(launch)); }
+
+class StressLaunch : public testing::Test {
+protected:
+    void SetUp() override {
+        journal_.reportEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        g_journal = &journal_;
+        g_allocationsLeft = -1;
+        InitStressEngine();
+        SetStressLaunchSeams({CountedAllocate, ScriptedTorture});
+    }
+    void TearDown() override {
+        StopStressTest(false);
+        SetStressLaunchSeams({nullptr, nullptr});
+        g_journal = nullptr;
+        CloseHandle(journal_.reportEvent);
+    }
+    size_t StartedWorkers() {
+        std::lock_guard<std::mutex> lock(journal_.lock);
+        size_t n = 0;
+        for (int e : journal_.events) {
+            n += e >= 0 ? 1 : 0;
+        }
+        return n;
+    }
+    bool WaitForStarted(size_t n) {
+        for (int i = 0; i < 2000 && StartedWorkers() < n; ++i) {
+            Sleep(5);
+        }
+        return StartedWorkers() >= n;
+    }
+    std::vector<int> Reports() {
+        std::lock_guard<std::mutex> lock(journal_.lock);
+        return journal_.reports;
+    }
+
+    Journal journal_;
+};
+
+}  // namespace
+
+TEST_F(StressLaunch, OneWorkerPerCoreEachReportsItsPass) {
+    ASSERT_EQ(0, StartStressTest(4, 1, Record, Tag(1)));
+    EXPECT_EQ(4, g_stressWorkersActive.load());
+    ASSERT_TRUE(WaitForStarted(4));
+    EXPECT_EQ(4u, journal_.threads.size());
+    journal_.finishResult = kTortureTimeUp;
+    ASSERT_TRUE(WaitUntil(g_stressWorkersActive, 0, 10000));
+    EXPECT_EQ((std::vector<int>{0, 0, 0, 0}), Reports());
+    EXPECT_EQ(0, g_stressWorkersStopping.load());
+}
+
+TEST_F(StressLaunch, WithOneCoreOnlyTheLauncherThreadWorks) {
+    ASSERT_EQ(0, StartStressTest(1, 1, Record, Tag(1)));
+    ASSERT_TRUE(WaitForStarted(1));
+    journal_.finishResult = kTortureTimeUp;
+    ASSERT_TRUE(WaitUntil(g_stressWorkersActive, 0, 10000));
+    EXPECT_EQ(1u, journal_.threads.size());
+    EXPECT_EQ(1u, journal_.events.size() / 2);
+    EXPECT_EQ(std::vector<int>{0}, Reports());
+}
+
+TEST_F(StressLaunch, StopWithoutLaunchReturnsAtOnce) {
+    const DWORD start = GetTickCount();
+    StopStressTest(false);
+    EXPECT_LT(GetTickCount() - start, 40u);
+    EXPECT_EQ(0, g_stressWorkersStopping.load());
+}
+
+TEST_F(StressLaunch, StopRightAfterStartIsNotLostAndReportsNothing) {
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(0, StartStressTest(2, 1, Record, Tag(1)));
+        StopStressTest(false);
+        EXPECT_EQ(0, g_stressWorkersActive.load());
+        EXPECT_EQ(0, g_stressWorkersStopping.load());
+    }
+    Sleep(50);
+    EXPECT_TRUE(Reports().empty());
+    std::lock_guard<std::mutex> lock(journal_.lock);
+    EXPECT_EQ(0u, journal_.events.size() % 2);  // every worker that began has ended
+}
+
+TEST_F(StressLaunch, NewLaunchStopsTheRunningOneBeforeItsWorkersStart) {
+    ASSERT_EQ(0, StartStressTest(3, 1, Record, Tag(1)));
+    ASSERT_TRUE(WaitForStarted(3));
+    ASSERT_EQ(0, StartStressTest(2, 1, Record, Tag(2)));
+    ASSERT_TRUE(WaitForStarted(5));
+    {
+        std::lock_guard<std::mutex> lock(journal_.lock);
+        // Every event of launch 1 (starts and ends) comes before the first start of launch 2.
+        size_t firstOfTwo = journal_.events.size();
+        for (size_t i = 0; i < journal_.events.size(); ++i) {
+            if (journal_.events[i] >= 200) {
+                firstOfTwo = std::min(firstOfTwo, i);
+            }
+        }
+        int endedOfOne = 0;
+        for (size_t i = 0; i < firstOfTwo; ++i) {
+            endedOfOne += journal_.events[i] < 0 && journal_.events[i] > -200 ? 1 : 0;
+        }
+        EXPECT_EQ(3, endedOfOne);
+    }
+    EXPECT_EQ(2, g_stressWorkersActive.load());
+    journal_.finishResult = kTortureTimeUp;
+    ASSERT_TRUE(WaitUntil(g_stressWorkersActive, 0, 10000));
+    EXPECT_EQ((std::vector<int>{0, 0}), Reports());  // the stopped launch reported nothing
+}
+
+TEST_F(StressLaunch, NoMemoryForTheRecordStartsNothing) {
+    g_allocationsLeft = 0;
+    EXPECT_EQ(2, StartStressTest(2, 1, Record, Tag(1)));
+    EXPECT_EQ(0, g_stressWorkersActive.load());
+    Sleep(20);
+    EXPECT_EQ(0u, StartedWorkers());
+    EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(StressLaunch, MissingWorkerIsReportedAsFailedNeverAsPass) {
+    g_allocationsLeft = 2;  // the record and the first copy; the second copy fails
+    ASSERT_EQ(0, StartStressTest(3, 1, Record, Tag(1)));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(journal_.reportEvent, 10000));
+    ASSERT_TRUE(WaitUntil(g_stressWorkersActive, 0, 10000));
+    EXPECT_EQ(std::vector<int>{1}, Reports());
+    std::lock_guard<std::mutex> lock(journal_.lock);
+    EXPECT_EQ(0u, journal_.events.size() % 2);
+}
+
+TEST_F(StressLaunch, WorkerCountTheKitCannotRunIsReportedAsFailed) {
+    for (uint32_t count : {0u, 33u}) {
+        journal_.reports.clear();
+        ASSERT_EQ(0, StartStressTest(count, 1, Record, Tag(1)));
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(journal_.reportEvent, 10000));
+        ASSERT_TRUE(WaitUntil(g_stressWorkersActive, 0, 10000));
+        EXPECT_EQ(std::vector<int>{1}, Reports());
+        EXPECT_EQ(0u, StartedWorkers());
+    }
+}
+
+TEST_F(StressLaunch, LauncherStartedDirectlyRegistersItself) {
+    StressLaunchRecord* record = AllocateStressLaunchRecord(2, 1, Record, Tag(1));
+    ASSERT_NE(nullptr, record);
+    g_stressLaunchType = kStressLaunchTorture;
+    for (int i = 0; i < kStressMaxWorkers; ++i) {
+        g_stressWorkerEnabled[i] = i < 2 ? 1 : 0;
+    }
+    HANDLE thread = CreateThread(nullptr, 0, StressLauncherThread, record, 0, nullptr);
+    ASSERT_NE(nullptr, thread);
+    ASSERT_TRUE(WaitForStarted(2));
+    EXPECT_EQ(2, g_stressWorkersActive.load());
+    StopStressTest(false);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 5000));
+    CloseHandle(thread);
+    EXPECT_TRUE(Reports().empty());
+}
+
+// The real torture loop: a stop ends every worker within a squaring and nothing is reported.
+TEST_F(StressLaunch, RealTortureStopsPromptlyWithoutReport) {
+    SetStressLaunchSeams({nullptr, nullptr});
+    ASSERT_EQ(0, StartStressTest(2, 1, Record, Tag(1)));
+    Sleep(300);  // let the workers set up their 1024K transforms and square a while
+    const DWORD start = GetTickCount();
+    StopStressTest(false);
+    EXPECT_LT(GetTickCount() - start, 3000u);
+    EXPECT_EQ(0, g_stressWorkersActive.load());
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(journal_.reportEvent, 100));
+    EXPECT_TRUE(Reports().empty());
+}
