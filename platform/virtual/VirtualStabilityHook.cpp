@@ -2,12 +2,9 @@
 
 #include <windows.h>
 
+#include "platform/stress/FaultHook.h"
 #include "platform/virtual/StabilityModel.h"
 #include "platform/virtual/VirtualLaptop.h"
-
-#ifdef TARNWICK_HAVE_STRESS_KIT
-#include "platform/stress/FaultHook.h"
-#endif
 
 namespace {
 
@@ -41,13 +38,7 @@ void VirtualLaptopFaultHook(void* context, uint32_t workerIndex, double* data, s
     }
 }
 
-bool InstallVirtualLaptopFaultHook(CVirtualLaptop* laptop)
+void InstallVirtualLaptopFaultHook(CVirtualLaptop* laptop)
 {
-#ifdef TARNWICK_HAVE_STRESS_KIT
     SetStressFaultHook(VirtualLaptopFaultHook, laptop);
-    return true;
-#else
-    (void)laptop;
-    return false;
-#endif
 }

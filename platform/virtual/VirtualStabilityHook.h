@@ -13,7 +13,8 @@ class CVirtualLaptop;
 // The hook; context is the CVirtualLaptop, workerIndex the core the worker runs on.
 void VirtualLaptopFaultHook(void* context, uint32_t workerIndex, double* data, size_t count);
 
-// Hands the hook for that laptop to the stress kit; false when the kit is not part of this build.
-bool InstallVirtualLaptopFaultHook(CVirtualLaptop* laptop);
+// Hands the hook for that laptop to the stress kit (set before stress workers start). The laptop must
+// outlive the hook: remove it with SetStressFaultHook(nullptr, nullptr) before destroying the laptop.
+void InstallVirtualLaptopFaultHook(CVirtualLaptop* laptop);
 
 #endif

@@ -1,0 +1,67 @@
+// The stability model through the stress test itself: the torture loop, run by a worker of a core, passes
+// at the core's stable VID and reports a hardware error below it.
+#include <gtest/gtest.h>
+
+#include "engine/StressResults.h"
+#include "engine/TortureTest.h"
+#include "platform/stress/FaultHook.h"
+#include "platform/virtual/VirtualStabilityHook.h"
+#include "tests/virtual/VirtualLaptopTestSupport.h"
+
+namespace {
+
+constexpr uint32_t kLengthWords = 8192;  // the shortest length the torture loop walks
+
+struct Reported {
+    int calls = 0;
+    int code = -1;
+};
+
+void Record(void* context, int code)
+{
+    auto* r = static_cast<Reported*>(context);
+    ++r->calls;
+    r->code = code;
+}
+
+class VirtualStressKit : public ::testing::Test {
+protected:
+    ScopedLaptop on{"core2duo-mobile"};
+    void SetUp() override
+    {
+        ASSERT_TRUE(OpenDriver());
+        InstallVirtualLaptopFaultHook(&on.laptop);
+    }
+    void TearDown() override { SetStressFaultHook(nullptr, nullptr); }
+
+    void RunBoth(uint32_t fid, uint32_t vid)
+    {
+        SetFidVid(0, fid, vid);
+        SetFidVid(1, fid, vid);
+    }
+
+    // One known-residue test at the shortest length on the worker of core 1.
+    int SelfTest(Reported* reported)
+    {
+        return RunSelfTestAtFftLength(1, kLengthWords, 0, nullptr, 8, nullptr, Record, reported);
+    }
+};
+
+}  // namespace
+
+TEST_F(VirtualStressKit, TheTortureLoopPassesAtTheStableVid)
+{
+    RunBoth(12, 0x21);
+    Reported reported;
+    EXPECT_EQ(SelfTest(&reported), kTortureTimeUp);
+    EXPECT_EQ(reported.calls, 0) << "nothing failed";
+}
+
+TEST_F(VirtualStressKit, TheTortureLoopFailsBelowTheStableVid)
+{
+    RunBoth(12, 0x1E);  // three steps below: about one squaring in a hundred goes wrong
+    Reported reported;
+    EXPECT_EQ(SelfTest(&reported), kTortureHardwareError);
+    EXPECT_EQ(reported.calls, 1);
+    EXPECT_EQ(reported.code, kStressReportFailed);
+}
