@@ -207,7 +207,9 @@ TEST(AcpiWmi, RealReaderUnderWine)
     AcpiPssTable* second = nullptr;
     const std::string output = CaptureStdout([&] {
         first = ReadAcpiPStatesFromWmi();
-        second = ReadAcpiPStatesFromWmi();   // security is set by now: RPC_E_TOO_LATE must not stop it
+        // Security is set by now. Windows answers a second CoInitializeSecurity with RPC_E_TOO_LATE, which
+        // must not stop the read; Wine answers S_OK again, so here both calls simply connect.
+        second = ReadAcpiPStatesFromWmi();
     });
     EXPECT_EQ(first, nullptr);
     EXPECT_EQ(second, nullptr);
