@@ -50,6 +50,13 @@ StabilityVerdict DecideStability(int vid, int stableVid, double randomUnit)
     return randomUnit < kCorruptionChance[below] ? StabilityVerdict::Corrupt : StabilityVerdict::Stable;
 }
 
+double ScaledRandomUnit(double randomUnit, uint32_t scale)
+{
+    if (scale <= 1)
+        return randomUnit;
+    return 1.0 - std::pow(1.0 - randomUnit, 1.0 / static_cast<double>(scale));
+}
+
 int ProfileStableVids(const LaptopProfile& profile, StableVidEntry* out, int capacity)
 {
     int n = 0;

@@ -32,6 +32,10 @@ enum class StabilityVerdict { Stable, Corrupt, Crash };
 // One iteration at vid against the stable VID; randomUnit is uniform in [0, 1).
 StabilityVerdict DecideStability(int vid, int stableVid, double randomUnit);
 
+// A uniform draw for one squaring that stands for `scale` squarings (the time scale shortens stress runs):
+// it falls below a per-squaring chance p with probability 1 - (1 - p)^scale. Scale 0 counts as 1.
+double ScaledRandomUnit(double randomUnit, uint32_t scale);
+
 // One hidden threshold of the profile, for the control interface.
 struct StableVidEntry {
     uint32_t fid;

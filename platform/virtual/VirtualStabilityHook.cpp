@@ -26,7 +26,10 @@ void VirtualLaptopFaultHook(void* context, uint32_t workerIndex, double* data, s
     auto* laptop = static_cast<CVirtualLaptop*>(context);
     if (laptop == nullptr)
         return;
-    switch (laptop->StabilityOf(workerIndex, RandomUnit(NextBits()))) {
+    // With a time scale a squaring stands for that many: a shortened stress run finds an instability as
+    // often as the full run would.
+    const uint32_t scale = LoadShared(&laptop->Control()->timeScale);
+    switch (laptop->StabilityOf(workerIndex, ScaledRandomUnit(RandomUnit(NextBits()), scale))) {
     case StabilityVerdict::Stable:
         break;
     case StabilityVerdict::Corrupt:

@@ -1,7 +1,7 @@
 // The virtual laptop's side of the stress kit's fault hook: each iteration of a stress worker is judged
 // against what its core runs now. Below the core's stable VID the iteration's transform data is corrupted
 // now and then; far below it the process ends at once with kMachineCrashExitCode, as a machine that
-// crashes takes every program with it.
+// crashes takes every program with it. Under a time scale each iteration counts for that many.
 #ifndef TARNWICK_PLATFORM_VIRTUAL_VIRTUALSTABILITYHOOK_H
 #define TARNWICK_PLATFORM_VIRTUAL_VIRTUALSTABILITYHOOK_H
 

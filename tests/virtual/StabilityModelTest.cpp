@@ -126,3 +126,18 @@ TEST(StabilityModel, CorruptionDisturbsExactlyOneElement)
     CorruptTransformData(&one, 0, 1);
     EXPECT_EQ(one, 1.0);
 }
+
+TEST(StabilityModel, AScaledDrawStandsForThatManySquarings)
+{
+    EXPECT_DOUBLE_EQ(ScaledRandomUnit(0.3, 1), 0.3);
+    EXPECT_DOUBLE_EQ(ScaledRandomUnit(0.3, 0), 0.3);
+    for (uint32_t scale : {2u, 10u, 1000u}) {
+        for (double p : kCorruptionChance) {
+            // The draws below 1 - (1 - p)^scale are exactly those that fall below p once scaled.
+            const double edge = 1.0 - std::pow(1.0 - p, static_cast<double>(scale));
+            EXPECT_NEAR(ScaledRandomUnit(edge, scale), p, 1e-12) << scale << " " << p;
+        }
+        EXPECT_LT(ScaledRandomUnit(0.5, scale), 0.5);
+        EXPECT_LE(ScaledRandomUnit(0.2, scale), ScaledRandomUnit(0.4, scale)) << "monotonic";
+    }
+}

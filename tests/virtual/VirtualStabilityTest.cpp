@@ -56,6 +56,17 @@ TEST_F(VirtualStability, BelowTheStableVidTheArithmeticGoesWrong)
     EXPECT_EQ(FirstCorruption(on.laptop, 0, 200000), -1) << "the threshold follows the ratio";
 }
 
+TEST_F(VirtualStability, UnderATimeScaleEachIterationCountsForThatMany)
+{
+    RunBoth(12, 0x20);  // one step below: one iteration in ten thousand, one in about ten at scale 1000
+    ASSERT_TRUE(on.control.SetCoreLoad(0, 0));  // idle cores stay cool, so the stable VID stays put
+    ASSERT_TRUE(on.control.SetCoreLoad(1, 0));
+    on.control.SetTimeScale(1000);
+    EXPECT_GE(FirstCorruption(on.laptop, 0, 2000), 0);
+    RunBoth(12, 0x21);
+    EXPECT_EQ(FirstCorruption(on.laptop, 0, 20000), -1) << "at the stable VID no scale makes it fail";
+}
+
 TEST_F(VirtualStability, TheHiddenThresholdsArePublished)
 {
     VirtualLaptopState s;

@@ -31,6 +31,9 @@ protected:
     {
         ASSERT_TRUE(OpenDriver());
         InstallVirtualLaptopFaultHook(&on.laptop);
+        // The model's cores stay idle and cool however long the run takes, so the stable VIDs stay cold.
+        ASSERT_TRUE(on.control.SetCoreLoad(0, 0));
+        ASSERT_TRUE(on.control.SetCoreLoad(1, 0));
     }
     void TearDown() override { SetStressFaultHook(nullptr, nullptr); }
 
