@@ -4,14 +4,19 @@
 // judges.
 //
 //   stress_bench [seconds per measurement, default 1]
+//   stress_bench --table     runs every residue-table row at its length (one row per core at a time) and
+//                            prints whether the kit's residue matches the committed one, and how long it took
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "platform/stress/ResidueTable.h"
 #include "platform/stress/StressFft.h"
 
 #ifdef TARNWICK_BENCH_GMP
@@ -83,9 +88,63 @@ double GmpMs(uint32_t p, double budget) {
 }
 #endif
 
+// The shortest transform length of the torture list that may test exponent p.
+uint32_t LengthForRow(uint32_t p) {
+    const uint32_t lengthsK[] = {8,  10, 12,  14,  16,  20,  24,  28,  32,  40,  48,  56,  64,  80,  96,
+                                 112, 128, 160, 192, 224, 256, 320, 384, 448, 512, 640, 768, 896, 1024};
+    for (uint32_t k : lengthsK) {
+        if (p <= StressFft::MaxExponent(k * 1024) && p / (k * 1024) > 9) {
+            return k * 1024;
+        }
+    }
+    return 0;
+}
+
+void CheckTable() {
+    size_t count = 0;
+    const StressResidueRow* table = StressResidueTable(2000, &count);
+    std::atomic<size_t> next{0};
+    std::mutex printLock;
+    std::vector<std::thread> threads;
+    for (unsigned w = 0; w < std::max(1u, std::thread::hardware_concurrency()); ++w) {
+        threads.emplace_back([&, w] {
+            for (size_t i; (i = next.fetch_add(1)) < count;) {
+                const StressResidueRow& row = table[i];
+                const uint32_t n = LengthForRow(row.exponent);
+                StressFft fft;
+                const double start = Seconds();
+                bool ok = n != 0 && fft.Setup(row.exponent, n, w) == FftSetupStatus::Ok;
+                double worst = 0;
+                uint64_t residue = 0;
+                if (ok) {
+                    fft.SetSmallValue(4, row.exponent / 7);
+                    for (uint32_t it = 0; it < row.iterations; ++it) {
+                        stresskit::SquareResult r = fft.SquareAndAdd(-2, it + 1 < row.iterations);
+                        worst = std::max(worst, r.maxRoundoff);
+                        ok = ok && !r.sumMismatch && !r.nonFinite;
+                    }
+                    ok = ok && fft.ReadResidue(&residue);
+                }
+                std::lock_guard<std::mutex> lock(printLock);
+                std::printf("p=%-9u n=%-5u %5uK %s roundoff %.4f %6.1f s\n", row.exponent, row.iterations, n / 1024,
+                            ok && static_cast<uint32_t>(residue >> 32) == row.expectedHigh ? "match   " : "MISMATCH",
+                            worst, Seconds() - start);
+                std::fflush(stdout);
+            }
+        });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--table") == 0) {
+        CheckTable();
+        return 0;
+    }
     const double budget = argc > 1 ? std::atof(argv[1]) : 1.0;
     std::printf("stress kit: time per Lucas-Lehmer squaring, one thread (%s build)\n",
                 sizeof(void*) == 8 ? "64-bit" : "32-bit");

@@ -9,7 +9,7 @@
 // One squaring makes two passes over memory:
 //   rows pass     : per row pair (k1, R - k1): six-step twiddle, forward row transform (length C, output in
 //                   a fixed digit-reversed order), the real-data squaring, inverse row transform, twiddle;
-//   columns pass  : per block of four columns: inverse column transform (length R, self-sorting, mixed
+//   columns pass  : per block of eight columns: inverse column transform (length R, self-sorting, mixed
 //                   radix 2/3/4/5/7), unweighting, rounding, carry; then (unless it is the last squaring)
 //                   weighting and the forward column transform of the next squaring.
 // The carry runs along each row's digits from column block to column block; the carry out of the last
@@ -77,6 +77,11 @@ struct RowStage {
     const double* twiddles = nullptr;   // per block of four j: radix-1 complex vectors (re[4], im[4])
 };
 
+// A column block: two groups of four columns (two cache lines of a row), so that each visit of a row's
+// far-away memory brings in more than one line.
+constexpr uint32_t kBlockGroups = 2;
+constexpr uint32_t kBlockDoubles = 8 * kBlockGroups;
+
 constexpr int kMaxColumnStages = 16;
 constexpr int kMaxRowStages = 8;
 
@@ -87,7 +92,7 @@ struct FftPlan {
     uint32_t rows = 0;       // R
     uint32_t cols = 0;       // C, a power of two >= 16
     uint32_t rowStride = 0;  // doubles from one row to the next (2 * C + padding)
-    uint32_t blocks = 0;     // C / 4 column blocks
+    uint32_t blocks = 0;     // C / 8 column blocks
     uint32_t lowTwiddles = 0;   // entries per row of the six-step low table
     uint32_t highTwiddles = 0;  // entries per row of the six-step high table
 
@@ -134,9 +139,9 @@ struct SquareSignals {
 // Per-worker buffers and the value that lives in them.
 struct FftWork {
     double* data = nullptr;       // rows * rowStride
-    double* scratchA = nullptr;   // rows * 8
-    double* scratchB = nullptr;   // rows * 8
-    double* firstBlock = nullptr; // rows * 8: the digits of column block 0, finished last
+    double* scratchA = nullptr;   // rows * kBlockDoubles
+    double* scratchB = nullptr;   // rows * kBlockDoubles
+    double* firstBlock = nullptr; // rows * kBlockDoubles: the digits of column block 0, finished last
     double* carries = nullptr;    // rows
     double* rowTwiddleA = nullptr;  // 2 * cols: the six-step twiddles of one row, block layout
     double* rowTwiddleB = nullptr;

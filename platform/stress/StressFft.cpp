@@ -78,7 +78,7 @@ FftSetupStatus StressFft::Setup(uint32_t exponent, uint32_t lengthWords, uint32_
     plan_.cols = p2 / 4 < kMaxRowLength ? p2 / 4 : kMaxRowLength;
     plan_.rows = plan_.points / plan_.cols;
     plan_.rowStride = 2 * plan_.cols + kRowPadding;
-    plan_.blocks = plan_.cols / 4;
+    plan_.blocks = plan_.cols / (4 * kBlockGroups);
     plan_.lowTwiddles = plan_.cols >= 32 ? 32 : plan_.cols;
     plan_.highTwiddles = plan_.cols / plan_.lowTwiddles;
     plan_.smallBits = exponent / lengthWords;
@@ -90,8 +90,9 @@ FftSetupStatus StressFft::Setup(uint32_t exponent, uint32_t lengthWords, uint32_
     plan_.bigInverse = 1 / plan_.bigBase;
 
     const uint32_t R = plan_.rows, C = plan_.cols;
-    bool ok = data_.Allocate(size_t(R) * plan_.rowStride) && scratchA_.Allocate(size_t(R) * 8) &&
-              scratchB_.Allocate(size_t(R) * 8) && firstBlock_.Allocate(size_t(R) * 8) && carries_.Allocate(R) &&
+    bool ok = data_.Allocate(size_t(R) * plan_.rowStride) && scratchA_.Allocate(size_t(R) * kBlockDoubles) &&
+              scratchB_.Allocate(size_t(R) * kBlockDoubles) && firstBlock_.Allocate(size_t(R) * kBlockDoubles) &&
+              carries_.Allocate(R) &&
               rowTwA_.Allocate(2 * size_t(C)) && rowTwB_.Allocate(2 * size_t(C)) && BuildTables();
     if (ok && CurrentFaultHook().hook) {
         ok = hookBuffer_.Allocate(lengthWords);

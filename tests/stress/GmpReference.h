@@ -19,15 +19,26 @@ public:
     GmpMersenne(const GmpMersenne&) = delete;
     GmpMersenne& operator=(const GmpMersenne&) = delete;
 
-    // s = s^2 + addend modulo 2^p - 1, in [0, 2^p - 1).
+    // s = s^2 + addend modulo 2^p - 1, in [0, 2^p - 1): folds the bits above p onto the bottom (2^p = 1)
+    // instead of dividing.
     void SquareAdd(mpz_t s, long addend) {
         mpz_mul(s, s, s);
         if (addend >= 0) {
             mpz_add_ui(s, s, static_cast<unsigned long>(addend));
         } else {
             mpz_sub_ui(s, s, static_cast<unsigned long>(-addend));
+            if (mpz_sgn(s) < 0) {
+                mpz_add(s, s, m_);
+            }
         }
-        mpz_mod(s, s, m_);
+        while (mpz_sizeinbase(s, 2) > p_) {
+            mpz_tdiv_q_2exp(high_, s, p_);
+            mpz_tdiv_r_2exp(s, s, p_);
+            mpz_add(s, s, high_);
+        }
+        if (mpz_cmp(s, m_) >= 0) {
+            mpz_sub(s, s, m_);
+        }
     }
 
     // Bits 32..63 of the residue after `iterations` steps from 4.

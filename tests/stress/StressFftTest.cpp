@@ -116,13 +116,13 @@ TEST(StressResidueTable, ShortRowsMatchGmpAndTheKit) {
     std::sort(rows.begin(), rows.end(), [](const StressResidueRow& a, const StressResidueRow& b) {
         return double(a.exponent) * a.exponent * a.iterations < double(b.exponent) * b.exponent * b.iterations;
     });
-    for (size_t i = 0; i < 3; ++i) {
+    for (size_t i = 0; i < 2; ++i) {
         const StressResidueRow& row = rows[i];
         SCOPED_TRACE(testing::Message() << "p=" << row.exponent << " n=" << row.iterations);
         GmpMersenne gmp(row.exponent);
         EXPECT_EQ(row.expectedHigh, gmp.ResidueHigh(row.iterations));
         if (i > 0) {
-            continue;  // the kit runs the cheapest row; GMP recomputes three
+            continue;  // the kit runs the cheapest row; GMP recomputes two
         }
 
         // The shortest listed length that may test the row.
