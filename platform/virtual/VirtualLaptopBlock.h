@@ -62,8 +62,10 @@ struct VirtualLaptopBlock {
 
     // Controls, written by anyone with 32-bit interlocked stores; the laptop reads them at every step.
     int32_t acLineStatus;                       // kPowerOnBattery, kPowerOnAc or kPowerUnknown
-    uint32_t timeScale;                         // model seconds per real second, at least 1 (default 1);
-                                                // the voltage test shortens its waits by the same factor
+    uint32_t timeScale;                         // model seconds per real second, at least 1 (default 1):
+                                                // temperatures move that much faster and each stress
+                                                // iteration counts for that many; the voltage test
+                                                // shortens its waits by the same factor
     int32_t coreLoadPercent[kMaxVirtualCores];  // 0..100, or kRealLoad
     uint32_t failDeviceOpens;                   // the next opens of the device that fail
     VirtualMsrFailure msrFailures[kMaxMsrFailures];
