@@ -2,14 +2,16 @@
 
 DWORD WaitDispatchingSentMessages(HANDLE handle, DWORD timeoutMs)
 {
-    const ULONGLONG start = GetTickCount64();
+    // GetTickCount, not GetTickCount64: the program runs on Windows XP too; unsigned subtraction survives
+    // the counter's wrap.
+    const DWORD start = GetTickCount();
     for (;;) {
         DWORD remaining = INFINITE;
         if (timeoutMs != INFINITE) {
-            const ULONGLONG spent = GetTickCount64() - start;
+            const DWORD spent = GetTickCount() - start;
             if (spent >= timeoutMs)
                 return WaitForSingleObject(handle, 0);
-            remaining = static_cast<DWORD>(timeoutMs - spent);
+            remaining = timeoutMs - spent;
         }
         const DWORD r = MsgWaitForMultipleObjectsEx(1, &handle, remaining, QS_SENDMESSAGE, 0);
         if (r == WAIT_OBJECT_0 || r == WAIT_TIMEOUT || r == WAIT_FAILED)
