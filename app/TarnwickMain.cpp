@@ -1,18 +1,16 @@
-// Program entry point.
+// Program entry point and the program's statics, in the order in which they must be built: the
+// single-instance mutex first (so a second copy knows at once that it is one), then the application
+// object. They are destroyed in the reverse order, so the mutex is closed last.
 #include <windows.h>
 
-#include <string>
+#include "app/AppTexts.h"
+#include "app/CVelthorncascadeApp.h"
+#include "app/SingleInstance.h"
 
-#include "platform/virtual/VirtualLaptopStartup.h"
+CSingleInstanceMutex g_instanceMutex(kSingleInstanceMutexName);
+CVelthorncascadeApp theApp(&g_instanceMutex);
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR commandLine, int show)
 {
-    // The machine is chosen before anything uses it: the virtual laptop when TARNWICK_VIRTUAL_LAPTOP names
-    // one of its profiles, otherwise the real computer.
-    std::wstring error;
-    if (!InstallVirtualLaptopFromEnvironment(&error)) {
-        MessageBoxW(nullptr, error.c_str(), L"Tarnwick", MB_OK | MB_ICONERROR);
-        return 1;
-    }
-    return 0;
+    return AfxWinMain(instance, previous, commandLine, show);
 }

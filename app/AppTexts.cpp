@@ -1,0 +1,19 @@
+#include "app/AppTexts.h"
+
+const wchar_t kSingleInstanceMutexName[] = L"Global\\Ombrisk{5C2E8A41-97D3-4F6B-B1A0-3E7D92C4F816}";
+const wchar_t kMainWindowTitle[] = L"Tarnwick";
+const wchar_t kDialogClassName[] = L"#32770";
+
+const wchar_t kOldWindowsText[] = L"This application requires Windows XP or later";
+const wchar_t kOldWindowsCaption[] = L"Unsupported version of Windows";
+const wchar_t kRichEditLibrary[] = L"MSFTEDIT.DLL";
+const wchar_t kRichEditMissingText[] = L"Could not load the RichControl Dll.";
+const wchar_t kDriverLoadErrorText[] =
+    L"Failed to load CPU control driver (kestramil.sys). Make sure that the application is installed properly "
+    L"and that you have the rights to load/unload drivers";
+const wchar_t kDriverLoadErrorCaption[] = L"Driver Load Error";
+
+const wchar_t kTrayShowText[] = L"&Show Configuration Window";
+const wchar_t kTrayHideText[] = L"&Hide Configuration Window";
+const wchar_t kTrayPowerMonitorText[] = L"Power Monitor";
+const wchar_t kTrayExitText[] = L"Exit";

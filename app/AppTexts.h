@@ -1,0 +1,24 @@
+// The application's fixed English texts (the ones that do not come from the string table), in one place.
+#ifndef TARNWICK_APP_APPTEXTS_H
+#define TARNWICK_APP_APPTEXTS_H
+
+// The single-instance mutex: global, so that it covers every log-on session of the machine.
+extern const wchar_t kSingleInstanceMutexName[];
+// The main window's caption and dialog class, by which a second start finds the first.
+extern const wchar_t kMainWindowTitle[];
+extern const wchar_t kDialogClassName[];
+
+extern const wchar_t kOldWindowsText[];
+extern const wchar_t kOldWindowsCaption[];
+extern const wchar_t kRichEditLibrary[];
+extern const wchar_t kRichEditMissingText[];
+extern const wchar_t kDriverLoadErrorText[];
+extern const wchar_t kDriverLoadErrorCaption[];
+
+// The notification-area menu.
+extern const wchar_t kTrayShowText[];
+extern const wchar_t kTrayHideText[];
+extern const wchar_t kTrayPowerMonitorText[];
+extern const wchar_t kTrayExitText[];
+
+#endif

@@ -1,0 +1,239 @@
+#include "app/CVelthorncascadeApp.h"
+
+#include <commctrl.h>
+
+#include "app/AppFonts.h"
+#include "app/AppTexts.h"
+#include "app/CVelthorncascadeDlg.h"
+#include "app/DesktopComposition.h"
+#include "app/SingleInstance.h"
+#include "app/StartupRules.h"
+#include "app/VoltageTestSessionLink.h"
+#include "controls/COurVisualManager.h"
+#include "engine/AcpiWmi.h"
+#include "engine/CpuEngine.h"
+#include "engine/DriverClient.h"
+#include "engine/PolicyManager.h"
+#include "engine/PowerSchemeGuard.h"
+#include "engine/StressLaunch.h"
+#include "platform/virtual/VirtualLaptopStartup.h"
+
+namespace {
+
+// The common controls the program's windows use.
+constexpr DWORD kProgramControlClasses = ICC_LISTVIEW_CLASSES | ICC_TREEVIEW_CLASSES | ICC_TAB_CLASSES |
+                                         ICC_UPDOWN_CLASS | ICC_PROGRESS_CLASS | ICC_USEREX_CLASSES |
+                                         ICC_STANDARD_CLASSES | ICC_LINK_CLASS;
+
+void RegisterControlClasses(DWORD classes)
+{
+    INITCOMMONCONTROLSEX controls{};
+    controls.dwSize = sizeof controls;
+    controls.dwICC = classes;
+    ::InitCommonControlsEx(&controls);
+}
+
+}  // namespace
+
+CVelthorncascadeApp* TheApp()
+{
+    return dynamic_cast<CVelthorncascadeApp*>(AfxGetApp());
+}
+
+CVelthorncascadeApp::CVelthorncascadeApp(const CSingleInstanceMutex* instanceMutex, std::wstring keyPath)
+    : CWinAppEx(TRUE), m_configStore(std::move(keyPath)), m_pInstanceMutex(instanceMutex)
+{
+    RegisterControlClasses(kProgramControlClasses);
+    CMFCVisualManager::SetDefaultManager<COurVisualManager>();
+}
+
+CVelthorncascadeApp::~CVelthorncascadeApp()
+{
+    // Process exit: the saved power-scheme values go back first, then the managers go.
+    if (m_pPowerSchemeGuard != nullptr)
+        m_pPowerSchemeGuard->Stop();
+    delete m_pPolicyManager;
+    m_pPolicyManager = nullptr;
+    DeleteVoltageTestSession(m_pVoltageTestSession);
+    m_pVoltageTestSession = nullptr;
+    delete m_pPowerSchemeGuard;
+    m_pPowerSchemeGuard = nullptr;
+}
+
+BOOL CVelthorncascadeApp::InitInstance()
+{
+    RegisterControlClasses(ICC_WIN95_CLASSES);
+    CheckWindowsVersion();
+    m_restoreDefaultsAtExit = 0;
+    CWinAppEx::InitInstance();
+
+    if (!LoadRichEdit())
+        return FALSE;
+    if (m_pInstanceMutex != nullptr && m_pInstanceMutex->AlreadyExisted()) {
+        // The running copy shows its window; when it is still starting there is no window and nothing
+        // is shown. Either way this copy ends without touching the configuration.
+        HandOverToRunningInstance();
+        return FALSE;
+    }
+
+    // The machine is chosen before anything uses it: the virtual laptop that TARNWICK_VIRTUAL_LAPTOP
+    // names, otherwise the real computer.
+    std::wstring machineError;
+    if (!InstallVirtualLaptopFromEnvironment(&machineError)) {
+        ::MessageBoxW(nullptr, machineError.c_str(), kMainWindowTitle, MB_OK | MB_ICONERROR);
+        return FALSE;
+    }
+
+    if (!m_isVistaOrLater)
+        m_configStore.WaitStartupDelay();
+    if (!OpenDriverWithRetries())
+        return FALSE;
+
+    InitStressEngine();
+    ProbeThemeAndComposition();
+    CreateEngine();
+    m_pPolicyManager = new CPolicyManager(m_pCpuEngine, m_isVistaOrLater != 0);
+    CreateVoltageTestSession();
+    OpenConfigurationSession();
+    m_pPowerSchemeGuard = new CPowerSchemeGuard(m_configStore, m_isVistaOrLater);
+    GiveGuardToSession(m_pVoltageTestSession, m_pPowerSchemeGuard);
+    CreateAppFonts(::GetDesktopWindow());
+
+    // The agreement and then the notice are shown here, each unless accepted before; the main window
+    // runs only when neither was declined.
+    const int result = RunMainWindow();
+
+    // After the end of the log-on the main window has closed the session itself.
+    if (result != IDENDSESSION)
+        m_configStore.CloseSession(m_restoreDefaultsAtExit);
+    TakeDownEngine();
+    return FALSE;
+}
+
+void CVelthorncascadeApp::CheckWindowsVersion()
+{
+    OSVERSIONINFOEXW version{};
+    version.dwOSVersionInfoSize = sizeof version;
+    ::GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&version));
+    m_isVistaOrLater = IsVistaOrLater(version.dwMajorVersion) ? 1 : 0;
+    if (IsBeforeWindowsXp(version.dwMajorVersion, version.dwMinorVersion)) {
+        // A warning only: whatever the user presses, start-up goes on.
+        ::MessageBoxW(::GetDesktopWindow(), kOldWindowsText, kOldWindowsCaption, MB_OKCANCEL | MB_ICONERROR);
+    }
+}
+
+bool CVelthorncascadeApp::LoadRichEdit()
+{
+    // The library stays loaded for the life of the process.
+    if (::LoadLibraryW(kRichEditLibrary) != nullptr)
+        return true;
+    AfxMessageBox(kRichEditMissingText, MB_ICONEXCLAMATION);
+    return false;
+}
+
+bool CVelthorncascadeApp::OpenDriverWithRetries()
+{
+    const int opened = OpenWithRetries(
+        kDriverOpenTries, [] { return OpenDriver() != FALSE; }, [] { ::Sleep(kDriverRetryPauseMs); });
+    if (opened != 0)
+        return true;
+    ::MessageBoxW(nullptr, kDriverLoadErrorText, kDriverLoadErrorCaption, MB_ICONERROR);
+    return false;
+}
+
+void CVelthorncascadeApp::CreateEngine()
+{
+    // The engine's fatal conditions end the process inside Initialize.
+    m_pCpuEngine = new CCpuEngine();
+    m_pCpuEngine->Initialize();
+}
+
+void CVelthorncascadeApp::CreateVoltageTestSession()
+{
+    m_pVoltageTestSession = ::CreateVoltageTestSession(&m_configStore, m_pCpuEngine);
+}
+
+void CVelthorncascadeApp::OpenConfigurationSession()
+{
+    m_engineConfig.reset(new CEngineConfigAdapter(m_pCpuEngine));
+    m_policyConfig.reset(new CPolicyConfigAdapter(m_pPolicyManager));
+    ConfigParticipants participants;
+    participants.engine = m_engineConfig.get();
+    participants.policies = m_policyConfig.get();
+    participants.session = VoltageTestStateOf(m_pVoltageTestSession);
+    participants.prompts = &m_prompts;
+    // Whether autostart is registered is asked here once the autorun entry is part of the program.
+    m_configStore.Attach(participants);
+    m_configStore.OpenSession();
+}
+
+int CVelthorncascadeApp::RunMainWindow()
+{
+    CVelthorncascadeDlg dialog(*this);
+    dialog.m_mayBeShown = m_configStore.m_startMinimized == 1 ? 0 : 1;
+    m_pMainWnd = &dialog;
+    const INT_PTR result = dialog.DoModal();
+    m_pMainWnd = nullptr;
+    return static_cast<int>(result);
+}
+
+void CVelthorncascadeApp::TakeDownEngine()
+{
+    // Every thread that calls into the engine ends before it: the policy manager's monitor (it applies
+    // profiles), a voltage test still running, then the engine's own threads in its destructor. Only
+    // then is the driver stopped under it, and the ACPI table, which the engine reads, freed.
+    if (m_pPolicyManager != nullptr)
+        m_pPolicyManager->StopMonitor();
+    StopVoltageTestSession(m_pVoltageTestSession);
+    AcpiPssTable* acpi = m_pCpuEngine != nullptr ? m_pCpuEngine->m_pAcpi : nullptr;
+    delete m_pCpuEngine;
+    m_pCpuEngine = nullptr;
+    UninstallDriverService();
+    FreeAcpiPssTable(acpi);
+}
+
+void CVelthorncascadeApp::ProbeThemeAndComposition()
+{
+    m_themeActive = 0;
+    m_compositionEnabled = FALSE;
+    if (m_isVistaOrLater)
+        m_compositionEnabled = QueryCompositionEnabled();
+    if (!IsThemeActiveForButtons()) {
+        // No glass without a theme.
+        m_compositionEnabled = FALSE;
+        return;
+    }
+    m_themeActive = 1;
+}
+
+void CVelthorncascadeApp::UpdateStatusDisplay()
+{
+    // The Overview page's status lines and button captions are refreshed here once the main window hosts
+    // the main property sheet.
+}
+
+void CVelthorncascadeApp::RefreshProfilePages()
+{
+    // The main property sheet refreshes its five profile pages here once the main window hosts it.
+}
+
+void CVelthorncascadeApp::StartPowerSchemeGuard()
+{
+    if (m_pPowerSchemeGuard == nullptr)
+        return;
+    if (m_isVistaOrLater && m_pPowerSchemeGuard->CanEnforce())
+        m_pPowerSchemeGuard->Enforce();
+    m_pPowerSchemeGuard->Start();
+}
+
+void CVelthorncascadeApp::SetMainWindowStatus(const wchar_t* text)
+{
+    CVelthorncascadeDlg* dialog = MainDialog();
+    if (dialog != nullptr && dialog->m_hWnd != nullptr)
+        dialog->SetStatusBanner(text);
+}
+
+CVelthorncascadeDlg* CVelthorncascadeApp::MainDialog() const
+{
+    return dynamic_cast<CVelthorncascadeDlg*>(m_pMainWnd);
+}

@@ -1,0 +1,82 @@
+// The program's one application object. InitInstance is the whole life of the program: it checks the
+// environment, hands over to a running copy, opens the driver, creates the engine and the managers, opens
+// the configuration session, runs the main window modally and, when that window has ended, closes the
+// session and takes everything down again in a safe order. It always returns FALSE, so the main window's
+// modal loop is the program's only message loop. What outlives the main window (the policy manager, the
+// voltage-test session, the power-scheme guard and the configuration store) goes in the destructor.
+#ifndef TARNWICK_APP_CVELTHORNCASCADEAPP_H
+#define TARNWICK_APP_CVELTHORNCASCADEAPP_H
+
+#include <memory>
+#include <string>
+
+#include "app/AppPrompts.h"
+#include "engine/PolicyConfigAdapter.h"
+#include "engine/ConfigStore.h"
+#include "engine/EngineConfigAdapter.h"
+#include "platform/afx/afx.h"
+
+class CCpuEngine;
+class CPolicyManager;
+class CPowerSchemeGuard;
+class CProfileListDlg;
+class CSingleInstanceMutex;
+class CVelthorncascadeDlg;
+class CVoltageTestSession;
+
+class CVelthorncascadeApp : public CWinAppEx {
+public:
+    // The mutex was created at static construction, before this object (null: no other copy is looked
+    // for); keyPath is the configuration's registry key.
+    explicit CVelthorncascadeApp(const CSingleInstanceMutex* instanceMutex, std::wstring keyPath = ProductKeyPath());
+    ~CVelthorncascadeApp() override;
+
+    BOOL InitInstance() override;
+
+    // Sets m_themeActive and m_compositionEnabled.
+    void ProbeThemeAndComposition();
+    // Refreshes what the Overview page shows of the engine's and the policy manager's state.
+    void UpdateStatusDisplay();
+    // Asks the main property sheet to refresh its profile pages.
+    void RefreshProfilePages();
+    // On Windows Vista and later with the power-scheme functions bound: enforce once, then start the guard.
+    void StartPowerSchemeGuard();
+    // Shows a text in the main window's status band, when the main window exists.
+    void SetMainWindowStatus(const wchar_t* text);
+    // The main window while it runs, else null.
+    CVelthorncascadeDlg* MainDialog() const;
+
+    int m_restoreDefaultsAtExit = 0;
+    int m_themeActive = 0;
+    BOOL m_compositionEnabled = FALSE;
+    int m_isVistaOrLater = 0;
+    CProfileListDlg* m_pProfileListDlg = nullptr;
+    CConfigStore m_configStore;
+    CVoltageTestSession* m_pVoltageTestSession = nullptr;
+    CPowerSchemeGuard* m_pPowerSchemeGuard = nullptr;
+    CCpuEngine* m_pCpuEngine = nullptr;
+    CPolicyManager* m_pPolicyManager = nullptr;
+
+private:
+    // Start-up steps that end the program early return false.
+    void CheckWindowsVersion();
+    bool LoadRichEdit();
+    bool OpenDriverWithRetries();
+    void CreateEngine();
+    void CreateVoltageTestSession();
+    void OpenConfigurationSession();
+    int RunMainWindow();
+    // After the main window: every thread that uses the engine ends, the engine goes, and only then the
+    // driver service is stopped and the ACPI table freed.
+    void TakeDownEngine();
+
+    const CSingleInstanceMutex* m_pInstanceMutex;
+    std::unique_ptr<CEngineConfigAdapter> m_engineConfig;
+    std::unique_ptr<CPolicyConfigAdapter> m_policyConfig;
+    CAppPrompts m_prompts;
+};
+
+// The application object (a CVelthorncascadeApp), through which the pages reach the engine and managers.
+CVelthorncascadeApp* TheApp();
+
+#endif

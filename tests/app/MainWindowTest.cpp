@@ -1,0 +1,354 @@
+// The main window in this process, run modally on the test's thread as the program runs it and driven
+// from a helper thread the way the shell, a second copy of the program and Windows drive it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppTexts.h"
+#include "app/CVelthorncascadeApp.h"
+#include "app/CVelthorncascadeDlg.h"
+#include "engine/PolicyManager.h"
+#include "tests/config/TestKey.h"
+#include "tests/engine/EngineOnLaptop.h"
+#include "tests/support/WindowTestSupport.h"
+
+namespace {
+
+constexpr DWORD kWaitMs = 10000;
+
+// What the shell was asked to do with the icon.
+struct IconCall {
+    DWORD message;
+    HWND window;
+    UINT id, flags, callback;
+    std::wstring tip;
+};
+
+std::vector<IconCall> g_iconCalls;
+std::atomic<bool> g_shellAccepts{true};
+
+BOOL WINAPI FakeShellNotifyIcon(DWORD message, PNOTIFYICONDATAW data)
+{
+    g_iconCalls.push_back({message, data->hWnd, data->uID, data->uFlags, data->uCallbackMessage, data->szTip});
+    return g_shellAccepts ? TRUE : FALSE;
+}
+
+HWND WaitForMainWindow()
+{
+    const ULONGLONG deadline = ::GetTickCount64() + kWaitMs;
+    while (::GetTickCount64() < deadline) {
+        if (HWND found = ::FindWindowW(kDialogClassName, kMainWindowTitle))
+            return found;
+        ::Sleep(10);
+    }
+    return nullptr;
+}
+
+// Until the window's thread has handled everything sent before, and its modal loop has been idle once.
+void Settle(HWND window)
+{
+    ::SendMessageW(window, WM_NULL, 0, 0);
+    ::SendMessageW(window, WM_NULL, 0, 0);
+}
+
+bool WaitForVisibility(HWND window, bool visible)
+{
+    const ULONGLONG deadline = ::GetTickCount64() + kWaitMs;
+    while (::GetTickCount64() < deadline) {
+        Settle(window);
+        if ((::IsWindowVisible(window) != FALSE) == visible)
+            return true;
+        ::Sleep(10);
+    }
+    return false;
+}
+
+void Command(HWND window, UINT id)
+{
+    ::SendMessageW(window, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+}
+
+LRESULT TrayDoubleClick(HWND window)
+{
+    return ::SendMessageW(window, WM_TRAYICON, IDC_TRAYICON, WM_LBUTTONDBLCLK);
+}
+
+std::vector<uint8_t> ReadBinary(const std::wstring& keyPath, const wchar_t* name)
+{
+    HKEY key = nullptr;
+    std::vector<uint8_t> bytes;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return bytes;
+    DWORD size = 0;
+    if (::RegQueryValueExW(key, name, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
+        bytes.resize(size);
+        ::RegQueryValueExW(key, name, nullptr, nullptr, bytes.data(), &size);
+        bytes.resize(size);
+    }
+    ::RegCloseKey(key);
+    return bytes;
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_iconCalls.clear();
+        g_shellAccepts = true;
+        CVelthorncascadeDlg::s_shellNotifyIcon = FakeShellNotifyIcon;
+    }
+    void TearDown() override { CVelthorncascadeDlg::s_shellNotifyIcon = ::Shell_NotifyIconW; }
+
+    // Runs the main window modally as start-up does while the script drives it from another thread.
+    int Run(CVelthorncascadeDlg& dialog, const std::function<void(HWND)>& script)
+    {
+        wintest::ModalScript driver(
+            [&] {
+                HWND window = WaitForMainWindow();
+                if (window == nullptr) {
+                    ADD_FAILURE() << "the main window did not come";
+                    return;
+                }
+                script(window);
+            },
+            30000);
+        app.m_pMainWnd = &dialog;
+        const int result = static_cast<int>(dialog.DoModal());
+        app.m_pMainWnd = nullptr;
+        driver.Join();
+        return result;
+    }
+
+    TestKey key;
+    CVelthorncascadeApp app{nullptr, key.Path()};
+};
+
+}  // namespace
+
+TEST_F(MainWindowTest, EnterEscCloseAndMinimizeNeverEndTheProgramButHideItToTheIcon)
+{
+    CVelthorncascadeDlg dialog(app);
+    dialog.m_mayBeShown = 1;
+    bool stillThere = false;
+    const int result = Run(dialog, [&](HWND window) {
+        ASSERT_TRUE(WaitForVisibility(window, true)) << "shown when the loop first goes idle";
+
+        // Keys go through the dialog manager: Enter is IDOK, Esc IDCANCEL. Messages are handled in order,
+        // so once Esc has hidden the window, Enter before it was handled too.
+        ::PostMessageW(window, WM_KEYDOWN, VK_RETURN, 0);
+        ::PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
+        EXPECT_TRUE(WaitForVisibility(window, false)) << "Esc hides";
+        EXPECT_TRUE(::IsWindow(window)) << "Enter did not end the program";
+        EXPECT_EQ(TrayDoubleClick(window), 1);
+        EXPECT_TRUE(WaitForVisibility(window, true)) << "a double-click on the icon shows it";
+        EXPECT_EQ(::GetForegroundWindow(), window);
+
+        // The commands themselves, as a sheet page or the shell might send them.
+        Command(window, IDOK);
+        Command(window, IDCANCEL);
+        EXPECT_TRUE(WaitForVisibility(window, false)) << "IDCANCEL hides";
+        TrayDoubleClick(window);
+
+        struct Step {
+            const char* what;
+            std::function<void()> act;
+        };
+        const Step hiders[] = {
+            {"WM_CLOSE", [&] { ::SendMessageW(window, WM_CLOSE, 0, 0); }},
+            {"the close box", [&] { ::SendMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+            {"minimising", [&] { ::SendMessageW(window, WM_SYSCOMMAND, SC_MINIMIZE, 0); }},
+            {"the menu's Hide", [&] { Command(window, ID_TRAY_HIDE); }},
+        };
+        for (const Step& step : hiders) {
+            ASSERT_TRUE(WaitForVisibility(window, true)) << step.what;
+            step.act();
+            EXPECT_TRUE(WaitForVisibility(window, false)) << step.what << " hides the window";
+            // Hidden means hidden: an outside attempt to show it is suppressed.
+            ::ShowWindowAsync(window, SW_SHOW);
+            Settle(window);
+            EXPECT_FALSE(::IsWindowVisible(window)) << step.what;
+            Command(window, ID_TRAY_SHOW);
+        }
+        ASSERT_TRUE(WaitForVisibility(window, true)) << "the menu's Show";
+        stillThere = ::IsWindow(window) != FALSE;
+        Command(window, ID_TRAY_EXIT);
+    });
+    EXPECT_TRUE(stillThere);
+    EXPECT_EQ(result, 0) << "Exit ends the main window with 0";
+}
+
+TEST_F(MainWindowTest, StartMinimizedStaysHiddenUntilTheIconIsDoubleClicked)
+{
+    CVelthorncascadeDlg dialog(app);
+    dialog.m_mayBeShown = 0;
+    Run(dialog, [&](HWND window) {
+        Settle(window);
+        EXPECT_FALSE(::IsWindowVisible(window)) << "the loop's first idle shows nothing";
+        // Another button than the icon's, or another mouse message, shows nothing either.
+        ::SendMessageW(window, WM_TRAYICON, IDC_TRAYICON + 1, WM_LBUTTONDBLCLK);
+        ::SendMessageW(window, WM_TRAYICON, IDC_TRAYICON, WM_LBUTTONDOWN);
+        Settle(window);
+        EXPECT_FALSE(::IsWindowVisible(window));
+        EXPECT_EQ(TrayDoubleClick(window), 1);
+        EXPECT_TRUE(WaitForVisibility(window, true));
+        Command(window, ID_TRAY_EXIT);
+    });
+}
+
+TEST_F(MainWindowTest, TheSessionClosesWhenTheLogOnEndsNotWhenItIsOnlyAsked)
+{
+    app.m_configStore.OpenSession();
+    const std::vector<uint8_t> openToken = ReadBinary(key.Path(), L"SessionOpenToken");
+    ASSERT_EQ(openToken.size(), 32u);
+    // A saved configuration that a confirmed restore of defaults deletes at the end.
+    HKEY product = nullptr;
+    ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.Path().c_str(), 0, KEY_SET_VALUE, &product), ERROR_SUCCESS);
+    const BYTE stand[] = {1, 2, 3};
+    ::RegSetValueExW(product, L"ConfigurationData", 0, REG_BINARY, stand, sizeof stand);
+    ::RegCloseKey(product);
+    app.m_restoreDefaultsAtExit = 1;
+
+    CVelthorncascadeDlg dialog(app);
+    dialog.m_mayBeShown = 1;
+    const int result = Run(dialog, [&](HWND window) {
+        // Another program may still veto: the question allows the end but closes nothing.
+        EXPECT_EQ(::SendMessageW(window, WM_QUERYENDSESSION, 0, 0), TRUE);
+        EXPECT_TRUE(::IsWindow(window));
+        EXPECT_TRUE(ReadBinary(key.Path(), L"SessionCloseToken").empty()) << "not closed on the question";
+        // The end was called off.
+        ::SendMessageW(window, WM_ENDSESSION, FALSE, 0);
+        Settle(window);
+        EXPECT_TRUE(::IsWindow(window));
+        EXPECT_TRUE(ReadBinary(key.Path(), L"SessionCloseToken").empty()) << "not closed when called off";
+        ::SendMessageW(window, WM_ENDSESSION, TRUE, 0);
+        // When WM_ENDSESSION returns the process may be ended at any moment: the session is closed by then.
+        EXPECT_EQ(ReadBinary(key.Path(), L"SessionCloseToken"), openToken);
+    });
+    EXPECT_EQ(result, IDENDSESSION);
+    EXPECT_TRUE(ReadBinary(key.Path(), L"ConfigurationData").empty()) << "the restore of defaults was carried out";
+}
+
+TEST_F(MainWindowTest, TheIconIsAddedAgainWhenTheTaskbarComesBack)
+{
+    g_shellAccepts = false;  // no notification area yet, as under a bare X server
+    CVelthorncascadeDlg dialog(app);
+    dialog.m_mayBeShown = 1;
+    HWND seen = nullptr;
+    Run(dialog, [&](HWND window) {
+        seen = window;
+        ASSERT_TRUE(WaitForVisibility(window, true)) << "the window works without an icon";
+        EXPECT_FALSE(dialog.m_iconShown);
+        g_shellAccepts = true;
+        ::SendMessageW(window, CVelthorncascadeDlg::TaskbarCreatedMessage(), 0, 0);
+        EXPECT_TRUE(dialog.m_iconShown);
+        // Explorer restarted once more: the icon is added once more.
+        ::SendMessageW(window, CVelthorncascadeDlg::TaskbarCreatedMessage(), 0, 0);
+        Command(window, ID_TRAY_EXIT);
+    });
+    ASSERT_GE(g_iconCalls.size(), 4u);
+    EXPECT_EQ(g_iconCalls[0].message, static_cast<DWORD>(NIM_ADD));
+    EXPECT_EQ(g_iconCalls[1].message, static_cast<DWORD>(NIM_ADD));
+    EXPECT_EQ(g_iconCalls[2].message, static_cast<DWORD>(NIM_ADD));
+    EXPECT_EQ(g_iconCalls.back().message, static_cast<DWORD>(NIM_DELETE)) << "removed when the window goes";
+    for (const IconCall& call : g_iconCalls) {
+        EXPECT_EQ(call.window, seen);
+        EXPECT_EQ(call.id, IDC_TRAYICON);
+        EXPECT_EQ(call.flags, static_cast<UINT>(NIF_MESSAGE | NIF_ICON | NIF_TIP));
+        EXPECT_EQ(call.callback, WM_TRAYICON);
+        EXPECT_EQ(call.tip, L"Tarnwick");
+    }
+}
+
+TEST_F(MainWindowTest, TheTrayMenuOffersHideOrShowThenPowerMonitorAndExit)
+{
+    struct Seen {
+        std::vector<std::wstring> texts;
+        std::vector<UINT> ids;
+    };
+    auto readOpenMenu = [](Seen* seen) {
+        HWND menuWindow = nullptr;
+        const ULONGLONG deadline = ::GetTickCount64() + kWaitMs;
+        while (menuWindow == nullptr && ::GetTickCount64() < deadline) {
+            menuWindow = ::FindWindowW(L"#32768", nullptr);
+            if (menuWindow != nullptr && !::IsWindowVisible(menuWindow))
+                menuWindow = nullptr;
+            ::Sleep(10);
+        }
+        if (menuWindow == nullptr)
+            return;
+        HMENU menu = reinterpret_cast<HMENU>(::SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
+        for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+            wchar_t text[64] = {};
+            ::GetMenuStringW(menu, static_cast<UINT>(i), text, 64, MF_BYPOSITION);
+            seen->texts.push_back(text);
+            seen->ids.push_back(::GetMenuItemID(menu, i));
+        }
+        ::PostMessageW(menuWindow, WM_KEYDOWN, VK_ESCAPE, 0);
+        const ULONGLONG gone = ::GetTickCount64() + kWaitMs;
+        while (::IsWindowVisible(menuWindow) && ::GetTickCount64() < gone)
+            ::Sleep(10);
+    };
+
+    CVelthorncascadeDlg dialog(app);
+    dialog.m_mayBeShown = 1;
+    Seen whileShown, whileHidden;
+    Run(dialog, [&](HWND window) {
+        ASSERT_TRUE(WaitForVisibility(window, true));
+        ::PostMessageW(window, WM_TRAYICON, IDC_TRAYICON, WM_RBUTTONDOWN);
+        readOpenMenu(&whileShown);
+        Command(window, ID_TRAY_HIDE);
+        ASSERT_TRUE(WaitForVisibility(window, false));
+        ::PostMessageW(window, WM_TRAYICON, IDC_TRAYICON, WM_CONTEXTMENU);
+        readOpenMenu(&whileHidden);
+        Command(window, ID_TRAY_EXIT);
+    });
+    EXPECT_EQ(whileShown.texts,
+              (std::vector<std::wstring>{L"&Hide Configuration Window", L"Power Monitor", L"Exit"}));
+    EXPECT_EQ(whileShown.ids, (std::vector<UINT>{ID_TRAY_HIDE, ID_TRAY_POWERMONITOR, ID_TRAY_EXIT}));
+    EXPECT_EQ(whileHidden.texts,
+              (std::vector<std::wstring>{L"&Show Configuration Window", L"Power Monitor", L"Exit"}));
+    EXPECT_EQ(whileHidden.ids, (std::vector<UINT>{ID_TRAY_SHOW, ID_TRAY_POWERMONITOR, ID_TRAY_EXIT}));
+}
+
+TEST_F(MainWindowTest, TheEngineKnowsTheWindowWhileItRunsAndPowerSourcesChooseTheProfile)
+{
+    EngineOnLaptop laptop("core2duo-mobile");
+    ASSERT_TRUE(laptop.opened);
+    CCpuEngine& engine = laptop.Start();
+    std::unique_ptr<CPolicyManager> policies(new CPolicyManager(&engine, true));
+    policies->m_batteryProfile = kNoManagementProfile;  // transitions off
+    policies->m_acProfile = 3;                          // "High Performance": thresholds 40 and 20
+    app.m_pCpuEngine = &engine;
+    app.m_pPolicyManager = policies.get();
+
+    CVelthorncascadeDlg dialog(app);
+    dialog.m_mayBeShown = 1;
+    HWND registered = nullptr, window = nullptr;
+    Run(dialog, [&](HWND w) {
+        window = w;
+        Settle(w);
+        registered = engine.m_hNotifyWnd;
+        struct Case {
+            LPARAM lParam;
+            uint8_t transitions;
+        };
+        // 1 is AC power; 0, the 255 of an unknown line status and anything else are battery.
+        const Case cases[] = {{1, 1}, {0, 0}, {1, 1}, {255, 0}, {1, 1}, {7, 0}};
+        for (const Case& c : cases) {
+            ::SendMessageW(w, WM_POWERSOURCECHANGED, 0, c.lParam);
+            EXPECT_EQ(engine.m_transitionsOn, c.transitions) << "lParam " << c.lParam;
+            if (c.transitions == 1) {
+                EXPECT_EQ(engine.m_increaseThreshold, 40) << "the AC profile's speed policy";
+            }
+        }
+        Command(w, ID_TRAY_EXIT);
+    });
+    EXPECT_EQ(registered, window) << "registered from the window's initialisation";
+    EXPECT_EQ(engine.m_hNotifyWnd.load(), nullptr) << "unregistered when the window went";
+    app.m_pPolicyManager = nullptr;
+    app.m_pCpuEngine = nullptr;
+    policies.reset();
+}
