@@ -7,7 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// workerIndex is the index of the worker, which is also the index of the core it runs on.
+// workerIndex is the index of the worker, which is also the index of the core it runs on. data holds the
+// transform's count / 2 complex points as (real, imaginary) pairs; writing them back changes the squaring.
 using StressFaultHook = void (*)(void* context, uint32_t workerIndex, double* data, size_t count);
 
 // Installs (or, with null, removes) the process's fault hook. Set before workers start.
