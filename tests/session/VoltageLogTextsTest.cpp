@@ -11,7 +11,8 @@ TEST(VoltageLogTexts, FilledInAsTheStringTableFormatsThem)
               FormatLogFidVolts(kLogStartingFid, 12.0f, 2000, 1.225f));
     EXPECT_EQ(L"Stress test begin for FID: 6.0x (1000 MHz) at voltage: 0.925V",
               FormatLogFidVolts(kLogStressBegin, 6.0f, 1000, 0.925f));
-    EXPECT_EQ(L"Setting CPU to FID: 9.5x (1900 MHz) and VID: 1.100V", FormatLogFidVolts(kLogSettingCpu, 9.5f, 1900, 1.1f));
+    EXPECT_EQ(L"Setting CPU to FID: 9.5x (1900 MHz) and VID: 1.100V",
+              FormatLogFidVolts(kLogSettingCpu, 9.5f, 1900, 1.1f));
     EXPECT_EQ(L"Stress test PASSED for FID: 8.0x (1333 MHz) and Voltage: 1.000V - marking the voltage as stable",
               FormatLogFidVolts(kLogPassed, 8.0f, 1333, 1.0f));
     EXPECT_EQ(L"Stress test FAILED for FID: 8.0x (1333 MHz) and Voltage: 0.988V - terminating FID session",

@@ -183,7 +183,10 @@ public:
     }
 
     // ---- IResumeRecordSink
-    void Save(int entry, int vidIndex, int testNumber) override { records.push_back({entry, vidIndex, testNumber, entries}); }
+    void Save(int entry, int vidIndex, int testNumber) override
+    {
+        records.push_back({entry, vidIndex, testNumber, entries});
+    }
 
     // ---- IWorkerWaits
     void ResetResults() override { failPending = false; }

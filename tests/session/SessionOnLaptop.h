@@ -1,0 +1,88 @@
+// The voltage-test session over an engine on a virtual laptop, for whole runs in seconds:
+// - the laptop's time scale shortens the session's cool-down, settle and test, and makes each stress
+//   iteration count for that many, so a shortened test finds an instability as often as a full one;
+// - the stress kit runs its torture loop at the shortest transform length (8K words) only, with the
+//   laptop's fault hook;
+// - the cores are held cold (load 0), so the hidden thresholds that apply are the published cold ones.
+#ifndef TARNWICK_TESTS_SESSION_SESSIONONLAPTOP_H
+#define TARNWICK_TESTS_SESSION_SESSIONONLAPTOP_H
+
+#include <windows.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/ConfigStore.h"
+#include "engine/CpuEngine.h"
+#include "engine/EngineConfigAdapter.h"
+#include "engine/PowerSchemeGuard.h"
+#include "engine/VoltageTestSession.h"
+#include "tests/engine/EngineOnLaptop.h"
+
+// What one run announced through the callback.
+struct SessionJournal {
+    std::mutex lock;
+    std::vector<int> testsPerEntry;      // code 4, by entry
+    std::wstring lastText;               // code 0
+    int codes[7] = {};
+    HANDLE finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);  // code 5
+    HANDLE cooldown = CreateEventW(nullptr, FALSE, FALSE, nullptr);  // code 6
+    HWND sendTo = nullptr;  // with a window: every notification is also sent to it, as the run page does
+
+    ~SessionJournal()
+    {
+        CloseHandle(finished);
+        CloseHandle(cooldown);
+    }
+    static void Callback(void* context, int code, const wchar_t* text, int a, int b, float x);
+};
+
+// Expected result of an entry in an uninterrupted run: the lowest index whose VID is at or above the hidden
+// threshold of its state, found after this many tests.
+struct EntryExpectation {
+    int stable;
+    int tests;
+    int thresholdIndex;
+};
+
+class SessionOnLaptop {
+public:
+    SessionOnLaptop(const char* profile, uint32_t scale, const std::wstring& keyPath, const std::wstring& folder);
+    ~SessionOnLaptop();
+
+    // The hidden cold threshold of a state's FID byte as an index of the VID table (the table's size when
+    // no index reaches it).
+    int ThresholdIndex(int stateIndex);
+    EntryExpectation Expect(const VoltageTestEntry& e);
+
+    // Registers the journal, opens the log and starts the worker.
+    bool Start(SessionJournal& journal);
+
+    EngineOnLaptop rig;
+    CCpuEngine* engine = nullptr;
+    CEngineConfigAdapter engineConfig;
+    CConfigStore store;
+    CPowerSchemeGuard guard;
+    std::unique_ptr<CVoltageTestSession> session;
+};
+
+// A folder of its own under the temporary folder, deleted with its files at the end.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::wstring& Path() const { return m_path; }
+    std::wstring File(const wchar_t* name) const { return m_path + L"\\" + name; }
+
+private:
+    std::wstring m_path;
+};
+
+// The bytes of a file, empty when it cannot be read.
+std::string ReadFileBytes(const std::wstring& path);
+
+#endif

@@ -1,0 +1,148 @@
+// Stop and the end of a session: the parent window and the stop dialog, a Stop without a run, the
+// destructor during a run, and a page that reads the log while the worker notifies it.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "engine/SentMessageWait.h"
+#include "platform/stress/StressWords.h"
+#include "tests/config/TestKey.h"
+#include "tests/session/SessionOnLaptop.h"
+
+namespace {
+
+constexpr uint32_t kScale = 1200;
+
+class FakeStopDialog : public IStopDialog {
+public:
+    void Show(HWND parent) override
+    {
+        ++shown;
+        parentEnabledWhileShown = IsWindowEnabled(parent) != FALSE;
+    }
+    void Close() override { ++closed; }
+    int shown = 0;
+    int closed = 0;
+    bool parentEnabledWhileShown = true;
+};
+
+// A page window whose handler of the worker's notifications copies the session's log text, as the run page
+// does for its log window.
+CVoltageTestSession* g_page = nullptr;
+int g_copies = 0;
+
+LRESULT CALLBACK PageProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == WM_APP && g_page != nullptr) {
+        g_page->CopyLogText();
+        ++g_copies;
+        return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+HWND MakePage()
+{
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = PageProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"TarnwickSessionTestPage";
+    RegisterClassW(&wc);
+    // A message-only window: the tests run without a display.
+    return CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+}
+
+}  // namespace
+
+TEST(SessionStop, WithoutARunStopLeavesManagementAsItIs)
+{
+    TestKey key;
+    TempFolder folder;
+    SessionOnLaptop s("core2duo-mobile", kScale, key.Path(), folder.Path());
+    ASSERT_TRUE(s.guard.Start());
+    s.engine->StartGovernor();
+    HWND parent = MakePage();
+    FakeStopDialog dialog;
+    s.session->SetStopDialog(&dialog);
+
+    EXPECT_TRUE(s.session->Stop(parent));
+    EXPECT_TRUE(s.session->Stop(nullptr));
+    EXPECT_EQ(1, s.engine->IsGovernorOn());
+    EXPECT_TRUE(s.guard.IsRunning());
+    EXPECT_EQ(1, dialog.shown);
+    EXPECT_EQ(1, dialog.closed);
+    EXPECT_FALSE(dialog.parentEnabledWhileShown);
+    EXPECT_TRUE(IsWindowEnabled(parent));
+    DestroyWindow(parent);
+}
+
+TEST(SessionStop, StopDuringARunDisablesTheParentAndHandlesThePagesMessages)
+{
+    TestKey key;
+    TempFolder folder;
+    SessionOnLaptop s("core2duo-mobile", kScale, key.Path(), folder.Path());
+    s.store.OpenSession();
+    HWND page = MakePage();
+    ASSERT_NE(nullptr, page);
+    g_page = s.session.get();
+    g_copies = 0;
+    FakeStopDialog dialog;
+    s.session->SetStopDialog(&dialog);
+
+    SessionJournal journal;
+    journal.sendTo = page;
+    ASSERT_TRUE(s.Start(journal));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitDispatchingSentMessages(journal.cooldown, 60000));
+    EXPECT_TRUE(s.session->Stop(page));
+
+    EXPECT_FALSE(s.session->IsWorkerRunning());
+    EXPECT_GT(g_copies, 0);
+    EXPECT_EQ(1, dialog.shown);
+    EXPECT_EQ(1, dialog.closed);
+    EXPECT_FALSE(dialog.parentEnabledWhileShown);
+    EXPECT_TRUE(IsWindowEnabled(page));
+    EXPECT_EQ(0, s.engine->m_manualMode);
+    s.session->ClearUiCallback();
+    g_page = nullptr;
+    DestroyWindow(page);
+}
+
+TEST(SessionStop, DestroyingTheSessionEndsARunInProgress)
+{
+    TestKey key;
+    TempFolder folder;
+    SessionOnLaptop s("core2duo-mobile", kScale, key.Path(), folder.Path());
+    s.store.OpenSession();
+    SessionJournal journal;
+    ASSERT_TRUE(s.Start(journal));
+    // Into the second test's cool-down: the first stress test has run.
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(journal.cooldown, 60000));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(journal.cooldown, 60000));
+    s.session.reset();
+    EXPECT_EQ(0, g_stressWorkersActive.load());
+    EXPECT_EQ(0, s.engine->m_manualMode);
+    EXPECT_EQ(0, s.engine->IsGovernorOn());
+    EXPECT_FALSE(s.guard.IsRunning());
+}
+
+TEST(SessionStop, ASecondRunInTheSameProcessGoesOnFromTheEntriesAsLeft)
+{
+    TestKey key;
+    TempFolder folder;
+    SessionOnLaptop s("core2duo-mobile", kScale, key.Path(), folder.Path());
+    s.store.OpenSession();
+    for (VoltageTestEntry& e : s.session->m_entries)
+        e.done = true;
+    SessionJournal first;
+    ASSERT_TRUE(s.Start(first));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(first.finished, 60000));
+    s.session->Stop(nullptr);
+    EXPECT_EQ(0, first.codes[kUiTestBegins]) << "every entry done: code 5 at once";
+
+    SessionJournal second;
+    ASSERT_TRUE(s.Start(second));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(second.finished, 60000));
+    s.session->Stop(nullptr);
+    EXPECT_EQ(0, second.codes[kUiTestBegins]);
+    EXPECT_EQ(1, second.codes[kUiFinished]);
+}
