@@ -81,6 +81,7 @@ BOOL CVelthorncascadeApp::InitInstance()
     std::wstring machineError;
     if (!InstallVirtualLaptopFromEnvironment(&machineError)) {
         ::MessageBoxW(nullptr, machineError.c_str(), kMainWindowTitle, MB_OK | MB_ICONERROR);
+        m_exitCode = 1;
         return FALSE;
     }
 

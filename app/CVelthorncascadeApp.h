@@ -32,6 +32,8 @@ public:
     ~CVelthorncascadeApp() override;
 
     BOOL InitInstance() override;
+    // The process's exit code: 0, or 1 when the machine named by TARNWICK_VIRTUAL_LAPTOP could not be chosen.
+    int ExitInstance() override { return m_exitCode; }
 
     // Sets m_themeActive and m_compositionEnabled.
     void ProbeThemeAndComposition();
@@ -71,6 +73,7 @@ private:
     void TakeDownEngine();
 
     const CSingleInstanceMutex* m_pInstanceMutex;
+    int m_exitCode = 0;
     std::unique_ptr<CEngineConfigAdapter> m_engineConfig;
     std::unique_ptr<CPolicyConfigAdapter> m_policyConfig;
     CAppPrompts m_prompts;

@@ -7,6 +7,7 @@
 #include "engine/Machine.h"
 #include "platform/virtual/LaptopProfileModel.h"
 #include "platform/virtual/VirtualLaptop.h"
+#include "platform/virtual/VirtualLaptopControl.h"
 #include "platform/virtual/VirtualStabilityHook.h"
 
 namespace {
@@ -30,6 +31,24 @@ std::wstring KnownProfiles()
         list += Widen(LaptopProfileAt(i).name);
     }
     return list;
+}
+
+// The count in TARNWICK_VIRTUAL_FAIL_OPENS; 0 when it is missing or not a decimal number.
+uint32_t FailOpensFromEnvironment()
+{
+    wchar_t value[16] = {};
+    const DWORD length = GetEnvironmentVariableW(TARNWICK_VIRTUAL_FAIL_OPENS_VARIABLE, value, 16);
+    if (length == 0 || length >= 16)
+        return 0;
+    uint64_t count = 0;
+    for (const wchar_t* p = value; *p != L'\0'; ++p) {
+        if (*p < L'0' || *p > L'9')
+            return 0;
+        count = count * 10 + static_cast<uint32_t>(*p - L'0');
+        if (count > 0xFFFFFFFFu)
+            return 0;
+    }
+    return static_cast<uint32_t>(count);
 }
 
 }  // namespace
@@ -69,6 +88,8 @@ bool InstallVirtualLaptopFromEnvironment(std::wstring* error)
     }
     // The laptop lives as long as the process: threads may use the seams until the very end.
     g_laptop = laptop;
+    if (const uint32_t failOpens = FailOpensFromEnvironment())
+        CVirtualLaptopControl(laptop->Control()).FailDeviceOpens(failOpens);
     SetMachine(laptop);
     InstallVirtualLaptopFaultHook(laptop);
     return true;

@@ -10,6 +10,9 @@
 class CVirtualLaptop;
 
 #define TARNWICK_VIRTUAL_LAPTOP_VARIABLE L"TARNWICK_VIRTUAL_LAPTOP"
+// A decimal count of the device's first opens that fail, set in the control block before the program opens
+// the device: the driver's opens at start-up come before any other process could reach the block.
+#define TARNWICK_VIRTUAL_FAIL_OPENS_VARIABLE L"TARNWICK_VIRTUAL_FAIL_OPENS"
 
 // Call once, at start-up, before any thread uses the seams. True when the program may go on (on the real
 // machine or on the virtual laptop); false with a message for the user when the variable names no profile

@@ -53,6 +53,9 @@ int CheckSeamsOfTheMobileCore2Duo()
     return 0;
 }
 
+// The main window's "Exit" (its notification-area menu): the program ends in order.
+constexpr WPARAM kTrayExitCommand = 32776;
+
 struct ChildResult {
     DWORD exitCode = 0xFFFFFFFF;
     std::wstring messageText;  // the text of the message box the child showed, if any
@@ -112,6 +115,8 @@ ChildResult RunTarnwick(const wchar_t* profile)
             EnumChildWindows(search.found, CollectStaticText, reinterpret_cast<LPARAM>(&result.messageText));
             if (!result.messageText.empty())
                 PostMessageW(search.found, WM_COMMAND, IDOK, 0);
+            else
+                PostMessageW(search.found, WM_COMMAND, kTrayExitCommand, 0);  // the running main window
         }
     }
     if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT)
@@ -167,6 +172,8 @@ TEST(VirtualStartup, TheNamedProfileServesEverySeam)
 
 TEST(VirtualStartup, TarnwickRunsOnTheNamedProfileAndRefusesAnUnknownOne)
 {
+    // A first start: no configuration of an earlier run (another processor, a crash) asks anything.
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Brakmoorwell LLC\\Tarnwick");
     ChildResult good = RunTarnwick(L"core2duo-mobile");
     EXPECT_EQ(good.exitCode, 0u);
     EXPECT_TRUE(good.messageText.empty());

@@ -1,0 +1,83 @@
+// Driving the real program from outside, as a user, Windows and a second copy would: Tarnwick.exe is
+// started as a child process on a virtual laptop profile, its windows are found by caption (and process)
+// and its controls by id, it is driven with window messages, its message boxes are read and answered, and
+// the registry, its exit code and screenshots of the display are read. Every wait is bounded; a child that
+// is still running when its ProgramRun goes is ended.
+#ifndef TARNWICK_TESTS_E2E_E2EHARNESS_H
+#define TARNWICK_TESTS_E2E_E2EHARNESS_H
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/common/ChildProcess.h"
+
+namespace e2e {
+
+// Generous bounds: a cold Wine start of the program can take seconds on a loaded machine.
+constexpr DWORD kStartTimeoutMs = 30000;
+constexpr DWORD kExitTimeoutMs = 20000;
+constexpr DWORD kMessageTimeoutMs = 5000;
+
+// Tarnwick.exe of this build tree.
+std::wstring ProgramPath();
+
+struct ProgramOptions {
+    std::wstring profile = L"core2duo-mobile";  // TARNWICK_VIRTUAL_LAPTOP
+    unsigned failDeviceOpens = 0;                // TARNWICK_VIRTUAL_FAIL_OPENS (0: none)
+};
+
+class ProgramRun {
+public:
+    ProgramRun() = default;
+    ~ProgramRun() { child.Kill(); }
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    bool Start(const ProgramOptions& options = ProgramOptions());
+    DWORD Id() const { return child.Id(); }
+    bool Running() const { return child.Running(); }
+
+    // The process's main window (dialog class, caption "Tarnwick"), visible or not; null when it did not
+    // come in time or the process ended first.
+    HWND WaitForMainWindow(DWORD timeoutMs = kStartTimeoutMs);
+    bool WaitForExit(DWORD* exitCode, DWORD timeoutMs = kExitTimeoutMs) { return child.WaitForExit(timeoutMs, exitCode); }
+    void Kill() { child.Kill(); }
+
+    ChildProcess child;
+};
+
+// A top-level window of the process with this class and caption (hidden ones too); null when none.
+HWND FindTopLevel(DWORD processId, const wchar_t* className, const wchar_t* caption);
+
+// Sends a message with a bound; false when the window did not answer in time.
+bool Send(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result = nullptr);
+// Until the window's thread has handled what was sent before and its message loop has gone idle once.
+bool Settle(HWND window);
+// Waits (bounded) until the window's visibility is as asked.
+bool WaitForVisibility(HWND window, bool visible, DWORD timeoutMs = kMessageTimeoutMs);
+// A command as a menu sends it (no control).
+bool Command(HWND window, UINT id);
+// The text of a dialog's control (WM_GETTEXT, bounded); empty when there is none.
+std::wstring ControlText(HWND dialog, int id);
+bool ClickButton(HWND dialog, int id);
+
+// The product key under HKEY_LOCAL_MACHINE, its values, and its removal with everything below it.
+std::wstring ProductKey();
+bool ProductKeyExists();
+void DeleteProductKey();
+std::vector<uint8_t> ReadProductValue(const wchar_t* name);
+bool WriteProductValue(const wchar_t* name, const std::vector<uint8_t>& bytes);
+
+// The whole display as a PNG (xwd -root through ImageMagick) under the test's folder, screenshots/<name>.png;
+// the Unix path of the file, empty when it could not be made.
+std::string SaveScreenshot(const std::string& name);
+
+// The colour of a screen pixel, read through the screen's device context.
+COLORREF ScreenPixel(int x, int y);
+
+}  // namespace e2e
+
+#endif

@@ -1,0 +1,246 @@
+// Tarnwick.exe from outside, on the virtual laptop: the first start and the orderly end as the session
+// tokens record them, the hand-over of a second copy, start-minimized, the end of the log-on, a crash found
+// at the next start, the driver that never opens, and every processor the program refuses.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/CVelthorncascadeDlg.h"
+#include "engine/ConfigBlob.h"
+#include "engine/EngineTexts.h"
+#include "resources/resource.h"
+#include "tests/common/MessageBoxWatcher.h"
+#include "tests/e2e/E2eHarness.h"
+
+using namespace e2e;
+
+namespace {
+
+constexpr size_t kTokenSize = 32;
+constexpr size_t kMobileCore2DuoPStates = 7;
+constexpr DWORD kCleanExit = 0;
+constexpr DWORD kFatalExit = static_cast<DWORD>(-1);
+// The driver is tried 50 times, 300 ms apart, so its message comes after about 15 s.
+constexpr DWORD kDriverFailureTimeoutMs = 60000;
+// Without ACPI states the engine reads seven times, 5 s apart.
+constexpr DWORD kFatalTimeoutMs = 60000;
+
+std::string Narrow(const std::wstring& text)
+{
+    return std::string(text.begin(), text.end());
+}
+
+// Every scenario starts from a machine on which the program never ran, and leaves nothing running.
+class ProgramStart : public ::testing::Test {
+protected:
+    void SetUp() override { DeleteProductKey(); }
+    void TearDown() override
+    {
+        first.Kill();
+        second.Kill();
+        DeleteProductKey();
+    }
+
+    // Starts the program and waits for its main window to be shown.
+    HWND StartShown(ProgramRun& run, const ProgramOptions& options = ProgramOptions())
+    {
+        if (!run.Start(options)) {
+            ADD_FAILURE() << "Tarnwick.exe did not start from " << Narrow(ProgramPath());
+            return nullptr;
+        }
+        HWND window = run.WaitForMainWindow();
+        if (window == nullptr) {
+            ADD_FAILURE() << "no main window";
+            return nullptr;
+        }
+        EXPECT_TRUE(WaitForVisibility(window, true)) << "the main window is shown";
+        return window;
+    }
+
+    // Ends the program through its menu's Exit and expects the orderly end.
+    void ExitCleanly(ProgramRun& run, HWND window)
+    {
+        EXPECT_TRUE(Command(window, ID_TRAY_EXIT));
+        DWORD code = 0xDEAD;
+        ASSERT_TRUE(run.WaitForExit(&code)) << "ends after Exit";
+        EXPECT_EQ(code, kCleanExit);
+    }
+
+    ProgramRun first;
+    ProgramRun second;
+};
+
+}  // namespace
+
+TEST_F(ProgramStart, FirstStartWritesTheSessionTokensAndACleanExitRecordsTheCloseToken)
+{
+    HWND window = StartShown(first);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(ProductKeyExists()) << "the first start made the product key";
+    const std::vector<uint8_t> open = ReadProductValue(L"SessionOpenToken");
+    EXPECT_EQ(open.size(), kTokenSize);
+    EXPECT_TRUE(ReadProductValue(L"SessionCloseToken").empty()) << "no clean end recorded while running";
+    EXPECT_EQ(ReadProductValue(L"CPUID"), (std::vector<uint8_t>{0xFD, 0x06, 0, 0})) << "the processor's signature";
+
+    // What the user sees: the main window with its logo band above a white area.
+    Settle(window);
+    RECT client{};
+    ::GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ::ClientToScreen(window, &origin);
+    const COLORREF logo = ScreenPixel(origin.x + 4, origin.y + 4);
+    const COLORREF page = ScreenPixel(origin.x + client.right / 2, origin.y + client.bottom / 2);
+    EXPECT_GT(GetBValue(logo), GetRValue(logo) + 40) << "the logo band is blue";
+    EXPECT_EQ(page, RGB(255, 255, 255)) << "the sheet's area is white";
+    const std::string shot = SaveScreenshot("main-window");
+    EXPECT_FALSE(shot.empty()) << "screenshot saved";
+    std::printf("screenshot: %s\n", shot.c_str());
+
+    // Enter and Esc do not end the program; Esc hides it like the close box.
+    ::PostMessageW(window, WM_KEYDOWN, VK_RETURN, 0);
+    ::PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_TRUE(WaitForVisibility(window, false)) << "Esc hides the window";
+    EXPECT_TRUE(first.Running()) << "Enter and Esc did not end the program";
+    EXPECT_TRUE(ReadProductValue(L"SessionCloseToken").empty());
+
+    ExitCleanly(first, window);
+    EXPECT_EQ(ReadProductValue(L"SessionCloseToken"), open) << "the orderly end records the same bytes";
+    EXPECT_GT(ReadProductValue(L"ConfigurationData").size(), kIgnoredBlobSize) << "the configuration was saved";
+}
+
+TEST_F(ProgramStart, ASecondStartShowsTheFirstOneAndEnds)
+{
+    HWND window = StartShown(first);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Command(window, ID_TRAY_HIDE));
+    ASSERT_TRUE(WaitForVisibility(window, false));
+    const std::vector<uint8_t> open = ReadProductValue(L"SessionOpenToken");
+
+    ASSERT_TRUE(second.Start());
+    DWORD code = 0xDEAD;
+    ASSERT_TRUE(second.WaitForExit(&code, kStartTimeoutMs)) << "the second copy ends by itself";
+    EXPECT_EQ(code, kCleanExit);
+    EXPECT_TRUE(WaitForVisibility(window, true)) << "the first copy shows its window again";
+    EXPECT_EQ(ReadProductValue(L"SessionOpenToken"), open) << "the second copy left the configuration alone";
+    EXPECT_TRUE(first.Running());
+    ExitCleanly(first, window);
+}
+
+TEST_F(ProgramStart, StartMinimizedKeepsTheWindowHiddenUntilTheIconIsDoubleClicked)
+{
+    // A first run leaves a saved configuration; start-minimized is switched on in it.
+    HWND window = StartShown(first);
+    ASSERT_NE(window, nullptr);
+    ExitCleanly(first, window);
+    const std::vector<uint8_t> saved = ReadProductValue(L"ConfigurationData");
+    ConfigBlobLimits limits;
+    limits.pStateCount = kMobileCore2DuoPStates;
+    ConfigurationBlob blob;
+    ASSERT_EQ(ReadConfigurationBlob(saved.data(), saved.size(), limits, &blob), BlobStatus::Ok);
+    EXPECT_EQ(blob.startMinimized, 0);
+    blob.startMinimized = 1;
+    std::vector<uint8_t> changed(WriteConfigurationBlob(blob, nullptr, 0));
+    ASSERT_EQ(WriteConfigurationBlob(blob, changed.data(), changed.size()), changed.size());
+    ASSERT_TRUE(WriteProductValue(L"ConfigurationData", changed));
+
+    ASSERT_TRUE(second.Start());
+    HWND hidden = second.WaitForMainWindow();
+    ASSERT_NE(hidden, nullptr);
+    ::WaitForInputIdle(second.child.Handle(), kMessageTimeoutMs);
+    Settle(hidden);
+    EXPECT_FALSE(::IsWindowVisible(hidden)) << "created, never shown";
+    LRESULT shown = 0;
+    ASSERT_TRUE(Send(hidden, WM_TRAYICON, IDC_TRAYICON, WM_LBUTTONDBLCLK, &shown));
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(WaitForVisibility(hidden, true)) << "the icon's double-click shows it";
+    ExitCleanly(second, hidden);
+}
+
+TEST_F(ProgramStart, EndingTheLogOnClosesTheSessionOnceTheEndIsCertain)
+{
+    HWND window = StartShown(first);
+    ASSERT_NE(window, nullptr);
+    const std::vector<uint8_t> open = ReadProductValue(L"SessionOpenToken");
+    LRESULT allowed = FALSE;
+    ASSERT_TRUE(Send(window, WM_QUERYENDSESSION, 0, 0, &allowed));
+    EXPECT_EQ(allowed, TRUE);
+    EXPECT_TRUE(ReadProductValue(L"SessionCloseToken").empty()) << "a question alone closes nothing";
+    EXPECT_TRUE(first.Running());
+
+    ASSERT_TRUE(Send(window, WM_ENDSESSION, TRUE, 0));
+    EXPECT_EQ(ReadProductValue(L"SessionCloseToken"), open) << "closed before WM_ENDSESSION returned";
+    DWORD code = 0xDEAD;
+    ASSERT_TRUE(first.WaitForExit(&code));
+    EXPECT_EQ(code, kCleanExit);
+}
+
+TEST_F(ProgramStart, ACrashIsFoundAtTheNextStartAndTheUserAsked)
+{
+    HWND window = StartShown(first);
+    ASSERT_NE(window, nullptr);
+    first.Kill();  // no orderly end
+
+    ASSERT_TRUE(second.Start());
+    MessageBoxSeen question;
+    ASSERT_TRUE(WaitForMessageBox(second.Id(), second.child.Handle(), L"Application crash detected",
+                                  kStartTimeoutMs, &question));
+    EXPECT_EQ(ControlText(question.window, IDC_TASK_INSTRUCTION), L"Important Warning");
+    EXPECT_EQ(ControlText(question.window, IDC_TASK_QUESTION), L"Do you want to revert CPU configuration to default?");
+    EXPECT_EQ(ControlText(question.window, IDC_TASK_FIRST_COMMAND), L"&Yes\nReset the configuration to default");
+    EXPECT_EQ(ControlText(question.window, IDC_TASK_SECOND_COMMAND), L"&No\nKeep the current configuration");
+    ASSERT_TRUE(ClickButton(question.window, IDC_TASK_FIRST_COMMAND));
+
+    HWND again = second.WaitForMainWindow();
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(WaitForVisibility(again, true)) << "the program goes on after the answer";
+    ExitCleanly(second, again);
+}
+
+TEST_F(ProgramStart, ADriverThatNeverOpensEndsStartUpWithDriverLoadError)
+{
+    ProgramOptions options;
+    options.failDeviceOpens = 1000;  // more than 50 tries can use
+    ASSERT_TRUE(first.Start(options));
+    MessageBoxSeen box;
+    ASSERT_TRUE(WaitForMessageBox(first.Id(), first.child.Handle(), L"Driver Load Error", kDriverFailureTimeoutMs, &box));
+    EXPECT_EQ(box.text,
+              L"Failed to load CPU control driver (kestramil.sys). Make sure that the application is installed "
+              L"properly and that you have the rights to load/unload drivers");
+    EXPECT_FALSE(SaveScreenshot("driver-load-error").empty());
+    EXPECT_EQ(first.WaitForMainWindow(0), nullptr) << "no main window";
+    ASSERT_TRUE(PressFirstButton(box.window));
+    DWORD code = 0xDEAD;
+    ASSERT_TRUE(first.WaitForExit(&code));
+    EXPECT_EQ(code, kCleanExit) << "start-up ends normally";
+    EXPECT_FALSE(ProductKeyExists()) << "nothing was written before the configuration session";
+}
+
+TEST_F(ProgramStart, EveryRefusedProcessorEndsWithItsFatalErrorAndMinusOne)
+{
+    struct Case {
+        const wchar_t* profile;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {L"other-vendor", kTextUnsupportedCpu},
+        {L"old-class", kTextUnsupportedCpu},
+        {L"no-eist", kTextNoEnhancedSpeedStep},
+        {L"eist-off-locked", kTextEnhancedSpeedStepDisabled},
+        {L"no-acpi", kTextNoAcpiTable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.profile));
+        ProgramRun run;
+        ProgramOptions options;
+        options.profile = c.profile;
+        ASSERT_TRUE(run.Start(options));
+        MessageBoxSeen box;
+        ASSERT_TRUE(WaitForMessageBox(run.Id(), run.child.Handle(), kFatalCaption, kFatalTimeoutMs, &box));
+        EXPECT_EQ(box.text, c.text);
+        ASSERT_TRUE(PressFirstButton(box.window));
+        DWORD code = 0;
+        ASSERT_TRUE(run.WaitForExit(&code));
+        EXPECT_EQ(code, kFatalExit);
+        EXPECT_FALSE(ProductKeyExists()) << "the configuration session was never opened";
+    }
+}
