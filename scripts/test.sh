@@ -9,6 +9,7 @@ source "$here/common.sh"
 build_native
 build_x64
 build_x86
+bash "$here/check-imports.sh" "$TARNWICK_BUILD_ROOT/x86/bin/Tarnwick.exe"
 
 trap stop_everything EXIT
 ensure_wine_prefix
