@@ -8,7 +8,6 @@
 #include "app/DesktopComposition.h"
 #include "app/SingleInstance.h"
 #include "app/StartupRules.h"
-#include "app/VoltageTestSessionLink.h"
 #include "controls/COurVisualManager.h"
 #include "engine/AcpiWmi.h"
 #include "engine/CpuEngine.h"
@@ -16,6 +15,8 @@
 #include "engine/PolicyManager.h"
 #include "engine/PowerSchemeGuard.h"
 #include "engine/StressLaunch.h"
+#include "engine/VoltageTestSession.h"
+#include "platform/virtual/VirtualLaptop.h"
 #include "platform/virtual/VirtualLaptopStartup.h"
 
 namespace {
@@ -54,7 +55,7 @@ CVelthorncascadeApp::~CVelthorncascadeApp()
         m_pPowerSchemeGuard->Stop();
     delete m_pPolicyManager;
     m_pPolicyManager = nullptr;
-    DeleteVoltageTestSession(m_pVoltageTestSession);
+    delete m_pVoltageTestSession;  // ends a run still in progress
     m_pVoltageTestSession = nullptr;
     delete m_pPowerSchemeGuard;
     m_pPowerSchemeGuard = nullptr;
@@ -97,7 +98,7 @@ BOOL CVelthorncascadeApp::InitInstance()
     CreateVoltageTestSession();
     OpenConfigurationSession();
     m_pPowerSchemeGuard = new CPowerSchemeGuard(m_configStore, m_isVistaOrLater);
-    GiveGuardToSession(m_pVoltageTestSession, m_pPowerSchemeGuard);
+    m_pVoltageTestSession->SetPowerSchemeGuard(m_pPowerSchemeGuard);
     CreateAppFonts(::GetDesktopWindow());
 
     // The agreement and then the notice are shown here, each unless accepted before; the main window
@@ -151,7 +152,10 @@ void CVelthorncascadeApp::CreateEngine()
 
 void CVelthorncascadeApp::CreateVoltageTestSession()
 {
-    m_pVoltageTestSession = ::CreateVoltageTestSession(&m_configStore, m_pCpuEngine);
+    m_pVoltageTestSession = new CVoltageTestSession(&m_configStore, m_pCpuEngine);
+    // On the virtual laptop the test's waits follow the model's time scale; a real machine never scales.
+    if (CVirtualLaptop* laptop = InstalledVirtualLaptop())
+        m_pVoltageTestSession->SetTimeScaleWord(&laptop->Control()->timeScale);
 }
 
 void CVelthorncascadeApp::OpenConfigurationSession()
@@ -161,7 +165,7 @@ void CVelthorncascadeApp::OpenConfigurationSession()
     ConfigParticipants participants;
     participants.engine = m_engineConfig.get();
     participants.policies = m_policyConfig.get();
-    participants.session = VoltageTestStateOf(m_pVoltageTestSession);
+    participants.session = &m_pVoltageTestSession->ConfigState();
     participants.prompts = &m_prompts;
     // Whether autostart is registered is asked here once the autorun entry is part of the program.
     m_configStore.Attach(participants);
@@ -185,7 +189,8 @@ void CVelthorncascadeApp::TakeDownEngine()
     // then is the driver stopped under it, and the ACPI table, which the engine reads, freed.
     if (m_pPolicyManager != nullptr)
         m_pPolicyManager->StopMonitor();
-    StopVoltageTestSession(m_pVoltageTestSession);
+    if (m_pVoltageTestSession != nullptr && m_pVoltageTestSession->IsWorkerRunning())
+        m_pVoltageTestSession->Stop(nullptr);
     AcpiPssTable* acpi = m_pCpuEngine != nullptr ? m_pCpuEngine->m_pAcpi : nullptr;
     delete m_pCpuEngine;
     m_pCpuEngine = nullptr;
