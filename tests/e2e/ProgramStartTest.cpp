@@ -3,6 +3,7 @@
 // at the next start, the driver that never opens, and every processor the program refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "app/CVelthorncascadeDlg.h"
@@ -176,24 +177,63 @@ TEST_F(ProgramStart, EndingTheLogOnClosesTheSessionOnceTheEndIsCertain)
 
 TEST_F(ProgramStart, ACrashIsFoundAtTheNextStartAndTheUserAsked)
 {
-    HWND window = StartShown(first);
-    ASSERT_NE(window, nullptr);
-    first.Kill();  // no orderly end
+    struct Case {
+        const char* what;
+        bool voltageTestRunning;  // the crashed run left a voltage test's resume record
+        const wchar_t* instruction;
+        const wchar_t* question;
+        const wchar_t* firstButton;
+        const wchar_t* secondButton;
+    };
+    const Case cases[] = {
+        {"a crash", false, L"Important Warning", L"Do you want to revert CPU configuration to default?",
+         L"&Yes\nReset the configuration to default", L"&No\nKeep the current configuration"},
+        {"a crash during a voltage test", true, L"Failed Voltage Test", L"Do you want to resume the voltage test?",
+         L"&Yes\nContinue the voltage test", L"&No\nDo not continue the test and delete saved test data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteProductKey();
+        ProgramRun crashed;
+        HWND window = StartShown(crashed);
+        ASSERT_NE(window, nullptr);
+        crashed.Kill();  // no orderly end
+        if (c.voltageTestRunning) {
+            // The record the voltage test writes before each step: the run's token, one entry per P-state.
+            const std::vector<uint8_t> open = ReadProductValue(L"SessionOpenToken");
+            ASSERT_EQ(open.size(), kTokenSize);
+            VoltageTestBlob record;
+            std::copy(open.begin(), open.begin() + kTokenPrefixSize, record.tokenPrefix.begin());
+            record.testNumber = 1;
+            record.minutesPerVoltage = 1;
+            for (size_t i = 0; i < kMobileCore2DuoPStates; ++i) {
+                VoltageTestBlobEntry entry;
+                entry.stateIndex = static_cast<int32_t>(i);
+                entry.startVidIndex = 0;
+                record.entries.push_back(entry);
+            }
+            std::vector<uint8_t> bytes(WriteVoltageTestBlob(record, nullptr, 0));
+            ASSERT_EQ(WriteVoltageTestBlob(record, bytes.data(), bytes.size()), bytes.size());
+            ASSERT_TRUE(WriteProductValue(L"VoltageTestingData", bytes));
+        }
 
-    ASSERT_TRUE(second.Start());
-    MessageBoxSeen question;
-    ASSERT_TRUE(WaitForMessageBox(second.Id(), second.child.Handle(), L"Application crash detected",
-                                  kStartTimeoutMs, &question));
-    EXPECT_EQ(ControlText(question.window, IDC_TASK_INSTRUCTION), L"Important Warning");
-    EXPECT_EQ(ControlText(question.window, IDC_TASK_QUESTION), L"Do you want to revert CPU configuration to default?");
-    EXPECT_EQ(ControlText(question.window, IDC_TASK_FIRST_COMMAND), L"&Yes\nReset the configuration to default");
-    EXPECT_EQ(ControlText(question.window, IDC_TASK_SECOND_COMMAND), L"&No\nKeep the current configuration");
-    ASSERT_TRUE(ClickButton(question.window, IDC_TASK_FIRST_COMMAND));
+        ProgramRun next;
+        ASSERT_TRUE(next.Start());
+        MessageBoxSeen question;
+        ASSERT_TRUE(WaitForMessageBox(next.Id(), next.child.Handle(), L"Application crash detected", kStartTimeoutMs,
+                                      &question));
+        EXPECT_EQ(ControlText(question.window, IDC_TASK_INSTRUCTION), c.instruction);
+        EXPECT_EQ(ControlText(question.window, IDC_TASK_QUESTION), c.question);
+        EXPECT_EQ(ControlText(question.window, IDC_TASK_FIRST_COMMAND), c.firstButton);
+        EXPECT_EQ(ControlText(question.window, IDC_TASK_SECOND_COMMAND), c.secondButton);
+        ASSERT_TRUE(ClickButton(question.window, IDC_TASK_SECOND_COMMAND));
 
-    HWND again = second.WaitForMainWindow();
-    ASSERT_NE(again, nullptr);
-    EXPECT_TRUE(WaitForVisibility(again, true)) << "the program goes on after the answer";
-    ExitCleanly(second, again);
+        HWND again = next.WaitForMainWindow();
+        ASSERT_NE(again, nullptr);
+        EXPECT_TRUE(WaitForVisibility(again, true)) << "the program goes on after the answer";
+        EXPECT_TRUE(ReadProductValue(L"VoltageTestingData").empty()) << "a resume record is used once";
+        ExitCleanly(next, again);
+    }
 }
 
 TEST_F(ProgramStart, ADriverThatNeverOpensEndsStartUpWithDriverLoadError)
