@@ -26,6 +26,22 @@ constexpr DWORD kDriverFailureTimeoutMs = 60000;
 // Without ACPI states the engine reads seven times, 5 s apart.
 constexpr DWORD kFatalTimeoutMs = 60000;
 
+// Waits (bounded) until the program's virtual laptop has published its control block.
+bool WaitForLaptopBlock(ProgramRun& run)
+{
+    const std::wstring name = L"Local\\TarnwickVirtualLaptop-" + std::to_wstring(run.Id());
+    const ULONGLONG deadline = ::GetTickCount64() + kStartTimeoutMs;
+    for (;;) {
+        if (HANDLE block = ::OpenFileMappingW(FILE_MAP_READ, FALSE, name.c_str())) {
+            ::CloseHandle(block);
+            return true;
+        }
+        if (!run.Running() || ::GetTickCount64() >= deadline)
+            return false;
+        ::Sleep(20);
+    }
+}
+
 std::string Narrow(const std::wstring& text)
 {
     return std::string(text.begin(), text.end());
@@ -241,6 +257,16 @@ TEST_F(ProgramStart, ADriverThatNeverOpensEndsStartUpWithDriverLoadError)
     ProgramOptions options;
     options.failDeviceOpens = 1000;  // more than 50 tries can use
     ASSERT_TRUE(first.Start(options));
+
+    // While the first copy still tries the driver it has no window: a second copy finds none and just ends.
+    // The first copy's virtual laptop publishes its control block after the single-instance check.
+    ASSERT_TRUE(WaitForLaptopBlock(first)) << "the first copy got past its single-instance check";
+    ASSERT_TRUE(second.Start());
+    DWORD secondCode = 0xDEAD;
+    ASSERT_TRUE(second.WaitForExit(&secondCode, kStartTimeoutMs));
+    EXPECT_EQ(secondCode, kCleanExit);
+    EXPECT_TRUE(first.Running()) << "the first copy is still trying";
+
     MessageBoxSeen box;
     ASSERT_TRUE(WaitForMessageBox(first.Id(), first.child.Handle(), L"Driver Load Error", kDriverFailureTimeoutMs, &box));
     EXPECT_EQ(box.text,
