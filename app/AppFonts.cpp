@@ -67,6 +67,6 @@ void CreateAppFonts(HWND window)
     if (screen)
         ::ReleaseDC(nullptr, screen);
     log.lfHeight = -::MulDiv(kLogFontPoints, pixelsPerInch, kPointsPerInch);
-    wcsncpy_s(log.lfFaceName, L"Courier New", _TRUNCATE);
+    ::lstrcpynW(log.lfFaceName, L"Courier New", LF_FACESIZE);
     g_logFont.CreateFontIndirect(&log);
 }

@@ -332,7 +332,8 @@ bool CVelthorncascadeDlg::NotifyIcon(DWORD message)
     data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     data.uCallbackMessage = WM_TRAYICON;
     data.hIcon = m_hIcon;
-    wcsncpy_s(data.szTip, kTipLength, LoadAppString(IDS_TRAY_TIP), _TRUNCATE);
+    // lstrcpyn: msvcrt.dll of Windows XP has no wcsncpy_s.
+    ::lstrcpynW(data.szTip, LoadAppString(IDS_TRAY_TIP), static_cast<int>(kTipLength));
     // Where there is no notification area the shell refuses; the window works on, and the icon comes
     // when a taskbar announces itself.
     const bool done = s_shellNotifyIcon(message, &data) != FALSE;
