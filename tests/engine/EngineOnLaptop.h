@@ -5,13 +5,12 @@
 
 #include <memory>
 
-#include "engine/AcpiWmi.h"
-#include "engine/CpuEngine.h"
+#include "tests/engine/EngineInstance.h"
 #include "engine/DriverClient.h"
 #include "platform/virtual/VirtualLaptop.h"
 #include "platform/virtual/VirtualLaptopControl.h"
 
-class EngineOnLaptop {
+class EngineOnLaptop : public EngineInstance {
 public:
     explicit EngineOnLaptop(const char* profile) : laptop(*FindLaptopProfile(profile), false), control(laptop.Control())
     {
@@ -25,23 +24,6 @@ public:
         SetMachine(nullptr);
     }
 
-    CCpuEngine& Start()
-    {
-        engine.reset(new CCpuEngine());
-        engine->m_acpiRetryDelayMs = 10;
-        engine->Initialize();
-        return *engine;
-    }
-
-    void Stop()
-    {
-        if (!engine)
-            return;
-        AcpiPssTable* acpi = engine->m_pAcpi;
-        engine.reset();
-        FreeAcpiPssTable(acpi);
-    }
-
     // What the laptop publishes now; a zeroed state when it could not be read.
     VirtualLaptopState State()
     {
@@ -53,7 +35,6 @@ public:
     CVirtualLaptop laptop;
     CVirtualLaptopControl control;
     bool opened = false;
-    std::unique_ptr<CCpuEngine> engine;
 };
 
 #endif
