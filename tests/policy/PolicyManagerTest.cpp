@@ -9,6 +9,7 @@
 
 #include "engine/CpuEngine.h"
 #include "engine/CpuManagementSettings.h"
+#include "tests/engine/EngineOnLaptop.h"
 
 namespace {
 
@@ -219,7 +220,11 @@ bool ChildRunning(const wchar_t* commandLine, PROCESS_INFORMATION* pi)
 // thread checks that this thread keeps answering sent messages throughout.
 TEST(PolicyManagerLiveness, ListAttachedWhileProfilesApplyAndProgramsComeAndGo)
 {
-    CCpuEngine engine;
+    // The engine runs on the virtual laptop, its workers governing while the profiles change.
+    EngineOnLaptop laptop("core2duo-mobile");
+    ASSERT_TRUE(laptop.opened);
+    CCpuEngine& engine = laptop.Start();
+    engine.StartGovernor();
     CPolicyManager manager(&engine, true);
     ListWindow window;
     window.Create();
