@@ -12,21 +12,6 @@
 
 namespace {
 
-FakeCpuSpec Penryn()
-{
-    FakeCpuSpec cpu;
-    cpu.signature = 0x10676;
-    cpu.busCode = 2;
-    cpu.maxFid = 0x49;
-    cpu.currentFid = 0x49;
-    return cpu;
-}
-
-std::vector<AcpiStateSpec> PenrynStates()
-{
-    return {{0x49, 0x26, 1900, 25000}, {0x05, 0x14, 1300, 15000}, {0x86, 0x12, 600, 9000}};
-}
-
 struct RecordValues {
     int fid, vid, available, frequencyKhz, superLfm;
     float multiplier, voltage;
@@ -49,7 +34,7 @@ std::vector<RecordValues> Table(const CCpuEngine& e)
 
 TEST(EngineConfigAdapter, SavesTheTableAndLoadRewritesEveryDerivedField)
 {
-    EngineOnFake f(Penryn(), {PenrynStates()});
+    EngineOnFake f(PenrynCpu(), {PenrynAcpiStates()});
     CCpuEngine& e = f.Start();
     ASSERT_EQ(e.m_superLfm, 1);
     ASSERT_GE(e.m_pStates.size(), 3u);
@@ -99,7 +84,7 @@ TEST(EngineConfigAdapter, TableEditedInOneRunComesBackWholeInTheNext)
     TestKey key;
     std::vector<RecordValues> edited;
     {
-        EngineOnFake f(Penryn(), {PenrynStates()});
+        EngineOnFake f(PenrynCpu(), {PenrynAcpiStates()});
         CCpuEngine& e = f.Start();
         CEngineConfigAdapter engine(&e);
         PolicySettings policies(e.m_pStates.size());
@@ -115,7 +100,7 @@ TEST(EngineConfigAdapter, TableEditedInOneRunComesBackWholeInTheNext)
         edited = Table(e);
         store.CloseSession(0);
     }
-    EngineOnFake f(Penryn(), {PenrynStates()});
+    EngineOnFake f(PenrynCpu(), {PenrynAcpiStates()});
     CCpuEngine& e = f.Start();
     EXPECT_NE(Table(e), edited);
     CEngineConfigAdapter engine(&e);

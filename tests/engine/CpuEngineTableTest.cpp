@@ -4,26 +4,6 @@
 
 #include "tests/engine/EngineOnFake.h"
 
-namespace {
-
-// A Penryn-class mobile part on a 200 MHz bus: Super LFM and half ratios up to 9.5.
-FakeCpuSpec Penryn()
-{
-    FakeCpuSpec cpu;
-    cpu.signature = 0x10676;
-    cpu.busCode = 2;
-    cpu.maxFid = 0x49;
-    cpu.currentFid = 0x49;
-    return cpu;
-}
-
-std::vector<AcpiStateSpec> PenrynStates()
-{
-    return {{0x49, 0x26, 1900, 25000}, {0x05, 0x14, 1300, 15000}, {0x86, 0x12, 600, 9000}};
-}
-
-}  // namespace
-
 TEST(CpuEngineTable, MobileCore2Duo)
 {
     EngineOnFake f(FakeCpuSpec(), {Core2DuoAcpiStates()});
@@ -82,7 +62,7 @@ TEST(CpuEngineTable, MobileCore2Duo)
 
 TEST(CpuEngineTable, SuperLfmAndHalfRatios)
 {
-    EngineOnFake f(Penryn(), {PenrynStates()});
+    EngineOnFake f(PenrynCpu(), {PenrynAcpiStates()});
     CCpuEngine& e = f.Start();
     EXPECT_EQ(e.m_cpuType, 2);
     EXPECT_EQ(e.m_busClockKhz, 200000u);

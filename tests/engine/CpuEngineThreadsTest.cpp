@@ -6,8 +6,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -505,17 +503,10 @@ TEST(CpuEngineThreads, DestructionWaitsForEveryThread)
 TEST(CpuEngineThreads, DebugLogOfTheMobileCore2Duo)
 {
     EngineOnFake f(FakeCpuSpec(), {Core2DuoAcpiStates()});
-    CCpuEngine& e = f.Start();
-    char dir[MAX_PATH], path[MAX_PATH];
-    GetTempPathA(MAX_PATH, dir);
-    GetTempFileNameA(dir, "twl", 0, path);
+    f.Start();
     // Opened in text mode on purpose: the log's "\r\n" line ends must reach the file unchanged.
-    ASSERT_EQ(e.WriteDebugLog(std::fopen(path, "w")), 1);
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    in.close();
-    DeleteFileA(path);
+    const std::string text = f.DebugLogText("w");
+    ASSERT_FALSE(text.empty()) << "the engine wrote its debug log";
 
     std::string expected =
         "Tarnwick Debug Log\r\n"
@@ -570,5 +561,5 @@ TEST(CpuEngineThreads, DebugLogOfTheMobileCore2Duo)
         "CPU[0] max. VID: 2a\r\n"
         "CPU[0] min. Voltage: 0.912V\r\n"
         "CPU[0] max. Voltage: 1.237V\r\n";
-    EXPECT_EQ(text.str(), expected);
+    EXPECT_EQ(text, expected);
 }

@@ -3,7 +3,11 @@
 #ifndef TARNWICK_TESTS_ENGINE_ENGINEINSTANCE_H
 #define TARNWICK_TESTS_ENGINE_ENGINEINSTANCE_H
 
+#include <cstdio>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 
 #include "engine/AcpiWmi.h"
 #include "engine/CpuEngine.h"
@@ -27,6 +31,24 @@ public:
         AcpiPssTable* acpi = engine->m_pAcpi;
         engine.reset();
         FreeAcpiPssTable(acpi);
+    }
+
+    // The debug log as the engine writes it into a file opened with the given mode, read back byte for byte;
+    // empty when the log could not be written.
+    std::string DebugLogText(const char* mode)
+    {
+        char dir[MAX_PATH], path[MAX_PATH];
+        GetTempPathA(MAX_PATH, dir);
+        GetTempFileNameA(dir, "twl", 0, path);
+        std::string text;
+        if (engine->WriteDebugLog(std::fopen(path, mode)) == 1) {
+            std::ifstream in(path, std::ios::binary);
+            std::stringstream content;
+            content << in.rdbuf();
+            text = content.str();
+        }
+        DeleteFileA(path);
+        return text;
     }
 
     std::unique_ptr<CCpuEngine> engine;

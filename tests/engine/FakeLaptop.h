@@ -93,4 +93,21 @@ inline std::vector<AcpiStateSpec> Core2DuoAcpiStates()
     return {{12, 0x2A, 2001, 35000}, {10, 0x24, 1667, 27000}, {8, 0x1E, 1334, 20000}, {6, 0x18, 1000, 14000}};
 }
 
+// A Penryn-class mobile part on a 200 MHz bus: Super LFM and half ratios up to 9.5.
+inline FakeCpuSpec PenrynCpu()
+{
+    FakeCpuSpec cpu;
+    cpu.signature = 0x10676;
+    cpu.busCode = 2;
+    cpu.maxFid = 0x49;
+    cpu.currentFid = 0x49;
+    return cpu;
+}
+
+// Its firmware's states, one of them below ratio 6 (FID 0x05) and one Super LFM state.
+inline std::vector<AcpiStateSpec> PenrynAcpiStates()
+{
+    return {{0x49, 0x26, 1900, 25000}, {0x05, 0x14, 1300, 15000}, {0x86, 0x12, 600, 9000}};
+}
+
 #endif

@@ -1,9 +1,6 @@
 // Detection, the P-state table, the governor and the debug log over the virtual laptop's profiles.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "tests/engine/EngineOnLaptop.h"
@@ -204,16 +201,9 @@ TEST(VirtualProfiles, PerCoreGovernorOnNehalem)
 TEST(VirtualProfiles, DebugLogOfTheMobileCore2Duo)
 {
     EngineOnLaptop l("core2duo-mobile");
-    CCpuEngine& e = l.Start();
-    char dir[MAX_PATH], path[MAX_PATH];
-    GetTempPathA(MAX_PATH, dir);
-    GetTempFileNameA(dir, "twl", 0, path);
-    ASSERT_EQ(e.WriteDebugLog(std::fopen(path, "wb")), 1);
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    in.close();
-    DeleteFileA(path);
+    l.Start();
+    const std::string text = l.DebugLogText("wb");
+    ASSERT_FALSE(text.empty()) << "the engine wrote its debug log";
 
     const std::string expected =
         "Tarnwick Debug Log\r\n"
@@ -277,7 +267,7 @@ TEST(VirtualProfiles, DebugLogOfTheMobileCore2Duo)
         "CPU[0] max. VID: 2a\r\n"
         "CPU[0] min. Voltage: 1.000V\r\n"
         "CPU[0] max. Voltage: 1.237V\r\n";
-    EXPECT_EQ(text.str(), expected);
+    EXPECT_EQ(text, expected);
 }
 
 TEST(VirtualProfiles, PowerSourceOfTheLaptop)
