@@ -5,7 +5,7 @@
 #define TARNWICK_APP_APPPROMPTS_H
 
 #include "controls/CTaskDialogVE.h"
-#include "engine/ConfigParticipants.h"
+#include "engine/config/ConfigParticipants.h"
 
 // The two-choice question on template 165: caption, main instruction, content, question and two command
 // buttons whose texts are "title\nnote". DoModal returns kAnswerFirst, kAnswerSecond, or kAnswerClosed for

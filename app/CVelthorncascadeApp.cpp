@@ -2,20 +2,20 @@
 
 #include <commctrl.h>
 
-#include "app/AppFonts.h"
+#include "controls/SharedFonts.h"
 #include "app/AppTexts.h"
 #include "app/CVelthorncascadeDlg.h"
 #include "app/DesktopComposition.h"
 #include "app/SingleInstance.h"
 #include "app/StartupRules.h"
 #include "controls/COurVisualManager.h"
-#include "engine/AcpiWmi.h"
-#include "engine/CpuEngine.h"
-#include "engine/DriverClient.h"
-#include "engine/PolicyManager.h"
-#include "engine/PowerSchemeGuard.h"
-#include "engine/StressLaunch.h"
-#include "engine/VoltageTestSession.h"
+#include "engine/machine/AcpiWmi.h"
+#include "engine/core/CpuEngine.h"
+#include "engine/machine/DriverClient.h"
+#include "engine/policy/PolicyManager.h"
+#include "engine/config/PowerSchemeGuard.h"
+#include "engine/stress/StressLaunch.h"
+#include "engine/session/VoltageTestSession.h"
 #include "platform/virtual/VirtualLaptop.h"
 #include "platform/virtual/VirtualLaptopStartup.h"
 

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "app/AppPrompts.h"
-#include "engine/PolicyConfigAdapter.h"
-#include "engine/ConfigStore.h"
-#include "engine/EngineConfigAdapter.h"
+#include "engine/config/PolicyConfigAdapter.h"
+#include "engine/config/ConfigStore.h"
+#include "engine/config/EngineConfigAdapter.h"
 #include "platform/afx/afx.h"
 
 class CCpuEngine;

@@ -2,14 +2,14 @@
 
 #include <cwchar>
 
-#include "app/AppFonts.h"
+#include "controls/SharedFonts.h"
 #include "app/AppPrompts.h"
 #include "app/AppTexts.h"
 #include "app/CVelthorncascadeApp.h"
 #include "app/DesktopComposition.h"
 #include "app/StartupRules.h"
-#include "engine/CpuEngine.h"
-#include "engine/PolicyManager.h"
+#include "engine/core/CpuEngine.h"
+#include "engine/policy/PolicyManager.h"
 #include "resources/resource.h"
 
 #ifndef WM_DWMCOMPOSITIONCHANGED

@@ -14,9 +14,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/AcpiWmi.h"
-#include "engine/CpuEngine.h"
-#include "engine/DriverClient.h"
+#include "engine/machine/AcpiWmi.h"
+#include "engine/core/CpuEngine.h"
+#include "engine/machine/DriverClient.h"
 #include "platform/virtual/VirtualLaptop.h"
 #include "platform/virtual/VirtualLaptopControl.h"
 

@@ -17,7 +17,7 @@
 
 #include <stdint.h>
 
-#include "engine/DeviceProtocol.h"
+#include "driver/DeviceProtocol.h"
 
 #ifdef __cplusplus
 extern "C" {

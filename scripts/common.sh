@@ -9,8 +9,12 @@ JOBS="${JOBS:-$(nproc)}"
 configure_tree() {
   local name=$1; shift
   local dir="$TARNWICK_BUILD_ROOT/$name"
-  if [ ! -f "$dir/CMakeCache.txt" ]; then
+  local options="$* CC=${CC:-} CXX=${CXX:-}"
+  # Configure again when the last configure failed (no build.ninja) or was made with other options.
+  if [ ! -f "$dir/build.ninja" ] || [ "$(cat "$dir/.tarnwick-options" 2>/dev/null)" != "$options" ]; then
+    rm -f "$dir/CMakeCache.txt"
     cmake -S "$TARNWICK_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    printf '%s' "$options" >"$dir/.tarnwick-options"
   fi
 }
 
@@ -42,15 +46,21 @@ export WINEDEBUG="-all"
 export WINELOADER=/usr/lib/wine/wine64
 WINE=/usr/lib/wine/wine64
 
+# The marker names the prefix's recipe: change it with the recipe, so that older prefixes are brought up to it.
+PREFIX_MARKER=.tarnwick-ready-2
 ensure_wine_prefix() {
-  if [ ! -f "$WINEPREFIX/.tarnwick-ready" ]; then
+  if [ ! -f "$WINEPREFIX/$PREFIX_MARKER" ]; then
     mkdir -p "$WINEPREFIX"
     DISPLAY= $WINE wineboot -u >/dev/null 2>&1 || true
     $WINE reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
     $WINE reg add 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default /f >/dev/null 2>&1
     $WINE reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ /d 1024x768 /f >/dev/null 2>&1
+    # Wine's own fonts (Tahoma for "MS Shell Dlg", Marlett for caption buttons): this Wine does not look in
+    # its data folder, so without copies in the prefix dialog units come out one off and captions draw letters.
+    mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+    cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
     wineserver -w
-    touch "$WINEPREFIX/.tarnwick-ready"
+    touch "$WINEPREFIX/$PREFIX_MARKER"
   fi
 }
 

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build make
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
-  wine wine64 xvfb xauth x11-apps imagemagick
+  wine wine64 fonts-wine xvfb xauth x11-apps imagemagick
   googletest clang libclang-rt-14-dev libgmp-dev file
 )
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "engine/CpuCodes.h"
+#include "engine/cpu/CpuCodes.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/CpuCodes.h"
-#include "engine/DeviceProtocol.h"
+#include "engine/cpu/CpuCodes.h"
+#include "driver/DeviceProtocol.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/CpuCodes.h"
+#include "engine/cpu/CpuCodes.h"
 
 namespace {
 

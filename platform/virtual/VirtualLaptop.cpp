@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "engine/CoreLoad.h"
-#include "engine/CpuCodes.h"
-#include "engine/DeviceProtocol.h"
+#include "engine/cpu/CoreLoad.h"
+#include "engine/cpu/CpuCodes.h"
+#include "driver/DeviceProtocol.h"
 #include "platform/virtual/ThermalModel.h"
 #include "platform/virtual/VirtualPowerScheme.h"
 

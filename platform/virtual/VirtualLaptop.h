@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "driver/RequestHandler.h"
-#include "engine/Machine.h"
+#include "engine/machine/Machine.h"
 #include "platform/virtual/LaptopProfileModel.h"
 #include "platform/virtual/LoadModel.h"
 #include "platform/virtual/MsrBankModel.h"

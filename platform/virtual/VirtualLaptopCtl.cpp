@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/CpuCodes.h"
+#include "engine/cpu/CpuCodes.h"
 #include "platform/virtual/VirtualLaptopControl.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/Machine.h"
+#include "engine/machine/Machine.h"
 #include "platform/virtual/LaptopProfileModel.h"
 #include "platform/virtual/VirtualLaptop.h"
 #include "platform/virtual/VirtualLaptopControl.h"

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "engine/Machine.h"
+#include "engine/machine/Machine.h"
 
 // Puts every scheme back to its initial values and makes Balanced active.
 void ResetVirtualPowerSchemes();

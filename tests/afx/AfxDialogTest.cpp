@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/afx/afx.h"
-#include "tests/support/WindowTestSupport.h"
+#include "tests/common/WindowTestSupport.h"
 
 namespace {
 

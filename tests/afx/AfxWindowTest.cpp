@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/afx/afx.h"
-#include "tests/support/WindowTestSupport.h"
+#include "tests/common/WindowTestSupport.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <functional>
 #include <string>
 
-#include "app/AppFonts.h"
+#include "controls/SharedFonts.h"
 #include "app/AppPrompts.h"
 #include "controls/COurVisualManager.h"
 #include "resources/resource.h"
-#include "tests/support/WindowTestSupport.h"
+#include "tests/common/WindowTestSupport.h"
 
 namespace {
 

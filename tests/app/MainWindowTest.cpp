@@ -10,10 +10,10 @@
 #include "app/AppTexts.h"
 #include "app/CVelthorncascadeApp.h"
 #include "app/CVelthorncascadeDlg.h"
-#include "engine/PolicyManager.h"
+#include "engine/policy/PolicyManager.h"
 #include "tests/config/TestKey.h"
 #include "tests/engine/EngineOnLaptop.h"
-#include "tests/support/WindowTestSupport.h"
+#include "tests/common/WindowTestSupport.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/ConfigBlob.h"
+#include "engine/config/ConfigBlob.h"
 
 namespace {
 

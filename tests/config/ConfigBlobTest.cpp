@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "engine/ConfigBlob.h"
+#include "engine/config/ConfigBlob.h"
 
 namespace {
 

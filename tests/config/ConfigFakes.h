@@ -6,7 +6,7 @@
 #include <deque>
 #include <vector>
 
-#include "engine/ConfigParticipants.h"
+#include "engine/config/ConfigParticipants.h"
 
 class FakeConfigEngine : public IConfigEngine {
 public:

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/ConfigStore.h"
-#include "engine/PolicySettings.h"
+#include "engine/config/ConfigStore.h"
+#include "engine/config/PolicySettings.h"
 #include "tests/config/ConfigFakes.h"
 #include "tests/config/TestKey.h"
 

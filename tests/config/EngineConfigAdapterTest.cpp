@@ -3,9 +3,9 @@
 // the next.
 #include <gtest/gtest.h>
 
-#include "engine/ConfigStore.h"
-#include "engine/EngineConfigAdapter.h"
-#include "engine/PolicySettings.h"
+#include "engine/config/ConfigStore.h"
+#include "engine/config/EngineConfigAdapter.h"
+#include "engine/config/PolicySettings.h"
 #include "tests/config/ConfigFakes.h"
 #include "tests/config/TestKey.h"
 #include "tests/engine/EngineOnFake.h"

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <vector>
 
-#include "tests/engine/FakeMachine.h"
+#include "tests/common/FakeMachine.h"
 
 namespace fakeschemes {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/Md5.h"
+#include "engine/config/Md5.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // customised in one run, written at the orderly end and read back identically at the next start.
 #include <gtest/gtest.h>
 
-#include "engine/ConfigStore.h"
-#include "engine/EngineConfigAdapter.h"
-#include "engine/PolicyConfigAdapter.h"
-#include "engine/PolicyManager.h"
+#include "engine/config/ConfigStore.h"
+#include "engine/config/EngineConfigAdapter.h"
+#include "engine/config/PolicyConfigAdapter.h"
+#include "engine/policy/PolicyManager.h"
 #include "tests/config/ConfigFakes.h"
 #include "tests/config/TestKey.h"
 #include "tests/engine/EngineOnFake.h"

@@ -2,7 +2,7 @@
 // go into a stored configuration and come back unchanged.
 #include <gtest/gtest.h>
 
-#include "engine/PolicySettings.h"
+#include "engine/config/PolicySettings.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <objbase.h>
 
-#include "engine/PowerSchemeGuard.h"
-#include "engine/Registry.h"
+#include "engine/config/PowerSchemeGuard.h"
+#include "engine/config/Registry.h"
 #include "platform/virtual/VirtualPowerScheme.h"
 #include "tests/config/TestKey.h"
 #include "tests/virtual/VirtualLaptopTestSupport.h"

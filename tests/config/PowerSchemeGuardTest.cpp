@@ -10,8 +10,8 @@
 #include <map>
 #include <string>
 
-#include "engine/PowerSchemeGuard.h"
-#include "engine/Registry.h"
+#include "engine/config/PowerSchemeGuard.h"
+#include "engine/config/Registry.h"
 #include "tests/config/FakePowerSchemes.h"
 #include "tests/config/TestKey.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/Registry.h"
+#include "engine/config/Registry.h"
 #include "tests/config/TestKey.h"
 
 namespace {

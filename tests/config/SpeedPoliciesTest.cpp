@@ -1,7 +1,7 @@
 // The built-in speed policies and profiles: their numbers, their bit vectors and the names they take.
 #include <gtest/gtest.h>
 
-#include "engine/SpeedPolicies.h"
+#include "engine/policy/SpeedPolicies.h"
 
 TEST(SpeedPolicies, BuiltInPoliciesInIndexOrderWithTheSameNumbersOnBothSources)
 {

@@ -6,7 +6,7 @@
 #include "controls/CStaticImageVE.h"
 #include "controls/CStaticST.h"
 #include "controls/CStaticTextVE.h"
-#include "tests/support/WindowTestSupport.h"
+#include "tests/common/WindowTestSupport.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "controls/COurVisualManager.h"
 #include "controls/CTaskDialogVE.h"
 #include "controls/ShowTaskMessageBox.h"
-#include "tests/support/WindowTestSupport.h"
+#include "tests/common/WindowTestSupport.h"
 
 namespace {
 

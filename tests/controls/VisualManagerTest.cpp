@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/COurVisualManager.h"
-#include "tests/support/WindowTestSupport.h"
+#include "tests/common/WindowTestSupport.h"
 
 namespace {
 

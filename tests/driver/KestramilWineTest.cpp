@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/DeviceProtocol.h"
-#include "engine/DriverClient.h"
-#include "engine/Machine.h"
+#include "driver/DeviceProtocol.h"
+#include "engine/machine/DriverClient.h"
+#include "engine/machine/Machine.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "app/AppTexts.h"
-#include "engine/ConfigStore.h"
+#include "engine/config/ConfigStore.h"
 #include "tests/common/MessageBoxWatcher.h"
 
 namespace e2e {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/CVelthorncascadeDlg.h"
-#include "engine/ConfigBlob.h"
-#include "engine/EngineTexts.h"
+#include "engine/config/ConfigBlob.h"
+#include "engine/cpu/EngineTexts.h"
 #include "resources/resource.h"
 #include "tests/common/MessageBoxWatcher.h"
 #include "tests/e2e/E2eHarness.h"

@@ -1,4 +1,4 @@
-#include "engine/AcpiWmi.h"
+#include "engine/machine/AcpiWmi.h"
 
 #include <fcntl.h>
 #include <io.h>

@@ -1,4 +1,4 @@
-#include "engine/CoreLoad.h"
+#include "engine/cpu/CoreLoad.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/CpuCodes.h"
+#include "engine/cpu/CpuCodes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "engine/CpuDetection.h"
+#include "engine/cpu/CpuDetection.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/EngineTexts.h"
+#include "engine/cpu/EngineTexts.h"
 
 TEST(CpuDetection, VendorString)
 {

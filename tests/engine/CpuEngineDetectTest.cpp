@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/CpuEngine.h"
+#include "engine/core/CpuEngine.h"
 #include "tests/engine/FakeLaptop.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/CpuModelTable.h"
+#include "engine/cpu/CpuModelTable.h"
 
 #include <gtest/gtest.h>
 

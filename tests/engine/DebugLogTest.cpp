@@ -1,4 +1,4 @@
-#include "engine/DebugLog.h"
+#include "engine/cpu/DebugLog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "engine/DriverClient.h"
+#include "engine/machine/DriverClient.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/engine/FakeMachine.h"
+#include "tests/common/FakeMachine.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/CpuEngine.h"
-#include "engine/DriverClient.h"
+#include "engine/core/CpuEngine.h"
+#include "engine/machine/DriverClient.h"
 #include "platform/virtual/VirtualLaptopStartup.h"
 #include "tests/engine/FakeLaptop.h"
 

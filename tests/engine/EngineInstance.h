@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "engine/AcpiWmi.h"
-#include "engine/CpuEngine.h"
+#include "engine/machine/AcpiWmi.h"
+#include "engine/core/CpuEngine.h"
 
 class EngineInstance {
 public:

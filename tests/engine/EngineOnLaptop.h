@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "tests/engine/EngineInstance.h"
-#include "engine/DriverClient.h"
+#include "engine/machine/DriverClient.h"
 #include "platform/virtual/VirtualLaptop.h"
 #include "platform/virtual/VirtualLaptopControl.h"
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "engine/AcpiPss.h"
-#include "tests/engine/FakeMachine.h"
+#include "engine/cpu/AcpiPss.h"
+#include "tests/common/FakeMachine.h"
 
 struct FakeCpuSpec {
     uint32_t signature = 0x6FD;

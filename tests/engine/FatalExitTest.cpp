@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "engine/EngineTexts.h"
+#include "engine/cpu/EngineTexts.h"
 #include "tests/common/ChildProcess.h"
 #include "tests/common/MessageBoxWatcher.h"
 

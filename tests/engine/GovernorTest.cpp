@@ -1,4 +1,4 @@
-#include "engine/Governor.h"
+#include "engine/cpu/Governor.h"
 
 #include <gtest/gtest.h>
 

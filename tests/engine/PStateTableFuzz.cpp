@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/CpuCodes.h"
-#include "engine/DebugLog.h"
-#include "engine/Governor.h"
-#include "engine/PStateTable.h"
+#include "engine/cpu/CpuCodes.h"
+#include "engine/cpu/DebugLog.h"
+#include "engine/cpu/Governor.h"
+#include "engine/cpu/PStateTable.h"
 
 namespace {
 class Input {

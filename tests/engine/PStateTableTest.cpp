@@ -1,4 +1,4 @@
-#include "engine/PStateTable.h"
+#include "engine/cpu/PStateTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/ProcessSnapshot.h"
+#include "engine/policy/ProcessSnapshot.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/PolicyManager.h"
+#include "engine/policy/PolicyManager.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "engine/CpuEngine.h"
-#include "engine/CpuManagementSettings.h"
+#include "engine/core/CpuEngine.h"
+#include "engine/core/CpuManagementSettings.h"
 #include "tests/engine/EngineOnLaptop.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <regex>
 #include <string>
 
-#include "engine/ConfigStore.h"
-#include "engine/Registry.h"
-#include "engine/SentMessageWait.h"
-#include "engine/VoltageLogTexts.h"
+#include "engine/config/ConfigStore.h"
+#include "engine/config/Registry.h"
+#include "engine/core/SentMessageWait.h"
+#include "engine/session/VoltageLogTexts.h"
 #include "platform/stress/StressWords.h"
 #include "platform/virtual/StabilityModel.h"
 #include "platform/virtual/VirtualLaptop.h"

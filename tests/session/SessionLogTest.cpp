@@ -8,8 +8,8 @@
 #include <regex>
 #include <string>
 
-#include "engine/VoltageLogTexts.h"
-#include "engine/VoltageTestSession.h"
+#include "engine/session/VoltageLogTexts.h"
+#include "engine/session/VoltageTestSession.h"
 #include "tests/session/SessionOnLaptop.h"
 
 namespace {

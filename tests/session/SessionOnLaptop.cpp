@@ -1,7 +1,7 @@
 #include "tests/session/SessionOnLaptop.h"
 
-#include "engine/StressLaunch.h"
-#include "engine/TortureTest.h"
+#include "engine/stress/StressLaunch.h"
+#include "engine/stress/TortureTest.h"
 #include "platform/stress/FaultHook.h"
 #include "platform/virtual/VirtualStabilityHook.h"
 

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/ConfigStore.h"
-#include "engine/CpuEngine.h"
-#include "engine/EngineConfigAdapter.h"
-#include "engine/PowerSchemeGuard.h"
-#include "engine/VoltageTestSession.h"
+#include "engine/config/ConfigStore.h"
+#include "engine/core/CpuEngine.h"
+#include "engine/config/EngineConfigAdapter.h"
+#include "engine/config/PowerSchemeGuard.h"
+#include "engine/session/VoltageTestSession.h"
 #include "tests/engine/EngineOnLaptop.h"
 
 // What one run announced through the callback.

@@ -7,7 +7,7 @@
 
 #include <atomic>
 
-#include "engine/SessionUiNotifier.h"
+#include "engine/session/SessionUiNotifier.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <ctime>
 
-#include "engine/VoltageLogTexts.h"
+#include "engine/session/VoltageLogTexts.h"
 
 TEST(VoltageLogTexts, FilledInAsTheStringTableFormatsThem)
 {

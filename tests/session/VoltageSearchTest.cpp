@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/VoltageLogTexts.h"
-#include "engine/VoltageSearch.h"
+#include "engine/session/VoltageLogTexts.h"
+#include "engine/session/VoltageSearch.h"
 #include "tests/session/VoltageSearchWorld.h"
 
 namespace {

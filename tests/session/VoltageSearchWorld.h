@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/VoltageSearch.h"
+#include "engine/session/VoltageSearch.h"
 
 struct MachineCrash {};
 

@@ -11,8 +11,8 @@
 #include <set>
 #include <vector>
 
-#include "engine/StressLaunch.h"
-#include "engine/TortureTest.h"
+#include "engine/stress/StressLaunch.h"
+#include "engine/stress/TortureTest.h"
 #include "platform/stress/StressWords.h"
 
 namespace {

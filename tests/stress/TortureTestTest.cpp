@@ -6,8 +6,8 @@
 #include <limits>
 #include <vector>
 
-#include "engine/StressResults.h"
-#include "engine/TortureTest.h"
+#include "engine/stress/StressResults.h"
+#include "engine/stress/TortureTest.h"
 #include "platform/stress/FaultHook.h"
 #include "platform/stress/StressFft.h"
 #include "tests/stress/GmpReference.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/DeviceProtocol.h"
+#include "driver/DeviceProtocol.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 
-#include "engine/CpuCodes.h"
-#include "engine/DeviceProtocol.h"
+#include "engine/cpu/CpuCodes.h"
+#include "driver/DeviceProtocol.h"
 #include "platform/virtual/MsrBankModel.h"
 #include "platform/virtual/StabilityModel.h"
 

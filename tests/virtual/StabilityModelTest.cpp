@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/CpuCodes.h"
+#include "engine/cpu/CpuCodes.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // simulated MSR bank, on the calling thread's processor or the one a request names.
 #include <gtest/gtest.h>
 
-#include "engine/DeviceProtocol.h"
+#include "driver/DeviceProtocol.h"
 #include "tests/virtual/VirtualLaptopTestSupport.h"
 
 namespace {

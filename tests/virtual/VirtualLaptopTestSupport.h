@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/DriverClient.h"
-#include "engine/Machine.h"
+#include "engine/machine/DriverClient.h"
+#include "engine/machine/Machine.h"
 #include "platform/virtual/VirtualLaptop.h"
 #include "platform/virtual/VirtualLaptopControl.h"
 

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "engine/AcpiWmi.h"
-#include "engine/CpuCodes.h"
-#include "engine/DeviceProtocol.h"
+#include "engine/machine/AcpiWmi.h"
+#include "engine/cpu/CpuCodes.h"
+#include "driver/DeviceProtocol.h"
 #include "tests/virtual/VirtualLaptopTestSupport.h"
 
 namespace {

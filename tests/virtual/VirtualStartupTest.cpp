@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/AcpiWmi.h"
-#include "engine/DeviceProtocol.h"
+#include "engine/machine/AcpiWmi.h"
+#include "driver/DeviceProtocol.h"
 #include "platform/virtual/VirtualLaptopStartup.h"
 #include "tests/virtual/VirtualLaptopTestSupport.h"
 

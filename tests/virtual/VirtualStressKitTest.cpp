@@ -2,8 +2,8 @@
 // at the core's stable VID and reports a hardware error below it.
 #include <gtest/gtest.h>
 
-#include "engine/StressResults.h"
-#include "engine/TortureTest.h"
+#include "engine/stress/StressResults.h"
+#include "engine/stress/TortureTest.h"
 #include "platform/stress/FaultHook.h"
 #include "platform/virtual/VirtualStabilityHook.h"
 #include "tests/virtual/VirtualLaptopTestSupport.h"

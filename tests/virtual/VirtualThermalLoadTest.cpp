@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/CoreLoad.h"
-#include "engine/DeviceProtocol.h"
+#include "engine/cpu/CoreLoad.h"
+#include "driver/DeviceProtocol.h"
 #include "platform/virtual/ThermalModel.h"
 #include "tests/virtual/VirtualLaptopTestSupport.h"
 

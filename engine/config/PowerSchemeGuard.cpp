@@ -1,0 +1,308 @@
+#include "engine/config/PowerSchemeGuard.h"
+
+#include <objbase.h>
+
+#include <cstring>
+
+#include "engine/config/ConfigStore.h"
+#include "engine/config/Registry.h"
+
+namespace {
+
+// Documented Windows identifiers of the processor power settings.
+constexpr GUID kProcessorSettingsSubgroup = {0x54533251, 0x82be, 0x4824, {0x96, 0xc1, 0x47, 0xb6, 0x0b, 0x74, 0x0d, 0x00}};
+constexpr GUID kProcessorThrottleMaximum = {0xbc5038f7, 0x23e0, 0x4960, {0x96, 0xda, 0x33, 0xab, 0xaf, 0x59, 0x35, 0xec}};
+constexpr GUID kProcessorThrottleMinimum = {0x893dee8e, 0x2bef, 0x41e0, {0x89, 0xc6, 0xb5, 0x5d, 0x09, 0x29, 0x96, 0x4c}};
+
+constexpr int kAccessIndividualSetting = 18;  // PowerEnumerate: the settings of a subgroup
+constexpr DWORD kPinnedPercent = 100;
+// A subgroup has a handful of settings; the walk stops here whatever the enumeration says.
+constexpr ULONG kMaxSettingsWalked = 1024;
+constexpr LONGLONG kFirstTickDue = -100000;  // 10 ms, relative, in 100 ns units
+constexpr LONG kTickPeriodMs = 3000;
+
+struct SavedSetting {
+    const wchar_t* name;
+    const GUID* setting;
+    bool ac;
+};
+
+// The order of the saved values, and the order in which RestoreOriginals writes them back.
+constexpr SavedSetting kSavedSettings[] = {
+    {kMaxStateAcValue, &kProcessorThrottleMaximum, true},
+    {kMaxStateDcValue, &kProcessorThrottleMaximum, false},
+    {kMinStateAcValue, &kProcessorThrottleMinimum, true},
+    {kMinStateDcValue, &kProcessorThrottleMinimum, false},
+};
+
+bool SameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+class Lock {
+public:
+    explicit Lock(CRITICAL_SECTION* cs) : m_cs(cs) { EnterCriticalSection(m_cs); }
+    ~Lock() { LeaveCriticalSection(m_cs); }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+
+private:
+    CRITICAL_SECTION* m_cs;
+};
+
+}  // namespace
+
+struct CPowerSchemeGuard::Core {
+    Core(const std::wstring& keyPath, int isVistaOrLater)
+        : keyPath(keyPath), substitutionsPath(keyPath + L"\\" + kSubstitutionsKeyName), isVistaOrLater(isVistaOrLater)
+    {
+        registry.SetRootKey(HKEY_LOCAL_MACHINE);
+        if (isVistaOrLater != 0 && Machine().BindPowerScheme(&functions)) {
+            // Bound only when every function is there: a missing export must never be called.
+            bound = functions.PowerGetActiveScheme != nullptr && functions.PowerEnumerate != nullptr &&
+                    functions.PowerReadACValue != nullptr && functions.PowerReadDCValue != nullptr &&
+                    functions.PowerWriteACValueIndex != nullptr && functions.PowerWriteDCValueIndex != nullptr &&
+                    functions.PowerSetActiveScheme != nullptr;
+        }
+        timer = CreateWaitableTimerW(nullptr, FALSE, nullptr);
+        stopEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        InitializeCriticalSection(&lock);
+    }
+
+    ~Core()
+    {
+        if (timer != nullptr)
+            CloseHandle(timer);
+        if (stopEvent != nullptr)
+            CloseHandle(stopEvent);
+        DeleteCriticalSection(&lock);
+    }
+
+    bool CanEnforce() const { return isVistaOrLater != 0 && bound; }
+
+    int SaveOriginal(const GUID& scheme, const wchar_t* name, DWORD value)
+    {
+        wchar_t text[40];
+        if (StringFromGUID2(scheme, text, 40) == 0)
+            return 0;
+        if (!registry.SetKey(substitutionsPath + L"\\" + text, 1))
+            return 0;
+        return registry.WriteInt(name, static_cast<int32_t>(value));
+    }
+
+    // Saves and pins one value; true when it was saved (and 100 written).
+    bool Pin(const GUID& scheme, const SavedSetting& s)
+    {
+        DWORD value = 0;
+        DWORD size = sizeof value;
+        ULONG type = 0;
+        const auto read = s.ac ? functions.PowerReadACValue : functions.PowerReadDCValue;
+        if (read(nullptr, &scheme, &kProcessorSettingsSubgroup, s.setting, &type, reinterpret_cast<UCHAR*>(&value),
+                 &size) != ERROR_SUCCESS ||
+            size != sizeof value)
+            return false;  // a value that cannot be read is left alone
+        if (value == kPinnedPercent)
+            return false;  // the original saved earlier stays
+        // A value whose old value cannot be saved is never changed: the guard never pins what it could not
+        // restore.
+        if (!SaveOriginal(scheme, s.name, value))
+            return false;
+        const auto write = s.ac ? functions.PowerWriteACValueIndex : functions.PowerWriteDCValueIndex;
+        write(nullptr, &scheme, &kProcessorSettingsSubgroup, s.setting, kPinnedPercent);
+        return true;
+    }
+
+    int Enforce()
+    {
+        if (!CanEnforce())
+            return 0;
+        Lock hold(&lock);
+        GUID* active = nullptr;
+        if (functions.PowerGetActiveScheme(nullptr, &active) != ERROR_SUCCESS || active == nullptr)
+            return 0;
+        const GUID scheme = *active;
+        LocalFree(active);
+
+        int changed = 0;
+        for (ULONG index = 0; index < kMaxSettingsWalked; ++index) {
+            GUID setting{};
+            DWORD size = sizeof setting;
+            if (functions.PowerEnumerate(nullptr, &scheme, &kProcessorSettingsSubgroup, kAccessIndividualSetting, index,
+                                         reinterpret_cast<UCHAR*>(&setting), &size) != ERROR_SUCCESS)
+                break;
+            if (size != sizeof setting)
+                continue;
+            for (const SavedSetting& s : kSavedSettings) {
+                if (SameGuid(setting, *s.setting) && Pin(scheme, s))
+                    changed = 1;
+            }
+        }
+        if (changed)
+            functions.PowerSetActiveScheme(nullptr, &scheme);
+        return changed;
+    }
+
+    void RestoreOriginals()
+    {
+        // Without the functions nothing can be written back, so the saved values stay for a run that can.
+        if (!CanEnforce())
+            return;
+        Lock hold(&lock);
+        HKEY substitutions = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, substitutionsPath.c_str(), 0, KEY_ALL_ACCESS, &substitutions) ==
+            ERROR_SUCCESS) {
+            wchar_t name[256];
+            for (DWORD index = 0;; ++index) {
+                DWORD length = 256;
+                if (RegEnumKeyExW(substitutions, index, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+                    ERROR_SUCCESS)
+                    break;
+                GUID scheme{};
+                const bool isGuid = IIDFromString(name, &scheme) == S_OK;
+                if (!registry.SetKey(substitutionsPath + L"\\" + name, 0))
+                    continue;
+                for (const SavedSetting& s : kSavedSettings) {
+                    uint8_t bytes[4] = {};
+                    DWORD size = 0;
+                    if (!registry.ReadBinary(s.name, bytes, sizeof bytes, &size) || size != sizeof bytes)
+                        continue;
+                    const DWORD value = static_cast<DWORD>(bytes[0]) | (static_cast<DWORD>(bytes[1]) << 8) |
+                                        (static_cast<DWORD>(bytes[2]) << 16) | (static_cast<DWORD>(bytes[3]) << 24);
+                    // A name that is no scheme or a value that is no percentage cannot be put back; it is
+                    // dropped like a value whose write-back failed.
+                    if (isGuid && value <= kPinnedPercent) {
+                        const auto write = s.ac ? functions.PowerWriteACValueIndex : functions.PowerWriteDCValueIndex;
+                        write(nullptr, &scheme, &kProcessorSettingsSubgroup, s.setting, value);
+                    }
+                    registry.DeleteValue(s.name);
+                }
+            }
+            RegCloseKey(substitutions);
+        }
+        GUID* active = nullptr;
+        if (functions.PowerGetActiveScheme(nullptr, &active) == ERROR_SUCCESS && active != nullptr) {
+            functions.PowerSetActiveScheme(nullptr, active);
+            LocalFree(active);
+        }
+    }
+
+    const std::wstring keyPath;
+    const std::wstring substitutionsPath;
+    const int isVistaOrLater;
+    CRegistry registry;  // the guard's own helper, used only under the lock
+    PowerSchemeFunctions functions{};
+    bool bound = false;
+    HANDLE timer = nullptr;
+    HANDLE stopEvent = nullptr;
+    CRITICAL_SECTION lock;
+};
+
+CPowerSchemeGuard::CPowerSchemeGuard(const CConfigStore& store, int isVistaOrLater)
+    : CPowerSchemeGuard(store.GetKeyPath(), isVistaOrLater)
+{
+}
+
+CPowerSchemeGuard::CPowerSchemeGuard(const std::wstring& keyPath, int isVistaOrLater)
+    : m_core(std::make_shared<Core>(keyPath, isVistaOrLater))
+{
+}
+
+CPowerSchemeGuard::~CPowerSchemeGuard()
+{
+    Stop();
+    // This also restores values saved by an earlier run that crashed while its guard was on.
+    if (ReapOldThread(kStopWaitMs))
+        m_core->RestoreOriginals();
+    // A thread that still has not ended keeps the shared state alive until it does; only the handle goes.
+    if (m_thread != nullptr)
+        CloseHandle(m_thread);
+}
+
+bool CPowerSchemeGuard::CanEnforce() const { return m_core->CanEnforce(); }
+
+const std::wstring& CPowerSchemeGuard::SubstitutionsPath() const { return m_core->substitutionsPath; }
+
+int CPowerSchemeGuard::Enforce() { return m_core->Enforce(); }
+
+void CPowerSchemeGuard::RestoreOriginals() { m_core->RestoreOriginals(); }
+
+int CPowerSchemeGuard::SaveOriginalValue(const GUID& scheme, const wchar_t* name, DWORD value)
+{
+    Lock hold(&m_core->lock);
+    return m_core->SaveOriginal(scheme, name, value);
+}
+
+DWORD WINAPI CPowerSchemeGuard::ThreadProc(LPVOID param)
+{
+    std::shared_ptr<Core>* ref = static_cast<std::shared_ptr<Core>*>(param);
+    {
+        const std::shared_ptr<Core> core = *ref;
+        delete ref;
+        // The stop event comes first, so a stop wins over a tick that is due at the same time.
+        const HANDLE handles[2] = {core->stopEvent, core->timer};
+        for (;;) {
+            const DWORD result = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+            if (result != WAIT_OBJECT_0 + 1)
+                break;  // stopped, abandoned or failed
+            if (core->CanEnforce())
+                core->Enforce();
+        }
+    }
+    return 0;
+}
+
+bool CPowerSchemeGuard::ReapOldThread(DWORD waitMs)
+{
+    if (m_thread == nullptr)
+        return true;
+    if (WaitForSingleObject(m_thread, waitMs) != WAIT_OBJECT_0)
+        return false;
+    CloseHandle(m_thread);
+    m_thread = nullptr;
+    return true;
+}
+
+bool CPowerSchemeGuard::Start()
+{
+    if (m_running)
+        Stop();
+    // Never a second thread: one left by a Stop that timed out must have ended first.
+    if (!ReapOldThread(kStopWaitMs))
+        return false;
+    Core& core = *m_core;
+    ResetEvent(core.stopEvent);
+    CancelWaitableTimer(core.timer);
+    LARGE_INTEGER due;
+    due.QuadPart = kFirstTickDue;
+    SetWaitableTimer(core.timer, &due, kTickPeriodMs, nullptr, nullptr, FALSE);
+    auto* ref = new std::shared_ptr<Core>(m_core);
+    m_thread = CreateThread(nullptr, 0, ThreadProc, ref, 0, nullptr);
+    if (m_thread == nullptr) {
+        delete ref;
+        CancelWaitableTimer(core.timer);
+        return false;
+    }
+    m_running = 1;
+    return true;
+}
+
+void CPowerSchemeGuard::Stop()
+{
+    if (!m_running)
+        return;
+    Core& core = *m_core;
+    SetEvent(core.stopEvent);
+    const DWORD result = WaitForSingleObject(m_thread, kStopWaitMs);
+    CancelWaitableTimer(core.timer);
+    m_running = 0;
+    if (result != WAIT_OBJECT_0) {
+        // The thread is inside Enforce (a power-scheme call that hangs). It is never killed: the stop event
+        // stays set, so it ends at its next wait without pinning again, and its handle is kept so that no
+        // second thread starts before it has ended. The saved values are written back by the next Stop or
+        // at exit, once the lock is free.
+        return;
+    }
+    CloseHandle(m_thread);
+    m_thread = nullptr;
+    ResetEvent(core.stopEvent);
+    if (core.CanEnforce())
+        core.RestoreOriginals();
+}

@@ -1,0 +1,74 @@
+// Keeps Windows' own processor power management from pulling the processor down or capping it while the
+// program governs the P-states: pins the minimum and maximum processor state of the active power scheme to
+// 100 percent (AC and battery) and re-checks every 3 seconds. Every value it changes is saved first under
+// the product key's "PowerPolicySubstitutions" sub-key and written back when the guard stops and when the
+// program ends, also values left behind by a run that crashed. Before Windows Vista, or without the
+// power-scheme functions, it touches nothing.
+//
+// Enforce runs on the guard's thread and on callers' threads; it and RestoreOriginals are serialised by the
+// guard's lock, and the registry is written only through the guard's own helper. Start and Stop are called
+// from one thread at a time. There is never more than one guard thread.
+#ifndef TARNWICK_ENGINE_CONFIG_POWERSCHEMEGUARD_H
+#define TARNWICK_ENGINE_CONFIG_POWERSCHEMEGUARD_H
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/machine/Machine.h"
+
+class CConfigStore;
+
+// Saved-value names, in the order RestoreOriginals writes them back.
+inline constexpr const wchar_t* kMaxStateAcValue = L"MaxProcessorPowerState_AC";
+inline constexpr const wchar_t* kMaxStateDcValue = L"MaxProcessorPowerState_DC";
+inline constexpr const wchar_t* kMinStateAcValue = L"MinProcessorPowerState_AC";
+inline constexpr const wchar_t* kMinStateDcValue = L"MinProcessorPowerState_DC";
+inline constexpr const wchar_t* kSubstitutionsKeyName = L"PowerPolicySubstitutions";
+
+class CPowerSchemeGuard {
+public:
+    // Takes the key path from the store, binds the power-scheme functions on Windows Vista and later and
+    // creates the timer, stop event and lock. No thread is started.
+    CPowerSchemeGuard(const CConfigStore& store, int isVistaOrLater);
+    CPowerSchemeGuard(const std::wstring& keyPath, int isVistaOrLater);
+    ~CPowerSchemeGuard();
+    CPowerSchemeGuard(const CPowerSchemeGuard&) = delete;
+    CPowerSchemeGuard& operator=(const CPowerSchemeGuard&) = delete;
+
+    // 1 when it changed a value in the active scheme.
+    int Enforce();
+    // (Re)starts the guard thread; false when it could not (a previous thread has still not ended, or the
+    // thread could not be created).
+    bool Start();
+    // Stops the thread and writes the saved values back.
+    void Stop();
+    // Writes every saved value back to its scheme, deletes it and re-activates the active scheme.
+    void RestoreOriginals();
+    // Saves a setting's value before the guard changes it; 1 when saved.
+    int SaveOriginalValue(const GUID& scheme, const wchar_t* name, DWORD value);
+
+    bool IsRunning() const { return m_running != 0; }
+    // Windows Vista or later with all seven power-scheme functions bound.
+    bool CanEnforce() const;
+    const std::wstring& SubstitutionsPath() const;
+
+    // How long Stop waits for the thread to end.
+    static constexpr DWORD kStopWaitMs = 4000;
+
+    // The state the guard thread shares with the object; it outlives the object while a thread that did
+    // not end in time still runs.
+    struct Core;
+
+private:
+    static DWORD WINAPI ThreadProc(LPVOID param);
+    // Waits for a thread left over from a Stop that timed out; true when none is left.
+    bool ReapOldThread(DWORD waitMs);
+
+    std::shared_ptr<Core> m_core;
+    int m_running = 0;
+    HANDLE m_thread = nullptr;
+};
+
+#endif

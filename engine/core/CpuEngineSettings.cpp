@@ -1,0 +1,117 @@
+// The locked setters through which the rest of the program changes the engine, and the debug log.
+#include <fcntl.h>
+#include <io.h>
+
+#include <algorithm>
+#include <string>
+
+#include "engine/core/CpuEngine.h"
+#include "engine/cpu/DebugLog.h"
+
+void CCpuEngine::ApplySettings(const CpuManagementSettings& s)
+{
+    LockAll();
+    m_transitionsOn = s.transitionsOn;
+    m_throttlingOn = s.throttlingOn;
+    const size_t states = std::min<size_t>(m_pStates.size(), kStateEnabledSlots);
+    for (size_t i = 0; i < states; ++i)
+        m_stateEnabled[i] = s.stateEnabled[i];
+    for (int i = 0; i < kThrottleLevels; ++i)
+        m_throttleLevelEnabled[i] = s.throttleLevelEnabled[i];
+    // The sampling period is recorded only: the worker timers keep the period they were armed with.
+    m_samplePeriodMs = s.samplePeriodMs;
+    m_increaseTimeMs = s.increaseTimeMs;
+    m_decreaseTimeMs = s.decreaseTimeMs;
+    m_increaseThreshold = s.increaseThreshold;
+    m_decreaseThreshold = s.decreaseThreshold;
+    m_scaleBySpeed = s.scaleBySpeed;
+    m_upDownPolicy = s.upDownPolicy;
+    UnlockAll();
+}
+
+void CCpuEngine::SetManualState(int vid, int fid)
+{
+    LockAll();
+    m_governorOn = 0;
+    m_manualMode = 1;
+    m_manualVid = vid;
+    m_manualFid = fid;
+    EnterCriticalSection(&m_readingsLock);
+    for (unsigned c = 0; c < m_coreCount; ++c) {
+        m_coreSetVid[c] = vid;
+        m_coreSetFid[c] = fid;
+    }
+    LeaveCriticalSection(&m_readingsLock);
+    UnlockAll();
+}
+
+void CCpuEngine::StartGovernor()
+{
+    LockAll();
+    m_manualMode = 0;
+    m_governorOn = 1;
+    UnlockAll();
+}
+
+void CCpuEngine::StopGovernor()
+{
+    LockAll();
+    m_governorOn = 0;
+    UnlockAll();
+}
+
+void CCpuEngine::EndManualState()
+{
+    LockAll();
+    m_manualMode = 0;
+    UnlockAll();
+}
+
+void CCpuEngine::EnableThrottling()
+{
+    LockAll();
+    m_throttlingOn = 1;
+    UnlockAll();
+}
+
+void CCpuEngine::DisableThrottling()
+{
+    LockAll();
+    m_throttlingOn = 0;
+    UnlockAll();
+}
+
+uint8_t CCpuEngine::IsGovernorOn()
+{
+    LockAll();
+    const uint8_t on = m_governorOn;
+    UnlockAll();
+    return on;
+}
+
+int CCpuEngine::WriteDebugLog(FILE* file)
+{
+    if (file == nullptr)
+        return 1;
+    LockAll();
+    DebugLogData d;
+    d.coreCount = m_coreCount;
+    d.busClockKhz = m_busClockKhz;
+    d.halfBusClockKhz = m_halfBusClockKhz;
+    d.superLfm = m_superLfm;
+    d.fractionalRatios = m_fractionalRatios;
+    d.acpi = FirstAcpiRecord();
+    d.minFid = m_coreMinFid[0];
+    d.maxFid = m_coreMaxFid[0];
+    d.minVid = m_coreMinVid[0];
+    d.maxVid = m_coreMaxVid[0];
+    d.scale = Scale();
+    const std::string text = FormatDebugLog(d);
+    UnlockAll();
+
+    _setmode(_fileno(file), _O_BINARY);
+    fwrite(text.data(), 1, text.size(), file);
+    fflush(file);
+    fclose(file);
+    return 1;
+}

@@ -1,0 +1,45 @@
+// The program's side of the device protocol: installing, starting, opening, stopping and deleting the
+// Kestramil driver service, and the thin wrappers through which the engine reaches the MSRs. One device
+// handle serves the whole process; it is opened at start-up and never closed.
+#ifndef TARNWICK_ENGINE_MACHINE_DRIVERCLIENT_H
+#define TARNWICK_ENGINE_MACHINE_DRIVERCLIENT_H
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+extern HANDLE g_hDriver;
+
+// 1 when the device opened (the handle is kept in g_hDriver).
+BOOL OpenDriverDevice();
+
+// Opens the device, installing and starting the driver service from the program's folder only when the
+// device does not open. 1 on success, 0 on failure.
+BOOL OpenDriver();
+
+// Full path of Kestramil.sys beside the program's own executable; false when the path cannot be formed.
+bool DriverFilePath(std::wstring* path);
+
+// Replaces any service of that name by a demand-start kernel-driver service for the file and starts it.
+// 1 when the service was created.
+BOOL InstallDriverService(const wchar_t* serviceName, const wchar_t* driverPath);
+
+// Stops the driver service and, only when the stop succeeded, deletes it; the result of the stop, or of
+// the delete when the stop succeeded.
+BOOL UninstallDriverService();
+
+// MSR access on the calling thread's processor. A failed read delivers 0 in both halves.
+BOOL ReadMsr(uint32_t msr, uint32_t* low, uint32_t* high);
+uint64_t ReadMsr64(uint32_t msr);
+BOOL WriteMsr(uint32_t msr, uint32_t low, uint32_t high);
+
+// P-state target and clock modulation on a named processor; the driver moves its thread there. The engine
+// works with whatever arrives, so the results are not reported.
+void SetFidVid(uint32_t processor, uint32_t fid, uint32_t vid);
+void ThrottleOff(uint32_t processor);
+
+// Bus clock in kHz from MSR 0xCD, read on the calling thread's processor.
+uint32_t ReadBusClockKhz();
+
+#endif

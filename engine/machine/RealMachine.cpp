@@ -1,0 +1,147 @@
+// The real computer behind the engine's seams: the CPUID instruction, the Kestramil device and its
+// service through the Service Control Manager, WMI, and Windows' power and processor services.
+#include <cpuid.h>
+
+#include "engine/machine/AcpiWmi.h"
+#include "engine/machine/Machine.h"
+
+namespace {
+
+using NtQuerySystemInformationFn = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
+
+template <typename Fn>
+void Bind(HMODULE module, const char* name, Fn* fn)
+{
+    *fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+class CRealMachine final : public IMachine {
+public:
+    void Cpuid(uint32_t leaf, uint32_t subleaf, uint32_t regs[4]) override
+    {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        __cpuid_count(leaf, subleaf, a, b, c, d);
+        regs[0] = a;
+        regs[1] = b;
+        regs[2] = c;
+        regs[3] = d;
+    }
+
+    HANDLE OpenDevice(const wchar_t* devicePath) override
+    {
+        return CreateFileW(devicePath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+
+    BOOL DeviceControl(HANDLE device, DWORD code, void* in, DWORD inLength, void* out, DWORD outLength,
+                       DWORD* returned) override
+    {
+        return DeviceIoControl(device, code, in, inLength, out, outLength, returned, nullptr);
+    }
+
+    BOOL InstallDriverService(const wchar_t* serviceName, const wchar_t* driverPath) override
+    {
+        SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+        if (manager == nullptr)
+            return FALSE;
+        // An earlier service of the same name (perhaps pointing at a file that is gone) is replaced.
+        if (SC_HANDLE old = OpenServiceW(manager, serviceName, SERVICE_ALL_ACCESS)) {
+            SERVICE_STATUS status;
+            ControlService(old, SERVICE_CONTROL_STOP, &status);
+            DeleteService(old);
+            CloseServiceHandle(old);
+        }
+        SC_HANDLE service = CreateServiceW(manager, serviceName, serviceName, SERVICE_ALL_ACCESS,
+                                           SERVICE_KERNEL_DRIVER, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
+                                           driverPath, nullptr, nullptr, nullptr, nullptr, nullptr);
+        BOOL created = FALSE;
+        if (service != nullptr) {
+            StartServiceW(service, 0, nullptr);
+            CloseServiceHandle(service);
+            created = TRUE;
+        }
+        CloseServiceHandle(manager);
+        return created;
+    }
+
+    BOOL UninstallDriverService(const wchar_t* serviceName) override
+    {
+        SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+        if (manager == nullptr)
+            return FALSE;
+        BOOL result = FALSE;
+        if (SC_HANDLE service = OpenServiceW(manager, serviceName, SERVICE_ALL_ACCESS)) {
+            SERVICE_STATUS status;
+            result = ControlService(service, SERVICE_CONTROL_STOP, &status);
+            if (result)
+                result = DeleteService(service);
+            CloseServiceHandle(service);
+        }
+        CloseServiceHandle(manager);
+        return result;
+    }
+
+    AcpiPssTable* ReadAcpiPStates() override { return ReadAcpiPStatesFromWmi(); }
+
+    BOOL GetPowerStatus(SYSTEM_POWER_STATUS* status) override { return ::GetSystemPowerStatus(status); }
+
+    LONG QuerySystemInformation(ULONG infoClass, void* buffer, ULONG length, ULONG* returned) override
+    {
+        static const NtQuerySystemInformationFn query = [] {
+            NtQuerySystemInformationFn fn = nullptr;
+            if (HMODULE ntdll = GetModuleHandleW(L"ntdll.dll"))
+                Bind(ntdll, "NtQuerySystemInformation", &fn);
+            return fn;
+        }();
+        if (query == nullptr)
+            return static_cast<LONG>(0xC0000002L);  // STATUS_NOT_IMPLEMENTED
+        return query(infoClass, buffer, length, returned);
+    }
+
+    DWORD ProcessorCount() override
+    {
+        SYSTEM_INFO info;
+        GetSystemInfo(&info);
+        return info.dwNumberOfProcessors;
+    }
+
+    DWORD_PTR SetThreadAffinity(HANDLE thread, DWORD_PTR mask) override
+    {
+        return SetThreadAffinityMask(thread, mask);
+    }
+
+    bool BindPowerScheme(PowerSchemeFunctions* f) override
+    {
+        HMODULE powrProf = LoadLibraryW(L"PowrProf.dll");
+        if (powrProf == nullptr)
+            return false;
+        Bind(powrProf, "PowerGetActiveScheme", &f->PowerGetActiveScheme);
+        Bind(powrProf, "PowerEnumerate", &f->PowerEnumerate);
+        Bind(powrProf, "PowerReadACValue", &f->PowerReadACValue);
+        Bind(powrProf, "PowerReadDCValue", &f->PowerReadDCValue);
+        Bind(powrProf, "PowerWriteACValueIndex", &f->PowerWriteACValueIndex);
+        Bind(powrProf, "PowerWriteDCValueIndex", &f->PowerWriteDCValueIndex);
+        Bind(powrProf, "PowerSetActiveScheme", &f->PowerSetActiveScheme);
+        return true;
+    }
+};
+
+IMachine* g_machine = nullptr;
+
+}  // namespace
+
+IMachine& RealMachine()
+{
+    static CRealMachine real;
+    return real;
+}
+
+IMachine& Machine()
+{
+    return g_machine != nullptr ? *g_machine : RealMachine();
+}
+
+void SetMachine(IMachine* machine)
+{
+    g_machine = machine;
+}

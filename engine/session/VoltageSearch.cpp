@@ -1,0 +1,431 @@
+#include "engine/session/VoltageSearch.h"
+
+#include <algorithm>
+
+#include "engine/session/VoltageLogTexts.h"
+
+int VoltageSearchTables::FindVidIndex(const VoltageTestEntry& e, int vid) const
+{
+    const std::vector<VoltageVid>& table = For(e);
+    for (size_t i = 0; i < table.size(); ++i)
+        if (table[i].vid == vid)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// ---- Temperatures, the stress gate, restoring management ----------------------------------------------
+
+void CTemperatureRange::Reset()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_min = 100000.0f;
+    m_max = -100000.0f;
+}
+
+void CTemperatureRange::Update(int celsius)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    const float t = static_cast<float>(celsius);
+    if (t < m_min)
+        m_min = t;
+    if (t > m_max)
+        m_max = t;
+}
+
+float CTemperatureRange::Min() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_min;
+}
+
+float CTemperatureRange::Max() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_max;
+}
+
+bool CStressGate::Start(int workers, int minutes)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!m_guard.IsRunning()) {
+        m_guard.Enforce();
+        m_guard.Start();
+    }
+    // Marked before the start, so that whatever the start leaves behind (the guard, a half-started
+    // launch) is undone by the stop that follows every test.
+    m_running.store(true);
+    return m_runner.Start(workers, minutes);
+}
+
+void CStressGate::StopIfRunning()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_running.load() && !m_stopping.load())
+        StopLocked();
+}
+
+void CStressGate::StopLocked()
+{
+    m_stopping.store(true);
+    m_runner.StopAndWait();
+    m_stopping.store(false);
+    m_running.store(false);
+    if (m_guard.IsRunning() && !m_engine.IsGovernorOn())
+        m_guard.Stop();
+}
+
+void RestoreManagement(IVoltageEngineOps& engine, IVoltageGuardOps& guard, bool managementWasOn)
+{
+    if (managementWasOn) {
+        guard.Enforce();
+        guard.Start();
+        engine.StartGovernor();
+    } else {
+        guard.Stop();
+        engine.EndManualState();
+    }
+}
+
+uint32_t ScaledMs(uint64_t ms, uint32_t scale)
+{
+    if (scale < 1)
+        scale = 1;
+    const uint64_t scaled = ms / scale;
+    if (scaled == 0)
+        return ms == 0 ? 0 : 1;
+    return scaled > 0xFFFFFFFEull ? 0xFFFFFFFEu : static_cast<uint32_t>(scaled);
+}
+
+int PlannedTests(const std::vector<VoltageTestEntry>& entries)
+{
+    int sum = 0;
+    for (const VoltageTestEntry& e : entries)
+        if (e.startVidIndex > 0)
+            sum += e.startVidIndex;
+    return sum;
+}
+
+// ---- The search -------------------------------------------------------------------------------------
+
+namespace {
+
+const VoltageSearchState kNoState{};
+
+// The floor as an index: -1 stands for no floor, which is index 0.
+int FloorOf(const VoltageTestEntry& e) { return e.floorVidIndex < 0 ? 0 : e.floorVidIndex; }
+
+}  // namespace
+
+const VoltageSearchState& CVoltageSearch::StateOf(const VoltageTestEntry& e) const
+{
+    if (e.stateIndex < 0 || static_cast<size_t>(e.stateIndex) >= m.tables.states.size())
+        return kNoState;
+    return m.tables.states[static_cast<size_t>(e.stateIndex)];
+}
+
+float CVoltageSearch::Volts(const VoltageTestEntry& e, int index) const
+{
+    const std::vector<VoltageVid>& table = m.tables.For(e);
+    if (index < 0 || static_cast<size_t>(index) >= table.size())
+        return 0.0f;
+    return table[static_cast<size_t>(index)].volts;
+}
+
+bool CVoltageSearch::AllDone() const
+{
+    for (const VoltageTestEntry& e : m.entries)
+        if (!e.done)
+            return false;
+    return true;
+}
+
+RunEnd CVoltageSearch::Run()
+{
+    m.engine.StopGovernor();
+    m_counter = 0;
+    m_retry = false;
+    m_stop = false;
+    m_error = false;
+    m_storedVidIndex = 0;
+    m_storedTestNumber = 0;
+
+    size_t first = 0;
+    if (!m.settings.resume) {
+        Line(LogSeparatorText());
+        Line(FormatLogPlain(kLogSessionStarted));
+        Line(FormatLogFileName(m.settings.logPath));
+        Line(LogSeparatorText());
+        Line(FormatLogPlain(kLogDisabling));
+    } else {
+        first = ReEnter();
+    }
+    return RunEntries(first);
+}
+
+// The run that crashed the machine is taken up where its record says: the entry under test is either
+// retried one step higher (it had passed nothing) or closed at its last passed index, which then bounds
+// every later entry from below.
+size_t CVoltageSearch::ReEnter()
+{
+    Line(LogSeparatorText());
+    Line(FormatLogPlain(kLogResuming));
+    Line(LogSeparatorText());
+    Line(FormatLogPlain(kLogDisabling));
+
+    const size_t n = m.entries.size();
+    const int l = m.settings.resumeEntry;
+    if (l < 0 || static_cast<size_t>(l) >= n)
+        return 0;  // the record names no entry of this session: nothing to take up
+    const size_t li = static_cast<size_t>(l);
+    m_counter = std::max(0, m.settings.resumeTestNumber);
+    VoltageTestEntry& e = m.entries[li];
+    size_t first = li + 1;
+
+    if (e.startVidIndex < 0) {
+        e.done = true;  // an entry that cannot be searched was never under test
+    } else if (e.stableVidIndex < 0) {
+        // The crash came at the entry's first voltage, which is the higher of its start and its floor.
+        e.done = false;
+        e.startVidIndex = std::max(e.startVidIndex, FloorOf(e)) + 1;
+        m.totalTests.fetch_add(1);
+        m_retry = true;
+        first = li;
+        if (static_cast<size_t>(e.startVidIndex) >= m.tables.For(e).size()) {
+            e.done = true;
+            e.startVidIndex = m.tables.FindVidIndex(e, StateOf(e).vid);
+            m.totalTests.fetch_sub(1);
+            m_retry = false;
+            Line(FormatLogState(kLogFatal, e.stateIndex, StateOf(e).mhz));
+            first = li + 1;
+        }
+    } else {
+        e.done = true;
+        if (m.settings.resumeVidIndex > 2)
+            m_counter += m.settings.resumeVidIndex - 2;
+        if (first < n) {
+            const VoltageTestEntry& next = m.entries[first];
+            Line(FormatLogState(kLogContinuing, next.stateIndex, StateOf(next).mhz));
+            for (size_t j = first; j < n; ++j)
+                m.entries[j].floorVidIndex = e.stableVidIndex;
+        }
+    }
+
+    for (size_t i = 0; i <= li; ++i) {
+        const VoltageTestEntry& done = m.entries[i];
+        if (done.stableVidIndex >= 0)
+            m.log.Notify(kUiStableFound, static_cast<int>(i), 0, Volts(done, done.stableVidIndex));
+        if (done.done)
+            m.log.Notify(kUiEntryDone, static_cast<int>(i), 0, 0.0f);
+    }
+    m.log.Notify(kUiProgress, m_counter, 0, 0.0f);
+    return first;
+}
+
+RunEnd CVoltageSearch::RunEntries(size_t first)
+{
+    size_t i = first;
+    while (i < m.entries.size()) {
+        if (AllDone())
+            break;
+        VoltageTestEntry& e = m.entries[i];
+        if (e.done) {
+            ++i;
+            continue;
+        }
+        if (m_stop)
+            return m_error ? RunEnd::Error : RunEnd::Stopped;
+        if (e.startVidIndex < 0 || static_cast<size_t>(e.startVidIndex) >= m.tables.For(e).size()) {
+            // The factory VID is not in the table: there is no voltage to start from, so the state is left
+            // as it is rather than tested at a voltage it was never given.
+            e.done = true;
+            ++i;
+            continue;
+        }
+
+        const VoltageSearchState& state = StateOf(e);
+        const int f = FloorOf(e);
+        int r = std::max(e.startVidIndex, f);
+        if (static_cast<size_t>(r) >= m.tables.For(e).size()) {
+            e.done = true;  // a floor above the table's top: nothing this entry may test
+            ++i;
+            continue;
+        }
+        const int firstTested = r;
+        Line(FormatLogFidVolts(kLogStartingFid, state.multiplier, state.mhz, Volts(e, e.startVidIndex)));
+        if ((m.settings.resume && m_retry) || m_counter == 0)
+            m_storedVidIndex = r;
+
+        bool ended = false;
+        while (r >= f) {
+            if (ended || e.done || AllDone())
+                break;
+            if (m_stop) {
+                e.done = true;
+                return m_error ? RunEnd::Error : RunEnd::Stopped;
+            }
+            if (m.waits.StopRequested()) {
+                // A stop that arrived while no wait was watching for it.
+                Line(FormatLogPlain(kLogTerminated));
+                e.done = true;
+                return RunEnd::Stopped;
+            }
+            switch (TestOnce(i, e, r)) {
+            case WaitOutcome::Passed:
+                e.bestMaxTemperature = m.temperatures.Max();
+                if (r == e.startVidIndex)
+                    e.firstMaxTemperature = m.temperatures.Max();
+                Line(FormatLogFidVolts(kLogPassed, state.multiplier, state.mhz, Volts(e, r)));
+                e.stableVidIndex = r;
+                m.log.Notify(kUiStableFound, static_cast<int>(i), 0, Volts(e, r));
+                m.log.Notify(kUiProgress, m_counter, 0, 0.0f);
+                if (m_retry) {
+                    e.done = true;
+                    m_retry = false;
+                    if (r > 0)
+                        m_counter += r - 1;
+                }
+                Line(FormatLogMaxTemperature(m.temperatures.Max()));
+                break;
+            case WaitOutcome::Failed:
+                Line(FormatLogFidVolts(kLogFailed, state.multiplier, state.mhz, Volts(e, r)));
+                ended = true;
+                if (e.stableVidIndex >= 0)
+                    e.done = true;
+                if (m_retry)
+                    r = 0;
+                Line(FormatLogMaxTemperature(m.temperatures.Max()));
+                break;
+            case WaitOutcome::Cancelled:
+            case WaitOutcome::TimedOut:
+                Line(FormatLogPlain(kLogTerminated));
+                ended = true;
+                m_stop = true;
+                break;
+            case WaitOutcome::Error:
+                Line(FormatLogFid(kLogUnknownError, state.multiplier, state.mhz));
+                ended = true;
+                m_stop = true;
+                m_error = true;
+                r = 0;
+                break;
+            }
+            m_storedVidIndex = r;
+            --r;
+        }
+
+        if (m_stop) {
+            e.done = true;
+            return m_error ? RunEnd::Error : RunEnd::Stopped;
+        }
+        if (e.stableVidIndex >= 0) {
+            Line(FormatLogFidVolts(kLogComplete, state.multiplier, state.mhz, Volts(e, e.stableVidIndex)));
+            m.log.Notify(kUiEntryDone, static_cast<int>(i), 0, 0.0f);
+            e.done = true;
+            ++i;
+            continue;
+        }
+        // The first voltage failed: the entry is tried again one step above the voltage that failed.
+        const int previousStart = e.startVidIndex;
+        e.startVidIndex = firstTested + 1;
+        e.done = false;
+        m.totalTests.fetch_add(1);
+        m_retry = true;
+        if (static_cast<size_t>(e.startVidIndex) < m.tables.For(e).size())
+            continue;
+        e.startVidIndex = previousStart;
+        m_retry = false;
+        Line(FormatLogState(kLogFatal, e.stateIndex, state.mhz));
+        e.done = true;
+        m.totalTests.fetch_sub(1);
+        ++i;
+    }
+    m.log.Notify(kUiFinished, 0, 0, 0.0f);
+    return RunEnd::Finished;
+}
+
+// One test at index r: record, cool-down, hold the state, stress test, verdict. Returns Passed, Failed,
+// Cancelled or Error.
+WaitOutcome CVoltageSearch::TestOnce(size_t index, VoltageTestEntry& e, int r)
+{
+    const uint32_t scale = m.waits.TimeScale();
+    const VoltageSearchState& state = StateOf(e);
+    const VoltageVid& vid = m.tables.For(e)[static_cast<size_t>(r)];
+
+    m.record.Save(static_cast<int>(index), m_storedVidIndex, m_storedTestNumber);
+
+    const int cooldown = m.settings.cooldownSeconds;
+    Line(FormatLogCooldown(cooldown));
+    m.log.Notify(kUiCooldown, cooldown, 0, 0.0f);
+    WaitOutcome w = m.waits.Pause(ScaledMs(static_cast<uint64_t>(std::max(0, cooldown)) * 1000u, scale));
+    if (w != WaitOutcome::TimedOut)
+        return w == WaitOutcome::Error ? WaitOutcome::Error : WaitOutcome::Cancelled;
+
+    Line(FormatLogFidVolts(kLogSettingCpu, state.multiplier, state.mhz, vid.volts));
+    Line(FormatLogFidVolts(kLogStressBegin, state.multiplier, state.mhz, vid.volts));
+    w = SettleAt(vid.vid, state.fid, scale);
+    if (w == WaitOutcome::Cancelled || w == WaitOutcome::Error)
+        return w;
+    const bool held = w == WaitOutcome::Passed;
+
+    m.temperatures.Reset();
+    m.waits.ResetResults();
+    const int minutes = std::max(1, m.settings.minutesPerVoltage);
+    // A processor that does not run the state under test would test another voltage: no stress test then,
+    // and the test counts as failed.
+    const bool started = held && m.stress.Start(m.engine.CoreCount(), minutes);
+    m_storedTestNumber = m_counter;
+    ++m_counter;
+    const uint64_t testStart = m.waits.NowMs();
+    m.log.Notify(kUiTestBegins, static_cast<int>(index), m_counter, vid.volts);
+
+    WaitOutcome result = AwaitResult(scale, testStart, static_cast<uint64_t>(minutes) * 60000u, started);
+    // A fail report that arrives just after a pass still makes the test a failure.
+    if (result == WaitOutcome::Passed && m.waits.WaitFail(ScaledMs(kFailGraceMs, scale)))
+        result = WaitOutcome::Failed;
+    m.stress.StopIfRunning();
+    // The stop waits for every stress worker to end, so no report of this test can come later than now.
+    if (result == WaitOutcome::Passed && m.waits.WaitFail(0))
+        result = WaitOutcome::Failed;
+    return result;
+}
+
+WaitOutcome CVoltageSearch::SettleAt(int vid, int fid, uint32_t scale)
+{
+    m.engine.SetManualState(vid, fid);
+    WaitOutcome w = m.waits.Pause(ScaledMs(kSettleMs, scale));
+    if (w != WaitOutcome::TimedOut)
+        return w == WaitOutcome::Error ? WaitOutcome::Error : WaitOutcome::Cancelled;
+    // The engine's core workers apply the state at their next tick; a shortened settle may come first.
+    for (uint32_t waited = 0;; waited += kHeldStatePollMs) {
+        if (m.engine.RunsState(vid, fid))
+            return WaitOutcome::Passed;
+        if (waited >= kHeldStateBoundMs)
+            return WaitOutcome::Failed;
+        w = m.waits.Pause(kHeldStatePollMs);
+        if (w != WaitOutcome::TimedOut)
+            return w == WaitOutcome::Error ? WaitOutcome::Error : WaitOutcome::Cancelled;
+    }
+}
+
+WaitOutcome CVoltageSearch::AwaitResult(uint32_t scale, uint64_t testStartMs, uint64_t durationMs, bool started)
+{
+    if (!started)
+        return WaitOutcome::Failed;
+    const uint64_t duration = ScaledMs(durationMs, scale);
+    for (;;) {
+        if (m.stress.Running()) {
+            for (int c = 0; c < m.engine.CoreCount(); ++c)
+                m.temperatures.Update(m.engine.CoreTemperature(c));
+        }
+        const WaitOutcome w = m.waits.WaitAny(ScaledMs(kWaitSliceMs, scale));
+        if (w != WaitOutcome::TimedOut)
+            return w;
+        if (m.waits.NowMs() - testStartMs <= duration)
+            continue;
+        if (m.runner.IsActive())
+            return WaitOutcome::Passed;  // the whole time ran with the stress test running and no fail
+        // The stress test is gone: only a report it left behind can tell what happened.
+        const WaitOutcome last = m.waits.WaitAny(0);
+        return last == WaitOutcome::TimedOut ? WaitOutcome::Failed : last;
+    }
+}

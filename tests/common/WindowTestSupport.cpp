@@ -1,0 +1,167 @@
+#include "tests/common/WindowTestSupport.h"
+
+namespace wintest {
+
+namespace {
+
+BOOL CALLBACK CloseDialog(HWND hwnd, LPARAM)
+{
+    wchar_t cls[16] = {};
+    ::GetClassNameW(hwnd, cls, 16);
+    if (lstrcmpW(cls, L"#32770") == 0)
+        ::PostMessageW(hwnd, WM_COMMAND, IDCANCEL, 0);
+    return TRUE;
+}
+
+void CALLBACK Watchdog(HWND, UINT, UINT_PTR, DWORD)
+{
+    ::EnumThreadWindows(::GetCurrentThreadId(), CloseDialog, 0);
+}
+
+}  // namespace
+
+HWND WaitForDialog(const wchar_t* caption, DWORD timeoutMs)
+{
+    DWORD start = ::GetTickCount();
+    while (::GetTickCount() - start < timeoutMs) {
+        HWND found = ::FindWindowW(L"#32770", caption);
+        if (found && ::IsWindowVisible(found))
+            return found;
+        ::Sleep(20);
+    }
+    return nullptr;
+}
+
+bool WaitForGone(HWND hwnd, DWORD timeoutMs)
+{
+    DWORD start = ::GetTickCount();
+    while (::GetTickCount() - start < timeoutMs) {
+        if (!::IsWindow(hwnd))
+            return true;
+        ::Sleep(20);
+    }
+    return false;
+}
+
+std::wstring ControlText(HWND dialog, int id)
+{
+    HWND control = ::GetDlgItem(dialog, id);
+    if (!control)
+        return L"<none>";
+    wchar_t text[512] = {};
+    ::SendMessageW(control, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+RECT ControlRect(HWND dialog, int id)
+{
+    RECT rect{};
+    HWND control = ::GetDlgItem(dialog, id);
+    if (control) {
+        ::GetWindowRect(control, &rect);
+        ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+    }
+    return rect;
+}
+
+ModalScript::ModalScript(std::function<void()> script, UINT watchdogMs)
+    : m_thread(std::move(script)), m_watchdog(::SetTimer(nullptr, 0, watchdogMs, Watchdog))
+{
+}
+
+ModalScript::~ModalScript()
+{
+    Join();
+}
+
+void ModalScript::Join()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_watchdog) {
+        ::KillTimer(nullptr, m_watchdog);
+        m_watchdog = 0;
+    }
+}
+
+namespace {
+
+Pixels ReadDib(HDC source, int width, int height, int sx, int sy)
+{
+    Pixels pixels;
+    pixels.width = width;
+    pixels.height = height;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC memory = ::CreateCompatibleDC(source);
+    HBITMAP dib = ::CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ previous = ::SelectObject(memory, dib);
+    ::BitBlt(memory, 0, 0, width, height, source, sx, sy, SRCCOPY);
+    ::GdiFlush();
+    const auto* raw = static_cast<const DWORD*>(bits);
+    pixels.data.resize(static_cast<size_t>(width * height));
+    for (size_t i = 0; i < pixels.data.size(); ++i) {
+        DWORD v = raw[i];  // 0x00RRGGBB in a DIB
+        pixels.data[i] = RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+    }
+    ::SelectObject(memory, previous);
+    ::DeleteObject(dib);
+    ::DeleteDC(memory);
+    return pixels;
+}
+
+}  // namespace
+
+Pixels Capture(HWND hwnd)
+{
+    RECT client{};
+    ::GetClientRect(hwnd, &client);
+    HDC dc = ::GetDC(hwnd);
+    Pixels pixels = ReadDib(dc, client.right, client.bottom, 0, 0);
+    ::ReleaseDC(hwnd, dc);
+    return pixels;
+}
+
+Pixels Render(int width, int height, COLORREF background, const std::function<void(HDC)>& draw)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC screen = ::GetDC(nullptr);
+    HDC memory = ::CreateCompatibleDC(screen);
+    ::ReleaseDC(nullptr, screen);
+    HBITMAP dib = ::CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ previous = ::SelectObject(memory, dib);
+    HBRUSH fill = ::CreateSolidBrush(background);
+    RECT all{0, 0, width, height};
+    ::FillRect(memory, &all, fill);
+    ::DeleteObject(fill);
+    draw(memory);
+    Pixels pixels = ReadDib(memory, width, height, 0, 0);
+    ::SelectObject(memory, previous);
+    ::DeleteObject(dib);
+    ::DeleteDC(memory);
+    return pixels;
+}
+
+void PumpMessages()
+{
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+}
+
+}  // namespace wintest
