@@ -17,3 +17,12 @@ const wchar_t kTrayShowText[] = L"&Show Configuration Window";
 const wchar_t kTrayHideText[] = L"&Hide Configuration Window";
 const wchar_t kTrayPowerMonitorText[] = L"Power Monitor";
 const wchar_t kTrayExitText[] = L"Exit";
+
+const wchar_t kEulaDialogTitle[] = L"End User License Agreement";
+const wchar_t kNoticeDialogTitle[] = L"Important Notice";
+
+const wchar_t kUnprotectedLocationText[] =
+    L"Tarnwick cannot start with Windows from its current folder.\nAt log-on Tarnwick starts with administrator "
+    L"rights, but users other than administrators can change its program file or its folder. Move Tarnwick into "
+    L"a protected folder such as Program Files, then turn this setting on again.";
+const wchar_t kUnprotectedLocationCaption[] = L"Autostart Not Set";

@@ -21,4 +21,12 @@ extern const wchar_t kTrayHideText[];
 extern const wchar_t kTrayPowerMonitorText[];
 extern const wchar_t kTrayExitText[];
 
+// The first-run dialogs' captions (as their templates have them), by which tools and tests find them.
+extern const wchar_t kEulaDialogTitle[];
+extern const wchar_t kNoticeDialogTitle[];
+
+// Autostart refused because users other than administrators could change the program or its folder.
+extern const wchar_t kUnprotectedLocationText[];
+extern const wchar_t kUnprotectedLocationCaption[];
+
 #endif

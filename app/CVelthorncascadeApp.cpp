@@ -5,6 +5,9 @@
 #include "controls/SharedFonts.h"
 #include "app/AppTexts.h"
 #include "app/CVelthorncascadeDlg.h"
+#include "app/autorun/Autorun.h"
+#include "app/autorun/ProgramLocation.h"
+#include "app/firstrun/CFirstRunPrompts.h"
 #include "app/DesktopComposition.h"
 #include "app/SingleInstance.h"
 #include "app/StartupRules.h"
@@ -85,6 +88,10 @@ BOOL CVelthorncascadeApp::InitInstance()
         m_exitCode = 1;
         return FALSE;
     }
+    // The tests' prefix cannot protect a folder: on the virtual laptop a test may present the security of
+    // the program's location instead.
+    if (InstalledVirtualLaptop() != nullptr)
+        UseTestLocationFromEnvironment();
 
     if (!m_isVistaOrLater)
         m_configStore.WaitStartupDelay();
@@ -101,9 +108,10 @@ BOOL CVelthorncascadeApp::InitInstance()
     m_pVoltageTestSession->SetPowerSchemeGuard(m_pPowerSchemeGuard);
     CreateAppFonts(::GetDesktopWindow());
 
-    // The agreement and then the notice are shown here, each unless accepted before; the main window
-    // runs only when neither was declined.
-    const int result = RunMainWindow();
+    // The agreement and then the notice, each until it has been accepted; the main window runs only when
+    // neither was declined, and a decline ends the program in the same order as an Exit.
+    CFirstRunPrompts firstRun(m_configStore);
+    const int result = ConfirmAgreements(firstRun) ? RunMainWindow() : IDCANCEL;
 
     // After the end of the log-on the main window has closed the session itself.
     if (result != IDENDSESSION)
@@ -167,7 +175,8 @@ void CVelthorncascadeApp::OpenConfigurationSession()
     participants.policies = m_policyConfig.get();
     participants.session = &m_pVoltageTestSession->ConfigState();
     participants.prompts = &m_prompts;
-    // Whether autostart is registered is asked here once the autorun entry is part of the program.
+    const bool vistaOrLater = m_isVistaOrLater != 0;
+    participants.autorunRegistered = [vistaOrLater] { return IsAutorunRegistered(vistaOrLater); };
     m_configStore.Attach(participants);
     m_configStore.OpenSession();
 }

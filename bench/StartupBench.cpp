@@ -19,6 +19,7 @@
 #include "app/AppTexts.h"
 #include "app/CVelthorncascadeDlg.h"
 #include "platform/virtual/LaptopProfileModel.h"
+#include "tests/common/AcceptedAgreements.h"
 
 namespace {
 
@@ -148,7 +149,12 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // The first start warms Wine (its libraries, the desktop process) and makes the configuration.
+    // Every start goes straight to the main window: the first-run agreements are accepted beforehand. The
+    // first start warms Wine (its libraries, the desktop process) and makes the configuration.
+    if (!StoreAcceptedAgreements(profile->signature)) {
+        std::printf("startup_bench: the accepted agreements could not be stored\n");
+        return 1;
+    }
     const Sample warm = StartOnce(program);
     std::printf("warm-up start: main window shown after %.0f ms\n", warm.shownMs);
 

@@ -59,4 +59,14 @@
 #define IDS_ENABLE_THROTTLING 226
 #define IDS_DISABLE_THROTTLING 227
 
+// End-user agreement (dialog 185) and important notice (dialog 196), each a document of type "RTF"
+#define IDD_EULA 185
+#define IDD_IMPORTANT_NOTICE 196
+#define IDI_NOTICE 197          // the notice's warning icon
+#define IDR_NOTICE_RTF 198
+#define IDR_EULA_RTF 199
+#define IDC_NOTICE_ICON 1151
+#define IDC_NOTICE_HEADING 1152
+#define IDC_DOCUMENT_VIEW 8888  // the rich edit control that shows the document
+
 #endif

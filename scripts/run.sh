@@ -2,9 +2,10 @@
 # Installs what is missing, builds Tarnwick.exe (32-bit and 64-bit) and starts the 64-bit build under Wine
 # on the virtual laptop (TARNWICK_VIRTUAL_LAPTOP, by default the mobile Core 2 Duo).
 #
-# With a display (DISPLAY set) the program runs there until you end it (its notification-area menu's Exit).
-# Without one it runs under Xvfb: once the main window is shown a screenshot is saved and its path printed,
-# then the program is ended in order and every process of the run is stopped.
+# Every run starts as a new user meets the program: the end-user agreement and the important notice come
+# first. With a display (DISPLAY set) the program runs there until you end it (its notification-area menu's
+# Exit). Without one it runs under Xvfb: a screenshot of each first-run dialog is saved and the dialog
+# accepted, then one of the main window; the program is ended in order and every process of the run stopped.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 bash "$here/setup.sh"
@@ -26,6 +27,10 @@ start_wineserver
 export TARNWICK_VIRTUAL_LAPTOP="${TARNWICK_VIRTUAL_LAPTOP:-core2duo-mobile}"
 bin="$TARNWICK_BUILD_ROOT/x64/bin"
 echo "run: Tarnwick.exe on the virtual laptop '$TARNWICK_VIRTUAL_LAPTOP'"
+# The acceptances of an earlier run go, so that the agreement and the notice are asked again.
+for accepted in EulaAccepted NoticeAccepted; do
+  $WINE reg delete 'HKLM\SOFTWARE\Brakmoorwell LLC\Tarnwick' /v "$accepted" /f >/dev/null 2>&1 || true
+done
 
 if [ "$headless" = 0 ]; then
   set +e
@@ -38,11 +43,21 @@ fi
 
 $WINE "$bin/Tarnwick.exe" &
 program=$!
+mkdir -p "$TARNWICK_BUILD_ROOT/screenshots"
+for dialog in eula notice; do
+  if ! $WINE "$bin/MainWindowCtl.exe" wait-dialog "$dialog" 60; then
+    echo "run: the $dialog dialog did not appear" >&2
+    exit 1
+  fi
+  shot="$TARNWICK_BUILD_ROOT/screenshots/tarnwick-$dialog-dialog.png"
+  xwd -root -silent | convert xwd:- "png:$shot"
+  echo "run: screenshot of the $dialog dialog: $shot"
+  $WINE "$bin/MainWindowCtl.exe" accept "$dialog" 30
+done
 if ! $WINE "$bin/MainWindowCtl.exe" wait-shown 60; then
   echo "run: the main window did not appear" >&2
   exit 1
 fi
-mkdir -p "$TARNWICK_BUILD_ROOT/screenshots"
 shot="$TARNWICK_BUILD_ROOT/screenshots/tarnwick-main-window.png"
 xwd -root -silent | convert xwd:- "png:$shot"
 echo "run: screenshot of the main window: $shot"

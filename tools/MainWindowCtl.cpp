@@ -1,9 +1,11 @@
 // Waits for and ends a running Tarnwick's main window from the command line, for the run script (which
-// takes a screenshot once the window is shown, then ends the program in order). Run it in the same Wine
-// prefix while the program runs:
+// takes screenshots of the first-run dialogs and of the main window, accepts the dialogs, then ends the
+// program in order). Run it in the same Wine prefix while the program runs:
 //
-//   MainWindowCtl wait-shown <seconds>   until the main window is visible and painted; 1 on time-out
-//   MainWindowCtl exit <seconds>         the notification-area menu's Exit; waits until the window is gone
+//   MainWindowCtl wait-shown <seconds>          until the main window is visible and painted; 1 on time-out
+//   MainWindowCtl exit <seconds>                the notification-area menu's Exit; waits until the window is gone
+//   MainWindowCtl wait-dialog eula|notice <s>   until the agreement or the notice is visible and painted
+//   MainWindowCtl accept eula|notice <s>        presses its accept button; waits until the dialog is gone
 #include <windows.h>
 
 #include <cstdio>
@@ -17,9 +19,14 @@ namespace {
 constexpr UINT kSendTimeoutMs = 5000;
 constexpr DWORD kPollMs = 50;
 
-HWND MainWindow()
+// The caption of a first-run dialog by its short name; null for an unknown name.
+const wchar_t* FirstRunCaption(const wchar_t* name)
 {
-    return ::FindWindowW(kDialogClassName, kMainWindowTitle);
+    if (std::wcscmp(name, L"eula") == 0)
+        return kEulaDialogTitle;
+    if (std::wcscmp(name, L"notice") == 0)
+        return kNoticeDialogTitle;
+    return nullptr;
 }
 
 bool Send(HWND window, UINT msg, WPARAM wParam)
@@ -28,10 +35,11 @@ bool Send(HWND window, UINT msg, WPARAM wParam)
     return ::SendMessageTimeoutW(window, msg, wParam, 0, SMTO_ABORTIFHUNG, kSendTimeoutMs, &result) != 0;
 }
 
-int WaitShown(ULONGLONG deadline)
+// Until the window of that caption is visible and painted.
+int WaitShown(const wchar_t* caption, ULONGLONG deadline)
 {
     for (;;) {
-        HWND window = MainWindow();
+        HWND window = ::FindWindowW(kDialogClassName, caption);
         // Two sent messages: the first is handled as the window's loop looks for messages, which then
         // goes idle (where the window is first shown); the second after that.
         if (window != nullptr && Send(window, WM_NULL, 0) && Send(window, WM_NULL, 0) && ::IsWindowVisible(window)) {
@@ -40,24 +48,25 @@ int WaitShown(ULONGLONG deadline)
             return 0;
         }
         if (::GetTickCount64() >= deadline) {
-            std::fprintf(stderr, "MainWindowCtl: the main window was not shown in time\n");
+            std::fprintf(stderr, "MainWindowCtl: the window \"%ls\" was not shown in time\n", caption);
             return 1;
         }
         ::Sleep(kPollMs);
     }
 }
 
-int Exit(ULONGLONG deadline)
+// Posts the command to the window and waits until the window is gone.
+int CommandAndWaitGone(const wchar_t* caption, UINT command, ULONGLONG deadline)
 {
-    HWND window = MainWindow();
+    HWND window = ::FindWindowW(kDialogClassName, caption);
     if (window == nullptr) {
-        std::fprintf(stderr, "MainWindowCtl: no main window\n");
+        std::fprintf(stderr, "MainWindowCtl: no window \"%ls\"\n", caption);
         return 1;
     }
-    ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(ID_TRAY_EXIT, 0), 0);
+    ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(command, 0), 0);
     while (::IsWindow(window)) {
         if (::GetTickCount64() >= deadline) {
-            std::fprintf(stderr, "MainWindowCtl: the main window did not close in time\n");
+            std::fprintf(stderr, "MainWindowCtl: the window \"%ls\" did not close in time\n", caption);
             return 1;
         }
         ::Sleep(kPollMs);
@@ -65,19 +74,31 @@ int Exit(ULONGLONG deadline)
     return 0;
 }
 
+int Usage()
+{
+    std::fprintf(stderr, "usage: MainWindowCtl wait-shown|exit <seconds>\n"
+                         "       MainWindowCtl wait-dialog|accept eula|notice <seconds>\n");
+    return 2;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: MainWindowCtl wait-shown|exit <seconds>\n");
-        return 2;
+    if (argc == 3) {
+        const ULONGLONG deadline = ::GetTickCount64() + 1000ull * wcstoul(argv[2], nullptr, 10);
+        if (std::wcscmp(argv[1], L"wait-shown") == 0)
+            return WaitShown(kMainWindowTitle, deadline);
+        if (std::wcscmp(argv[1], L"exit") == 0)
+            return CommandAndWaitGone(kMainWindowTitle, ID_TRAY_EXIT, deadline);
     }
-    const ULONGLONG deadline = ::GetTickCount64() + 1000ull * wcstoul(argv[2], nullptr, 10);
-    if (std::wcscmp(argv[1], L"wait-shown") == 0)
-        return WaitShown(deadline);
-    if (std::wcscmp(argv[1], L"exit") == 0)
-        return Exit(deadline);
-    std::fprintf(stderr, "usage: MainWindowCtl wait-shown|exit <seconds>\n");
-    return 2;
+    if (argc == 4) {
+        const wchar_t* caption = FirstRunCaption(argv[2]);
+        const ULONGLONG deadline = ::GetTickCount64() + 1000ull * wcstoul(argv[3], nullptr, 10);
+        if (caption != nullptr && std::wcscmp(argv[1], L"wait-dialog") == 0)
+            return WaitShown(caption, deadline);
+        if (caption != nullptr && std::wcscmp(argv[1], L"accept") == 0)
+            return CommandAndWaitGone(caption, IDOK, deadline);
+    }
+    return Usage();
 }

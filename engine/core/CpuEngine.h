@@ -122,7 +122,8 @@ public:
     void DisableThrottling();
     uint8_t IsGovernorOn();
     // Writes the debug log into an open file (switched to binary, so the "\r\n" ends stay as written),
-    // then closes it. Returns 1.
+    // then closes it. Returns 1 when all of it was written, 0 when a write, the flush or the close failed
+    // or there was no file.
     int WriteDebugLog(FILE* file);
 
     // ---- Members ---------------------------------------------------------------------------------------

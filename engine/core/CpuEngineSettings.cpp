@@ -92,7 +92,7 @@ uint8_t CCpuEngine::IsGovernorOn()
 int CCpuEngine::WriteDebugLog(FILE* file)
 {
     if (file == nullptr)
-        return 1;
+        return 0;
     LockAll();
     DebugLogData d;
     d.coreCount = m_coreCount;
@@ -109,9 +109,11 @@ int CCpuEngine::WriteDebugLog(FILE* file)
     const std::string text = FormatDebugLog(d);
     UnlockAll();
 
+    // Every step is checked, the close too (it writes what is still buffered), so a full disk or a
+    // stream that cannot be written is never taken for a saved log.
     _setmode(_fileno(file), _O_BINARY);
-    fwrite(text.data(), 1, text.size(), file);
-    fflush(file);
-    fclose(file);
-    return 1;
+    const bool written = fwrite(text.data(), 1, text.size(), file) == text.size();
+    const bool flushed = fflush(file) == 0;
+    const bool closed = fclose(file) == 0;
+    return written && flushed && closed ? 1 : 0;
 }

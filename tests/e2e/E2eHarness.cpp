@@ -4,6 +4,8 @@
 
 #include "app/AppTexts.h"
 #include "engine/config/ConfigStore.h"
+#include "platform/virtual/LaptopProfileModel.h"
+#include "tests/common/AcceptedAgreements.h"
 #include "tests/common/MessageBoxWatcher.h"
 
 namespace e2e {
@@ -74,6 +76,11 @@ std::wstring ProgramPath()
 
 bool ProgramRun::Start(const ProgramOptions& options)
 {
+    if (options.agreementsAccepted) {
+        const LaptopProfile* profile = FindLaptopProfile(std::string(options.profile.begin(), options.profile.end()).c_str());
+        if (!StoreAcceptedAgreements(profile != nullptr ? profile->signature : 0))
+            return false;
+    }
     EnvironmentOverrides overrides = {
         {L"TARNWICK_VIRTUAL_LAPTOP", options.profile},
         {L"TARNWICK_VIRTUAL_FAIL_OPENS", options.failDeviceOpens ? std::to_wstring(options.failDeviceOpens) : L""},
@@ -83,14 +90,60 @@ bool ProgramRun::Start(const ProgramOptions& options)
 
 HWND ProgramRun::WaitForMainWindow(DWORD timeoutMs)
 {
+    return WaitForDialog(kMainWindowTitle, timeoutMs);
+}
+
+HWND ProgramRun::WaitForDialog(const wchar_t* caption, DWORD timeoutMs)
+{
     const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
     for (;;) {
-        if (HWND window = FindTopLevel(child.Id(), kDialogClassName, kMainWindowTitle))
+        if (HWND window = FindTopLevel(child.Id(), kDialogClassName, caption))
             return window;
         if (!child.Running() || ::GetTickCount64() >= deadline)
             return nullptr;
         ::Sleep(kPollMs);
     }
+}
+
+namespace {
+
+constexpr wchar_t kProgramAppDefaults[] = L"Software\\Wine\\AppDefaults\\Tarnwick.exe";
+constexpr wchar_t kVersionValue[] = L"Version";
+
+}  // namespace
+
+ProgramWindowsVersion::ProgramWindowsVersion(const wchar_t* version)
+{
+    HKEY key = nullptr;
+    if (::RegCreateKeyExW(HKEY_CURRENT_USER, kProgramAppDefaults, 0, nullptr, 0, KEY_READ | KEY_SET_VALUE, nullptr,
+                          &key, nullptr) != ERROR_SUCCESS)
+        return;
+    wchar_t earlier[64] = {};
+    DWORD size = sizeof earlier - sizeof(wchar_t);
+    DWORD type = 0;
+    if (::RegQueryValueExW(key, kVersionValue, nullptr, &type, reinterpret_cast<BYTE*>(earlier), &size) ==
+            ERROR_SUCCESS &&
+        type == REG_SZ) {
+        m_hadEarlier = true;
+        m_earlier = earlier;
+    }
+    const std::wstring text(version);
+    m_applied = ::RegSetValueExW(key, kVersionValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                                 static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+    ::RegCloseKey(key);
+}
+
+ProgramWindowsVersion::~ProgramWindowsVersion()
+{
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, kProgramAppDefaults, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+        return;
+    if (m_hadEarlier)
+        ::RegSetValueExW(key, kVersionValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(m_earlier.c_str()),
+                         static_cast<DWORD>((m_earlier.size() + 1) * sizeof(wchar_t)));
+    else
+        ::RegDeleteValueW(key, kVersionValue);
+    ::RegCloseKey(key);
 }
 
 HWND FindTopLevel(DWORD processId, const wchar_t* className, const wchar_t* caption)

@@ -27,6 +27,9 @@ std::wstring ProgramPath();
 struct ProgramOptions {
     std::wstring profile = L"core2duo-mobile";  // TARNWICK_VIRTUAL_LAPTOP
     unsigned failDeviceOpens = 0;                // TARNWICK_VIRTUAL_FAIL_OPENS (0: none)
+    // Both first-run documents accepted before the start (StoreAcceptedAgreements with the profile's
+    // processor); false: the start meets the agreement and the notice as a new user does.
+    bool agreementsAccepted = true;
 };
 
 class ProgramRun {
@@ -43,10 +46,30 @@ public:
     // The process's main window (dialog class, caption "Tarnwick"), visible or not; null when it did not
     // come in time or the process ended first.
     HWND WaitForMainWindow(DWORD timeoutMs = kStartTimeoutMs);
+    // A dialog of the process with this caption (the agreement, the notice), visible or not; null when it
+    // did not come in time or the process ended first.
+    HWND WaitForDialog(const wchar_t* caption, DWORD timeoutMs = kStartTimeoutMs);
     bool WaitForExit(DWORD* exitCode, DWORD timeoutMs = kExitTimeoutMs) { return child.WaitForExit(timeoutMs, exitCode); }
     void Kill() { child.Kill(); }
 
     ChildProcess child;
+};
+
+// The Windows version that Wine reports to Tarnwick.exe (the prefix's per-application setting, e.g.
+// "winxp64" for the program's paths before Windows Vista) while the object lives; the earlier setting comes
+// back when it goes.
+class ProgramWindowsVersion {
+public:
+    explicit ProgramWindowsVersion(const wchar_t* version);
+    ~ProgramWindowsVersion();
+    ProgramWindowsVersion(const ProgramWindowsVersion&) = delete;
+    ProgramWindowsVersion& operator=(const ProgramWindowsVersion&) = delete;
+    bool Applied() const { return m_applied; }
+
+private:
+    bool m_applied = false;
+    bool m_hadEarlier = false;
+    std::wstring m_earlier;
 };
 
 // A top-level window of the process with this class and caption (hidden ones too); null when none.

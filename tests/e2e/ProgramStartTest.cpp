@@ -1,6 +1,7 @@
-// Tarnwick.exe from outside, on the virtual laptop: the first start and the orderly end as the session
-// tokens record them, the hand-over of a second copy, start-minimized, the end of the log-on, a crash found
-// at the next start, the driver that never opens, and every processor the program refuses.
+// Tarnwick.exe from outside, on the virtual laptop: a start and the orderly end as the session tokens
+// record them, a start before Windows Vista, the hand-over of a second copy, start-minimized, the end of the
+// log-on, a crash found at the next start, the driver that never opens, and every processor the program
+// refuses. (The very first start, with its agreements, is FirstRunTest's.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "engine/config/ConfigBlob.h"
 #include "engine/cpu/EngineTexts.h"
 #include "resources/resource.h"
+#include "tests/common/AcceptedAgreements.h"
 #include "tests/common/MessageBoxWatcher.h"
 #include "tests/e2e/E2eHarness.h"
 
@@ -19,6 +21,8 @@ namespace {
 
 constexpr size_t kTokenSize = 32;
 constexpr size_t kMobileCore2DuoPStates = 7;
+constexpr uint32_t kMobileCore2DuoSignature = 0x6FD;
+constexpr uint8_t kXpDelaySeconds = 3;
 constexpr DWORD kCleanExit = 0;
 constexpr DWORD kFatalExit = static_cast<DWORD>(-1);
 // The driver is tried 50 times, 300 ms apart, so its message comes after about 15 s.
@@ -42,12 +46,42 @@ bool WaitForLaptopBlock(ProgramRun& run)
     }
 }
 
+// The machine's Run value of the program (the autostart entry before Windows Vista).
+const wchar_t kRunKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+const wchar_t kRunValue[] = L"ZANTO_Tarnwick";
+
+bool WriteRunValue(const std::wstring& path)
+{
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+        return false;
+    const bool written = ::RegSetValueExW(key, kRunValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                                          static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+    ::RegCloseKey(key);
+    return written;
+}
+
+std::wstring RunValue()
+{
+    wchar_t data[512] = {};
+    DWORD size = sizeof data - sizeof(wchar_t);
+    if (::RegGetValueW(HKEY_LOCAL_MACHINE, kRunKey, kRunValue, RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS)
+        return std::wstring();
+    return data;
+}
+
+void DeleteRunValue()
+{
+    ::RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kRunKey, kRunValue);
+}
+
 std::string Narrow(const std::wstring& text)
 {
     return std::string(text.begin(), text.end());
 }
 
-// Every scenario starts from a machine on which the program never ran, and leaves nothing running.
+// Every scenario starts from a machine on which the program ran once, ended in order and had both
+// agreements accepted (ProgramRun::Start stores them), and leaves nothing running.
 class ProgramStart : public ::testing::Test {
 protected:
     void SetUp() override { DeleteProductKey(); }
@@ -89,14 +123,13 @@ protected:
 
 }  // namespace
 
-TEST_F(ProgramStart, FirstStartWritesTheSessionTokensAndACleanExitRecordsTheCloseToken)
+TEST_F(ProgramStart, AStartWritesANewOpenTokenAndACleanExitRecordsItAsTheCloseToken)
 {
     HWND window = StartShown(first);
     ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(ProductKeyExists()) << "the first start made the product key";
     const std::vector<uint8_t> open = ReadProductValue(L"SessionOpenToken");
     EXPECT_EQ(open.size(), kTokenSize);
-    EXPECT_TRUE(ReadProductValue(L"SessionCloseToken").empty()) << "no clean end recorded while running";
+    EXPECT_NE(ReadProductValue(L"SessionCloseToken"), open) << "no clean end recorded while running";
     EXPECT_EQ(ReadProductValue(L"CPUID"), (std::vector<uint8_t>{0xFD, 0x06, 0, 0})) << "the processor's signature";
 
     // What the user sees: the main window with its logo band above a white area.
@@ -118,11 +151,30 @@ TEST_F(ProgramStart, FirstStartWritesTheSessionTokensAndACleanExitRecordsTheClos
     ::PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
     EXPECT_TRUE(WaitForVisibility(window, false)) << "Esc hides the window";
     EXPECT_TRUE(first.Running()) << "Enter and Esc did not end the program";
-    EXPECT_TRUE(ReadProductValue(L"SessionCloseToken").empty());
+    EXPECT_NE(ReadProductValue(L"SessionCloseToken"), open);
 
     ExitCleanly(first, window);
     EXPECT_EQ(ReadProductValue(L"SessionCloseToken"), open) << "the orderly end records the same bytes";
     EXPECT_GT(ReadProductValue(L"ConfigurationData").size(), kIgnoredBlobSize) << "the configuration was saved";
+}
+
+TEST_F(ProgramStart, BeforeVistaTheStartWaitsItsStoredDelayAndLeavesTheRunValueAsItWas)
+{
+    // Wine reports Windows XP to Tarnwick.exe for this test only.
+    ProgramWindowsVersion xp(L"winxp64");
+    ASSERT_TRUE(xp.Applied());
+    ASSERT_TRUE(StoreAcceptedAgreements(kMobileCore2DuoSignature));
+    ASSERT_TRUE(WriteProductValue(L"CustomStartupDelay", {kXpDelaySeconds, 0, 0, 0}));
+    const std::wstring otherInstallation = L"D:\\Other Installation\\Tarnwick.exe";
+    ASSERT_TRUE(WriteRunValue(otherInstallation));
+
+    const ULONGLONG started = ::GetTickCount64();
+    HWND window = StartShown(first);
+    ASSERT_NE(window, nullptr);
+    EXPECT_GE(::GetTickCount64() - started, kXpDelaySeconds * 1000ull) << "the start-up delay before Vista";
+    ExitCleanly(first, window);
+    EXPECT_EQ(RunValue(), otherInstallation) << "a start only reads the autostart entry";
+    DeleteRunValue();
 }
 
 TEST_F(ProgramStart, ASecondStartShowsTheFirstOneAndEnds)
@@ -181,7 +233,7 @@ TEST_F(ProgramStart, EndingTheLogOnClosesTheSessionOnceTheEndIsCertain)
     LRESULT allowed = FALSE;
     ASSERT_TRUE(Send(window, WM_QUERYENDSESSION, 0, 0, &allowed));
     EXPECT_EQ(allowed, TRUE);
-    EXPECT_TRUE(ReadProductValue(L"SessionCloseToken").empty()) << "a question alone closes nothing";
+    EXPECT_NE(ReadProductValue(L"SessionCloseToken"), open) << "a question alone closes nothing";
     EXPECT_TRUE(first.Running());
 
     ASSERT_TRUE(Send(window, WM_ENDSESSION, TRUE, 0));
@@ -257,6 +309,7 @@ TEST_F(ProgramStart, ADriverThatNeverOpensEndsStartUpWithDriverLoadError)
     ProgramOptions options;
     options.failDeviceOpens = 1000;  // more than 50 tries can use
     ASSERT_TRUE(first.Start(options));
+    const std::vector<uint8_t> earlierOpen = ReadProductValue(L"SessionOpenToken");
 
     // While the first copy still tries the driver it has no window: a second copy finds none and just ends.
     // The first copy's virtual laptop publishes its control block after the single-instance check.
@@ -278,7 +331,7 @@ TEST_F(ProgramStart, ADriverThatNeverOpensEndsStartUpWithDriverLoadError)
     DWORD code = 0xDEAD;
     ASSERT_TRUE(first.WaitForExit(&code));
     EXPECT_EQ(code, kCleanExit) << "start-up ends normally";
-    EXPECT_FALSE(ProductKeyExists()) << "nothing was written before the configuration session";
+    EXPECT_EQ(ReadProductValue(L"SessionOpenToken"), earlierOpen) << "the configuration session was never opened";
 }
 
 TEST_F(ProgramStart, EveryRefusedProcessorEndsWithItsFatalErrorAndMinusOne)
@@ -300,6 +353,7 @@ TEST_F(ProgramStart, EveryRefusedProcessorEndsWithItsFatalErrorAndMinusOne)
         ProgramOptions options;
         options.profile = c.profile;
         ASSERT_TRUE(run.Start(options));
+        const std::vector<uint8_t> earlierOpen = ReadProductValue(L"SessionOpenToken");
         MessageBoxSeen box;
         ASSERT_TRUE(WaitForMessageBox(run.Id(), run.child.Handle(), kFatalCaption, kFatalTimeoutMs, &box));
         EXPECT_EQ(box.text, c.text);
@@ -307,6 +361,6 @@ TEST_F(ProgramStart, EveryRefusedProcessorEndsWithItsFatalErrorAndMinusOne)
         DWORD code = 0;
         ASSERT_TRUE(run.WaitForExit(&code));
         EXPECT_EQ(code, kFatalExit);
-        EXPECT_FALSE(ProductKeyExists()) << "the configuration session was never opened";
+        EXPECT_EQ(ReadProductValue(L"SessionOpenToken"), earlierOpen) << "the configuration session was never opened";
     }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 
 #include "platform/afx/afx.h"
 #include "resources/resource.h"
@@ -17,7 +18,7 @@ public:
         GetWindowText(caption);
         for (int id : {IDC_LOGO, IDC_STATUS_TEXT, IDC_STATUS_ICON, IDC_TASK_ICON, IDC_TASK_INSTRUCTION, IDC_TASK_CONTENT,
                        IDC_TASK_QUESTION, IDC_TASK_FIRST_COMMAND, IDC_TASK_SECOND_COMMAND, IDC_TASK_SEPARATOR,
-                       IDC_TASK_DONT_SHOW})
+                       IDC_TASK_DONT_SHOW, IDOK, IDCANCEL, IDC_NOTICE_ICON, IDC_NOTICE_HEADING})
             if (HWND control = ::GetDlgItem(m_hWnd, id))
                 styles[id] = static_cast<DWORD>(::GetWindowLongW(control, GWL_STYLE));
         RECT client{};
@@ -94,5 +95,33 @@ TEST(Resources, IconsBitmapsAndStringsLoad)
         CString text;
         EXPECT_TRUE(text.LoadString(s.id)) << s.id;
         EXPECT_EQ(text, s.text);
+    }
+}
+
+TEST(Resources, FirstRunTemplatesAndTheirDocuments)
+{
+    Probe eula(IDD_EULA);
+    ASSERT_EQ(eula.DoModal(), IDOK);
+    EXPECT_EQ(eula.caption, L"End User License Agreement");
+    EXPECT_EQ(eula.widthUnits, 370);
+    EXPECT_EQ(eula.styles.size(), 2u) << "accept and decline";
+
+    Probe notice(IDD_IMPORTANT_NOTICE);
+    ASSERT_EQ(notice.DoModal(), IDOK);
+    EXPECT_EQ(notice.caption, L"Important Notice");
+    EXPECT_EQ(notice.widthUnits, 370);
+    EXPECT_EQ(notice.styles.size(), 4u) << "icon, heading, accept and decline";
+
+    HICON icon = static_cast<HICON>(
+        ::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_NOTICE), IMAGE_ICON, 32, 32, 0));
+    EXPECT_NE(icon, nullptr);
+    if (icon)
+        ::DestroyIcon(icon);
+    for (UINT id : {IDR_EULA_RTF, IDR_NOTICE_RTF}) {
+        HRSRC found = ::FindResourceW(nullptr, MAKEINTRESOURCEW(id), L"RTF");
+        ASSERT_NE(found, nullptr) << id;
+        const char* bytes = static_cast<const char*>(::LockResource(::LoadResource(nullptr, found)));
+        ASSERT_GT(::SizeofResource(nullptr, found), 5u);
+        EXPECT_EQ(std::string(bytes, 6), "{\\rtf1") << id;
     }
 }

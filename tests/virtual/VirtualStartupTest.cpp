@@ -7,6 +7,7 @@
 #include "engine/machine/AcpiWmi.h"
 #include "driver/DeviceProtocol.h"
 #include "platform/virtual/VirtualLaptopStartup.h"
+#include "tests/common/AcceptedAgreements.h"
 #include "tests/virtual/VirtualLaptopTestSupport.h"
 
 namespace {
@@ -172,8 +173,9 @@ TEST(VirtualStartup, TheNamedProfileServesEverySeam)
 
 TEST(VirtualStartup, TarnwickRunsOnTheNamedProfileAndRefusesAnUnknownOne)
 {
-    // A first start: no configuration of an earlier run (another processor, a crash) asks anything.
+    // A start after an orderly earlier run with the agreements accepted: nothing asks anything.
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Brakmoorwell LLC\\Tarnwick");
+    ASSERT_TRUE(StoreAcceptedAgreements(FindLaptopProfile("core2duo-mobile")->signature));
     ChildResult good = RunTarnwick(L"core2duo-mobile");
     EXPECT_EQ(good.exitCode, 0u);
     EXPECT_TRUE(good.messageText.empty());

@@ -1,0 +1,127 @@
+// Saving the engine's debug log (the About page's command) to paths of any length, and the failures that
+// must never look like a saved log.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/DebugLogFile.h"
+#include "app/FilePaths.h"
+#include "tests/engine/EngineOnLaptop.h"
+
+namespace {
+
+std::wstring TempFolder()
+{
+    wchar_t temp[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, temp);
+    return std::wstring(temp) + L"TarnwickLog-" + std::to_wstring(::GetCurrentProcessId());
+}
+
+std::string ReadAll(const std::wstring& path)
+{
+    std::string text;
+    HANDLE file = ::CreateFileW(ExtendedLengthPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return text;
+    char buffer[4096];
+    DWORD read = 0;
+    while (::ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0)
+        text.append(buffer, read);
+    ::CloseHandle(file);
+    return text;
+}
+
+bool Exists(const std::wstring& path)
+{
+    return ::GetFileAttributesW(ExtendedLengthPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+class DebugLogFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(laptop.opened);
+        laptop.Start();
+        RemoveTree(root);
+        ASSERT_TRUE(::CreateDirectoryW(root.c_str(), nullptr));
+    }
+    void TearDown() override { RemoveTree(root); }
+
+    // Deletes the folder with every file and folder below it, at any depth.
+    static void RemoveTree(const std::wstring& folder)
+    {
+        WIN32_FIND_DATAW found;
+        HANDLE search = ::FindFirstFileW(ExtendedLengthPath(folder + L"\\*").c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                const std::wstring name = found.cFileName;
+                if (name == L"." || name == L"..")
+                    continue;
+                const std::wstring path = folder + L"\\" + name;
+                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                    RemoveTree(path);
+                else
+                    ::DeleteFileW(ExtendedLengthPath(path).c_str());
+            } while (::FindNextFileW(search, &found));
+            ::FindClose(search);
+        }
+        ::RemoveDirectoryW(ExtendedLengthPath(folder).c_str());
+    }
+
+    EngineOnLaptop laptop{"core2duo-mobile"};
+    const std::wstring root = TempFolder();
+};
+
+}  // namespace
+
+TEST_F(DebugLogFile, TheLogIsSavedWholeAtAShortAndAtAVeryLongPathAndReplacesAnOlderFile)
+{
+    const std::string expected = laptop.DebugLogText("wb");
+    ASSERT_EQ(expected.rfind("Tarnwick Debug Log\r\n", 0), 0u);
+
+    const std::wstring shortPath = root + L"\\log.txt";
+    ASSERT_TRUE(SaveDebugLog(*laptop.engine, shortPath));
+    EXPECT_EQ(ReadAll(shortPath), expected);
+
+    // Folders of 100 characters each, until the file's path is well past 260 characters.
+    std::wstring folder = root;
+    while (folder.size() < 2 * kShortPathLimit) {
+        folder += L"\\" + std::wstring(100, L'd');
+        ASSERT_TRUE(::CreateDirectoryW(ExtendedLengthPath(folder).c_str(), nullptr));
+    }
+    const std::wstring longPath = folder + L"\\Tarnwick debug log.txt";
+    ASSERT_GT(longPath.size(), kShortPathLimit);
+    ASSERT_TRUE(SaveDebugLog(*laptop.engine, longPath));
+    EXPECT_EQ(ReadAll(longPath), expected);
+
+    // A longer file already there: the log replaces all of it.
+    const std::string older(expected.size() * 2, 'x');
+    HANDLE file = ::CreateFileW(shortPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ::WriteFile(file, older.data(), static_cast<DWORD>(older.size()), &written, nullptr);
+    ::CloseHandle(file);
+    ASSERT_TRUE(SaveDebugLog(*laptop.engine, shortPath));
+    EXPECT_EQ(ReadAll(shortPath), expected);
+}
+
+TEST_F(DebugLogFile, AFileThatCannotBeMadeOrWrittenIsReportedNeverSaved)
+{
+    const std::wstring missing = root + L"\\no such folder\\log.txt";
+    EXPECT_FALSE(SaveDebugLog(*laptop.engine, missing)) << "a folder that does not exist";
+    EXPECT_FALSE(Exists(missing));
+    const std::wstring longMissing = root + L"\\" + std::wstring(200, L'm') + L"\\" + std::wstring(200, L'n') + L"\\log.txt";
+    EXPECT_FALSE(SaveDebugLog(*laptop.engine, longMissing)) << "the same past 260 characters";
+    EXPECT_FALSE(SaveDebugLog(*laptop.engine, L"")) << "no path";
+    EXPECT_FALSE(SaveDebugLog(*laptop.engine, root)) << "a folder, not a file";
+
+    // The writer itself reports a stream it cannot write to, and no stream at all.
+    const std::wstring existing = root + L"\\read-only stream.txt";
+    ASSERT_TRUE(SaveDebugLog(*laptop.engine, existing));
+    EXPECT_EQ(laptop.engine->WriteDebugLog(_wfopen(existing.c_str(), L"rb")), 0);
+    EXPECT_EQ(laptop.engine->WriteDebugLog(nullptr), 0);
+}

@@ -1,0 +1,240 @@
+// Tarnwick.exe's first start on the virtual laptop as a new user meets it: the agreement, then the notice
+// (also after the agreement was declined), each stored as soon as it is accepted and asked again at the
+// next start until it is; a decline ends the program in order without its main window.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/AppTexts.h"
+#include "app/CVelthorncascadeDlg.h"
+#include "tests/common/MessageBoxWatcher.h"
+#include "tests/e2e/E2eHarness.h"
+
+using namespace e2e;
+
+namespace {
+
+constexpr DWORD kCleanExit = 0;
+constexpr size_t kTokenSize = 32;
+const std::vector<uint8_t> kStoredFlag{1, 0, 0, 0};
+
+// How the user ends a first-run dialog.
+enum class Answer { Accept, DeclineButton, Esc, CloseBox };
+
+const char* Name(Answer answer)
+{
+    switch (answer) {
+    case Answer::Accept: return "accept button";
+    case Answer::DeclineButton: return "decline button";
+    case Answer::Esc: return "Esc";
+    case Answer::CloseBox: return "close box";
+    }
+    return "?";
+}
+
+bool Post(HWND dialog, Answer answer)
+{
+    switch (answer) {
+    case Answer::Accept: return ClickButton(dialog, IDOK);
+    case Answer::DeclineButton: return ClickButton(dialog, IDCANCEL);
+    case Answer::Esc: return ::PostMessageW(dialog, WM_KEYDOWN, VK_ESCAPE, 0) != FALSE;
+    case Answer::CloseBox: return ::PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0) != FALSE;
+    }
+    return false;
+}
+
+// Answers the dialog and waits (bounded) until it is gone, so that what comes next is not mistaken for it.
+bool Give(HWND dialog, Answer answer)
+{
+    if (!Post(dialog, answer))
+        return false;
+    const ULONGLONG deadline = ::GetTickCount64() + kStartTimeoutMs;
+    while (::IsWindow(dialog)) {
+        if (::GetTickCount64() >= deadline)
+            return false;
+        ::Sleep(20);
+    }
+    return true;
+}
+
+// A start on a machine where nothing was accepted yet.
+ProgramOptions NewUser()
+{
+    ProgramOptions options;
+    options.agreementsAccepted = false;
+    return options;
+}
+
+// The first of the program's windows with one of these captions to come (visible); null when none came
+// before the time was up or the process ended.
+HWND FirstOf(ProgramRun& run, const std::vector<const wchar_t*>& captions, std::wstring* caption)
+{
+    const ULONGLONG deadline = ::GetTickCount64() + kStartTimeoutMs;
+    for (;;) {
+        for (const wchar_t* c : captions) {
+            HWND window = FindTopLevel(run.Id(), kDialogClassName, c);
+            if (window != nullptr && WaitForVisibility(window, true)) {
+                *caption = c;
+                return window;
+            }
+        }
+        if (!run.Running() || ::GetTickCount64() >= deadline)
+            return nullptr;
+        ::Sleep(20);
+    }
+}
+
+class FirstRun : public ::testing::Test {
+protected:
+    void SetUp() override { DeleteProductKey(); }
+    void TearDown() override
+    {
+        run.Kill();
+        next.Kill();
+        DeleteProductKey();
+    }
+
+    // Waits for the next first-run dialog or the main window and checks that it is the one expected.
+    HWND Expect(ProgramRun& program, const wchar_t* expected)
+    {
+        std::wstring came;
+        HWND window = FirstOf(program, {kEulaDialogTitle, kNoticeDialogTitle, kMainWindowTitle}, &came);
+        EXPECT_NE(window, nullptr) << "nothing came";
+        if (window == nullptr)
+            return nullptr;
+        EXPECT_EQ(came, expected);
+        return came == expected ? window : nullptr;
+    }
+
+    // After a decline: the program ends by itself, normally, without ever showing its main window, and the
+    // configuration session was closed in order.
+    void ExpectOrderlyEndWithoutMainWindow(ProgramRun& program)
+    {
+        EXPECT_EQ(program.WaitForMainWindow(kExitTimeoutMs), nullptr) << "no main window";
+        DWORD code = 0xDEAD;
+        ASSERT_TRUE(program.WaitForExit(&code)) << "ends after the decline";
+        EXPECT_EQ(code, kCleanExit);
+        EXPECT_EQ(ReadProductValue(L"SessionCloseToken").size(), kTokenSize);
+        EXPECT_EQ(ReadProductValue(L"SessionCloseToken"), ReadProductValue(L"SessionOpenToken"))
+            << "the configuration session was closed in order";
+    }
+
+    void ExitCleanly(ProgramRun& program, HWND window)
+    {
+        EXPECT_TRUE(Command(window, ID_TRAY_EXIT));
+        DWORD code = 0xDEAD;
+        ASSERT_TRUE(program.WaitForExit(&code)) << "ends after Exit";
+        EXPECT_EQ(code, kCleanExit);
+    }
+
+    ProgramRun run;
+    ProgramRun next;
+};
+
+}  // namespace
+
+TEST_F(FirstRun, DecliningTheAgreementStillShowsTheNoticeThenEndsAndTheNextStartAsksAgain)
+{
+    bool first = true;
+    for (Answer decline : {Answer::DeclineButton, Answer::Esc, Answer::CloseBox}) {
+        SCOPED_TRACE(Name(decline));
+        DeleteProductKey();
+        ProgramRun start;
+        ASSERT_TRUE(start.Start(NewUser()));
+        HWND eula = Expect(start, kEulaDialogTitle);
+        ASSERT_NE(eula, nullptr);
+        EXPECT_EQ(ControlText(eula, IDOK), L"I &Accept the License Agreement");
+        EXPECT_EQ(ControlText(eula, IDCANCEL), L"I  do &NOT Accept the License Agreement");
+        EXPECT_TRUE(ProductKeyExists()) << "the configuration session is open before the agreements";
+        if (first) {
+            const std::string shot = SaveScreenshot("eula-dialog");
+            EXPECT_FALSE(shot.empty());
+            std::printf("screenshot: %s\n", shot.c_str());
+        }
+        ASSERT_TRUE(Give(eula, decline));
+
+        HWND notice = Expect(start, kNoticeDialogTitle);
+        ASSERT_NE(notice, nullptr) << "the notice also after a declined agreement";
+        EXPECT_TRUE(ReadProductValue(L"EulaAccepted").empty()) << "nothing stored for the declined agreement";
+        EXPECT_EQ(ControlText(notice, IDOK),
+                  L"Yes, I accept the responsibility and I agree with the contents of the notice");
+        if (first) {
+            const std::string shot = SaveScreenshot("notice-dialog");
+            EXPECT_FALSE(shot.empty());
+            std::printf("screenshot: %s\n", shot.c_str());
+        }
+        ASSERT_TRUE(Give(notice, Answer::Accept));
+        ExpectOrderlyEndWithoutMainWindow(start);
+        EXPECT_TRUE(ReadProductValue(L"EulaAccepted").empty());
+        EXPECT_EQ(ReadProductValue(L"NoticeAccepted"), kStoredFlag) << "the accepted notice was stored";
+
+        if (first) {
+            // The next start asks for the agreement again, and only for it.
+            ASSERT_TRUE(next.Start(NewUser()));
+            HWND again = Expect(next, kEulaDialogTitle);
+            ASSERT_NE(again, nullptr);
+            ASSERT_TRUE(Give(again, Answer::Accept));
+            HWND window = Expect(next, kMainWindowTitle);
+            ASSERT_NE(window, nullptr) << "the accepted notice is not asked again";
+            EXPECT_EQ(ReadProductValue(L"EulaAccepted"), kStoredFlag);
+            ExitCleanly(next, window);
+        }
+        first = false;
+    }
+}
+
+TEST_F(FirstRun, AcceptingTheAgreementAndDecliningTheNoticeStoresOnlyTheAgreement)
+{
+    ASSERT_TRUE(run.Start(NewUser()));
+    HWND eula = Expect(run, kEulaDialogTitle);
+    ASSERT_NE(eula, nullptr);
+    ASSERT_TRUE(Give(eula, Answer::Accept));
+    HWND notice = Expect(run, kNoticeDialogTitle);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(ReadProductValue(L"EulaAccepted"), kStoredFlag) << "stored at once";
+    ASSERT_TRUE(Give(notice, Answer::DeclineButton));
+    ExpectOrderlyEndWithoutMainWindow(run);
+    EXPECT_EQ(ReadProductValue(L"EulaAccepted"), kStoredFlag);
+    EXPECT_TRUE(ReadProductValue(L"NoticeAccepted").empty());
+
+    // The next start shows the notice alone.
+    ASSERT_TRUE(next.Start(NewUser()));
+    HWND again = Expect(next, kNoticeDialogTitle);
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(Give(again, Answer::Accept));
+    HWND window = Expect(next, kMainWindowTitle);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(ReadProductValue(L"NoticeAccepted"), kStoredFlag);
+    ExitCleanly(next, window);
+}
+
+TEST_F(FirstRun, AcceptingBothOpensTheMainWindowAndTheNextStartAsksNothing)
+{
+    ASSERT_TRUE(run.Start(NewUser()));
+    HWND eula = Expect(run, kEulaDialogTitle);
+    ASSERT_NE(eula, nullptr);
+    ASSERT_TRUE(Give(eula, Answer::Accept));
+    HWND notice = Expect(run, kNoticeDialogTitle);
+    ASSERT_NE(notice, nullptr);
+    ASSERT_TRUE(Give(notice, Answer::Accept));
+    HWND window = Expect(run, kMainWindowTitle);
+    ASSERT_NE(window, nullptr);
+
+    // A first run: the key holds the processor, the open token and the two acceptances, and no clean end.
+    EXPECT_EQ(ReadProductValue(L"CPUID"), (std::vector<uint8_t>{0xFD, 0x06, 0, 0})) << "the processor's signature";
+    const std::vector<uint8_t> open = ReadProductValue(L"SessionOpenToken");
+    EXPECT_EQ(open.size(), kTokenSize);
+    EXPECT_TRUE(ReadProductValue(L"SessionCloseToken").empty()) << "no clean end recorded while running";
+    EXPECT_EQ(ReadProductValue(L"EulaAccepted"), kStoredFlag);
+    EXPECT_EQ(ReadProductValue(L"NoticeAccepted"), kStoredFlag);
+    ExitCleanly(run, window);
+    EXPECT_EQ(ReadProductValue(L"SessionCloseToken"), open) << "the orderly end records the same bytes";
+
+    ASSERT_TRUE(next.Start(NewUser()));
+    HWND again = Expect(next, kMainWindowTitle);
+    ASSERT_NE(again, nullptr) << "straight to the main window";
+    ExitCleanly(next, again);
+}
