@@ -5,7 +5,8 @@
 # Every run starts as a new user meets the program: the end-user agreement and the important notice come
 # first. With a display (DISPLAY set) the program runs there until you end it (its notification-area menu's
 # Exit). Without one it runs under Xvfb: a screenshot of each first-run dialog is saved and the dialog
-# accepted, then one of the main window; the program is ended in order and every process of the run stopped.
+# accepted, then one of the main window, whose window alone is cut out into docs/main-window.png (the
+# README's picture); the program is ended in order and every process of the run stopped.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 bash "$here/setup.sh"
@@ -61,6 +62,11 @@ fi
 shot="$TARNWICK_BUILD_ROOT/screenshots/tarnwick-main-window.png"
 xwd -root -silent | convert xwd:- "png:$shot"
 echo "run: screenshot of the main window: $shot"
+if place=$($WINE "$bin/MainWindowCtl.exe" rect 10 | tr -d '\r'); then
+  read -r x y w h <<<"$place"
+  convert "$shot" -crop "${w}x${h}+${x}+${y}" +repage "png:$TARNWICK_ROOT/docs/main-window.png"
+  echo "run: the main window alone: $TARNWICK_ROOT/docs/main-window.png"
+fi
 $WINE "$bin/MainWindowCtl.exe" exit 30
 set +e
 wait "$program"

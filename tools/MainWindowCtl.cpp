@@ -3,6 +3,7 @@
 // program in order). Run it in the same Wine prefix while the program runs:
 //
 //   MainWindowCtl wait-shown <seconds>          until the main window is visible and painted; 1 on time-out
+//   MainWindowCtl rect <seconds>                prints the main window's place on the screen: "x y width height"
 //   MainWindowCtl exit <seconds>                the notification-area menu's Exit; waits until the window is gone
 //   MainWindowCtl wait-dialog eula|notice <s>   until the agreement or the notice is visible and painted
 //   MainWindowCtl accept eula|notice <s>        presses its accept button; waits until the dialog is gone
@@ -55,6 +56,18 @@ int WaitShown(const wchar_t* caption, ULONGLONG deadline)
     }
 }
 
+int PrintRect()
+{
+    HWND window = ::FindWindowW(kDialogClassName, kMainWindowTitle);
+    RECT rect{};
+    if (window == nullptr || !::GetWindowRect(window, &rect)) {
+        std::fprintf(stderr, "MainWindowCtl: no main window\n");
+        return 1;
+    }
+    std::printf("%ld %ld %ld %ld\n", rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    return 0;
+}
+
 // Posts the command to the window and waits until the window is gone.
 int CommandAndWaitGone(const wchar_t* caption, UINT command, ULONGLONG deadline)
 {
@@ -76,7 +89,7 @@ int CommandAndWaitGone(const wchar_t* caption, UINT command, ULONGLONG deadline)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: MainWindowCtl wait-shown|exit <seconds>\n"
+    std::fprintf(stderr, "usage: MainWindowCtl wait-shown|rect|exit <seconds>\n"
                          "       MainWindowCtl wait-dialog|accept eula|notice <seconds>\n");
     return 2;
 }
@@ -89,6 +102,8 @@ int wmain(int argc, wchar_t** argv)
         const ULONGLONG deadline = ::GetTickCount64() + 1000ull * wcstoul(argv[2], nullptr, 10);
         if (std::wcscmp(argv[1], L"wait-shown") == 0)
             return WaitShown(kMainWindowTitle, deadline);
+        if (std::wcscmp(argv[1], L"rect") == 0)
+            return PrintRect();
         if (std::wcscmp(argv[1], L"exit") == 0)
             return CommandAndWaitGone(kMainWindowTitle, ID_TRAY_EXIT, deadline);
     }
