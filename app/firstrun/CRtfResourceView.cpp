@@ -2,7 +2,7 @@
 
 #include <richedit.h>
 
-#include "app/firstrun/RtfDocumentStream.h"
+#include "controls/RtfDocument.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ constexpr wchar_t kRtfResourceType[] = L"RTF";
 
 DWORD CALLBACK ReadDocument(DWORD_PTR cookie, LPBYTE buffer, LONG asked, LONG* given)
 {
-    auto* stream = reinterpret_cast<RtfDocumentStream*>(cookie);
+    auto* stream = reinterpret_cast<DocumentReader*>(cookie);
     *given = static_cast<LONG>(stream->Read(buffer, asked > 0 ? static_cast<size_t>(asked) : 0));
     return 0;
 }
@@ -38,7 +38,7 @@ void CRtfResourceView::LoadRtfResource(UINT resourceId)
     if (bytes == nullptr || size == 0)
         return;
     // Resources stay mapped for the life of the module: the control reads them in place.
-    RtfDocumentStream document(bytes, size);
+    DocumentReader document(bytes, size);
     EDITSTREAM stream{};
     stream.dwCookie = reinterpret_cast<DWORD_PTR>(&document);
     stream.pfnCallback = ReadDocument;

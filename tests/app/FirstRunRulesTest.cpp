@@ -5,7 +5,6 @@
 
 #include "app/firstrun/FirstRunAgreements.h"
 #include "app/firstrun/FirstRunLayout.h"
-#include "app/firstrun/RtfDocumentStream.h"
 
 namespace {
 
@@ -88,44 +87,4 @@ TEST(FirstRunLayout, TheDocumentKeepsTenPixelsFromEdgesAndButtonsAndFillsTheView
     EXPECT_EQ(notice.top, 60) << "8 pixels under the icon";
     EXPECT_EQ(notice.right, 545);
     EXPECT_EQ(notice.bottom, 360);
-}
-
-TEST(RtfDocumentStream, OnlyADocumentStartingWithTheRtfSignatureIsRtf)
-{
-    struct Case {
-        const char* bytes;
-        bool rtf;
-    };
-    const Case cases[] = {
-        {"{\\rtf1\\ansi hello}", true},
-        {"{\\rtf1", true},
-        {"{\\rtf", false},  // five bytes or fewer are text
-        {"{\\RTF1\\ansi", false},
-        {" {\\rtf1", false},
-        {"Plain words", false},
-        {"", false},
-    };
-    for (const Case& c : cases) {
-        const std::string bytes(c.bytes);
-        EXPECT_EQ(IsRtfDocument(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), c.rtf) << c.bytes;
-    }
-}
-
-TEST(RtfDocumentStream, HandsOutWhatIsAskedForAndWhatIsLeftThenNothing)
-{
-    const std::string document = "{\\rtf1 abc}";  // 11 bytes
-    RtfDocumentStream stream(reinterpret_cast<const uint8_t*>(document.data()), document.size());
-    uint8_t piece[8] = {};
-    std::string read;
-    size_t sizes[4] = {};
-    for (size_t& size : sizes) {
-        size = stream.Read(piece, 4);
-        read.append(reinterpret_cast<const char*>(piece), size);
-    }
-    EXPECT_EQ(sizes[0], 4u);
-    EXPECT_EQ(sizes[1], 4u);
-    EXPECT_EQ(sizes[2], 3u);
-    EXPECT_EQ(sizes[3], 0u) << "the end";
-    EXPECT_EQ(read, document);
-    EXPECT_EQ(stream.Read(piece, 8), 0u);
 }
