@@ -124,7 +124,8 @@ AcpiVidPick FindMinAcpiVid(const ProcessorPssInfo* acpi, const VidScale& scale)
     AcpiVidPick pick = {0, 0.0f, false};
     const int count = AcpiStateCount(acpi);
     for (int i = 0; i < count; ++i) {
-        const int vid = AcpiVid(acpi->State[i]);
+        // Firmware may set bits 7:6 of the byte; the VID is its low 6 bits.
+        const int vid = AcpiVid(acpi->State[i]) & kVidMask;
         const float v = scale.Volts(vid);
         if (!pick.found || v < pick.volts)
             pick = {vid, v, true};
@@ -137,7 +138,7 @@ AcpiVidPick FindMaxAcpiVid(const ProcessorPssInfo* acpi, const VidScale& scale)
     AcpiVidPick pick = {0, 0.0f, false};
     const int count = AcpiStateCount(acpi);
     for (int i = 0; i < count; ++i) {
-        const int vid = AcpiVid(acpi->State[i]);
+        const int vid = AcpiVid(acpi->State[i]) & kVidMask;
         const float v = scale.Volts(vid);
         if (!pick.found || v > pick.volts)
             pick = {vid, v, true};
@@ -173,7 +174,7 @@ int ChooseVidForMultiplier(const ProcessorPssInfo* acpi, int fid, int maxVid, co
     const int count = AcpiStateCount(acpi);
     for (int i = 0; i < count; ++i) {
         const int f = AcpiFid(acpi->State[i]);
-        const int vid = AcpiVid(acpi->State[i]);
+        const int vid = AcpiVid(acpi->State[i]) & kVidMask;
         if (FidToMultiplier(f) >= m && (f & kFidSuperLfm) == (fid & kFidSuperLfm) && scale.Volts(vid) <= best) {
             answer = vid;
             best = scale.Volts(vid);
