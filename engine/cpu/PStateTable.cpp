@@ -252,6 +252,25 @@ int FindStateByFid(const std::vector<PStateRecord*>& states, int fid)
     return -1;
 }
 
+int StateIndexForFid(const std::vector<PStateRecord*>& states, int fid, uint32_t busClockKhz)
+{
+    constexpr int kFidBits = kFidRatioMask | kFidHalfRatio | kFidSuperLfm;
+    const int exact = FindStateByFid(states, fid & kFidBits);
+    if (exact >= 0)
+        return exact;
+    const int64_t khz = FidToKhz(busClockKhz, fid & kFidBits);
+    int best = -1;
+    int64_t bestDistance = 0;
+    for (size_t i = 0; i < states.size(); ++i) {
+        const int64_t d = std::llabs(static_cast<int64_t>(states[i]->frequencyKhz) - khz);
+        if (best < 0 || d < bestDistance) {
+            best = static_cast<int>(i);
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
 int FindNearestEnabledState(const std::vector<PStateRecord*>& states, const uint8_t* stateEnabled,
                             int64_t targetKhz)
 {

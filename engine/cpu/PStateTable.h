@@ -160,6 +160,11 @@ int FindStateByMultiplier(const std::vector<PStateRecord*>& states, float multip
 // Index of the first record with that FID byte; -1 when none.
 int FindStateByFid(const std::vector<PStateRecord*>& states, int fid);
 
+// Index of the entry a core runs by the FID byte it reports (bit 5 aside): the record with that FID byte,
+// else the record nearest its frequency, so that a ratio above the table's top (the accelerated ratio of
+// IDA) is the top entry; -1 for an empty table.
+int StateIndexForFid(const std::vector<PStateRecord*>& states, int fid, uint32_t busClockKhz);
+
 // Index of the available, profile-enabled record nearest a frequency (first of equals); 0 when none
 // qualifies or the table is empty.
 int FindNearestEnabledState(const std::vector<PStateRecord*>& states, const uint8_t* stateEnabled,

@@ -337,3 +337,29 @@ TEST(PStateTable, VidScaleByType)
     EXPECT_FLOAT_EQ(VidScaleFor(1, 1, nullptr).Volts(0x26), 1.187f);
     EXPECT_FLOAT_EQ(VidScaleFor(2, 0, nullptr).Volts(0x26), 1.187f);
 }
+
+// The entry a core runs, from the FID byte it reports: the entry with that byte, else the nearest in
+// frequency (so the accelerated ratio above the top is the top entry).
+TEST(PStateTable, StateIndexOfAReportedFid)
+{
+    PStateTableInputs in = Inputs(0x86, 0x4C, nullptr);
+    in.busClockKhz = 200000;
+    in.halfBusClockKhz = 100000;
+    in.superLfm = 1;
+    in.fractionalRatios = 1;
+    std::vector<PStateRecord> records;
+    std::vector<FidChoice> fids;
+    ASSERT_TRUE(BuildPStateRecords(in, &records, &fids));
+    std::vector<PStateRecord*> table;
+    for (PStateRecord& r : records)
+        table.push_back(&r);
+    const int top = static_cast<int>(table.size()) - 1;
+    EXPECT_EQ(StateIndexForFid(table, 0x86, 200000), 0) << "Super LFM";
+    EXPECT_EQ(StateIndexForFid(table, 0x06, 200000), 1);
+    EXPECT_EQ(StateIndexForFid(table, 0x46, 200000), 2) << "6.5";
+    EXPECT_EQ(StateIndexForFid(table, 0x4C, 200000), top);
+    EXPECT_EQ(StateIndexForFid(table, 0x4D, 200000), top) << "13.5, accelerated: the top entry";
+    EXPECT_EQ(StateIndexForFid(table, 0x26, 200000), 1) << "bit 5 is no part of the FID";
+    EXPECT_EQ(StateIndexForFid(table, 0x04, 200000), 0) << "800 MHz: nearest the Super LFM entry (600 MHz)";
+    EXPECT_EQ(StateIndexForFid({}, 0x06, 200000), -1);
+}
