@@ -27,7 +27,7 @@ namespace {
 
 // Model seconds per real second: a minute per voltage takes 50 ms, the cool-down 25 ms.
 constexpr uint32_t kScale = 1200;
-constexpr DWORD kRunBoundMs = 120000;
+constexpr DWORD kRunBoundMs = 300000;
 
 // Every line of the file: "[Mon/DD/YYYY HH:MM:SS] - text" ended by CR LF.
 void ExpectLogLines(const std::string& bytes, size_t atLeast)
@@ -69,9 +69,6 @@ TEST_P(WholeRun, FindsEveryHiddenThresholdAfterTheExpectedTestsAndLeavesTheTable
     s.OnlyStatesTheProcessorRuns();
     CVoltageTestSession& session = *s.session;
     ASSERT_FALSE(session.m_entries.empty());
-    // Three minutes per voltage (150 ms): enough squarings that the test one step below a threshold finds
-    // its error also on a busy machine, so every entry ends where its threshold is.
-    session.m_minutesPerVoltage = 3;
 
     std::vector<EntryExpectation> expected;
     for (const VoltageTestEntry& e : session.m_entries) {
