@@ -199,7 +199,7 @@ TEST(SessionEndToEnd, CancelDuringATestLeavesEveryCoreAtItsTableState)
 {
     TestKey key;
     TempFolder folder;
-    // A minute per voltage takes a second: the cancel comes while the stress test runs.
+    // A model minute takes a second, a test three: the cancel comes while the stress test runs.
     SessionOnLaptop s("core2duo-mobile", 60, key.Path(), folder.Path());
     s.store.OpenSession();
     CVoltageTestSession& session = *s.session;
