@@ -8,6 +8,7 @@
 #include "app/DesktopComposition.h"
 #include "app/SingleInstance.h"
 #include "app/StartupRules.h"
+#include "controls/COurTaskDlg.h"
 #include "controls/COurVisualManager.h"
 #include "engine/machine/AcpiWmi.h"
 #include "engine/core/CpuEngine.h"
@@ -46,6 +47,7 @@ CVelthorncascadeApp::CVelthorncascadeApp(const CSingleInstanceMutex* instanceMut
 {
     RegisterControlClasses(kProgramControlClasses);
     CMFCVisualManager::SetDefaultManager<COurVisualManager>();
+    COurTaskDlg::SetRememberedAnswers(&m_rememberedAnswers);
 }
 
 CVelthorncascadeApp::~CVelthorncascadeApp()
@@ -59,6 +61,7 @@ CVelthorncascadeApp::~CVelthorncascadeApp()
     m_pVoltageTestSession = nullptr;
     delete m_pPowerSchemeGuard;
     m_pPowerSchemeGuard = nullptr;
+    COurTaskDlg::SetRememberedAnswers(nullptr);
 }
 
 BOOL CVelthorncascadeApp::InitInstance()
