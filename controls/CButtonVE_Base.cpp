@@ -387,6 +387,12 @@ BOOL CButtonVE_Base::OnWndMsg(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* r
             m_faceColour = ::GetSysColor(COLOR_BTNFACE);
         InvalidateNow();
         return TRUE;
+    case WM_THEMECHANGED:
+        // The theme is asked anew at every paint; the snapshot still shows the old theme's look.
+        FreeSnapshot();
+        *result = Default();
+        Invalidate(FALSE);
+        return TRUE;
     case WM_ERASEBKGND:
         *result = TRUE;
         return TRUE;

@@ -13,6 +13,7 @@
 #include "controls/CButtonVE2_Task.h"
 #include "controls/ControlLibraryClasses.h"
 #include "controls/UxThemeLibrary.h"
+#include "tests/common/WindowTestSupport.h"
 #include "tests/controls/ButtonTestDialogs.h"
 
 namespace {
@@ -378,4 +379,22 @@ TEST_F(Buttons, SpaceOpensTheMenuAtItsReleaseAndAClickAtOnce)
     EXPECT_TRUE(PumpUntil([&] { return host.menusOpened == 2; }, kClickTimeoutMs));
     PumpFor(kAfterClickMs);
     EXPECT_EQ(host.menusOpened, 2) << "one menu per press";
+}
+
+TEST_F(Buttons, WithoutAThemeTheButtonsPaintTheClassicFace)
+{
+    ButtonHost host;
+    host.Focus(IDC_OWN_TASK_BUTTON);  // no focus frame on the buttons looked at
+    for (int id : {IDC_CONTROL_BUTTON, IDC_OWN_CLASS_BUTTON}) {
+        SCOPED_TRACE(testing::Message() << "control " << id);
+        HWND button = host.Item(id);
+        // Visual styles off for this window alone: the theme change reaches the button, which repaints.
+        ::SetWindowTheme(button, L" ", L" ");
+        PumpFor(100);
+        RECT client{};
+        ::GetClientRect(button, &client);
+        const wintest::Pixels p = wintest::Capture(button);
+        EXPECT_EQ(p.At(6, client.bottom / 2), ::GetSysColor(COLOR_BTNFACE)) << "the face";
+        EXPECT_EQ(p.At(client.right - 1, client.bottom - 1), ::GetSysColor(COLOR_3DDKSHADOW)) << "the raised frame";
+    }
 }
