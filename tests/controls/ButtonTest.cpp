@@ -9,6 +9,7 @@
 
 #include "controls/CButtonVE.h"
 #include "controls/CButtonVE2.h"
+#include "controls/CButtonVE2_Image.h"
 #include "controls/CButtonVE2_Menu.h"
 #include "controls/CButtonVE2_Task.h"
 #include "controls/ControlLibraryClasses.h"
@@ -397,4 +398,28 @@ TEST_F(Buttons, WithoutAThemeTheButtonsPaintTheClassicFace)
         EXPECT_EQ(p.At(6, client.bottom / 2), ::GetSysColor(COLOR_BTNFACE)) << "the face";
         EXPECT_EQ(p.At(client.right - 1, client.bottom - 1), ::GetSysColor(COLOR_3DDKSHADOW)) << "the raised frame";
     }
+}
+
+TEST_F(Buttons, AnImageButtonOwnsOneCopyOfEachImageAndFreesWhatItReplaces)
+{
+    auto bitmap = [] { return ::CreateBitmap(14, 14, 1, 32, nullptr); };
+    auto alive = [](HBITMAP b) {
+        BITMAP info{};
+        return ::GetObjectW(b, sizeof(info), &info) != 0;
+    };
+    HBITMAP first = bitmap(), second = bitmap(), hot = bitmap(), hotAgain = bitmap();
+    {
+        CButtonVE2_Image button;
+        button.SetBitmap(first);
+        button.SetBitmap(second);
+        EXPECT_FALSE(alive(first)) << "the replaced image is freed";
+        button.SetBitmap(second);
+        EXPECT_TRUE(alive(second)) << "giving the same image again keeps it";
+        button.SetHotBitmap(hot);
+        button.SetHotBitmap(hotAgain);
+        EXPECT_FALSE(alive(hot));
+        EXPECT_TRUE(alive(hotAgain));
+    }
+    EXPECT_FALSE(alive(second)) << "the button frees what it holds";
+    EXPECT_FALSE(alive(hotAgain));
 }

@@ -41,6 +41,7 @@ struct Seen {
     std::wstring box, first, second, question;
     bool firstHasImage = false;
     bool iconShown = false;
+    HBITMAP firstHot = nullptr, secondHot = nullptr;  // after the dialog ended
 };
 
 void Click(HWND dialog, int id)
@@ -89,6 +90,8 @@ protected:
         dialog.SetQuestionKey(key);
         const int result = static_cast<int>(dialog.DoModal());
         script.Join();
+        seen->firstHot = dialog.m_firstCommand.m_hotBitmap;
+        seen->secondHot = dialog.m_secondCommand.m_hotBitmap;
         return result;
     }
 
@@ -111,6 +114,10 @@ TEST_F(QuestionDialog, ShowsItsTextsCommandsIconAndBox)
     EXPECT_TRUE(seen.firstHasImage) << "the arrow of the first command";
     EXPECT_TRUE(seen.iconShown);
     EXPECT_EQ(store.writes, 0) << "the box was not ticked";
+    // Each command owns a copy of its own of the hot arrow (each frees it when it goes).
+    EXPECT_NE(seen.firstHot, nullptr);
+    EXPECT_NE(seen.secondHot, nullptr);
+    EXPECT_NE(seen.firstHot, seen.secondHot);
 }
 
 TEST_F(QuestionDialog, ATickedAnswerIsStoredOnceAndThenAnswersWithoutTheDialog)
