@@ -9,22 +9,51 @@ constexpr uint32_t kDtRight = 0x2;
 constexpr uint32_t kDtVCenter = 0x4;
 constexpr uint32_t kDtBottom = 0x8;
 
-int AlignX(const Rect& r, uint32_t flags, int w)
+// One axis of the text rectangle (left and right, or top and bottom) and its alignment flags: centred,
+// or at the far side (right, bottom), else at the near side.
+struct Axis {
+    int nearEdge, farEdge;
+    uint32_t centre, farSide;
+};
+
+// The image alone on this axis, aligned like the text.
+int Align(const Axis& a, uint32_t flags, int size)
 {
-    if (flags & kDtCenter)
-        return r.left + (r.right - r.left - w) / 2;
-    if (flags & kDtRight)
-        return r.right - w;
-    return r.left;
+    if (flags & a.centre)
+        return a.nearEdge + (a.farEdge - a.nearEdge - size) / 2;
+    if (flags & a.farSide)
+        return a.farEdge - size;
+    return a.nearEdge;
 }
 
-int AlignY(const Rect& r, uint32_t flags, int h)
+// The image before the text (left of it, above it): the image and the text are aligned together, and the
+// text then starts past the image, aligned to the near side.
+int ImageBeforeText(Axis& a, uint32_t flags, uint32_t* textFlags, int size, int textSize, int gap)
 {
-    if (flags & kDtVCenter)
-        return r.top + (r.bottom - r.top - h) / 2;
-    if (flags & kDtBottom)
-        return r.bottom - h;
-    return r.top;
+    const int total = gap + textSize + size;
+    int at = a.nearEdge;
+    if (flags & a.centre)
+        at = a.nearEdge + (a.farEdge - total - a.nearEdge) / 2;
+    else if (flags & a.farSide)
+        at = a.farEdge - total;
+    a.nearEdge = at + size + gap;
+    *textFlags &= ~(a.centre | a.farSide);
+    return at;
+}
+
+// The image after the text (right of it, below it): the text ends before the image, aligned to the far
+// side.
+int ImageAfterText(Axis& a, uint32_t flags, uint32_t* textFlags, int size, int textSize, int gap)
+{
+    const int total = gap + textSize + size;
+    int at = a.nearEdge + textSize + gap;
+    if (flags & a.centre)
+        at = a.farEdge - (a.farEdge - total - a.nearEdge) / 2 - size;
+    else if (flags & a.farSide)
+        at = a.farEdge - size;
+    a.farEdge = at - gap;
+    *textFlags = (*textFlags & ~a.centre) | a.farSide;
+    return at;
 }
 
 }  // namespace
@@ -34,68 +63,38 @@ Layout PlaceImage(const LayoutInput& in)
     Layout out;
     out.text = in.text;
     out.textFlags = in.textFlags;
-    Rect& t = out.text;
+    Axis across{in.text.left, in.text.right, kDtCenter, kDtRight};
+    Axis down{in.text.top, in.text.bottom, kDtVCenter, kDtBottom};
     const uint32_t flags = in.textFlags;
     const int w = in.imageWidth;
     const int h = in.imageHeight;
 
     if (in.textWidth == 0) {
-        out.x = AlignX(t, flags, w);
-        out.y = AlignY(t, flags, h);
+        out.x = Align(across, flags, w);
+        out.y = Align(down, flags, h);
         return out;
     }
-    const int totalH = in.gapH + in.textWidth + w;
-    const int totalV = in.gapV + in.textHeight + h;
     switch (in.position) {
     case kImageLeft:
-        if (flags & kDtCenter)
-            out.x = t.left + (t.right - totalH - t.left) / 2;
-        else if (flags & kDtRight)
-            out.x = t.right - totalH;
-        else
-            out.x = t.left;
-        t.left = out.x + w + in.gapH;
-        out.textFlags &= ~(kDtCenter | kDtRight);
-        out.y = AlignY(t, flags, h);
+        out.x = ImageBeforeText(across, flags, &out.textFlags, w, in.textWidth, in.gapH);
+        out.y = Align(down, flags, h);
         break;
     case kImageRight:
-        if (flags & kDtCenter)
-            out.x = t.right - (t.right - totalH - t.left) / 2 - w;
-        else if (flags & kDtRight)
-            out.x = t.right - w;
-        else
-            out.x = t.left + in.textWidth + in.gapH;
-        t.right = out.x - in.gapH;
-        out.textFlags = (out.textFlags & ~kDtCenter) | kDtRight;
-        out.y = AlignY(t, flags, h);
+        out.x = ImageAfterText(across, flags, &out.textFlags, w, in.textWidth, in.gapH);
+        out.y = Align(down, flags, h);
         break;
     case kImageAbove:
-        if (flags & kDtVCenter)
-            out.y = t.top + (t.bottom - totalV - t.top) / 2;
-        else if (flags & kDtBottom)
-            out.y = t.bottom - totalV;
-        else
-            out.y = t.top;
-        t.top = out.y + h + in.gapV;
-        out.textFlags &= ~(kDtVCenter | kDtBottom);
-        out.x = AlignX(t, flags, w);
+        out.y = ImageBeforeText(down, flags, &out.textFlags, h, in.textHeight, in.gapV);
+        out.x = Align(across, flags, w);
         break;
     case kImageBelow:
-        if (flags & kDtVCenter)
-            out.y = t.bottom - (t.bottom - totalV - t.top) / 2 - h;
-        else if (flags & kDtBottom)
-            out.y = t.bottom - h;
-        else
-            out.y = t.top + in.textHeight + in.gapV;
-        t.bottom = out.y - in.gapV;
-        out.textFlags = (out.textFlags & ~kDtVCenter) | kDtBottom;
-        out.x = AlignX(t, flags, w);
+        out.y = ImageAfterText(down, flags, &out.textFlags, h, in.textHeight, in.gapV);
+        out.x = Align(across, flags, w);
         break;
     default:
-        out.x = 0;
-        out.y = 0;
-        break;
+        return out;  // the image at (0, 0)
     }
+    out.text = {across.nearEdge, down.nearEdge, across.farEdge, down.farEdge};
     return out;
 }
 

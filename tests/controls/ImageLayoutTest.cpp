@@ -31,8 +31,9 @@ TEST(ImageLayout, ImageWithoutTextIsAlignedAlone)
     }
 }
 
-TEST(ImageLayout, ImageBesideTheText)
+TEST(ImageLayout, ImageBesideAboveOrBelowTheText)
 {
+    // A 14 × 14 image, a 100 × 16 text, gaps of 16 across and 1 down.
     const struct {
         const char* what;
         int position;
@@ -41,7 +42,7 @@ TEST(ImageLayout, ImageBesideTheText)
         Rect text;
         uint32_t textFlags;
     } cases[] = {
-        // The command link: image left, text left-aligned after a gap of 16.
+        // The command link: image left, text left-aligned after the gap.
         {"left, left-aligned", kImageLeft, kLeft | kVCenter, 10, 43, {40, 20, 210, 80}, kLeft | kVCenter},
         {"left, centred", kImageLeft, kCenter | kVCenter, 45, 43, {75, 20, 210, 80}, kVCenter},
         {"left, right-aligned", kImageLeft, kRight | kTop, 80, 20, {110, 20, 210, 80}, kTop},
@@ -49,33 +50,13 @@ TEST(ImageLayout, ImageBesideTheText)
         {"right, left-aligned", kImageRight, kLeft | kBottom, 126, 66, {10, 20, 110, 80}, kRight | kBottom},
         {"right, centred", kImageRight, kCenter | kVCenter, 161, 43, {10, 20, 145, 80}, kRight | kVCenter},
         {"right, right-aligned", kImageRight, kRight | kVCenter, 196, 43, {10, 20, 180, 80}, kRight | kVCenter},
-        {"unknown position", 7, kCenter | kVCenter, 0, 0, kText, kCenter | kVCenter},
-    };
-    for (const auto& c : cases) {
-        Layout out = PlaceImage({kText, c.flags, c.position, 14, 14, 100, 16, 16, 8});
-        EXPECT_EQ(out.x, c.x) << c.what;
-        EXPECT_EQ(out.y, c.y) << c.what;
-        EXPECT_EQ(out.text, c.text) << c.what;
-        EXPECT_EQ(out.textFlags, c.textFlags) << c.what;
-    }
-}
-
-TEST(ImageLayout, ImageAboveOrBelowTheText)
-{
-    const struct {
-        const char* what;
-        int position;
-        uint32_t flags;
-        int x, y;
-        Rect text;
-        uint32_t textFlags;
-    } cases[] = {
         {"above, centred", kImageAbove, kCenter | kVCenter, 103, 34, {10, 49, 210, 80}, kCenter},
         {"above, top", kImageAbove, kLeft | kTop, 10, 20, {10, 35, 210, 80}, kLeft},
         {"above, bottom", kImageAbove, kRight | kBottom, 196, 49, {10, 64, 210, 80}, kRight},
         {"below, centred", kImageBelow, kCenter | kVCenter, 103, 52, {10, 20, 210, 51}, kCenter | kBottom},
         {"below, top", kImageBelow, kLeft | kTop, 10, 37, {10, 20, 210, 36}, kLeft | kBottom},
         {"below, bottom", kImageBelow, kLeft | kBottom, 10, 66, {10, 20, 210, 65}, kLeft | kBottom},
+        {"unknown position", 7, kCenter | kVCenter, 0, 0, kText, kCenter | kVCenter},
     };
     for (const auto& c : cases) {
         Layout out = PlaceImage({kText, c.flags, c.position, 14, 14, 100, 16, 16, 1});

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
 #include <string>
 
 #include "controls/COurTaskDlg.h"
@@ -12,28 +11,12 @@
 #include "controls/UxThemeLibrary.h"
 #include "resources/resource.h"
 #include "tests/common/WindowTestSupport.h"
+#include "tests/controls/FakeRememberedAnswers.h"
 
 namespace {
 
 constexpr const wchar_t* kCaption = L"Question test";
 constexpr const wchar_t* kKey = L"ReriZar_UnlockVoltageQuestion";
-
-class FakeAnswers : public IRememberedAnswers {
-public:
-    int32_t GetInt(const wchar_t* name) override
-    {
-        auto found = values.find(name);
-        return found == values.end() ? -1 : found->second;
-    }
-    int SetInt(const wchar_t* name, int32_t value) override
-    {
-        ++writes;
-        values[name] = value;
-        return 1;
-    }
-    std::map<std::wstring, int32_t> values;
-    int writes = 0;
-};
 
 struct Seen {
     bool shown = false;
@@ -95,7 +78,7 @@ protected:
         return result;
     }
 
-    FakeAnswers store;
+    FakeRememberedAnswers store;
 };
 
 }  // namespace

@@ -3,29 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <string>
+#include "tests/controls/FakeRememberedAnswers.h"
 
 namespace {
-
-class FakeAnswers : public IRememberedAnswers {
-public:
-    int32_t GetInt(const wchar_t* name) override
-    {
-        ++reads;
-        auto found = values.find(name);
-        return found == values.end() ? -1 : found->second;
-    }
-    int SetInt(const wchar_t* name, int32_t value) override
-    {
-        ++writes;
-        values[name] = value;
-        return 1;
-    }
-    std::map<std::wstring, int32_t> values;
-    int reads = 0;
-    int writes = 0;
-};
 
 constexpr const wchar_t* kKey = L"ReriZar_UnlockVoltageQuestion";
 constexpr int kNothing = -100;  // no value stored under the key
@@ -59,7 +39,7 @@ TEST(RememberedQuestion, AskingAnsweringAndRemembering)
         {"a stored 2 (closed) is no answer", kKey, 2, "", kQuestionSecond, true, kQuestionSecond, 2, 0},
     };
     for (const auto& c : cases) {
-        FakeAnswers store;
+        FakeRememberedAnswers store;
         if (c.stored != kNothing)
             store.values[kKey] = c.stored;
         RememberedQuestion question(&store, c.valueName);
@@ -83,7 +63,7 @@ TEST(RememberedQuestion, AskingAnsweringAndRemembering)
 
 TEST(RememberedQuestion, AnAnswerStoredOnceIsUsedTheNextTimeWithoutAsking)
 {
-    FakeAnswers store;
+    FakeRememberedAnswers store;
     RememberedQuestion first(&store, kKey);
     ASSERT_EQ(first.StoredAnswer(), -1);
     first.SetBoxTicked(true);

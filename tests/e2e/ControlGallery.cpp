@@ -5,7 +5,6 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include <map>
 #include <string>
 
 #include "controls/CButtonVE.h"
@@ -19,6 +18,7 @@
 #include "controls/ControlLibraryClasses.h"
 #include "controls/UxThemeLibrary.h"
 #include "resources/resource.h"
+#include "tests/controls/FakeRememberedAnswers.h"
 #include "tests/e2e/ControlGallery.h"
 
 namespace {
@@ -78,24 +78,6 @@ private:
     CButtonVE_Task m_task;
 };
 
-// Remembered answers kept for the gallery's run only.
-class MemoryAnswers : public IRememberedAnswers {
-public:
-    int32_t GetInt(const wchar_t* name) override
-    {
-        auto found = m_values.find(name);
-        return found == m_values.end() ? -1 : found->second;
-    }
-    int SetInt(const wchar_t* name, int32_t value) override
-    {
-        m_values[name] = value;
-        return 1;
-    }
-
-private:
-    std::map<std::wstring, int32_t> m_values;
-};
-
 CString Text(int id)
 {
     CString text;
@@ -105,7 +87,7 @@ CString Text(int id)
 
 int AskTheQuestion()
 {
-    MemoryAnswers answers;
+    FakeRememberedAnswers answers;  // kept for the gallery's run only
     COurTaskDlg::SetRememberedAnswers(&answers);
     COurTaskDlg dialog;
     dialog.m_caption = Text(IDS_CRASH_CAPTION);
