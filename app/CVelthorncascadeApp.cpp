@@ -13,6 +13,7 @@
 #include "app/StartupRules.h"
 #include "app/sheet/MainPropertySheet.h"
 #include "app/sheet/OverviewStatus.h"
+#include "controls/COurTaskDlg.h"
 #include "controls/COurVisualManager.h"
 #include "engine/machine/AcpiWmi.h"
 #include "engine/core/CpuEngine.h"
@@ -51,6 +52,7 @@ CVelthorncascadeApp::CVelthorncascadeApp(const CSingleInstanceMutex* instanceMut
 {
     RegisterControlClasses(kProgramControlClasses);
     CMFCVisualManager::SetDefaultManager<COurVisualManager>();
+    COurTaskDlg::SetRememberedAnswers(&m_rememberedAnswers);
 }
 
 CVelthorncascadeApp::~CVelthorncascadeApp()
@@ -64,6 +66,7 @@ CVelthorncascadeApp::~CVelthorncascadeApp()
     m_pVoltageTestSession = nullptr;
     delete m_pPowerSchemeGuard;
     m_pPowerSchemeGuard = nullptr;
+    COurTaskDlg::SetRememberedAnswers(nullptr);
 }
 
 BOOL CVelthorncascadeApp::InitInstance()

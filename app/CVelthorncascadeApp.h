@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/AppPrompts.h"
+#include "app/CConfigStoreAnswers.h"
 #include "engine/config/PolicyConfigAdapter.h"
 #include "engine/config/ConfigStore.h"
 #include "engine/config/EngineConfigAdapter.h"
@@ -77,6 +78,8 @@ private:
     std::unique_ptr<CEngineConfigAdapter> m_engineConfig;
     std::unique_ptr<CPolicyConfigAdapter> m_policyConfig;
     CAppPrompts m_prompts;
+    // The question dialog's remembered answers, in the configuration store.
+    CConfigStoreAnswers m_rememberedAnswers{m_configStore};
 };
 
 // The application object (a CVelthorncascadeApp), through which the pages reach the engine and managers.

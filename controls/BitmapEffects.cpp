@@ -68,9 +68,15 @@ void DrawBitmapTransparent(CDC* image, CDC* dest, COLORREF transparent, int x, i
         CDCBitmap copy(copyBitmap, dest->m_hDC);
         ::BitBlt(copy.m_hDC, 0, 0, cx, cy, image->m_hDC, 0, 0, SRCCOPY);
         ::BitBlt(copy.m_hDC, 0, 0, cx, cy, mask.dc.m_hDC, 0, 0, kRopAndNotSource);
-        ::SetBkColor(dest->m_hDC, 0xFFFFFF);
+        // The monochrome mask takes dest's colours when it is combined with it: white (its background
+        // colour) keeps dest, and black (its text colour) must clear the image's opaque pixels before
+        // the image is ORed in, or dest's text colour would tint the image.
+        const COLORREF oldBk = ::SetBkColor(dest->m_hDC, 0xFFFFFF);
+        const COLORREF oldText = ::SetTextColor(dest->m_hDC, 0);
         ::BitBlt(dest->m_hDC, x, y, cx, cy, mask.dc.m_hDC, 0, 0, SRCAND);
         ::BitBlt(dest->m_hDC, x, y, cx, cy, copy.m_hDC, 0, 0, SRCPAINT);
+        ::SetTextColor(dest->m_hDC, oldText);
+        ::SetBkColor(dest->m_hDC, oldBk);
     }
     ::DeleteObject(copyBitmap);
 }

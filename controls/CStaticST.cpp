@@ -124,7 +124,7 @@ void CStaticST::DrawControl(CDC* dc)
         DrawParentBackground(dc);
     else
         DrawBackground(dc, &rect);
-    DrawBorder(dc, &rect);
+    // The borders lie outside the client area, where only the non-client painting reaches (OnNcPaint).
     CString text;
     GetWindowText(text);
     if (m_icon)
@@ -159,6 +159,23 @@ void CStaticST::DrawParentBackground(CDC* dc)
     }
     if (m_snapshotDC.m_hDC)
         dc->BitBlt(0, 0, client.Width(), client.Height(), &m_snapshotDC, 0, 0, SRCCOPY);
+}
+
+void CStaticST::OnNcPaint()
+{
+    CStatic::OnNcPaint();
+    if (!(GetStyle() & SS_SUNKEN) && !(GetExStyle() & WS_EX_CLIENTEDGE))
+        return;
+    // The borders lie in the non-client area: a client DC would clip them away.
+    CRect window;
+    GetWindowRect(&window);
+    CRect client;
+    GetClientRect(&client);
+    ClientToScreen(&client);
+    client.OffsetRect(-window.left, -window.top);
+    CWindowDC dc(this);
+    if (dc.m_hDC)
+        DrawBorder(&dc, &client);
 }
 
 void CStaticST::DrawBorder(CDC* dc, CRect* rect)

@@ -25,10 +25,13 @@ public:
 
     BOOL PreTranslateMessage(MSG* msg) override;
     virtual void DrawBackground(CDC* dc, CRect* rect);
+    // The SS_SUNKEN and WS_EX_CLIENTEDGE borders just outside rect (the client rectangle in dc's
+    // coordinates); rect comes back unchanged.
     virtual void DrawBorder(CDC* dc, CRect* rect);
 
     void OnPaint() override;
-    void OnNcPaint() override {}
+    // The system's frame, then the label's own borders over it: they lie just outside the client area.
+    void OnNcPaint() override;
     void OnLButtonUp(UINT flags, CPoint point) override;
     void OnLButtonDblClk(UINT flags, CPoint point) override;
     HBRUSH CtlColor(CDC* dc, UINT ctlColor) override;

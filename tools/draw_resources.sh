@@ -83,6 +83,9 @@ convert -size 740x78 gradient:'#1d3f7a'-'#3f86d8' -rotate 0 \
 
 # Bitmaps 166 and 167, the command-link arrows: 14 × 14 green arrows on magenta (made transparent).
 arrow="polygon 2,5 7,5 7,1 13,7 7,13 7,9 2,9"
-convert -size 14x14 xc:'#ff00ff' -fill '#2e9b2e' -stroke '#1f6e1f' -draw "$arrow" -type TrueColor BMP3:"$out/Arrow.bmp"
-convert -size 14x14 xc:'#ff00ff' -fill '#4fdc4f' -stroke '#2a8f2a' -draw "$arrow" -type TrueColor BMP3:"$out/ArrowHot.bmp"
+# Drawn without antialiasing: an edge pixel that blends green into magenta would not be transparent.
+convert -size 14x14 xc:'#ff00ff' +antialias -fill '#2e9b2e' -stroke '#1f6e1f' -draw "$arrow" -type TrueColor \
+  BMP3:"$out/Arrow.bmp"
+convert -size 14x14 xc:'#ff00ff' +antialias -fill '#4fdc4f' -stroke '#2a8f2a' -draw "$arrow" -type TrueColor \
+  BMP3:"$out/ArrowHot.bmp"
 echo "images written to $out"

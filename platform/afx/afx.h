@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "platform/afx/CCmdUI.h"
 #include "platform/afx/CComboBox.h"
 #include "platform/afx/CDC.h"
 #include "platform/afx/CDataExchange.h"

@@ -42,9 +42,9 @@ public:
     }
     // A static child at the given place, bound to the label object.
     template <class Label>
-    void Add(Label& label, const wchar_t* text, DWORD style, const RECT& rect)
+    void Add(Label& label, const wchar_t* text, DWORD style, const RECT& rect, DWORD exStyle = 0)
     {
-        HWND child = ::CreateWindowExW(0, L"STATIC", text, WS_CHILD | WS_VISIBLE | style, rect.left, rect.top,
+        HWND child = ::CreateWindowExW(exStyle, L"STATIC", text, WS_CHILD | WS_VISIBLE | style, rect.left, rect.top,
                                        rect.right - rect.left, rect.bottom - rect.top, m_hWnd, nullptr,
                                        ::GetModuleHandleW(nullptr), nullptr);
         ASSERT_TRUE(label.SubclassWindow(child));
@@ -296,4 +296,40 @@ TEST(CStaticTextVE, FontIsTheMessageFontScaledAndTruncated)
         EXPECT_EQ(font.lfHeight, static_cast<LONG>(metrics.lfMessageFont.lfHeight * factor)) << factor;
         EXPECT_STREQ(font.lfFaceName, metrics.lfMessageFont.lfFaceName);
     }
+}
+
+TEST(CStaticST, SunkenAndClientEdgeBordersShowJustOutsideTheClientArea)
+{
+    Host host(kBlue);
+    CStaticST sunken, edged, both;
+    host.Add(sunken, L"", SS_SUNKEN, CRect(10, 10, 110, 40));
+    host.Add(edged, L"", 0, CRect(10, 60, 110, 90), WS_EX_CLIENTEDGE);
+    host.Add(both, L"", SS_SUNKEN, CRect(10, 110, 110, 140), WS_EX_CLIENTEDGE);
+    for (CStaticST* label : {&sunken, &edged, &both})
+        label->SetBkColor(kGreen);
+    host.Repaint();
+    const wintest::Pixels p = wintest::Capture(host.m_hWnd);
+    const COLORREF shadow = ::GetSysColor(COLOR_BTNSHADOW);
+    const COLORREF highlight = ::GetSysColor(COLOR_BTNHIGHLIGHT);
+    // The client area's top-left corner in the host, for each label.
+    auto origin = [&](CStaticST& label) {
+        POINT at{0, 0};
+        ::MapWindowPoints(label.m_hWnd, host.m_hWnd, &at, 1);
+        return at;
+    };
+    const POINT s = origin(sunken);
+    EXPECT_EQ(p.At(s.x, s.y), kGreen) << "the client area";
+    EXPECT_EQ(p.At(s.x - 1, s.y + 10), shadow) << "sunken: shadow at the left";
+    EXPECT_EQ(p.At(s.x + 10, s.y - 1), shadow) << "and at the top";
+    RECT client{};
+    ::GetClientRect(sunken.m_hWnd, &client);
+    EXPECT_EQ(p.At(s.x + client.right, s.y + 10), highlight) << "highlight at the right";
+
+    const POINT e = origin(edged);
+    EXPECT_EQ(p.At(e.x - 1, e.y + 10), RGB(0, 0, 0)) << "client edge: black just outside";
+    EXPECT_EQ(p.At(e.x + 10, e.y - 1), RGB(0, 0, 0));
+
+    const POINT b = origin(both);
+    EXPECT_EQ(p.At(b.x - 1, b.y + 10), RGB(0, 0, 0)) << "both: black inside";
+    EXPECT_EQ(p.At(b.x - 2, b.y + 10), shadow) << "and the sunken border outside it";
 }

@@ -294,6 +294,16 @@ TEST_F(ProgramStart, ACrashIsFoundAtTheNextStartAndTheUserAsked)
         EXPECT_EQ(ControlText(question.window, IDC_TASK_QUESTION), c.question);
         EXPECT_EQ(ControlText(question.window, IDC_TASK_FIRST_COMMAND), c.firstButton);
         EXPECT_EQ(ControlText(question.window, IDC_TASK_SECOND_COMMAND), c.secondButton);
+        EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(question.window, IDC_TASK_DONT_SHOW)))
+            << "the store's questions remember no answer";
+        if (!c.voltageTestRunning) {
+            ::SetCursorPos(0, 0);
+            for (int tick = 0; tick < 20; ++tick) {  // the command links' fades run out
+                Settle(question.window);
+                ::Sleep(50);
+            }
+            EXPECT_FALSE(SaveScreenshot("question-dialog").empty());
+        }
         ASSERT_TRUE(ClickButton(question.window, IDC_TASK_SECOND_COMMAND));
 
         HWND again = next.WaitForMainWindow();
