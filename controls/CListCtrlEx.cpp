@@ -12,7 +12,6 @@ constexpr COLORREF kFilledTextColour = RGB(255, 255, 0);
 // The full bar: blue at the edges, light blue in the middle.
 constexpr COLORREF kFullBarEdge = 0xFF0000;
 constexpr COLORREF kFullBarMiddle = 0xFFA0A0;
-constexpr UINT kCellTextFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
 
 // Holds painting off for a scope; the count may be raised by two threads at once.
 class PaintSuppression {
@@ -95,11 +94,26 @@ void CListCtrlEx::ReleaseBuffers()
         if (m_prevFont)
             ::SelectObject(m_offscreenDC.m_hDC, m_prevFont);
     }
+    if (m_imageDC.m_hDC && m_prevImage)
+        ::SelectObject(m_imageDC.m_hDC, m_prevImage);
+    if (m_emptyImageDC.m_hDC && m_prevEmptyImage)
+        ::SelectObject(m_emptyImageDC.m_hDC, m_prevEmptyImage);
     m_prevBitmap = nullptr;
     m_prevFont = nullptr;
+    m_prevImage = nullptr;
+    m_prevEmptyImage = nullptr;
     m_offscreenBitmap.DeleteObject();
     m_offscreenDC.DeleteDC();
     m_imageDC.DeleteDC();
+    m_emptyImageDC.DeleteDC();
+}
+
+void CListCtrlEx::SelectBarImages()
+{
+    if (!m_fullBarImage.m_hObject || !m_imageDC.m_hDC || m_prevImage)
+        return;
+    m_prevImage = ::SelectObject(m_imageDC.m_hDC, m_fullBarImage.m_hObject);
+    m_prevEmptyImage = ::SelectObject(m_emptyImageDC.m_hDC, m_emptyBarImage.m_hObject);
 }
 
 void CListCtrlEx::OnSize(UINT type, int cx, int cy)
@@ -115,6 +129,8 @@ void CListCtrlEx::OnSize(UINT type, int cx, int cy)
     CClientDC windowDc(this);
     m_offscreenDC.CreateCompatibleDC(&windowDc);
     m_imageDC.CreateCompatibleDC(&windowDc);
+    m_emptyImageDC.CreateCompatibleDC(&windowDc);
+    SelectBarImages();
     m_offscreenBitmap.CreateCompatibleBitmap(windowDc.m_hDC, m_clientRect.Width(), m_clientRect.Height());
     m_prevFont = ::SelectObject(m_offscreenDC.m_hDC, g_messageFont.m_hObject);
     m_offscreenDC.SetBkMode(TRANSPARENT);
@@ -173,6 +189,7 @@ void CListCtrlEx::MakeBarImages(int rowHeight)
         VerticalGradient(&m_offscreenDC, lower, kFullBarMiddle, kFullBarEdge);
     }
     ::SelectObject(m_offscreenDC.m_hDC, m_offscreenBitmap.m_hObject);
+    SelectBarImages();
 }
 
 void CListCtrlEx::DrawRow(int row)
@@ -180,9 +197,9 @@ void CListCtrlEx::DrawRow(int row)
     CRect rowRect;
     if (!GetItemRect(row, &rowRect, LVIR_BOUNDS))
         return;
-    const int saved = m_offscreenDC.SaveDC();
     if (!m_fullBarImage.m_hObject)
         MakeBarImages(rowRect.Height());
+    const COLORREF previousText = m_offscreenDC.GetTextColor();
 
     const UINT state = GetItemState(row, LVIS_DROPHILITED | LVIS_SELECTED);
     const bool selected = (state & LVIS_DROPHILITED) != 0 ||
@@ -207,39 +224,39 @@ void CListCtrlEx::DrawRow(int row)
             m_offscreenDC.DrawText(text, text.GetLength(), &cell, DT_VCENTER);
         }
     }
-    m_offscreenDC.RestoreDC(saved);
+    m_offscreenDC.SetTextColor(previousText);
 }
 
 void CListCtrlEx::DrawPercentCell(CRect cell, const CString& text, bool selected)
 {
+    HDC dc = m_offscreenDC.m_hDC;
     const int percent = listcell::CellPercent(text.Str());
     if (m_visualManager) {
-        const int saved = m_offscreenDC.SaveDC();
-        m_offscreenDC.SelectObject(m_visualManager->GetGrayPen());
-        m_offscreenDC.SelectStockObject(NULL_BRUSH);
-        m_offscreenDC.Rectangle(&cell);
-        m_offscreenDC.RestoreDC(saved);
+        HGDIOBJ previousPen = ::SelectObject(dc, m_visualManager->GetGrayPen()->m_hObject);
+        HGDIOBJ previousBrush = ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
+        ::Rectangle(dc, cell.left, cell.top, cell.right, cell.bottom);
+        ::SelectObject(dc, previousBrush);
+        ::SelectObject(dc, previousPen);
     }
     cell.InflateRect(-1, -1);
     const int filled = listcell::FilledWidth(percent, cell.Width());
     const CRect filledPart(cell.left, cell.top, cell.left + filled, cell.bottom);
     const CRect rest(cell.left + filled, cell.top, cell.right, cell.bottom);
-    CRect textRect = cell;
+    // The number centred on the bar on one line; each drawing is clipped to its part of the bar.
+    // (Clipping per call: saving and restoring the DC's state for it costs more than the drawing.)
+    const CSize extent = m_offscreenDC.GetTextExtent(text, text.GetLength());
+    const int x = cell.left + (cell.Width() - extent.cx) / 2;
+    const int y = cell.top + (cell.Height() - extent.cy) / 2;
     if (selected) {
         m_offscreenDC.FillSolidRect(&filledPart, m_barColor);
         m_offscreenDC.FillSolidRect(&rest, m_bkColor);
         m_offscreenDC.SetTextColor(m_textColor);
-        m_offscreenDC.DrawText(text, text.GetLength(), &textRect, kCellTextFormat);
+        ::ExtTextOutW(dc, x, y, ETO_CLIPPED, &cell, text, static_cast<UINT>(text.GetLength()), nullptr);
         return;
     }
-    HGDIOBJ previous = ::SelectObject(m_imageDC.m_hDC, m_fullBarImage.m_hObject);
     m_offscreenDC.BitBlt(filledPart.left, filledPart.top, filledPart.Width(), filledPart.Height(), &m_imageDC, 0, 0,
                          SRCCOPY);
-    ::SelectObject(m_imageDC.m_hDC, m_emptyBarImage.m_hObject);
-    m_offscreenDC.BitBlt(rest.left, rest.top, rest.Width(), rest.Height(), &m_imageDC, 0, 0, SRCCOPY);
-    ::SelectObject(m_imageDC.m_hDC, previous);
-
-    // The number once in each colour, each clipped to its part of the bar.
+    m_offscreenDC.BitBlt(rest.left, rest.top, rest.Width(), rest.Height(), &m_emptyImageDC, 0, 0, SRCCOPY);
     const struct {
         const CRect& part;
         COLORREF colour;
@@ -247,12 +264,8 @@ void CListCtrlEx::DrawPercentCell(CRect cell, const CString& text, bool selected
     for (const auto& pass : passes) {
         if (pass.part.IsRectEmpty())
             continue;
-        const int saved = m_offscreenDC.SaveDC();
-        ::IntersectClipRect(m_offscreenDC.m_hDC, pass.part.left, pass.part.top, pass.part.right, pass.part.bottom);
         m_offscreenDC.SetTextColor(pass.colour);
-        textRect = cell;
-        m_offscreenDC.DrawText(text, text.GetLength(), &textRect, kCellTextFormat);
-        m_offscreenDC.RestoreDC(saved);
+        ::ExtTextOutW(dc, x, y, ETO_CLIPPED, &pass.part, text, static_cast<UINT>(text.GetLength()), nullptr);
     }
 }
 

@@ -52,6 +52,8 @@ private:
     // After the default scrolling: the image anew, copied below the header.
     void RepaintBelowHeader();
     void ReleaseBuffers();
+    // Puts the bar images into their DCs (once both exist).
+    void SelectBarImages();
 
     COurVisualManager* m_visualManager = nullptr;  // not owned
     HGDIOBJ m_prevBitmap = nullptr;
@@ -60,7 +62,11 @@ private:
     CBitmap m_emptyBarImage;
     CBitmap m_fullBarImage;
     CDC m_offscreenDC;
-    CDC m_imageDC;
+    // The bar images stay selected into their DCs: selecting a bitmap costs more than copying it.
+    CDC m_imageDC;       // holds the full-bar image
+    CDC m_emptyImageDC;  // holds the empty-bar image
+    HGDIOBJ m_prevImage = nullptr;
+    HGDIOBJ m_prevEmptyImage = nullptr;
     // Guards the off-screen image.
     CRITICAL_SECTION m_lock;
     CRect m_clientRect;

@@ -130,6 +130,8 @@ public:
     int MessageBox(const wchar_t* text, const wchar_t* caption = nullptr, UINT type = MB_OK);
     BOOL UpdateData(BOOL saveAndValidate = TRUE);
 
+    // Turns the window's redrawing off and on (WM_SETREDRAW).
+    void SetRedraw(BOOL redraw = TRUE) { SendMessage(WM_SETREDRAW, redraw); }
     // Scroll bars (bar: SB_HORZ, SB_VERT, or SB_CTL on a scroll-bar control) and scrolling the contents.
     int GetScrollPos(int bar) const { return ::GetScrollPos(m_hWnd, bar); }
     int SetScrollPos(int bar, int pos, BOOL redraw = TRUE) { return ::SetScrollPos(m_hWnd, bar, pos, redraw); }
