@@ -55,6 +55,12 @@ TEST(CBarChart, BarsStandWhereTheLayoutPutsThem)
     EXPECT_EQ(p.At(56 + 21, 90), kBackground) << "below the base: the names' strip";
     EXPECT_EQ(p.At(0, 60), RGB(140, 140, 140)) << "the frame";
     EXPECT_EQ(p.At(kWidth / 2, kHeight - 5), kBackground) << "the title band";
+
+    // Painting copies the image and leaves nothing invalid.
+    chart.Invalidate();
+    chart.UpdateWindow();
+    EXPECT_FALSE(::GetUpdateRect(chart.m_hWnd, nullptr, FALSE));
+    EXPECT_EQ(wintest::Capture(chart.m_hWnd).At(56 + 21, 60), Column(kRed, 21));
 }
 
 TEST(CBarChart, AValueBelowTheBaseDrawsNoBar)
