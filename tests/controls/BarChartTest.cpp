@@ -34,6 +34,17 @@ void MakeChart(CBarChart& chart, Host& host)
     chart.AddBar(L"B", kBlue, TRUE, 50.0);
 }
 
+// Puts the cursor there and waits (bounded) until the system reports it there: the tooltip compares
+// cursor positions.
+void MoveCursor(int x, int y)
+{
+    ::SetCursorPos(x, y);
+    const DWORD start = ::GetTickCount();
+    POINT now{};
+    while (::GetCursorPos(&now) && (now.x != x || now.y != y) && ::GetTickCount() - start < 5000)
+        ::Sleep(10);
+}
+
 COLORREF Column(COLORREF colour, int x)
 {
     return static_cast<COLORREF>(chart::BarColumnColour(colour, x, 40));
@@ -101,9 +112,15 @@ TEST(CBarChart, HoveringABarShowsItsTooltipAndLeavingHidesIt)
     CBarChart chart;
     MakeChart(chart, host);
     ASSERT_NE(chart.m_tip.m_hWnd, nullptr) << "tooltips were on at creation";
+    // The cursor goes back where it was, so that no later window test finds it over its window.
+    struct CursorBack {
+        POINT at{};
+        CursorBack() { ::GetCursorPos(&at); }
+        ~CursorBack() { ::SetCursorPos(at.x, at.y); }
+    } cursorBack;
     POINT screen{60, 50};
     ::ClientToScreen(chart.m_hWnd, &screen);
-    ::SetCursorPos(screen.x, screen.y);
+    MoveCursor(screen.x, screen.y);
 
     chart.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(60, 50));
     EXPECT_EQ(chart.m_barsPart.m_hoverIndex, 0);
@@ -124,7 +141,7 @@ TEST(CBarChart, HoveringABarShowsItsTooltipAndLeavingHidesIt)
     EXPECT_FALSE(chart.m_tip.IsWindowVisible());
 
     // Back over the bar: it opens again once the cursor has moved.
-    ::SetCursorPos(screen.x + 1, screen.y);
+    MoveCursor(screen.x + 1, screen.y);
     chart.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(61, 50));
     EXPECT_TRUE(chart.m_tip.IsWindowVisible());
     chart.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(static_cast<WORD>(-10), 50));  // outside the chart

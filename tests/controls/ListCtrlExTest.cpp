@@ -178,3 +178,26 @@ TEST_F(ListCtrlEx, CellsWrittenFromAnotherThreadArriveAndPaint)
     const wintest::Pixels screen = wintest::Capture(list.m_hWnd);
     EXPECT_TRUE(IsBlue(screen.At(110, Row(0).top + 3)));
 }
+
+TEST_F(ListCtrlEx, ScrollingRepaintsTheRowsBelowTheHeaderAndLeavesTheHeader)
+{
+    for (int i = 0; i < 40; ++i)
+        AddRow(L"x.exe", i % 2 ? L"80 %" : L"idle");
+    list.UpdateWindow();
+    CRect header;
+    list.GetHeaderCtrl()->GetWindowRect(&header);
+    list.ScreenToClient(&header);
+    ASSERT_GT(header.Height(), 0);
+
+    list.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), 0);
+    EXPECT_EQ(list.GetTopIndex(), 1);
+    const wintest::Pixels p = wintest::Capture(list.m_hWnd);
+    int headingPixels = 0;  // the dark pixels of the column headings
+    for (int y = header.top; y < header.bottom; ++y)
+        for (int x = 0; x < header.Width(); ++x)
+            headingPixels += GetRValue(p.At(x, y)) < 100 && GetGValue(p.At(x, y)) < 100;
+    EXPECT_GT(headingPixels, 20) << "the header is not painted over";
+    // The first row now on top is row 1 ("80 %"): its bar is drawn right under the header.
+    EXPECT_TRUE(IsBlue(p.At(104, Row(1).top + 3)));
+    EXPECT_EQ(Row(1).top, header.bottom);
+}

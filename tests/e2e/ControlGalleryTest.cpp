@@ -139,6 +139,8 @@ TEST(ControlGallery, EachControlDrawsInItsWindow)
     ASSERT_NE(chart, nullptr);
     RECT chartRect = ScreenRect(chart);
     const POINT overBar{chartRect.left + 17 + 44 + 20, chartRect.bottom - 3};
+    POINT cursorBefore{};
+    ::GetCursorPos(&cursorBefore);
     ::SetCursorPos(overBar.x, overBar.y);
     POINT client = overBar;
     ::ScreenToClient(chart, &client);
@@ -172,6 +174,7 @@ TEST(ControlGallery, EachControlDrawsInItsWindow)
     EXPECT_EQ(ScreenPixel(corner.x, corner.y), RGB(0x00, 0x20, 0x40));
     Save("controls-log", ScreenRect(log));
 
+    ::SetCursorPos(cursorBefore.x, cursorBefore.y);
     ::PostMessageW(window, WM_CLOSE, 0, 0);
     DWORD code = 0xDEAD;
     ASSERT_TRUE(gallery.WaitForExit(kExitTimeoutMs, &code));
