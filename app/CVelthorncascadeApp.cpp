@@ -14,6 +14,7 @@
 #include "app/sheet/MainPropertySheet.h"
 #include "app/sheet/OverviewStatus.h"
 #include "controls/COurTaskDlg.h"
+#include "controls/CBarChart.h"
 #include "controls/COurVisualManager.h"
 #include "engine/machine/AcpiWmi.h"
 #include "engine/core/CpuEngine.h"
@@ -53,6 +54,7 @@ CVelthorncascadeApp::CVelthorncascadeApp(const CSingleInstanceMutex* instanceMut
     RegisterControlClasses(kProgramControlClasses);
     CMFCVisualManager::SetDefaultManager<COurVisualManager>();
     COurTaskDlg::SetRememberedAnswers(&m_rememberedAnswers);
+    CBarChart::SetTemperatureUnitSource(&m_configStore.m_temperatureUnit);
 }
 
 CVelthorncascadeApp::~CVelthorncascadeApp()

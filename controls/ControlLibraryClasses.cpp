@@ -1,5 +1,6 @@
 #include "controls/ControlLibraryClasses.h"
 
+#include "controls/C2DPushGraph.h"
 #include "controls/CButtonVE2.h"
 #include "controls/CButtonVE2_Image.h"
 #include "controls/CButtonVE2_Menu.h"
@@ -39,6 +40,11 @@ BOOL RegisterVEWindowClass(WNDPROC procedure, LPCWSTR name)
     return ::RegisterClassW(&cls) != 0;
 }
 
+BOOL RegisterPushGraphClass()
+{
+    return C2DPushGraph::RegisterWindowClass();
+}
+
 BOOL RegisterButtonVE2Class()
 {
     return RegisterVEWindowClass(ControlClassProc<CButtonVE2>, L"CButtonVE2");
@@ -63,6 +69,7 @@ bool RegisterControlLibraryClasses()
 {
     // One line per class; the history graph's registration goes first.
     bool all = true;
+    all = RegisterPushGraphClass() && all;
     all = RegisterButtonVE2Class() && all;
     all = RegisterButtonVE2ImageClass() && all;
     all = RegisterButtonVE2MenuClass() && all;

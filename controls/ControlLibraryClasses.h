@@ -11,6 +11,7 @@
 // reported (creating such a window later fails in the ordinary way); true when all were registered.
 bool RegisterControlLibraryClasses();
 
+BOOL RegisterPushGraphClass();
 BOOL RegisterButtonVE2Class();
 BOOL RegisterButtonVE2ImageClass();
 BOOL RegisterButtonVE2MenuClass();

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "platform/afx/AfxWndClass.h"
 #include "platform/afx/CCmdUI.h"
 #include "platform/afx/CComboBox.h"
 #include "platform/afx/CDC.h"
@@ -13,8 +14,11 @@
 #include "platform/afx/CDialog.h"
 #include "platform/afx/CEdit.h"
 #include "platform/afx/CGdiObject.h"
+#include "platform/afx/CHeaderCtrl.h"
+#include "platform/afx/CListCtrl.h"
 #include "platform/afx/CMFCBaseTabCtrl.h"
 #include "platform/afx/CMFCLinkCtrl.h"
+#include "platform/afx/CMFCListCtrl.h"
 #include "platform/afx/CMFCPropertyPage.h"
 #include "platform/afx/CMFCPropertySheet.h"
 #include "platform/afx/CMFCPropertySheetCategoryInfo.h"
