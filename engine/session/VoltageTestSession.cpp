@@ -10,6 +10,7 @@
 #include "engine/core/CpuEngine.h"
 #include "engine/config/PowerSchemeGuard.h"
 #include "engine/core/SentMessageWait.h"
+#include "engine/machine/Machine.h"
 #include "engine/stress/StressLaunch.h"
 #include "engine/session/VoltageLogTexts.h"
 #include "platform/stress/StressWords.h"
@@ -157,15 +158,7 @@ public:
         return static_cast<uint64_t>(now.QuadPart / m_qpcFrequency * 1000 +
                                      now.QuadPart % m_qpcFrequency * 1000 / m_qpcFrequency);
     }
-    uint32_t TimeScale() override
-    {
-        const uint32_t* word = s.m_timeScaleWord.load();
-        if (word == nullptr)
-            return 1;
-        const uint32_t scale = static_cast<uint32_t>(
-            InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(const_cast<uint32_t*>(word)), 0, 0));
-        return scale < 1 ? 1 : scale;
-    }
+    uint32_t TimeScale() override { return Machine().TimeScale(); }
 
     // ---- IVoltageLogSink
     void Line(const std::wstring& text) override { s.WriteLog(text); }
@@ -276,7 +269,6 @@ CVoltageTestSession::~CVoltageTestSession()
 }
 
 void CVoltageTestSession::SetPowerSchemeGuard(CPowerSchemeGuard* guard) { m_pGuard = guard; }
-void CVoltageTestSession::SetTimeScaleWord(const uint32_t* word) { m_timeScaleWord.store(word); }
 void CVoltageTestSession::SetStopDialog(IStopDialog* dialog) { m_stopDialog = dialog; }
 void CVoltageTestSession::SetUiCallback(SessionUiCallback callback, void* context)
 {

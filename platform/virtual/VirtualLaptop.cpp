@@ -473,3 +473,9 @@ bool CVirtualLaptop::BindPowerScheme(PowerSchemeFunctions* functions)
     BindVirtualPowerSchemes(functions);
     return true;
 }
+
+uint32_t CVirtualLaptop::TimeScale()
+{
+    const uint32_t scale = LoadShared(&Control()->timeScale);
+    return scale < 1 ? 1 : scale;
+}

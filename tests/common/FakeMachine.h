@@ -219,6 +219,7 @@ public:
         return previous;
     }
     bool BindPowerScheme(PowerSchemeFunctions*) override { return false; }
+    uint32_t TimeScale() override { return 1; }
 
 private:
     DWORD_PTR AllProcessors() const

@@ -58,7 +58,6 @@ SessionOnLaptop::SessionOnLaptop(const char* profile, uint32_t scale, const std:
 
     session.reset(new CVoltageTestSession(&store, engine, folder));
     session->SetPowerSchemeGuard(&guard);
-    session->SetTimeScaleWord(&rig.laptop.Control()->timeScale);
     session->m_minutesPerVoltage = 1;
 }
 
