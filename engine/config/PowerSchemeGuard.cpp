@@ -1,6 +1,7 @@
 #include "engine/config/PowerSchemeGuard.h"
 
 #include <objbase.h>
+#include <powrprof.h>
 
 #include <cstring>
 
@@ -9,12 +10,6 @@
 
 namespace {
 
-// Documented Windows identifiers of the processor power settings.
-constexpr GUID kProcessorSettingsSubgroup = {0x54533251, 0x82be, 0x4824, {0x96, 0xc1, 0x47, 0xb6, 0x0b, 0x74, 0x0d, 0x00}};
-constexpr GUID kProcessorThrottleMaximum = {0xbc5038f7, 0x23e0, 0x4960, {0x96, 0xda, 0x33, 0xab, 0xaf, 0x59, 0x35, 0xec}};
-constexpr GUID kProcessorThrottleMinimum = {0x893dee8e, 0x2bef, 0x41e0, {0x89, 0xc6, 0xb5, 0x5d, 0x09, 0x29, 0x96, 0x4c}};
-
-constexpr int kAccessIndividualSetting = 18;  // PowerEnumerate: the settings of a subgroup
 constexpr DWORD kPinnedPercent = 100;
 // A subgroup has a handful of settings; the walk stops here whatever the enumeration says.
 constexpr ULONG kMaxSettingsWalked = 1024;
@@ -29,10 +24,10 @@ struct SavedSetting {
 
 // The order of the saved values, and the order in which RestoreOriginals writes them back.
 constexpr SavedSetting kSavedSettings[] = {
-    {kMaxStateAcValue, &kProcessorThrottleMaximum, true},
-    {kMaxStateDcValue, &kProcessorThrottleMaximum, false},
-    {kMinStateAcValue, &kProcessorThrottleMinimum, true},
-    {kMinStateDcValue, &kProcessorThrottleMinimum, false},
+    {kMaxStateAcValue, &GUID_PROCESSOR_THROTTLE_MAXIMUM, true},
+    {kMaxStateDcValue, &GUID_PROCESSOR_THROTTLE_MAXIMUM, false},
+    {kMinStateAcValue, &GUID_PROCESSOR_THROTTLE_MINIMUM, true},
+    {kMinStateDcValue, &GUID_PROCESSOR_THROTTLE_MINIMUM, false},
 };
 
 bool SameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -95,8 +90,8 @@ struct CPowerSchemeGuard::Core {
         DWORD size = sizeof value;
         ULONG type = 0;
         const auto read = s.ac ? functions.PowerReadACValue : functions.PowerReadDCValue;
-        if (read(nullptr, &scheme, &kProcessorSettingsSubgroup, s.setting, &type, reinterpret_cast<UCHAR*>(&value),
-                 &size) != ERROR_SUCCESS ||
+        if (read(nullptr, &scheme, &GUID_PROCESSOR_SETTINGS_SUBGROUP, s.setting, &type,
+                 reinterpret_cast<UCHAR*>(&value), &size) != ERROR_SUCCESS ||
             size != sizeof value)
             return false;  // a value that cannot be read is left alone
         if (value == kPinnedPercent)
@@ -106,7 +101,7 @@ struct CPowerSchemeGuard::Core {
         if (!SaveOriginal(scheme, s.name, value))
             return false;
         const auto write = s.ac ? functions.PowerWriteACValueIndex : functions.PowerWriteDCValueIndex;
-        write(nullptr, &scheme, &kProcessorSettingsSubgroup, s.setting, kPinnedPercent);
+        write(nullptr, &scheme, &GUID_PROCESSOR_SETTINGS_SUBGROUP, s.setting, kPinnedPercent);
         return true;
     }
 
@@ -125,8 +120,8 @@ struct CPowerSchemeGuard::Core {
         for (ULONG index = 0; index < kMaxSettingsWalked; ++index) {
             GUID setting{};
             DWORD size = sizeof setting;
-            if (functions.PowerEnumerate(nullptr, &scheme, &kProcessorSettingsSubgroup, kAccessIndividualSetting, index,
-                                         reinterpret_cast<UCHAR*>(&setting), &size) != ERROR_SUCCESS)
+            if (functions.PowerEnumerate(nullptr, &scheme, &GUID_PROCESSOR_SETTINGS_SUBGROUP, ACCESS_INDIVIDUAL_SETTING,
+                                         index, reinterpret_cast<UCHAR*>(&setting), &size) != ERROR_SUCCESS)
                 break;
             if (size != sizeof setting)
                 continue;
@@ -170,7 +165,7 @@ struct CPowerSchemeGuard::Core {
                     // dropped like a value whose write-back failed.
                     if (isGuid && value <= kPinnedPercent) {
                         const auto write = s.ac ? functions.PowerWriteACValueIndex : functions.PowerWriteDCValueIndex;
-                        write(nullptr, &scheme, &kProcessorSettingsSubgroup, s.setting, value);
+                        write(nullptr, &scheme, &GUID_PROCESSOR_SETTINGS_SUBGROUP, s.setting, value);
                     }
                     registry.DeleteValue(s.name);
                 }
