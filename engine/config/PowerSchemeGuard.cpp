@@ -7,6 +7,7 @@
 
 #include "engine/config/ConfigStore.h"
 #include "engine/config/Registry.h"
+#include "engine/core/ScopedLock.h"
 
 namespace {
 
@@ -31,17 +32,6 @@ constexpr SavedSetting kSavedSettings[] = {
 };
 
 bool SameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-class Lock {
-public:
-    explicit Lock(CRITICAL_SECTION* cs) : m_cs(cs) { EnterCriticalSection(m_cs); }
-    ~Lock() { LeaveCriticalSection(m_cs); }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-
-private:
-    CRITICAL_SECTION* m_cs;
-};
 
 }  // namespace
 
@@ -109,7 +99,7 @@ struct CPowerSchemeGuard::Core {
     {
         if (!CanEnforce())
             return 0;
-        Lock hold(&lock);
+        ScopedLock hold(lock);
         GUID* active = nullptr;
         if (functions.PowerGetActiveScheme(nullptr, &active) != ERROR_SUCCESS || active == nullptr)
             return 0;
@@ -140,7 +130,7 @@ struct CPowerSchemeGuard::Core {
         // Without the functions nothing can be written back, so the saved values stay for a run that can.
         if (!CanEnforce())
             return;
-        Lock hold(&lock);
+        ScopedLock hold(lock);
         HKEY substitutions = nullptr;
         if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, substitutionsPath.c_str(), 0, KEY_ALL_ACCESS, &substitutions) ==
             ERROR_SUCCESS) {
@@ -221,7 +211,7 @@ void CPowerSchemeGuard::RestoreOriginals() { m_core->RestoreOriginals(); }
 
 int CPowerSchemeGuard::SaveOriginalValue(const GUID& scheme, const wchar_t* name, DWORD value)
 {
-    Lock hold(&m_core->lock);
+    ScopedLock hold(m_core->lock);
     return m_core->SaveOriginal(scheme, name, value);
 }
 

@@ -6,11 +6,12 @@
 #include <string>
 
 #include "engine/core/CpuEngine.h"
+#include "engine/core/ScopedLock.h"
 #include "engine/cpu/DebugLog.h"
 
 void CCpuEngine::ApplySettings(const CpuManagementSettings& s)
 {
-    LockAll();
+    AllLocks hold(*this);
     m_transitionsOn = s.transitionsOn;
     m_throttlingOn = s.throttlingOn;
     const size_t states = std::min<size_t>(m_pStates.size(), kStateEnabledSlots);
@@ -26,88 +27,80 @@ void CCpuEngine::ApplySettings(const CpuManagementSettings& s)
     m_decreaseThreshold = s.decreaseThreshold;
     m_scaleBySpeed = s.scaleBySpeed;
     m_upDownPolicy = s.upDownPolicy;
-    UnlockAll();
 }
 
 void CCpuEngine::SetManualState(int vid, int fid)
 {
-    LockAll();
+    AllLocks hold(*this);
     m_governorOn = 0;
     m_manualMode = 1;
     m_manualVid = vid;
     m_manualFid = fid;
-    EnterCriticalSection(&m_readingsLock);
+    ScopedLock readings(m_readingsLock);
     for (unsigned c = 0; c < m_coreCount; ++c) {
         m_coreSetVid[c] = vid;
         m_coreSetFid[c] = fid;
     }
-    LeaveCriticalSection(&m_readingsLock);
-    UnlockAll();
 }
 
 void CCpuEngine::StartGovernor()
 {
-    LockAll();
+    AllLocks hold(*this);
     m_manualMode = 0;
     m_governorOn = 1;
-    UnlockAll();
 }
 
 void CCpuEngine::StopGovernor()
 {
-    LockAll();
+    AllLocks hold(*this);
     m_governorOn = 0;
-    UnlockAll();
 }
 
 void CCpuEngine::EndManualState()
 {
-    LockAll();
+    AllLocks hold(*this);
     m_manualMode = 0;
-    UnlockAll();
 }
 
 void CCpuEngine::EnableThrottling()
 {
-    LockAll();
+    AllLocks hold(*this);
     m_throttlingOn = 1;
-    UnlockAll();
 }
 
 void CCpuEngine::DisableThrottling()
 {
-    LockAll();
+    AllLocks hold(*this);
     m_throttlingOn = 0;
-    UnlockAll();
 }
 
 uint8_t CCpuEngine::IsGovernorOn()
 {
-    LockAll();
-    const uint8_t on = m_governorOn;
-    UnlockAll();
-    return on;
+    AllLocks hold(*this);
+    return m_governorOn;
 }
 
 int CCpuEngine::WriteDebugLog(FILE* file)
 {
     if (file == nullptr)
         return 1;
-    LockAll();
-    DebugLogData d;
-    d.coreCount = m_coreCount;
-    d.busClockKhz = m_busClockKhz;
-    d.halfBusClockKhz = m_halfBusClockKhz;
-    d.superLfm = m_superLfm;
-    d.fractionalRatios = m_fractionalRatios;
-    d.acpi = FirstAcpiRecord();
-    d.minFid = m_coreMinFid[0];
-    d.maxFid = m_coreMaxFid[0];
-    d.minVid = m_coreMinVid[0];
-    d.maxVid = m_coreMaxVid[0];
-    d.scale = Scale();
-    const std::string text = FormatDebugLog(d);
-    UnlockAll();
+    std::string text;
+    {
+        AllLocks hold(*this);
+        DebugLogData d;
+        d.coreCount = m_coreCount;
+        d.busClockKhz = m_busClockKhz;
+        d.halfBusClockKhz = m_halfBusClockKhz;
+        d.superLfm = m_superLfm;
+        d.fractionalRatios = m_fractionalRatios;
+        d.acpi = FirstAcpiRecord();
+        d.minFid = m_coreMinFid[0];
+        d.maxFid = m_coreMaxFid[0];
+        d.minVid = m_coreMinVid[0];
+        d.maxVid = m_coreMaxVid[0];
+        d.scale = Scale();
+        text = FormatDebugLog(d);
+    }
 
     _setmode(_fileno(file), _O_BINARY);
     fwrite(text.data(), 1, text.size(), file);

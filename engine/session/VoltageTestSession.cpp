@@ -9,6 +9,7 @@
 #include "engine/cpu/CpuCodes.h"
 #include "engine/core/CpuEngine.h"
 #include "engine/config/PowerSchemeGuard.h"
+#include "engine/core/ScopedLock.h"
 #include "engine/core/SentMessageWait.h"
 #include "engine/machine/Machine.h"
 #include "engine/stress/StressLaunch.h"
@@ -62,12 +63,11 @@ public:
         // need not be reported back.
         constexpr int kReported = kFidRatioMask | kFidHalfRatio;
         const unsigned cores = std::min<unsigned>(engine->m_coreCount, kMaxCores);
-        EnterCriticalSection(&engine->m_readingsLock);
+        ScopedLock readings(engine->m_readingsLock);
         bool all = cores > 0;
         for (unsigned c = 0; c < cores; ++c)
             all = all && engine->m_coreVid[c] == (vid & kVidMask) &&
                   (engine->m_coreFid[c] & kReported) == (fid & kReported);
-        LeaveCriticalSection(&engine->m_readingsLock);
         return all;
     }
     int CoreCount() override
