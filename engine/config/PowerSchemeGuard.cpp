@@ -196,9 +196,8 @@ CPowerSchemeGuard::~CPowerSchemeGuard()
     // This also restores values saved by an earlier run that crashed while its guard was on.
     if (ReapOldThread(kStopWaitMs))
         m_core->RestoreOriginals();
-    // A thread that still has not ended keeps the shared state alive until it does; only the handle goes.
-    if (m_thread != nullptr)
-        CloseHandle(m_thread);
+    // A thread that still has not ended keeps the shared state alive until it does; only the handle goes
+    // (with m_thread).
 }
 
 bool CPowerSchemeGuard::CanEnforce() const { return m_core->CanEnforce(); }
@@ -236,12 +235,11 @@ DWORD WINAPI CPowerSchemeGuard::ThreadProc(LPVOID param)
 
 bool CPowerSchemeGuard::ReapOldThread(DWORD waitMs)
 {
-    if (m_thread == nullptr)
+    if (!m_thread.Valid())
         return true;
-    if (WaitForSingleObject(m_thread, waitMs) != WAIT_OBJECT_0)
+    if (WaitForSingleObject(m_thread.Get(), waitMs) != WAIT_OBJECT_0)
         return false;
-    CloseHandle(m_thread);
-    m_thread = nullptr;
+    m_thread.Reset();
     return true;
 }
 
@@ -259,8 +257,8 @@ bool CPowerSchemeGuard::Start()
     due.QuadPart = kFirstTickDue;
     SetWaitableTimer(core.timer, &due, kTickPeriodMs, nullptr, nullptr, FALSE);
     auto* ref = new std::shared_ptr<Core>(m_core);
-    m_thread = CreateThread(nullptr, 0, ThreadProc, ref, 0, nullptr);
-    if (m_thread == nullptr) {
+    m_thread.Reset(CreateThread(nullptr, 0, ThreadProc, ref, 0, nullptr));
+    if (!m_thread.Valid()) {
         delete ref;
         CancelWaitableTimer(core.timer);
         return false;
@@ -275,7 +273,7 @@ void CPowerSchemeGuard::Stop()
         return;
     Core& core = *m_core;
     SetEvent(core.stopEvent);
-    const DWORD result = WaitForSingleObject(m_thread, kStopWaitMs);
+    const DWORD result = WaitForSingleObject(m_thread.Get(), kStopWaitMs);
     CancelWaitableTimer(core.timer);
     m_running = 0;
     if (result != WAIT_OBJECT_0) {
@@ -285,8 +283,7 @@ void CPowerSchemeGuard::Stop()
         // at exit, once the lock is free.
         return;
     }
-    CloseHandle(m_thread);
-    m_thread = nullptr;
+    m_thread.Reset();
     ResetEvent(core.stopEvent);
     if (core.CanEnforce())
         core.RestoreOriginals();
