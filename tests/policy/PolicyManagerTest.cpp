@@ -206,6 +206,23 @@ void Pump()
     }
 }
 
+// Whether a row of the list shows this process id in its id column.
+bool HasRowOfProcess(HWND list, DWORD pid)
+{
+    const int rows = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int row = 0; row < rows; ++row) {
+        wchar_t text[32] = {};
+        LVITEMW item = {};
+        item.iSubItem = 1;
+        item.pszText = text;
+        item.cchTextMax = 32;
+        SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+        if (std::to_wstring(pid) == text)
+            return true;
+    }
+    return false;
+}
+
 bool ChildRunning(const wchar_t* commandLine, PROCESS_INFORMATION* pi)
 {
     STARTUPINFOW si = {sizeof si};
@@ -270,13 +287,16 @@ TEST(PolicyManagerLiveness, ListAttachedWhileProfilesApplyAndProgramsComeAndGo)
     const std::wstring cmdLine = L"\"" + child + L"\" /c ping -n 30 127.0.0.1 > nul";
     ASSERT_TRUE(ChildRunning(cmdLine.c_str(), &pi));
     EXPECT_TRUE(pumpUntil([&] { return engine.m_transitionsOn == 0; }, 15000)) << "listed program started";
-    EXPECT_GT(static_cast<int>(SendMessageW(window.list, LVM_GETITEMCOUNT, 0, 0)), 0);
+    EXPECT_TRUE(pumpUntil([&] { return HasRowOfProcess(window.list, pi.dwProcessId); }, 15000))
+        << "the started program got its row";
 
     TerminateProcess(pi.hProcess, 0);
     WaitForSingleObject(pi.hProcess, 10000);
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
     EXPECT_TRUE(pumpUntil([&] { return engine.m_transitionsOn == 1; }, 15000)) << "listed program ended";
+    EXPECT_TRUE(pumpUntil([&] { return !HasRowOfProcess(window.list, pi.dwProcessId); }, 15000))
+        << "the ended program's row went";
 
     // Detach as the page does: paused first, then the link cleared, on a thread of its own.
     manager.m_appListPaused = 1;
