@@ -42,8 +42,8 @@ if ! $WINE "$bin/MainWindowCtl.exe" wait-shown 60; then
   echo "run: the main window did not appear" >&2
   exit 1
 fi
-mkdir -p "$TARNWICK_BUILD_ROOT/screenshots"
-shot="$TARNWICK_BUILD_ROOT/screenshots/tarnwick-main-window.png"
+mkdir -p "$TARNWICK_SCREENSHOTS"
+shot="$TARNWICK_SCREENSHOTS/tarnwick-main-window.png"
 xwd -root -silent | convert xwd:- "png:$shot"
 echo "run: screenshot of the main window: $shot"
 $WINE "$bin/MainWindowCtl.exe" exit 30

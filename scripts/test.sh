@@ -19,6 +19,7 @@ ensure_wine_prefix
 [ -n "${DISPLAY:-}" ] || start_xvfb
 start_wineserver
 
+mkdir -p "$TARNWICK_SCREENSHOTS"
 status=0
 echo "== native tests (sanitizers, fuzzing)"
 ctest --test-dir "$TARNWICK_BUILD_ROOT/native" --output-on-failure -j "$JOBS" || status=1

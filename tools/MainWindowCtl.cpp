@@ -9,18 +9,14 @@
 #include <cstdio>
 #include <cwchar>
 
-#include "app/AppTexts.h"
 #include "app/CVelthorncascadeDlg.h"
+#include "tests/common/MainWindowSearch.h"
+#include "tests/common/PollUntil.h"
 
 namespace {
 
 constexpr UINT kSendTimeoutMs = 5000;
 constexpr DWORD kPollMs = 50;
-
-HWND MainWindow()
-{
-    return ::FindWindowW(kDialogClassName, kMainWindowTitle);
-}
 
 bool Send(HWND window, UINT msg, WPARAM wParam)
 {
@@ -28,39 +24,38 @@ bool Send(HWND window, UINT msg, WPARAM wParam)
     return ::SendMessageTimeoutW(window, msg, wParam, 0, SMTO_ABORTIFHUNG, kSendTimeoutMs, &result) != 0;
 }
 
-int WaitShown(ULONGLONG deadline)
+int WaitShown(DWORD timeoutMs)
 {
-    for (;;) {
-        HWND window = MainWindow();
-        // Two sent messages: the first is handled as the window's loop looks for messages, which then
-        // goes idle (where the window is first shown); the second after that.
-        if (window != nullptr && Send(window, WM_NULL, 0) && Send(window, WM_NULL, 0) && ::IsWindowVisible(window)) {
-            ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-            Send(window, WM_NULL, 0);
-            return 0;
-        }
-        if (::GetTickCount64() >= deadline) {
-            std::fprintf(stderr, "MainWindowCtl: the main window was not shown in time\n");
-            return 1;
-        }
-        ::Sleep(kPollMs);
+    HWND window = nullptr;
+    // Two sent messages: the first is handled as the window's loop looks for messages, which then goes idle
+    // (where the window is first shown); the second after that.
+    const bool shown = PollUntil(
+        [&] {
+            window = FindMainWindow();
+            return window != nullptr && Send(window, WM_NULL, 0) && Send(window, WM_NULL, 0) &&
+                   ::IsWindowVisible(window);
+        },
+        timeoutMs, kPollMs);
+    if (!shown) {
+        std::fprintf(stderr, "MainWindowCtl: the main window was not shown in time\n");
+        return 1;
     }
+    ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Send(window, WM_NULL, 0);
+    return 0;
 }
 
-int Exit(ULONGLONG deadline)
+int Exit(DWORD timeoutMs)
 {
-    HWND window = MainWindow();
+    HWND window = FindMainWindow();
     if (window == nullptr) {
         std::fprintf(stderr, "MainWindowCtl: no main window\n");
         return 1;
     }
     ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(ID_TRAY_EXIT, 0), 0);
-    while (::IsWindow(window)) {
-        if (::GetTickCount64() >= deadline) {
-            std::fprintf(stderr, "MainWindowCtl: the main window did not close in time\n");
-            return 1;
-        }
-        ::Sleep(kPollMs);
+    if (!PollUntil([&] { return !::IsWindow(window); }, timeoutMs, kPollMs)) {
+        std::fprintf(stderr, "MainWindowCtl: the main window did not close in time\n");
+        return 1;
     }
     return 0;
 }
@@ -73,11 +68,11 @@ int wmain(int argc, wchar_t** argv)
         std::fprintf(stderr, "usage: MainWindowCtl wait-shown|exit <seconds>\n");
         return 2;
     }
-    const ULONGLONG deadline = ::GetTickCount64() + 1000ull * wcstoul(argv[2], nullptr, 10);
+    const DWORD timeoutMs = 1000 * static_cast<DWORD>(wcstoul(argv[2], nullptr, 10));
     if (std::wcscmp(argv[1], L"wait-shown") == 0)
-        return WaitShown(deadline);
+        return WaitShown(timeoutMs);
     if (std::wcscmp(argv[1], L"exit") == 0)
-        return Exit(deadline);
+        return Exit(timeoutMs);
     std::fprintf(stderr, "usage: MainWindowCtl wait-shown|exit <seconds>\n");
     return 2;
 }

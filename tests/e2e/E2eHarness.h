@@ -49,9 +49,6 @@ public:
     ChildProcess child;
 };
 
-// A top-level window of the process with this class and caption (hidden ones too); null when none.
-HWND FindTopLevel(DWORD processId, const wchar_t* className, const wchar_t* caption);
-
 // Sends a message with a bound; false when the window did not answer in time.
 bool Send(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result = nullptr);
 // Until the window's thread has handled what was sent before and its message loop has gone idle once.
@@ -71,7 +68,8 @@ void DeleteProductKey();
 std::vector<uint8_t> ReadProductValue(const wchar_t* name);
 bool WriteProductValue(const wchar_t* name, const std::vector<uint8_t>& bytes);
 
-// The whole display as a PNG (xwd -root through ImageMagick) under the test's folder, screenshots/<name>.png;
+// The whole display as a PNG (xwd -root through ImageMagick), <name>.png in the folder TARNWICK_SCREENSHOTS
+// names (a Unix path; the scripts set it to <build root>/screenshots), else in screenshots beside the test;
 // the Unix path of the file, empty when it could not be made.
 std::string SaveScreenshot(const std::string& name);
 

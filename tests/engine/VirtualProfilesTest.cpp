@@ -3,11 +3,10 @@
 
 #include <string>
 
+#include "tests/common/PollUntil.h"
 #include "tests/engine/EngineOnLaptop.h"
 
 namespace {
-
-constexpr DWORD kWaitMs = 15000;
 
 std::vector<LPARAM> g_powerMessages;
 
@@ -16,22 +15,6 @@ LRESULT CALLBACK PowerWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
     if (m == WM_POWERSOURCECHANGED)
         g_powerMessages.push_back(lp);
     return DefWindowProcW(w, m, wp, lp);
-}
-
-template <typename Condition>
-bool WaitUntil(Condition condition, DWORD timeoutMs = kWaitMs)
-{
-    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    for (;;) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
-        if (condition())
-            return true;
-        if (GetTickCount64() >= deadline)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
 }
 
 // The FID bytes the laptop's cores have been asked for.
@@ -172,12 +155,12 @@ TEST(VirtualProfiles, PackageGovernorOnTheMobileCore2Duo)
     CCpuEngine& e = l.Start();
     e.ApplySettings(CpuManagementSettings());   // up at 60 %, down below 40 %
     e.StartGovernor();
-    ASSERT_TRUE(WaitUntil([&] { return RequestedFids(l, {6, 6}); })) << "idle lowers the package";
+    ASSERT_TRUE(PollUntil([&] { return RequestedFids(l, {6, 6}); })) << "idle lowers the package";
     l.control.SetCoreLoad(1, 100);
-    ASSERT_TRUE(WaitUntil([&] { return RequestedFids(l, {12, 12}); })) << "one busy core raises it";
-    ASSERT_TRUE(WaitUntil([&] { return e.m_coreFid[0] == 12 && e.m_coreFid[1] == 12; }));
+    ASSERT_TRUE(PollUntil([&] { return RequestedFids(l, {12, 12}); })) << "one busy core raises it";
+    ASSERT_TRUE(PollUntil([&] { return e.m_coreFid[0] == 12 && e.m_coreFid[1] == 12; }));
     l.control.SetCoreLoad(1, 30);
-    ASSERT_TRUE(WaitUntil([&] { return RequestedFids(l, {6, 6}); })) << "below 40 % it comes down again";
+    ASSERT_TRUE(PollUntil([&] { return RequestedFids(l, {6, 6}); })) << "below 40 % it comes down again";
 }
 
 TEST(VirtualProfiles, PerCoreGovernorOnNehalem)
@@ -189,13 +172,13 @@ TEST(VirtualProfiles, PerCoreGovernorOnNehalem)
     e.ApplySettings(CpuManagementSettings());
     e.StartGovernor();
     // The table starts at ratio 6; the processor holds the requests at its own lowest, 9.
-    ASSERT_TRUE(WaitUntil([&] { return RequestedFids(l, {6, 6, 6, 6}); }));
-    EXPECT_TRUE(WaitUntil([&] { return l.State().cores[0].fid == 9; }));
+    ASSERT_TRUE(PollUntil([&] { return RequestedFids(l, {6, 6, 6, 6}); }));
+    EXPECT_TRUE(PollUntil([&] { return l.State().cores[0].fid == 9; }));
     l.control.SetCoreLoad(2, 100);
-    ASSERT_TRUE(WaitUntil([&] { return RequestedFids(l, {6, 6, 20, 6}); })) << "only the busy core rises";
+    ASSERT_TRUE(PollUntil([&] { return RequestedFids(l, {6, 6, 20, 6}); })) << "only the busy core rises";
     l.control.SetCoreLoad(2, 0);
     l.control.SetCoreLoad(0, 100);
-    ASSERT_TRUE(WaitUntil([&] { return RequestedFids(l, {20, 6, 6, 6}); }));
+    ASSERT_TRUE(PollUntil([&] { return RequestedFids(l, {20, 6, 6, 6}); }));
 }
 
 TEST(VirtualProfiles, DebugLogOfTheMobileCore2Duo)
@@ -283,11 +266,11 @@ TEST(VirtualProfiles, PowerSourceOfTheLaptop)
     HWND hwnd = CreateWindowW(wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
     e.m_hNotifyWnd = hwnd;
     l.control.SetPowerSource(kPowerOnBattery);
-    ASSERT_TRUE(WaitUntil([&] { return g_powerMessages.size() == 1; }));
+    ASSERT_TRUE(PollUntil([&] { return g_powerMessages.size() == 1; }));
     l.control.SetPowerSource(kPowerOnAc);
-    ASSERT_TRUE(WaitUntil([&] { return g_powerMessages.size() == 2; }));
+    ASSERT_TRUE(PollUntil([&] { return g_powerMessages.size() == 2; }));
     l.control.SetPowerSource(kPowerUnknown);
-    ASSERT_TRUE(WaitUntil([&] { return g_powerMessages.size() == 3; }));
+    ASSERT_TRUE(PollUntil([&] { return g_powerMessages.size() == 3; }));
     EXPECT_EQ(g_powerMessages, (std::vector<LPARAM>{0, 1, 255}));
     e.m_hNotifyWnd = nullptr;
     DestroyWindow(hwnd);

@@ -9,6 +9,8 @@
 
 #include "engine/core/CpuEngine.h"
 #include "engine/core/CpuManagementSettings.h"
+#include "engine/core/ScopedLock.h"
+#include "tests/common/PollUntil.h"
 #include "tests/engine/EngineOnLaptop.h"
 
 namespace {
@@ -41,11 +43,10 @@ protected:
 
     void SetRunning(std::initializer_list<std::wstring> paths)
     {
-        EnterCriticalSection(manager->Lock());
+        ScopedLock hold(*manager->Lock());
         ClearProcessList(&manager->m_processes);
         for (const std::wstring& p : paths)
             manager->m_processes.push_back(Running(p));
-        LeaveCriticalSection(manager->Lock());
     }
 
     CCpuEngine engine;
@@ -225,7 +226,8 @@ bool HasRowOfProcess(HWND list, DWORD pid)
 
 bool ChildRunning(const wchar_t* commandLine, PROCESS_INFORMATION* pi)
 {
-    STARTUPINFOW si = {sizeof si};
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
     std::wstring cmd = commandLine;
     return CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, pi) != 0;
 }
@@ -267,16 +269,14 @@ TEST(PolicyManagerLiveness, ListAttachedWhileProfilesApplyAndProgramsComeAndGo)
         }
     });
 
+    // Polls while this thread applies the profile over and over, as the pages do.
     auto pumpUntil = [&](auto done, DWORD limitMs) {
-        const ULONGLONG end = GetTickCount64() + limitMs;
-        while (GetTickCount64() < end) {
-            manager.ApplyProfile(manager.CurrentPowerSource());
-            Pump();
-            if (done())
-                return true;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        }
-        return false;
+        return PollUntil(
+            [&] {
+                manager.ApplyProfile(manager.CurrentPowerSource());
+                return done();
+            },
+            limitMs, 20);
     };
 
     const int rowsBefore = static_cast<int>(SendMessageW(window.list, LVM_GETITEMCOUNT, 0, 0));
