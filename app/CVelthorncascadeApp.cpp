@@ -23,7 +23,6 @@
 #include "engine/config/PowerSchemeGuard.h"
 #include "engine/stress/StressLaunch.h"
 #include "engine/session/VoltageTestSession.h"
-#include "platform/virtual/VirtualLaptop.h"
 #include "platform/virtual/VirtualLaptopStartup.h"
 
 namespace {
@@ -168,9 +167,6 @@ void CVelthorncascadeApp::CreateEngine()
 void CVelthorncascadeApp::CreateVoltageTestSession()
 {
     m_pVoltageTestSession = new CVoltageTestSession(&m_configStore, m_pCpuEngine);
-    // On the virtual laptop the test's waits follow the model's time scale; a real machine never scales.
-    if (CVirtualLaptop* laptop = InstalledVirtualLaptop())
-        m_pVoltageTestSession->SetTimeScaleWord(&laptop->Control()->timeScale);
 }
 
 void CVelthorncascadeApp::OpenConfigurationSession()

@@ -16,15 +16,16 @@
 #include <string>
 #include <vector>
 
-#include "app/AppTexts.h"
 #include "app/CVelthorncascadeDlg.h"
 #include "platform/virtual/LaptopProfileModel.h"
 #include "tests/common/AcceptedAgreements.h"
+#include "tests/common/MainWindowSearch.h"
+#include "tests/common/PollUntil.h"
 
 namespace {
 
 constexpr DWORD kPollMs = 2;
-constexpr ULONGLONG kStartBoundMs = 60000;
+constexpr DWORD kStartBoundMs = 60000;
 constexpr DWORD kExitBoundMs = 30000;
 // The engine's start-up: one 10 ms settle before it reads the limits, then 20 reads of IA32_PERF_STATUS
 // 10 ms apart on each of at most four cores (engine/CpuEnginePStates.cpp).
@@ -49,27 +50,6 @@ std::wstring ProgramPath()
     return module.substr(0, module.find_last_of(L"\\/") + 1) + L"..\\bin\\Tarnwick.exe";
 }
 
-struct Search {
-    DWORD processId;
-    HWND found;
-};
-
-BOOL CALLBACK FindShownMainWindow(HWND window, LPARAM param)
-{
-    auto* s = reinterpret_cast<Search*>(param);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner != s->processId || !IsWindowVisible(window))
-        return TRUE;
-    wchar_t className[16] = {}, title[32] = {};
-    GetClassNameW(window, className, 16);
-    GetWindowTextW(window, title, 32);
-    if (wcscmp(className, kDialogClassName) != 0 || wcscmp(title, kMainWindowTitle) != 0)
-        return TRUE;
-    s->found = window;
-    return FALSE;
-}
-
 struct Sample {
     double shownMs = -1;  // process creation to the main window shown
     double exitMs = -1;   // Exit to the process's end
@@ -87,18 +67,19 @@ Sample StartOnce(const std::wstring& program)
     if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &info))
         return sample;
-    Search search{info.dwProcessId, nullptr};
-    const ULONGLONG deadline = GetTickCount64() + kStartBoundMs;
-    while (search.found == nullptr && GetTickCount64() < deadline &&
-           WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT) {
-        EnumWindows(FindShownMainWindow, reinterpret_cast<LPARAM>(&search));
-        if (search.found == nullptr)
-            Sleep(kPollMs);
-    }
-    if (search.found != nullptr) {
+    HWND shown = nullptr;
+    PollUntil(
+        [&] {
+            const HWND window = FindMainWindow(info.dwProcessId);
+            if (window != nullptr && IsWindowVisible(window))
+                shown = window;
+            return shown != nullptr || WaitForSingleObject(info.hProcess, 0) != WAIT_TIMEOUT;
+        },
+        kStartBoundMs, kPollMs);
+    if (shown != nullptr) {
         sample.shownMs = NowMs() - start;
         const double exitStart = NowMs();
-        PostMessageW(search.found, WM_COMMAND, MAKEWPARAM(ID_TRAY_EXIT, 0), 0);
+        PostMessageW(shown, WM_COMMAND, MAKEWPARAM(ID_TRAY_EXIT, 0), 0);
         if (WaitForSingleObject(info.hProcess, kExitBoundMs) == WAIT_OBJECT_0)
             sample.exitMs = NowMs() - exitStart;
     }

@@ -1,7 +1,7 @@
 // Time per squaring of the stress kit at 128K, 256K, 512K and 1024K words on one thread (with the best
 // arithmetic for this processor and with SSE2 alone), beside GMP squaring plus reduction modulo 2^p - 1
-// for the same p where GMP is built in, and the sustained rate with one worker per core. Prints; never
-// judges.
+// for the same p where GMP is built in, and the sustained rate with one worker per core; in the Windows tree
+// also how long the program's stop of a running torture test takes. Prints; never judges.
 //
 //   stress_bench [seconds per measurement, default 1]
 //   stress_bench --table     runs every residue-table row at its length (one row per core at a time) and
@@ -21,6 +21,9 @@
 
 #ifdef TARNWICK_BENCH_GMP
 #include <gmp.h>
+#endif
+#ifdef _WIN32
+#include "engine/stress/StressLaunch.h"
 #endif
 
 using stresskit::FftSetupStatus;
@@ -138,6 +141,26 @@ void CheckTable() {
     }
 }
 
+#ifdef _WIN32
+// Milliseconds from StopStressTest's call to its return, with two real torture workers squaring at 1024K:
+// the median of five launches.
+double StopMs() {
+    InitStressEngine();
+    std::vector<double> samples;
+    for (int i = 0; i < 5; ++i) {
+        if (StartStressTest(2, 1, [](void*, int) {}, nullptr) != 0) {
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // set up and square a while
+        const double start = Seconds();
+        StopStressTest(false);
+        samples.push_back(1000.0 * (Seconds() - start));
+    }
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -200,5 +223,8 @@ int main(int argc, char** argv) {
     std::printf("sustained, 1024K, %u workers (one per core): %.1f squarings/s in all, %.3f ms per squaring per "
                 "worker\n",
                 workers, done / elapsed, 1000.0 * elapsed * workers / std::max(1, done));
+#ifdef _WIN32
+    std::printf("stop of a running torture test (2 workers, 1024K), median of 5: %.0f ms\n", StopMs());
+#endif
     return 0;
 }

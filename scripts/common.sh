@@ -4,6 +4,8 @@
 TARNWICK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 TARNWICK_BUILD_ROOT="${TARNWICK_BUILD_ROOT:-$TARNWICK_ROOT/build}"
 JOBS="${JOBS:-$(nproc)}"
+# Every screenshot of a run or a test (the e2e harness reads the variable; without it, beside the test).
+export TARNWICK_SCREENSHOTS="$(realpath -m "$TARNWICK_BUILD_ROOT")/screenshots"
 
 # configure_tree NAME [cmake args...]: configures build/NAME once (and again when CMake asks for it).
 configure_tree() {

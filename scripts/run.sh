@@ -44,13 +44,13 @@ fi
 
 $WINE "$bin/Tarnwick.exe" &
 program=$!
-mkdir -p "$TARNWICK_BUILD_ROOT/screenshots"
+mkdir -p "$TARNWICK_SCREENSHOTS"
 for dialog in eula notice; do
   if ! $WINE "$bin/MainWindowCtl.exe" wait-dialog "$dialog" 60; then
     echo "run: the $dialog dialog did not appear" >&2
     exit 1
   fi
-  shot="$TARNWICK_BUILD_ROOT/screenshots/tarnwick-$dialog-dialog.png"
+  shot="$TARNWICK_SCREENSHOTS/tarnwick-$dialog-dialog.png"
   xwd -root -silent | convert xwd:- "png:$shot"
   echo "run: screenshot of the $dialog dialog: $shot"
   $WINE "$bin/MainWindowCtl.exe" accept "$dialog" 30
@@ -59,7 +59,7 @@ if ! $WINE "$bin/MainWindowCtl.exe" wait-shown 60; then
   echo "run: the main window did not appear" >&2
   exit 1
 fi
-shot="$TARNWICK_BUILD_ROOT/screenshots/tarnwick-main-window.png"
+shot="$TARNWICK_SCREENSHOTS/tarnwick-main-window.png"
 xwd -root -silent | convert xwd:- "png:$shot"
 echo "run: screenshot of the main window: $shot"
 if place=$($WINE "$bin/MainWindowCtl.exe" rect 10 | tr -d '\r'); then

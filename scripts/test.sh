@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds every tree and runs every test: the native pure-code tests with the
-# sanitizers and the fuzz targets, then the Windows tests under Wine. Fails when any test fails.
+# Installs what is missing, checks the layering of the includes, builds every tree and runs every test: the
+# native pure-code tests with the sanitizers and the fuzz targets, then the Windows tests under Wine. Fails
+# when an include crosses a layer's boundary or any test fails.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 bash "$here/setup.sh"
 source "$here/common.sh"
 
+bash "$here/check-boundaries.sh"
 build_native
 build_x64
 build_x86
@@ -17,6 +19,7 @@ ensure_wine_prefix
 [ -n "${DISPLAY:-}" ] || start_xvfb
 start_wineserver
 
+mkdir -p "$TARNWICK_SCREENSHOTS"
 status=0
 echo "== native tests (sanitizers, fuzzing)"
 ctest --test-dir "$TARNWICK_BUILD_ROOT/native" --output-on-failure -j "$JOBS" || status=1

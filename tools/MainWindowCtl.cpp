@@ -12,8 +12,9 @@
 #include <cstdio>
 #include <cwchar>
 
-#include "app/AppTexts.h"
 #include "app/CVelthorncascadeDlg.h"
+#include "tests/common/MainWindowSearch.h"
+#include "tests/common/PollUntil.h"
 
 namespace {
 
@@ -37,28 +38,30 @@ bool Send(HWND window, UINT msg, WPARAM wParam)
 }
 
 // Until the window of that caption is visible and painted.
-int WaitShown(const wchar_t* caption, ULONGLONG deadline)
+int WaitShown(const wchar_t* caption, DWORD timeoutMs)
 {
-    for (;;) {
-        HWND window = ::FindWindowW(kDialogClassName, caption);
-        // Two sent messages: the first is handled as the window's loop looks for messages, which then
-        // goes idle (where the window is first shown); the second after that.
-        if (window != nullptr && Send(window, WM_NULL, 0) && Send(window, WM_NULL, 0) && ::IsWindowVisible(window)) {
-            ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-            Send(window, WM_NULL, 0);
-            return 0;
-        }
-        if (::GetTickCount64() >= deadline) {
-            std::fprintf(stderr, "MainWindowCtl: the window \"%ls\" was not shown in time\n", caption);
-            return 1;
-        }
-        ::Sleep(kPollMs);
+    HWND window = nullptr;
+    // Two sent messages: the first is handled as the window's loop looks for messages, which then goes idle
+    // (where the window is first shown); the second after that.
+    const bool shown = PollUntil(
+        [&] {
+            window = ::FindWindowW(kDialogClassName, caption);
+            return window != nullptr && Send(window, WM_NULL, 0) && Send(window, WM_NULL, 0) &&
+                   ::IsWindowVisible(window);
+        },
+        timeoutMs, kPollMs);
+    if (!shown) {
+        std::fprintf(stderr, "MainWindowCtl: the window \"%ls\" was not shown in time\n", caption);
+        return 1;
     }
+    ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Send(window, WM_NULL, 0);
+    return 0;
 }
 
 int PrintRect()
 {
-    HWND window = ::FindWindowW(kDialogClassName, kMainWindowTitle);
+    HWND window = FindMainWindow();
     RECT rect{};
     if (window == nullptr || !::GetWindowRect(window, &rect)) {
         std::fprintf(stderr, "MainWindowCtl: no main window\n");
@@ -69,7 +72,7 @@ int PrintRect()
 }
 
 // Posts the command to the window and waits until the window is gone.
-int CommandAndWaitGone(const wchar_t* caption, UINT command, ULONGLONG deadline)
+int CommandAndWaitGone(const wchar_t* caption, UINT command, DWORD timeoutMs)
 {
     HWND window = ::FindWindowW(kDialogClassName, caption);
     if (window == nullptr) {
@@ -77,12 +80,9 @@ int CommandAndWaitGone(const wchar_t* caption, UINT command, ULONGLONG deadline)
         return 1;
     }
     ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(command, 0), 0);
-    while (::IsWindow(window)) {
-        if (::GetTickCount64() >= deadline) {
-            std::fprintf(stderr, "MainWindowCtl: the window \"%ls\" did not close in time\n", caption);
-            return 1;
-        }
-        ::Sleep(kPollMs);
+    if (!PollUntil([&] { return !::IsWindow(window); }, timeoutMs, kPollMs)) {
+        std::fprintf(stderr, "MainWindowCtl: the window \"%ls\" did not close in time\n", caption);
+        return 1;
     }
     return 0;
 }
@@ -99,21 +99,21 @@ int Usage()
 int wmain(int argc, wchar_t** argv)
 {
     if (argc == 3) {
-        const ULONGLONG deadline = ::GetTickCount64() + 1000ull * wcstoul(argv[2], nullptr, 10);
+        const DWORD timeoutMs = 1000 * static_cast<DWORD>(wcstoul(argv[2], nullptr, 10));
         if (std::wcscmp(argv[1], L"wait-shown") == 0)
-            return WaitShown(kMainWindowTitle, deadline);
+            return WaitShown(kMainWindowTitle, timeoutMs);
         if (std::wcscmp(argv[1], L"rect") == 0)
             return PrintRect();
         if (std::wcscmp(argv[1], L"exit") == 0)
-            return CommandAndWaitGone(kMainWindowTitle, ID_TRAY_EXIT, deadline);
+            return CommandAndWaitGone(kMainWindowTitle, ID_TRAY_EXIT, timeoutMs);
     }
     if (argc == 4) {
         const wchar_t* caption = FirstRunCaption(argv[2]);
-        const ULONGLONG deadline = ::GetTickCount64() + 1000ull * wcstoul(argv[3], nullptr, 10);
+        const DWORD timeoutMs = 1000 * static_cast<DWORD>(wcstoul(argv[3], nullptr, 10));
         if (caption != nullptr && std::wcscmp(argv[1], L"wait-dialog") == 0)
-            return WaitShown(caption, deadline);
+            return WaitShown(caption, timeoutMs);
         if (caption != nullptr && std::wcscmp(argv[1], L"accept") == 0)
-            return CommandAndWaitGone(caption, IDOK, deadline);
+            return CommandAndWaitGone(caption, IDOK, timeoutMs);
     }
     return Usage();
 }

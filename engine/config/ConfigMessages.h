@@ -4,6 +4,8 @@
 #ifndef TARNWICK_ENGINE_CONFIG_CONFIGMESSAGES_H
 #define TARNWICK_ENGINE_CONFIG_CONFIGMESSAGES_H
 
+#include "resources/resource.h"
+
 enum class MessageIcon { Information, Error };
 
 struct ConfigMessage {
@@ -12,17 +14,19 @@ struct ConfigMessage {
     MessageIcon icon;
 };
 
-// 178 "Your computer hardware configuration has been changed\n...", caption 179 "Hardware Changed".
-constexpr ConfigMessage kHardwareChangedMessage = {178, 179, MessageIcon::Information};
-// 185 "It appears that configuration data has been created by different version of Tarnwick, ...",
-// caption 186 "Configuration Load Error".
-constexpr ConfigMessage kOtherVersionMessage = {185, 186, MessageIcon::Error};
-// 187 "Configuration Data Invalid\nConfiguration data for Tarnwick is for a different CPU. ...".
-constexpr ConfigMessage kOtherCpuMessage = {187, 186, MessageIcon::Error};
-// 188 "Configuration Data Corrupted\nIt appears that the stored configuration data is corrupted. ...".
-constexpr ConfigMessage kCorruptedMessage = {188, 186, MessageIcon::Error};
-// 203 "Unfortunately, data from the last voltage test session appears to be corrupted. ...".
-constexpr ConfigMessage kVoltageTestCorruptedMessage = {203, 186, MessageIcon::Error};
+// "Your computer hardware configuration has been changed\n...", caption "Hardware Changed".
+constexpr ConfigMessage kHardwareChangedMessage = {IDS_HARDWARE_CHANGED, IDS_HARDWARE_CHANGED_CAPTION,
+                                                   MessageIcon::Information};
+// "It appears that configuration data has been created by different version of Tarnwick, ...", caption
+// "Configuration Load Error".
+constexpr ConfigMessage kOtherVersionMessage = {IDS_OTHER_VERSION, IDS_CONFIG_LOAD_ERROR, MessageIcon::Error};
+// "Configuration Data Invalid\nConfiguration data for Tarnwick is for a different CPU. ...".
+constexpr ConfigMessage kOtherCpuMessage = {IDS_OTHER_CPU, IDS_CONFIG_LOAD_ERROR, MessageIcon::Error};
+// "Configuration Data Corrupted\nIt appears that the stored configuration data is corrupted. ...".
+constexpr ConfigMessage kCorruptedMessage = {IDS_CONFIG_CORRUPTED, IDS_CONFIG_LOAD_ERROR, MessageIcon::Error};
+// "Unfortunately, data from the last voltage test session appears to be corrupted. ...".
+constexpr ConfigMessage kVoltageTestCorruptedMessage = {IDS_VOLTAGE_TEST_CORRUPTED, IDS_CONFIG_LOAD_ERROR,
+                                                        MessageIcon::Error};
 
 // A two-choice question: the answer is 0 for the first button, 1 for the second and 2 when the dialog was
 // closed with Esc or the close box. These questions remember no answer and hide "Do not show this
@@ -40,13 +44,16 @@ constexpr int kAnswerFirst = 0;
 constexpr int kAnswerSecond = 1;
 constexpr int kAnswerClosed = 2;
 
-// After a crash without a voltage test: "Application crash detected" / "Important Warning" / 180 / "Do you
-// want to revert CPU configuration to default?" / "&Yes\nReset the configuration to default" / "&No\nKeep
-// the current configuration". Only the second button keeps (loads) the configuration.
-constexpr ConfigQuestion kCrashQuestion = {184, 141, 180, 181, 182, 183};
-// After a crash during a voltage test: "Application crash detected" / "Failed Voltage Test" / 204 / "Do
-// you want to resume the voltage test?" / "&Yes\nContinue the voltage test" / "&No\nDo not continue the
-// test and delete saved test data". Only the first button resumes.
-constexpr ConfigQuestion kResumeQuestion = {184, 206, 204, 205, 207, 208};
+// After a crash without a voltage test: "Application crash detected" / "Important Warning" / the crash text
+// / "Do you want to revert CPU configuration to default?" / "&Yes\nReset the configuration to default" /
+// "&No\nKeep the current configuration". Only the second button keeps (loads) the configuration.
+constexpr ConfigQuestion kCrashQuestion = {IDS_CRASH_CAPTION,  IDS_IMPORTANT_WARNING,   IDS_CRASH_CONTENT,
+                                           IDS_CRASH_QUESTION, IDS_RESET_CONFIGURATION, IDS_KEEP_CONFIGURATION};
+// After a crash during a voltage test: "Application crash detected" / "Failed Voltage Test" / the crash
+// text / "Do you want to resume the voltage test?" / "&Yes\nContinue the voltage test" / "&No\nDo not
+// continue the test and delete saved test data". Only the first button resumes.
+constexpr ConfigQuestion kResumeQuestion = {IDS_CRASH_CAPTION,           IDS_FAILED_VOLTAGE_TEST,
+                                            IDS_VOLTAGE_CRASH_CONTENT,   IDS_VOLTAGE_RESUME_QUESTION,
+                                            IDS_CONTINUE_VOLTAGE_TEST,   IDS_STOP_VOLTAGE_TEST};
 
 #endif

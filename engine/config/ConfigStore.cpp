@@ -148,14 +148,9 @@ int CConfigStore::LoadConfiguration()
 
     if (engine == nullptr || m_participants.policies == nullptr)
         return 0;
-    DWORD size = 0;
-    if (!m_registry.ReadBinary(kConfigurationDataValue, nullptr, 0, &size) || size <= kIgnoredBlobSize)
+    std::vector<uint8_t> value;
+    if (!m_registry.ReadBinaryValue(kConfigurationDataValue, &value) || value.size() <= kIgnoredBlobSize)
         return 0;
-    std::vector<uint8_t> value(size);
-    DWORD read = 0;
-    if (!m_registry.ReadBinary(kConfigurationDataValue, value.data(), size, &read))
-        return 0;
-    value.resize(read);
 
     ConfigBlobLimits limits;
     limits.pStateCount = engine->PStateCount();
@@ -245,14 +240,9 @@ int CConfigStore::LoadVoltageTestData(IVoltageTestState& session, const SessionT
 {
     if (!OpenKey() || !m_registry.ValueExists(kVoltageTestingDataValue))
         return 0;
-    DWORD size = 0;
-    if (!m_registry.ReadBinary(kVoltageTestingDataValue, nullptr, 0, &size) || size <= kIgnoredBlobSize)
+    std::vector<uint8_t> value;
+    if (!m_registry.ReadBinaryValue(kVoltageTestingDataValue, &value) || value.size() <= kIgnoredBlobSize)
         return 0;
-    std::vector<uint8_t> value(size);
-    DWORD read = 0;
-    if (!m_registry.ReadBinary(kVoltageTestingDataValue, value.data(), size, &read))
-        return 0;
-    value.resize(read);
 
     VoltageTestLimits limits;
     limits.openTokenPrefix = TokenPrefix(crashedOpenToken);

@@ -2,33 +2,6 @@
 
 #include "engine/core/CpuEngine.h"
 
-namespace {
-
-// The engine's setter discipline: the engine lock, then every core lock in ascending order; released core
-// locks first (ascending), then the engine lock.
-class AllEngineLocks {
-public:
-    explicit AllEngineLocks(CCpuEngine* engine) : m_engine(engine)
-    {
-        EnterCriticalSection(&m_engine->m_lock);
-        for (unsigned c = 0; c < m_engine->m_coreCount; ++c)
-            EnterCriticalSection(&m_engine->m_coreLock[c]);
-    }
-    ~AllEngineLocks()
-    {
-        for (unsigned c = 0; c < m_engine->m_coreCount; ++c)
-            LeaveCriticalSection(&m_engine->m_coreLock[c]);
-        LeaveCriticalSection(&m_engine->m_lock);
-    }
-    AllEngineLocks(const AllEngineLocks&) = delete;
-    AllEngineLocks& operator=(const AllEngineLocks&) = delete;
-
-private:
-    CCpuEngine* m_engine;
-};
-
-}  // namespace
-
 uint32_t CEngineConfigAdapter::CpuSignature() const { return m_engine->m_cpuSignature; }
 
 size_t CEngineConfigAdapter::PStateCount() const { return m_engine->m_pStates.size(); }
@@ -48,7 +21,7 @@ void CEngineConfigAdapter::StoreInto(ConfigurationBlob* blob) const
 
 void CEngineConfigAdapter::LoadFrom(const ConfigurationBlob& blob)
 {
-    AllEngineLocks hold(m_engine);
+    CCpuEngine::AllLocks hold(*m_engine);
     // The reader checked that there is one entry per record; the bound stays all the same.
     for (size_t i = 0; i < m_engine->m_pStates.size() && i < blob.pStates.size(); ++i) {
         const ConfigPStateEntry& e = blob.pStates[i];
@@ -68,7 +41,7 @@ void CEngineConfigAdapter::LoadFrom(const ConfigurationBlob& blob)
 
 void CEngineConfigAdapter::SetCustomTjMax(uint8_t on, int32_t degrees)
 {
-    AllEngineLocks hold(m_engine);
+    CCpuEngine::AllLocks hold(*m_engine);
     m_engine->m_customTjMaxOn = on;
     m_engine->m_customTjMax = degrees;
 }

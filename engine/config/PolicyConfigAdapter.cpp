@@ -2,6 +2,7 @@
 
 #include "engine/policy/PolicyManager.h"
 #include "engine/config/PolicySettings.h"
+#include "engine/core/ScopedLock.h"
 
 size_t CPolicyConfigAdapter::ProfileCount() const { return m_manager->m_profiles.size(); }
 
@@ -20,10 +21,9 @@ void CPolicyConfigAdapter::StoreInto(ConfigurationBlob* blob) const
     if (m.m_speedPolicies.size() > static_cast<size_t>(kCustomSpeedPolicy))
         blob->customPolicy = SpeedPolicyRecordOf(*m.m_speedPolicies[kCustomSpeedPolicy]);
     blob->applications.clear();
-    EnterCriticalSection(m.Lock());
+    ScopedLock hold(*m.Lock());
     for (const AppPolicyEntry* a : m.m_applications)
         blob->applications.push_back({a->path, a->batteryProfile, a->acProfile});
-    LeaveCriticalSection(m.Lock());
 }
 
 void CPolicyConfigAdapter::LoadFrom(const ConfigurationBlob& blob)

@@ -1,20 +1,16 @@
 #include "engine/config/PowerSchemeGuard.h"
 
 #include <objbase.h>
+#include <powrprof.h>
 
 #include <cstring>
 
 #include "engine/config/ConfigStore.h"
 #include "engine/config/Registry.h"
+#include "engine/core/ScopedLock.h"
 
 namespace {
 
-// Documented Windows identifiers of the processor power settings.
-constexpr GUID kProcessorSettingsSubgroup = {0x54533251, 0x82be, 0x4824, {0x96, 0xc1, 0x47, 0xb6, 0x0b, 0x74, 0x0d, 0x00}};
-constexpr GUID kProcessorThrottleMaximum = {0xbc5038f7, 0x23e0, 0x4960, {0x96, 0xda, 0x33, 0xab, 0xaf, 0x59, 0x35, 0xec}};
-constexpr GUID kProcessorThrottleMinimum = {0x893dee8e, 0x2bef, 0x41e0, {0x89, 0xc6, 0xb5, 0x5d, 0x09, 0x29, 0x96, 0x4c}};
-
-constexpr int kAccessIndividualSetting = 18;  // PowerEnumerate: the settings of a subgroup
 constexpr DWORD kPinnedPercent = 100;
 // A subgroup has a handful of settings; the walk stops here whatever the enumeration says.
 constexpr ULONG kMaxSettingsWalked = 1024;
@@ -29,24 +25,13 @@ struct SavedSetting {
 
 // The order of the saved values, and the order in which RestoreOriginals writes them back.
 constexpr SavedSetting kSavedSettings[] = {
-    {kMaxStateAcValue, &kProcessorThrottleMaximum, true},
-    {kMaxStateDcValue, &kProcessorThrottleMaximum, false},
-    {kMinStateAcValue, &kProcessorThrottleMinimum, true},
-    {kMinStateDcValue, &kProcessorThrottleMinimum, false},
+    {kMaxStateAcValue, &GUID_PROCESSOR_THROTTLE_MAXIMUM, true},
+    {kMaxStateDcValue, &GUID_PROCESSOR_THROTTLE_MAXIMUM, false},
+    {kMinStateAcValue, &GUID_PROCESSOR_THROTTLE_MINIMUM, true},
+    {kMinStateDcValue, &GUID_PROCESSOR_THROTTLE_MINIMUM, false},
 };
 
 bool SameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-class Lock {
-public:
-    explicit Lock(CRITICAL_SECTION* cs) : m_cs(cs) { EnterCriticalSection(m_cs); }
-    ~Lock() { LeaveCriticalSection(m_cs); }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-
-private:
-    CRITICAL_SECTION* m_cs;
-};
 
 }  // namespace
 
@@ -95,8 +80,8 @@ struct CPowerSchemeGuard::Core {
         DWORD size = sizeof value;
         ULONG type = 0;
         const auto read = s.ac ? functions.PowerReadACValue : functions.PowerReadDCValue;
-        if (read(nullptr, &scheme, &kProcessorSettingsSubgroup, s.setting, &type, reinterpret_cast<UCHAR*>(&value),
-                 &size) != ERROR_SUCCESS ||
+        if (read(nullptr, &scheme, &GUID_PROCESSOR_SETTINGS_SUBGROUP, s.setting, &type,
+                 reinterpret_cast<UCHAR*>(&value), &size) != ERROR_SUCCESS ||
             size != sizeof value)
             return false;  // a value that cannot be read is left alone
         if (value == kPinnedPercent)
@@ -106,7 +91,7 @@ struct CPowerSchemeGuard::Core {
         if (!SaveOriginal(scheme, s.name, value))
             return false;
         const auto write = s.ac ? functions.PowerWriteACValueIndex : functions.PowerWriteDCValueIndex;
-        write(nullptr, &scheme, &kProcessorSettingsSubgroup, s.setting, kPinnedPercent);
+        write(nullptr, &scheme, &GUID_PROCESSOR_SETTINGS_SUBGROUP, s.setting, kPinnedPercent);
         return true;
     }
 
@@ -114,7 +99,7 @@ struct CPowerSchemeGuard::Core {
     {
         if (!CanEnforce())
             return 0;
-        Lock hold(&lock);
+        ScopedLock hold(lock);
         GUID* active = nullptr;
         if (functions.PowerGetActiveScheme(nullptr, &active) != ERROR_SUCCESS || active == nullptr)
             return 0;
@@ -125,8 +110,8 @@ struct CPowerSchemeGuard::Core {
         for (ULONG index = 0; index < kMaxSettingsWalked; ++index) {
             GUID setting{};
             DWORD size = sizeof setting;
-            if (functions.PowerEnumerate(nullptr, &scheme, &kProcessorSettingsSubgroup, kAccessIndividualSetting, index,
-                                         reinterpret_cast<UCHAR*>(&setting), &size) != ERROR_SUCCESS)
+            if (functions.PowerEnumerate(nullptr, &scheme, &GUID_PROCESSOR_SETTINGS_SUBGROUP, ACCESS_INDIVIDUAL_SETTING,
+                                         index, reinterpret_cast<UCHAR*>(&setting), &size) != ERROR_SUCCESS)
                 break;
             if (size != sizeof setting)
                 continue;
@@ -145,7 +130,7 @@ struct CPowerSchemeGuard::Core {
         // Without the functions nothing can be written back, so the saved values stay for a run that can.
         if (!CanEnforce())
             return;
-        Lock hold(&lock);
+        ScopedLock hold(lock);
         HKEY substitutions = nullptr;
         if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, substitutionsPath.c_str(), 0, KEY_ALL_ACCESS, &substitutions) ==
             ERROR_SUCCESS) {
@@ -170,7 +155,7 @@ struct CPowerSchemeGuard::Core {
                     // dropped like a value whose write-back failed.
                     if (isGuid && value <= kPinnedPercent) {
                         const auto write = s.ac ? functions.PowerWriteACValueIndex : functions.PowerWriteDCValueIndex;
-                        write(nullptr, &scheme, &kProcessorSettingsSubgroup, s.setting, value);
+                        write(nullptr, &scheme, &GUID_PROCESSOR_SETTINGS_SUBGROUP, s.setting, value);
                     }
                     registry.DeleteValue(s.name);
                 }
@@ -211,9 +196,8 @@ CPowerSchemeGuard::~CPowerSchemeGuard()
     // This also restores values saved by an earlier run that crashed while its guard was on.
     if (ReapOldThread(kStopWaitMs))
         m_core->RestoreOriginals();
-    // A thread that still has not ended keeps the shared state alive until it does; only the handle goes.
-    if (m_thread != nullptr)
-        CloseHandle(m_thread);
+    // A thread that still has not ended keeps the shared state alive until it does; only the handle goes
+    // (with m_thread).
 }
 
 bool CPowerSchemeGuard::CanEnforce() const { return m_core->CanEnforce(); }
@@ -226,7 +210,7 @@ void CPowerSchemeGuard::RestoreOriginals() { m_core->RestoreOriginals(); }
 
 int CPowerSchemeGuard::SaveOriginalValue(const GUID& scheme, const wchar_t* name, DWORD value)
 {
-    Lock hold(&m_core->lock);
+    ScopedLock hold(m_core->lock);
     return m_core->SaveOriginal(scheme, name, value);
 }
 
@@ -251,12 +235,11 @@ DWORD WINAPI CPowerSchemeGuard::ThreadProc(LPVOID param)
 
 bool CPowerSchemeGuard::ReapOldThread(DWORD waitMs)
 {
-    if (m_thread == nullptr)
+    if (!m_thread.Valid())
         return true;
-    if (WaitForSingleObject(m_thread, waitMs) != WAIT_OBJECT_0)
+    if (WaitForSingleObject(m_thread.Get(), waitMs) != WAIT_OBJECT_0)
         return false;
-    CloseHandle(m_thread);
-    m_thread = nullptr;
+    m_thread.Reset();
     return true;
 }
 
@@ -274,8 +257,8 @@ bool CPowerSchemeGuard::Start()
     due.QuadPart = kFirstTickDue;
     SetWaitableTimer(core.timer, &due, kTickPeriodMs, nullptr, nullptr, FALSE);
     auto* ref = new std::shared_ptr<Core>(m_core);
-    m_thread = CreateThread(nullptr, 0, ThreadProc, ref, 0, nullptr);
-    if (m_thread == nullptr) {
+    m_thread.Reset(CreateThread(nullptr, 0, ThreadProc, ref, 0, nullptr));
+    if (!m_thread.Valid()) {
         delete ref;
         CancelWaitableTimer(core.timer);
         return false;
@@ -290,7 +273,7 @@ void CPowerSchemeGuard::Stop()
         return;
     Core& core = *m_core;
     SetEvent(core.stopEvent);
-    const DWORD result = WaitForSingleObject(m_thread, kStopWaitMs);
+    const DWORD result = WaitForSingleObject(m_thread.Get(), kStopWaitMs);
     CancelWaitableTimer(core.timer);
     m_running = 0;
     if (result != WAIT_OBJECT_0) {
@@ -300,8 +283,7 @@ void CPowerSchemeGuard::Stop()
         // at exit, once the lock is free.
         return;
     }
-    CloseHandle(m_thread);
-    m_thread = nullptr;
+    m_thread.Reset();
     ResetEvent(core.stopEvent);
     if (core.CanEnforce())
         core.RestoreOriginals();

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/ScopedHandle.h"
 #include "engine/machine/Machine.h"
 
 class CConfigStore;
@@ -68,7 +69,7 @@ private:
 
     std::shared_ptr<Core> m_core;
     int m_running = 0;
-    HANDLE m_thread = nullptr;
+    ScopedHandle m_thread;
 };
 
 #endif

@@ -111,6 +111,28 @@ int CRegistry::ReadBinary(const wchar_t* name, void* buffer, DWORD bufferSize, D
     return 1;
 }
 
+int CRegistry::ReadBinaryValue(const wchar_t* name, std::vector<uint8_t>* bytes) const
+{
+    bytes->clear();
+    HKEY key = OpenCurrent(KEY_READ);
+    if (key == nullptr)
+        return 0;
+    // The size first, then the bytes; a value that grew in between fails the second query.
+    DWORD size = 0;
+    LONG result = RegQueryValueExW(key, name, nullptr, nullptr, nullptr, &size);
+    if (result == ERROR_SUCCESS && size > 0) {
+        bytes->resize(size);
+        result = RegQueryValueExW(key, name, nullptr, nullptr, bytes->data(), &size);
+    }
+    RegCloseKey(key);
+    if (result != ERROR_SUCCESS) {
+        bytes->clear();
+        return 0;
+    }
+    bytes->resize(size);
+    return 1;
+}
+
 int CRegistry::WriteInt(const wchar_t* name, int32_t value)
 {
     const uint32_t v = static_cast<uint32_t>(value);

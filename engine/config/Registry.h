@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CRegistry {
 public:
@@ -37,6 +38,8 @@ public:
     // With a buffer, reads at most bufferSize bytes; with none, only learns the size. The size read (or
     // needed) goes to sizeOut when given. 1 when the query succeeded.
     int ReadBinary(const wchar_t* name, void* buffer, DWORD bufferSize, DWORD* sizeOut) const;
+    // The whole value, whatever its length, into bytes; empty bytes and 0 when it cannot be read.
+    int ReadBinaryValue(const wchar_t* name, std::vector<uint8_t>* bytes) const;
     int WriteInt(const wchar_t* name, int32_t value);
     // Refuses texts of 255 characters or more.
     int WriteString(const wchar_t* name, const std::wstring& text);

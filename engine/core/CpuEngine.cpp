@@ -2,7 +2,7 @@
 #include "engine/core/CpuEngine.h"
 
 #include <algorithm>
-#include <cstring>
+#include <iterator>
 
 #include "engine/machine/AcpiWmi.h"
 #include "driver/DeviceProtocol.h"
@@ -15,7 +15,6 @@
 namespace {
 
 constexpr int kAcpiReadTries = 7;
-constexpr DWORD kAcpiRetryDelayMs = 5000;
 constexpr LONG kPowerSourceFirstMs = 10;
 constexpr LONG kPowerSourcePeriodMs = 50;
 constexpr int kStartupSamplePeriodMs = 100;
@@ -33,74 +32,17 @@ LARGE_INTEGER DueInMs(LONG ms)
 }  // namespace
 
 CCpuEngine::CCpuEngine()
-    : m_pModelEntry(nullptr),
-      m_cpuType(0),
-      m_cpuSignature(0),
-      m_isMobile(0),
-      m_hNtdll(nullptr),
-      m_pfnNtQuerySystemInformation(nullptr),
-      m_coreCount(0),
-      m_coreCountF(0.0f),
-      m_perCoreControl(0),
-      m_stressTempLimit(0),
-      m_stopAtTempLimit(0),
-      m_governorOn(0),
-      m_manualMode(0),
-      m_transitionsOn(1),
-      m_throttlingOn(0),
-      m_idaFlag(0),
-      m_manualFid(0),
-      m_manualVid(0),
-      m_lowestStateKhz(0),
-      m_maxFrequencyKhz(0),
-      m_busClockKhz(0),
-      m_halfBusClockKhz(0),
-      m_throttleLoadScale(0.0f),
-      m_fractionalRatios(0),
-      m_superLfm(0),
-      m_customTjMaxOn(0),
-      m_customTjMax(kDefaultTjMax),
-      m_pAcpi(nullptr),
-      m_samplePeriodMs(0),
-      m_increaseTimeMs(0),
-      m_decreaseTimeMs(0),
-      m_increaseThreshold(0),
-      m_decreaseThreshold(0),
-      m_scaleBySpeed(0),
-      m_upDownPolicy(0),
-      m_hPowerTimer(nullptr),
-      m_hPowerStop(nullptr),
-      m_processorTimes(kMaxCores),
-      m_hPowerThread(nullptr),
-      m_countsPerSecond(0),
-      m_ticksPerMs(0),
-      m_onBattery(0),
-      m_hNotifyWnd(nullptr),
-      m_acpiRetryDelayMs(kAcpiRetryDelayMs),
-      m_startFid(0),
-      m_startVid(0)
 {
-    std::memset(m_stateEnabled, 1, sizeof m_stateEnabled);
-    std::memset(m_throttleLevelEnabled, 1, sizeof m_throttleLevelEnabled);
+    // The fields that do not start at zero; the others start from their initialisers.
+    std::fill(std::begin(m_stateEnabled), std::end(m_stateEnabled), 1);
+    std::fill(std::begin(m_throttleLevelEnabled), std::end(m_throttleLevelEnabled), 1);
+    std::fill(std::begin(m_coreDutyPercent), std::end(m_coreDutyPercent), 100.0f);
+    std::fill(std::begin(m_coreThrottleLevel), std::end(m_coreThrottleLevel), kThrottleLevelOff);
+    std::fill(std::begin(m_coreSetVid), std::end(m_coreSetVid), -1);
+    std::fill(std::begin(m_coreSetFid), std::end(m_coreSetFid), -1);
+    // Every slot's locks exist from the start, so that the destructor and the setters never meet an
+    // uninitialised one, whatever start-up reached.
     for (unsigned c = 0; c < kMaxCores; ++c) {
-        m_coreFrequencyKhz[c] = 0;
-        m_coreDutyPercent[c] = 100.0f;
-        m_coreThrottleLevel[c] = kThrottleLevelOff;
-        m_coreRequestedLevel[c] = 0;
-        m_coreMinFid[c] = m_coreFid[c] = m_coreStateIndex[c] = m_coreMaxFid[c] = 0;
-        m_coreMinVid[c] = m_coreVid[c] = m_coreMaxVid[c] = 0;
-        m_coreSetVid[c] = -1;
-        m_coreSetFid[c] = -1;
-        m_coreVoltage[c] = m_coreMultiplier[c] = 0.0f;
-        m_coreTemperature[c] = 0;
-        m_sampleCount[c] = 0;
-        m_coreSampleLoad[c] = 0.0f;
-        m_coreWindowLoad[c] = 0.0f;
-        m_coreLastChange[c] = 0;
-        m_coreNow[c] = 0;
-        m_hCoreTimer[c] = m_hCoreStop[c] = m_hCoreThread[c] = nullptr;
-        // Every slot's locks exist from the start, so that the destructor and the setters never meet an
-        // uninitialised one, whatever start-up reached.
         InitializeCriticalSection(&m_coreLock[c]);
         InitializeCriticalSection(&m_queueLock[c]);
     }
@@ -172,18 +114,18 @@ void CCpuEngine::FreeTables()
     m_fidTable.clear();
 }
 
-void CCpuEngine::LockAll()
+CCpuEngine::AllLocks::AllLocks(CCpuEngine& engine) : m_engine(engine)
 {
-    EnterCriticalSection(&m_lock);
-    for (unsigned c = 0; c < m_coreCount; ++c)
-        EnterCriticalSection(&m_coreLock[c]);
+    EnterCriticalSection(&m_engine.m_lock);
+    for (unsigned c = 0; c < m_engine.m_coreCount; ++c)
+        EnterCriticalSection(&m_engine.m_coreLock[c]);
 }
 
-void CCpuEngine::UnlockAll()
+CCpuEngine::AllLocks::~AllLocks()
 {
-    for (unsigned c = 0; c < m_coreCount; ++c)
-        LeaveCriticalSection(&m_coreLock[c]);
-    LeaveCriticalSection(&m_lock);
+    for (unsigned c = 0; c < m_engine.m_coreCount; ++c)
+        LeaveCriticalSection(&m_engine.m_coreLock[c]);
+    LeaveCriticalSection(&m_engine.m_lock);
 }
 
 float CCpuEngine::VidToVolts(int vid) const
@@ -356,7 +298,7 @@ void CCpuEngine::SetIdaDisengaged(bool disengaged)
 {
     if (!m_idaFlag)
         return;
-    LockAll();
+    AllLocks hold(*this);
     HANDLE self = GetCurrentThread();
     const DWORD_PTR previous = Machine().SetThreadAffinity(self, 1);
     Sleep(0);
@@ -373,7 +315,6 @@ void CCpuEngine::SetIdaDisengaged(bool disengaged)
     if (previous != 0)
         Machine().SetThreadAffinity(self, previous);
     Sleep(0);
-    UnlockAll();
 }
 
 void CCpuEngine::EngageIda()

@@ -131,102 +131,123 @@ public:
     // or there was no file.
     int WriteDebugLog(FILE* file);
 
+    // Holds m_lock and every core lock, taken in the lock order, for the lifetime of a scope: what the
+    // setters and the configuration's loader hold while they change the fields marked [all] below.
+    class AllLocks {
+    public:
+        explicit AllLocks(CCpuEngine& engine);
+        ~AllLocks();
+        AllLocks(const AllLocks&) = delete;
+        AllLocks& operator=(const AllLocks&) = delete;
+
+    private:
+        CCpuEngine& m_engine;
+    };
+
     // ---- Members ---------------------------------------------------------------------------------------
-    const CpuModelEntry* m_pModelEntry;
-    int m_cpuType;
-    unsigned m_cpuSignature;
-    uint8_t m_isMobile;
-    HMODULE m_hNtdll;
-    NtQuerySystemInformationFn m_pfnNtQuerySystemInformation;
-    unsigned m_coreCount;
-    float m_coreCountF;
-    uint8_t m_perCoreControl;
-    int m_stressTempLimit;
-    uint8_t m_stopAtTempLimit;
-    uint8_t m_governorOn;
-    uint8_t m_manualMode;
-    uint8_t m_transitionsOn;
-    uint8_t m_throttlingOn;
-    uint8_t m_stateEnabled[kStateEnabledSlots];
-    uint8_t m_throttleLevelEnabled[kThrottleLevels];
-    uint8_t m_idaFlag;
-    int m_manualFid;
-    int m_manualVid;
-    unsigned m_lowestStateKhz;
-    unsigned m_maxFrequencyKhz;
-    unsigned m_busClockKhz;
-    unsigned m_halfBusClockKhz;
-    unsigned m_coreFrequencyKhz[kMaxCores];
-    float m_coreDutyPercent[kMaxCores];
-    int m_coreThrottleLevel[kMaxCores];
-    int m_coreRequestedLevel[kMaxCores];
-    float m_throttleLoadScale;
-    int m_coreMinFid[kMaxCores];
-    int m_coreFid[kMaxCores];
-    int m_coreStateIndex[kMaxCores];
-    int m_coreMaxFid[kMaxCores];
-    int m_coreMinVid[kMaxCores];
-    int m_coreVid[kMaxCores];
-    int m_coreSetVid[kMaxCores];
-    int m_coreSetFid[kMaxCores];
-    float m_coreVoltage[kMaxCores];
-    float m_coreMultiplier[kMaxCores];
-    int m_coreMaxVid[kMaxCores];
-    uint8_t m_fractionalRatios;
-    uint8_t m_superLfm;
-    uint8_t m_customTjMaxOn;
-    int m_customTjMax;
-    int m_coreTemperature[kMaxCores];
-    // Load bookkeeping (under m_readingsLock): the per-tick and the three-tick snapshots, the sample count.
+    // Beside each field, what guards it:
+    //   [start-up]  written by Initialize (and detection) before any engine thread runs; read-only afterwards
+    //   [all]       written under AllLocks; read under m_lock, or under the reading worker's own core lock
+    //   [readings]  m_readingsLock
+    //   [queue]     the core's m_queueLock
+    //   atomics need no lock.
+    const CpuModelEntry* m_pModelEntry = nullptr;                       // [start-up]
+    int m_cpuType = 0;                                                  // [start-up]
+    unsigned m_cpuSignature = 0;                                        // [start-up]
+    uint8_t m_isMobile = 0;                                             // [start-up]
+    HMODULE m_hNtdll = nullptr;                                         // [start-up]
+    NtQuerySystemInformationFn m_pfnNtQuerySystemInformation = nullptr;  // [start-up]
+    unsigned m_coreCount = 0;                                           // [start-up]
+    float m_coreCountF = 0.0f;                                          // [start-up]
+    uint8_t m_perCoreControl = 0;                                       // [start-up]
+    int m_stressTempLimit = 0;                                          // [all]
+    uint8_t m_stopAtTempLimit = 0;                                      // [all]
+    uint8_t m_governorOn = 0;                                           // [all]
+    uint8_t m_manualMode = 0;                                           // [all]
+    uint8_t m_transitionsOn = 1;                                        // [all]
+    uint8_t m_throttlingOn = 0;                                         // [all]
+    uint8_t m_stateEnabled[kStateEnabledSlots];                         // [all], all 1 at first
+    uint8_t m_throttleLevelEnabled[kThrottleLevels];                    // [all], all 1 at first
+    uint8_t m_idaFlag = 0;                                              // [start-up]
+    int m_manualFid = 0;                                                // [all]
+    int m_manualVid = 0;                                                // [all]
+    unsigned m_lowestStateKhz = 0;                                      // [start-up]
+    unsigned m_maxFrequencyKhz = 0;                                     // [start-up]
+    unsigned m_busClockKhz = 0;                                         // [start-up]
+    unsigned m_halfBusClockKhz = 0;                                     // [start-up]
+    unsigned m_coreFrequencyKhz[kMaxCores] = {};                        // [readings]
+    float m_coreDutyPercent[kMaxCores];                                 // [readings], all 100 at first
+    int m_coreThrottleLevel[kMaxCores];                                 // [readings], all off at first
+    int m_coreRequestedLevel[kMaxCores] = {};                           // [readings]
+    float m_throttleLoadScale = 0.0f;                                   // [start-up]
+    int m_coreMinFid[kMaxCores] = {};                                   // [start-up]
+    int m_coreFid[kMaxCores] = {};                                      // [readings]
+    int m_coreStateIndex[kMaxCores] = {};                               // [readings]
+    int m_coreMaxFid[kMaxCores] = {};                                   // [start-up]
+    int m_coreMinVid[kMaxCores] = {};                                   // [start-up]
+    int m_coreVid[kMaxCores] = {};                                      // [readings]
+    int m_coreSetVid[kMaxCores];                                        // [readings], all -1 at first
+    int m_coreSetFid[kMaxCores];                                        // [readings], all -1 at first
+    float m_coreVoltage[kMaxCores] = {};                                // [readings]
+    float m_coreMultiplier[kMaxCores] = {};                             // [readings]
+    int m_coreMaxVid[kMaxCores] = {};                                   // [start-up]
+    uint8_t m_fractionalRatios = 0;                                     // [start-up]
+    uint8_t m_superLfm = 0;                                             // [start-up]
+    // [all]; the workers read both afresh every tick without a lock, so a change takes effect at the next.
+    uint8_t m_customTjMaxOn = 0;
+    int m_customTjMax = kDefaultTjMax;
+    int m_coreTemperature[kMaxCores] = {};  // [readings]
+    // Load bookkeeping [readings]: the per-tick and the three-tick snapshots, the sample count.
     LoadSnapshot m_tickSnapshot[kMaxCores];
     LoadSnapshot m_windowSnapshot[kMaxCores];
-    uint64_t m_sampleCount[kMaxCores];
-    float m_coreSampleLoad[kMaxCores];
-    float m_coreWindowLoad[kMaxCores];
-    AcpiPssTable* m_pAcpi;
+    uint64_t m_sampleCount[kMaxCores] = {};
+    float m_coreSampleLoad[kMaxCores] = {};
+    float m_coreWindowLoad[kMaxCores] = {};
+    AcpiPssTable* m_pAcpi = nullptr;  // [start-up]
+    // The tables are built at start-up and never resized; the records' fields are [all] (their time in
+    // state is atomic).
     std::vector<PStateRecord*> m_pStates;
     std::vector<PStateRecord*> m_defaultPStates;
     CRITICAL_SECTION m_coreLock[kMaxCores];
     CRITICAL_SECTION m_lock;
-    int m_samplePeriodMs;
-    int m_increaseTimeMs;
-    int m_decreaseTimeMs;
-    int m_increaseThreshold;
-    int m_decreaseThreshold;
-    uint8_t m_scaleBySpeed;
-    int m_upDownPolicy;
-    int64_t m_coreLastChange[kMaxCores];
-    HANDLE m_hPowerTimer;
-    HANDLE m_hPowerStop;
-    HANDLE m_hCoreTimer[kMaxCores];
-    HANDLE m_hCoreStop[kMaxCores];
+    int m_samplePeriodMs = 0;                       // [all]
+    int m_increaseTimeMs = 0;                       // [all]
+    int m_decreaseTimeMs = 0;                       // [all]
+    int m_increaseThreshold = 0;                    // [all]
+    int m_decreaseThreshold = 0;                    // [all]
+    uint8_t m_scaleBySpeed = 0;                     // [all]
+    int m_upDownPolicy = 0;                         // [all]
+    int64_t m_coreLastChange[kMaxCores] = {};       // [readings]
+    HANDLE m_hPowerTimer = nullptr;                 // [start-up]
+    HANDLE m_hPowerStop = nullptr;                  // [start-up]
+    HANDLE m_hCoreTimer[kMaxCores] = {};            // [start-up]
+    HANDLE m_hCoreStop[kMaxCores] = {};             // [start-up]
     CRITICAL_SECTION m_readingsLock;
-    std::vector<ProcessorTimes> m_processorTimes;   // at least 32 records, one per processor
-    HANDLE m_hPowerThread;
-    HANDLE m_hCoreThread[kMaxCores];
-    int64_t m_countsPerSecond;
-    int64_t m_ticksPerMs;
-    int64_t m_coreNow[kMaxCores];
+    // [readings]: at least 32 records, one per processor.
+    std::vector<ProcessorTimes> m_processorTimes = std::vector<ProcessorTimes>(kMaxCores);
+    HANDLE m_hPowerThread = nullptr;                // [start-up]
+    HANDLE m_hCoreThread[kMaxCores] = {};           // [start-up]
+    int64_t m_countsPerSecond = 0;                  // [start-up]
+    int64_t m_ticksPerMs = 0;                       // [start-up]
+    int64_t m_coreNow[kMaxCores] = {};              // [readings]
     CRITICAL_SECTION m_queueLock[kMaxCores];
-    std::deque<CoreChangeRequest*> m_requestQueue[kMaxCores];
-    std::vector<VidChoice*> m_vidTable;
-    std::vector<VidChoice*> m_unlockedVidTable;
-    std::vector<FidChoice*> m_fidTable;
-    std::atomic<int> m_onBattery;
-    std::atomic<HWND> m_hNotifyWnd;
+    std::deque<CoreChangeRequest*> m_requestQueue[kMaxCores];  // [queue]
+    std::vector<VidChoice*> m_vidTable;             // [start-up]
+    std::vector<VidChoice*> m_unlockedVidTable;     // [start-up]
+    std::vector<FidChoice*> m_fidTable;             // [start-up]
+    std::atomic<int> m_onBattery{0};
+    std::atomic<HWND> m_hNotifyWnd{nullptr};
 
     // Start-up's wait between tries of the ACPI read (5 s on a real machine; tests shorten it).
-    DWORD m_acpiRetryDelayMs;
+    DWORD m_acpiRetryDelayMs = 5000;
     // Current FID byte and VID as read on core 0 at start-up; every core's readings start from them.
-    int m_startFid;
-    int m_startVid;
+    int m_startFid = 0;  // [start-up]
+    int m_startVid = 0;  // [start-up]
 
 private:
     static DWORD WINAPI PowerSourceThread(LPVOID param);
     static DWORD WINAPI CoreWorkerThread(LPVOID param);
 
-    void LockAll();
-    void UnlockAll();
     void ReadAcpiTable();
     void StartPowerSourceThread();
     void StartCoreWorker(unsigned core);

@@ -158,19 +158,18 @@ bool CCpuEngine::BuildPStateTable()
 
 void CCpuEngine::SetStateVid(int vidTableIndex, int stateIndex, int selector)
 {
-    LockAll();
+    AllLocks hold(*this);
     const std::vector<VidChoice*>& table = selector == 1 ? m_unlockedVidTable : m_vidTable;
     if (vidTableIndex >= 0 && static_cast<size_t>(vidTableIndex) < table.size() && stateIndex >= 0 &&
         static_cast<size_t>(stateIndex) < m_pStates.size()) {
         m_pStates[stateIndex]->vid = table[vidTableIndex]->vid;
         m_pStates[stateIndex]->voltage = table[vidTableIndex]->volts;
     }
-    UnlockAll();
 }
 
 void CCpuEngine::SetStateMultiplier(int stateIndex, float multiplier)
 {
-    LockAll();
+    AllLocks hold(*this);
     // Only the Super LFM entry's ratio can be changed; its multiplier follows, so that the time spent in
     // the edited state is still counted.
     if (stateIndex >= 0 && static_cast<size_t>(stateIndex) < m_pStates.size() && m_pStates[stateIndex]->superLfm) {
@@ -180,31 +179,27 @@ void CCpuEngine::SetStateMultiplier(int stateIndex, float multiplier)
         r->frequencyKhz = static_cast<int>(static_cast<double>(m_halfBusClockKhz) * multiplier);
         r->multiplier = FidToMultiplier(r->fid);
     }
-    UnlockAll();
 }
 
 void CCpuEngine::EnableState(int stateIndex)
 {
-    LockAll();
+    AllLocks hold(*this);
     if (stateIndex >= 0 && static_cast<size_t>(stateIndex) < m_pStates.size())
         m_pStates[stateIndex]->available = 1;
-    UnlockAll();
 }
 
 void CCpuEngine::DisableState(int stateIndex)
 {
-    LockAll();
+    AllLocks hold(*this);
     if (stateIndex >= 0 && static_cast<size_t>(stateIndex) < m_pStates.size())
         m_pStates[stateIndex]->available = 0;
-    UnlockAll();
 }
 
 void CCpuEngine::ResetTimeInState()
 {
-    LockAll();
+    AllLocks hold(*this);
     for (PStateRecord* r : m_pStates)
         r->timeInStateMs = 0;
-    UnlockAll();
 }
 
 PStateRecord* CCpuEngine::FindStateByMultiplier(float multiplier, int superLfm)

@@ -1,6 +1,7 @@
 // The workers: one per core, pinned to it, waking every 100 ms to measure the core, govern, count the time
 // in state and carry out queued requests.
 #include "engine/core/CpuEngine.h"
+#include "engine/core/ScopedLock.h"
 #include "driver/DeviceProtocol.h"
 #include "engine/machine/DriverClient.h"
 #include "engine/machine/Machine.h"
@@ -36,18 +37,22 @@ DWORD WINAPI CCpuEngine::CoreWorkerThread(LPVOID param)
 
 void CCpuEngine::WorkerTick(unsigned core)
 {
-    EnterCriticalSection(&m_coreLock[core]);
-    const bool manual = m_manualMode == 1;
-    LeaveCriticalSection(&m_coreLock[core]);
+    bool manual;
+    {
+        ScopedLock coreLock(m_coreLock[core]);
+        manual = m_manualMode == 1;
+    }
     if (manual)
         UpdateDynamicSpeed(core);
 
     SampleCoreLoad(core);
     ReadCoreRegisters(core);
 
-    EnterCriticalSection(&m_coreLock[core]);
-    const bool governing = m_governorOn == 1;
-    LeaveCriticalSection(&m_coreLock[core]);
+    bool governing;
+    {
+        ScopedLock coreLock(m_coreLock[core]);
+        governing = m_governorOn == 1;
+    }
     if (governing)
         UpdateDynamicSpeed(core);
 
@@ -65,7 +70,7 @@ void CCpuEngine::ReadCoreRegisters(unsigned core)
     // The custom TJmax is read afresh every tick, so a change takes effect at the next one.
     const int tjMax = EffectiveTjMax(m_customTjMaxOn, m_customTjMax, m_pModelEntry);
 
-    EnterCriticalSection(&m_readingsLock);
+    ScopedLock readings(m_readingsLock);
     m_coreNow[core] = now;
     m_coreFid[core] = r.fid;
     m_coreVid[core] = r.vid;
@@ -73,14 +78,13 @@ void CCpuEngine::ReadCoreRegisters(unsigned core)
     m_coreFrequencyKhz[core] = r.frequencyKhz;
     m_coreVoltage[core] = r.voltage;
     m_coreTemperature[core] = CoreTemperature(thermLow, tjMax);
-    LeaveCriticalSection(&m_readingsLock);
 }
 
 void CCpuEngine::SampleCoreLoad(unsigned core)
 {
     if (core >= kMaxCores)
         return;
-    EnterCriticalSection(&m_readingsLock);
+    ScopedLock readings(m_readingsLock);
     const ULONG length = static_cast<ULONG>(m_processorTimes.size() * sizeof(ProcessorTimes));
     ULONG returned = 0;
     const LONG status =
@@ -97,49 +101,43 @@ void CCpuEngine::SampleCoreLoad(unsigned core)
         }
         ++m_sampleCount[core];
     }
-    LeaveCriticalSection(&m_readingsLock);
 }
 
 float CCpuEngine::GetCoreLoad(unsigned core)
 {
-    EnterCriticalSection(&m_readingsLock);
-    const float load = core < m_coreCount ? m_coreWindowLoad[core] : 0.0f;
-    LeaveCriticalSection(&m_readingsLock);
-    return load;
+    ScopedLock readings(m_readingsLock);
+    return core < m_coreCount ? m_coreWindowLoad[core] : 0.0f;
 }
 
 void CCpuEngine::ResetLoadHistory()
 {
-    EnterCriticalSection(&m_readingsLock);
+    ScopedLock readings(m_readingsLock);
     for (unsigned c = 0; c < kMaxCores; ++c) {
         m_tickSnapshot[c] = LoadSnapshot{};
         m_windowSnapshot[c] = LoadSnapshot{};
         m_coreSampleLoad[c] = 0.0f;
         m_coreWindowLoad[c] = 0.0f;
     }
-    LeaveCriticalSection(&m_readingsLock);
 }
 
 void CCpuEngine::CountTimeInState(unsigned core)
 {
     // Under the core lock: a setter never edits the table in the middle of the lookup.
-    EnterCriticalSection(&m_coreLock[core]);
+    ScopedLock coreLock(m_coreLock[core]);
     const int fid = m_coreFid[core];
     if (PStateRecord* r = FindStateByMultiplier(m_coreMultiplier[core], (fid >> 7) & 1))
         r->timeInStateMs.fetch_add(kWorkerPeriodMs);
-    LeaveCriticalSection(&m_coreLock[core]);
 }
 
 void CCpuEngine::DrainRequests(unsigned core)
 {
-    EnterCriticalSection(&m_queueLock[core]);
+    ScopedLock queue(m_queueLock[core]);
     while (!m_requestQueue[core].empty()) {
         CoreChangeRequest* request = m_requestQueue[core].front();
         m_requestQueue[core].pop_front();
         ApplyFidVidRequest(*request);
         delete request;
     }
-    LeaveCriticalSection(&m_queueLock[core]);
 }
 
 void CCpuEngine::ApplyFidVidRequest(const CoreChangeRequest& request)
@@ -172,8 +170,7 @@ void CCpuEngine::ApplyFidVidRequest(const CoreChangeRequest& request)
     }
     if (core < kMaxCores) {
         const int64_t now = PerformanceCounterNow();
-        EnterCriticalSection(&m_readingsLock);
+        ScopedLock readings(m_readingsLock);
         m_coreLastChange[core] = now;
-        LeaveCriticalSection(&m_readingsLock);
     }
 }

@@ -11,7 +11,7 @@
 
 void CCpuEngine::ApplySettings(const CpuManagementSettings& s)
 {
-    LockAll();
+    AllLocks hold(*this);
     m_transitionsOn = s.transitionsOn;
     m_throttlingOn = s.throttlingOn;
     const size_t states = std::min<size_t>(m_pStates.size(), kStateEnabledSlots);
@@ -27,57 +27,48 @@ void CCpuEngine::ApplySettings(const CpuManagementSettings& s)
     m_decreaseThreshold = s.decreaseThreshold;
     m_scaleBySpeed = s.scaleBySpeed;
     m_upDownPolicy = s.upDownPolicy;
-    UnlockAll();
 }
 
 void CCpuEngine::SetManualState(int vid, int fid)
 {
-    LockAll();
+    AllLocks hold(*this);
     m_governorOn = 0;
     m_manualMode = 1;
     m_manualVid = vid;
     m_manualFid = fid;
-    EnterCriticalSection(&m_readingsLock);
+    ScopedLock readings(m_readingsLock);
     for (unsigned c = 0; c < m_coreCount; ++c) {
         m_coreSetVid[c] = vid;
         m_coreSetFid[c] = fid;
     }
-    LeaveCriticalSection(&m_readingsLock);
-    UnlockAll();
 }
 
 void CCpuEngine::StartGovernor()
 {
-    LockAll();
+    AllLocks hold(*this);
     m_manualMode = 0;
     m_governorOn = 1;
-    UnlockAll();
 }
 
 void CCpuEngine::StopGovernor()
 {
-    LockAll();
+    AllLocks hold(*this);
     m_governorOn = 0;
-    UnlockAll();
 }
 
 void CCpuEngine::EndManualState()
 {
-    LockAll();
+    AllLocks hold(*this);
     m_manualMode = 0;
-    UnlockAll();
 }
 
 std::vector<int> CCpuEngine::RunningStateIndices()
 {
     std::vector<int> indices;
-    LockAll();
-    {
-        ScopedLock readings(m_readingsLock);
-        for (unsigned c = 0; c < m_coreCount; ++c)
-            indices.push_back(StateIndexForFid(m_pStates, m_coreFid[c], m_busClockKhz));
-    }
-    UnlockAll();
+    AllLocks hold(*this);
+    ScopedLock readings(m_readingsLock);
+    for (unsigned c = 0; c < m_coreCount; ++c)
+        indices.push_back(StateIndexForFid(m_pStates, m_coreFid[c], m_busClockKhz));
     return indices;
 }
 
@@ -90,14 +81,15 @@ void CCpuEngine::SetTableStates(const std::vector<int>& stateIndexPerCore)
         int vid;
     };
     std::vector<Target> targets;
-    LockAll();
-    m_manualMode = 0;
-    for (unsigned c = 0; c < m_coreCount && c < stateIndexPerCore.size(); ++c) {
-        const int i = stateIndexPerCore[c];
-        if (i >= 0 && static_cast<size_t>(i) < m_pStates.size())
-            targets.push_back({c, i, m_pStates[i]->fid, m_pStates[i]->vid});
+    {
+        AllLocks hold(*this);
+        m_manualMode = 0;
+        for (unsigned c = 0; c < m_coreCount && c < stateIndexPerCore.size(); ++c) {
+            const int i = stateIndexPerCore[c];
+            if (i >= 0 && static_cast<size_t>(i) < m_pStates.size())
+                targets.push_back({c, i, m_pStates[i]->fid, m_pStates[i]->vid});
+        }
     }
-    UnlockAll();
     // Sent after the locks are released, as the governor sends its changes; with the manual mode ended no
     // worker holds a state of its own any more.
     for (const Target& t : targets)
@@ -106,45 +98,43 @@ void CCpuEngine::SetTableStates(const std::vector<int>& stateIndexPerCore)
 
 void CCpuEngine::EnableThrottling()
 {
-    LockAll();
+    AllLocks hold(*this);
     m_throttlingOn = 1;
-    UnlockAll();
 }
 
 void CCpuEngine::DisableThrottling()
 {
-    LockAll();
+    AllLocks hold(*this);
     m_throttlingOn = 0;
-    UnlockAll();
 }
 
 uint8_t CCpuEngine::IsGovernorOn()
 {
-    LockAll();
-    const uint8_t on = m_governorOn;
-    UnlockAll();
-    return on;
+    AllLocks hold(*this);
+    return m_governorOn;
 }
 
 int CCpuEngine::WriteDebugLog(FILE* file)
 {
     if (file == nullptr)
         return 0;
-    LockAll();
-    DebugLogData d;
-    d.coreCount = m_coreCount;
-    d.busClockKhz = m_busClockKhz;
-    d.halfBusClockKhz = m_halfBusClockKhz;
-    d.superLfm = m_superLfm;
-    d.fractionalRatios = m_fractionalRatios;
-    d.acpi = FirstAcpiRecord();
-    d.minFid = m_coreMinFid[0];
-    d.maxFid = m_coreMaxFid[0];
-    d.minVid = m_coreMinVid[0];
-    d.maxVid = m_coreMaxVid[0];
-    d.scale = Scale();
-    const std::string text = FormatDebugLog(d);
-    UnlockAll();
+    std::string text;
+    {
+        AllLocks hold(*this);
+        DebugLogData d;
+        d.coreCount = m_coreCount;
+        d.busClockKhz = m_busClockKhz;
+        d.halfBusClockKhz = m_halfBusClockKhz;
+        d.superLfm = m_superLfm;
+        d.fractionalRatios = m_fractionalRatios;
+        d.acpi = FirstAcpiRecord();
+        d.minFid = m_coreMinFid[0];
+        d.maxFid = m_coreMaxFid[0];
+        d.minVid = m_coreMinVid[0];
+        d.maxVid = m_coreMaxVid[0];
+        d.scale = Scale();
+        text = FormatDebugLog(d);
+    }
 
     // Every step is checked, the close too (it writes what is still buffered), so a full disk or a
     // stream that cannot be written is never taken for a saved log.

@@ -58,6 +58,11 @@ public:
 
     // Binds the PowrProf functions; false when the library is not there.
     virtual bool BindPowerScheme(PowerSchemeFunctions* functions) = 0;
+
+    // Model seconds per real second, at least 1: a simulated machine may run its temperatures and its
+    // stress-test iterations faster than real time, and the voltage test shortens its waits by as much.
+    // A real computer never scales (1).
+    virtual uint32_t TimeScale() = 0;
 };
 
 // The machine in force; the real computer unless another was installed at start-up.

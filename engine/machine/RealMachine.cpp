@@ -124,6 +124,8 @@ public:
         Bind(powrProf, "PowerSetActiveScheme", &f->PowerSetActiveScheme);
         return true;
     }
+
+    uint32_t TimeScale() override { return 1; }
 };
 
 IMachine* g_machine = nullptr;

@@ -7,7 +7,10 @@
 
 #include "engine/core/CpuEngine.h"
 #include "engine/core/CpuManagementSettings.h"
+#include "engine/core/ScopedHandle.h"
+#include "engine/core/ScopedLock.h"
 #include "engine/machine/Machine.h"
+#include "engine/policy/ProcessListRows.h"
 #include "engine/policy/ProcessSnapshot.h"
 #include "platform/wait/SentMessageWait.h"
 
@@ -19,66 +22,26 @@ constexpr DWORD kMonitorPeriodMs = 1000;
 constexpr DWORD kMonitorStopWaitMs = 2000;
 constexpr int kFallbackSpeedPolicy = 1;  // "Balanced"
 
-// A list column the monitor writes.
-enum Column { kColumnShare = 2, kColumnTotal = 3, kColumnKernel = 4, kColumnUser = 5 };
-
-std::wstring ShareText(int share)
-{
-    return std::to_wstring(share) + L" %";
-}
-
-void SetCellText(HWND list, int row, int column, const std::wstring& text)
-{
-    LVITEMW item = {};
-    item.iSubItem = column;
-    item.pszText = const_cast<wchar_t*>(text.c_str());
-    SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-}
-
-int RowOfItemData(HWND list, const void* data)
-{
-    const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-    for (int row = 0; row < count; ++row) {
-        LVITEMW item = {};
-        item.mask = LVIF_PARAM;
-        item.iItem = row;
-        if (SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)) &&
-            item.lParam == reinterpret_cast<LPARAM>(data))
-            return row;
-    }
-    return -1;
-}
-
 // Full path of a process's executable: its device path turned into a drive-letter path, or the image name
 // when the file name cannot be read; empty when the process cannot be opened.
 std::wstring ProcessFullPath(int pid, const std::wstring& imageName)
 {
-    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, static_cast<DWORD>(pid));
-    if (process == nullptr)
+    const ScopedHandle process(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, static_cast<DWORD>(pid)));
+    if (!process.Valid())
         return std::wstring();
     wchar_t buffer[2048];
     std::wstring path;
-    const DWORD n = GetProcessImageFileNameW(process, buffer, 2047);
+    const DWORD n = GetProcessImageFileNameW(process.Get(), buffer, 2047);
     if (n > 0) {
         path.assign(buffer, n);
         DevicePathToDosPath(&path);
     } else {
         path = imageName;
     }
-    CloseHandle(process);
     return path;
 }
 
 }  // namespace
-
-// A row change the monitor collected under the lock and sends after releasing it. Texts are copies: the
-// records may change again once the lock is released.
-struct CPolicyManager::RowChange {
-    enum Kind { Insert, Delete, SetText } kind;
-    CProcessRecord* record;
-    int column;
-    std::wstring text;
-};
 
 CPolicyManager::CPolicyManager(CCpuEngine* engine, bool isVistaOrLater)
     : m_pEngine(engine), m_isVistaOrLater(isVistaOrLater)
@@ -91,9 +54,8 @@ CPolicyManager::CPolicyManager(CCpuEngine* engine, bool isVistaOrLater)
     StartMonitor();
     ProcessList first;
     if (SnapshotProcesses(&first)) {
-        EnterCriticalSection(&m_lock);
+        ScopedLock hold(m_lock);
         m_processes.insert(m_processes.end(), first.begin(), first.end());
-        LeaveCriticalSection(&m_lock);
     } else {
         ClearProcessList(&first);
     }
@@ -129,14 +91,13 @@ void CPolicyManager::BuildSettings(int source, CpuManagementSettings* settings)
         index = kBalancedProfile;
     if (m_perAppEnabled) {
         // From the last entry to the first: the running entry nearest the top of the list decides.
-        EnterCriticalSection(&m_lock);
+        ScopedLock hold(m_lock);
         for (size_t i = m_applications.size(); i-- > 0;) {
             const AppPolicyEntry* e = m_applications[i];
             const int chosen = ac ? e->acProfile : e->batteryProfile;
             if (IsProfileIndex(chosen) && IsApplicationRunning(e->path, m_processes))
                 index = chosen;
         }
-        LeaveCriticalSection(&m_lock);
     }
     const PowerProfile& profile = *m_profiles[static_cast<size_t>(index)];
     settings->transitionsOn = ac ? profile.acTransitions : profile.batteryTransitions;
@@ -174,52 +135,51 @@ int CPolicyManager::AddApplication(const std::wstring& path, int batteryProfile,
     entry->resolvedPath = QueryDosDeviceW(path.c_str(), target, MAX_PATH) ? std::wstring(target) : path;
     entry->batteryProfile = batteryProfile;
     entry->acProfile = acProfile;
-    EnterCriticalSection(&m_lock);
-    m_applications.push_back(entry);
-    const int index = static_cast<int>(m_applications.size()) - 1;
-    LeaveCriticalSection(&m_lock);
+    int index;
+    {
+        ScopedLock hold(m_lock);
+        m_applications.push_back(entry);
+        index = static_cast<int>(m_applications.size()) - 1;
+    }
     ApplyProfile(CurrentPowerSource());
     return index;
 }
 
 void CPolicyManager::RemoveApplication(int index)
 {
-    EnterCriticalSection(&m_lock);
-    if (index >= 0 && static_cast<size_t>(index) < m_applications.size()) {
-        delete m_applications[static_cast<size_t>(index)];
-        m_applications.erase(m_applications.begin() + index);
+    {
+        ScopedLock hold(m_lock);
+        if (index >= 0 && static_cast<size_t>(index) < m_applications.size()) {
+            delete m_applications[static_cast<size_t>(index)];
+            m_applications.erase(m_applications.begin() + index);
+        }
     }
-    LeaveCriticalSection(&m_lock);
     ApplyProfile(CurrentPowerSource());
 }
 
 void CPolicyManager::SetApplicationPolicy(const std::wstring& path, int index, int batteryProfile, int acProfile)
 {
-    EnterCriticalSection(&m_lock);
+    ScopedLock hold(m_lock);
     if (index >= 0 && static_cast<size_t>(index) < m_applications.size()) {
         AppPolicyEntry* e = m_applications[static_cast<size_t>(index)];
         e->path = path;
         e->batteryProfile = batteryProfile;
         e->acProfile = acProfile;
     }
-    LeaveCriticalSection(&m_lock);
 }
 
 void CPolicyManager::SwapApplications(int first, int second)
 {
-    EnterCriticalSection(&m_lock);
+    ScopedLock hold(m_lock);
     const int n = static_cast<int>(m_applications.size());
     if (first >= 0 && first < n && second >= 0 && second < n)
         std::swap(m_applications[static_cast<size_t>(first)], m_applications[static_cast<size_t>(second)]);
-    LeaveCriticalSection(&m_lock);
 }
 
 int CPolicyManager::HasApplication(const std::wstring& path)
 {
-    EnterCriticalSection(&m_lock);
-    const int found = HasApplicationLocked(path);
-    LeaveCriticalSection(&m_lock);
-    return found;
+    ScopedLock hold(m_lock);
+    return HasApplicationLocked(path);
 }
 
 int CPolicyManager::HasApplicationLocked(const std::wstring& path) const
@@ -322,18 +282,13 @@ DWORD WINAPI CPolicyManager::MonitorThread(LPVOID param)
     }
 }
 
-bool CPolicyManager::RowVisible(HWND list, int row) const
-{
-    if (!m_isVistaOrLater)
-        return true;
-    return SendMessageW(list, LVM_ISITEMVISIBLE, static_cast<WPARAM>(row), 0) != 0;
-}
-
 void CPolicyManager::MonitorTick()
 {
-    EnterCriticalSection(&m_lock);
-    const bool work = (m_perAppEnabled && !m_applications.empty()) || m_appListAttached;
-    LeaveCriticalSection(&m_lock);
+    bool work;
+    {
+        ScopedLock hold(m_lock);
+        work = (m_perAppEnabled && !m_applications.empty()) || m_appListAttached;
+    }
     if (!work)
         return;
 
@@ -345,78 +300,16 @@ void CPolicyManager::MonitorTick()
         return;
     }
 
-    std::vector<RowChange> changes;
-    bool appsChanged = false;
-    EnterCriticalSection(&m_lock);
-    ClearProcessList(&m_newProcesses);
-    m_newProcesses.swap(snapshot);
-    const HWND list = m_appListAttached ? m_pAppList : nullptr;
-    const bool perApp = m_perAppEnabled != 0;
-    const bool listUsable = list != nullptr && IsWindow(list);
-
-    // Ended processes.
-    ProcessList kept;
-    for (CProcessRecord* r : m_processes) {
-        int at = 0;
-        if (FindProcessRecord(m_newProcesses, r->pid, r->imageName, &at, r->createTime)) {
-            kept.push_back(r);
-            continue;
-        }
-        if (perApp && HasApplicationLocked(r->fullPath))
-            appsChanged = true;
-        if (list != nullptr)
-            changes.push_back({RowChange::Delete, r, 0, {}});
-        else
-            delete r;
+    ProcessRowChanges changes;
+    HWND list;
+    bool appsChanged;
+    {
+        ScopedLock hold(m_lock);
+        ClearProcessList(&m_newProcesses);
+        m_newProcesses.swap(snapshot);
+        list = m_appListAttached ? m_pAppList : nullptr;
+        appsChanged = TakeSnapshotLocked(list, &changes);
     }
-    m_processes.swap(kept);
-
-    // Running processes whose times changed.
-    for (CProcessRecord* r : m_processes) {
-        int at = 0;
-        if (!FindProcessRecord(m_newProcesses, r->pid, r->imageName, &at, r->createTime))
-            continue;
-        const CProcessRecord* n = m_newProcesses[static_cast<size_t>(at)];
-        if (n->userTime == r->userTime && n->kernelTime == r->kernelTime)
-            continue;
-        r->userTime = n->userTime;
-        r->kernelTime = n->kernelTime;
-        r->UpdateTimeTexts();
-        if (listUsable && !m_appListPaused) {
-            changes.push_back({RowChange::SetText, r, kColumnTotal, r->totalTimeText});
-            changes.push_back({RowChange::SetText, r, kColumnKernel, r->kernelTimeText});
-            changes.push_back({RowChange::SetText, r, kColumnUser, r->userTimeText});
-        }
-    }
-
-    // New processes.
-    for (const CProcessRecord* n : m_newProcesses) {
-        int at = 0;
-        if (FindProcessRecord(m_processes, n->pid, n->imageName, &at, n->createTime))
-            continue;
-        if (perApp && HasApplicationLocked(n->fullPath))
-            appsChanged = true;
-        auto* copy = new CProcessRecord;
-        copy->CopyFrom(*n);
-        m_processes.push_back(copy);
-        if (listUsable)
-            changes.push_back({RowChange::Insert, copy, 0, {}});
-    }
-
-    // Shares of all processor time.
-    uint64_t total = 0;
-    for (const CProcessRecord* r : m_processes)
-        if (r->pid != 0)
-            total += r->kernelTime + r->userTime;
-    for (CProcessRecord* r : m_processes) {
-        const int share = r->pid == 0 ? 0 : ProcessorTimeShare(r->kernelTime + r->userTime, total);
-        if (share == r->cpuRank || list == nullptr)
-            continue;
-        r->cpuRank = share;
-        if (listUsable && !m_appListPaused)
-            changes.push_back({RowChange::SetText, r, kColumnShare, ShareText(share)});
-    }
-    LeaveCriticalSection(&m_lock);
 
     bool repaint = false;
     if (list != nullptr)
@@ -427,37 +320,92 @@ void CPolicyManager::MonitorTick()
         ApplyProfile(CurrentPowerSource());
 }
 
-void CPolicyManager::SendRowChanges(HWND list, std::vector<RowChange>& changes, bool* repaint)
+bool CPolicyManager::TakeSnapshotLocked(HWND list, ProcessRowChanges* changes)
 {
-    for (RowChange& c : changes) {
+    const bool perApp = m_perAppEnabled != 0;
+    const bool listUsable = list != nullptr && IsWindow(list);
+    const ProcessListChanges c = CompareProcessLists(ProcessViews(m_processes), ProcessViews(m_newProcesses));
+    bool appsChanged = false;
+
+    // Ended processes: their rows go, and with them the records (without a list at once).
+    for (size_t i : c.ended) {
+        CProcessRecord* r = m_processes[i];
+        if (perApp && HasApplicationLocked(r->fullPath))
+            appsChanged = true;
+        if (list != nullptr)
+            changes->push_back(ProcessRowChange::DeleteRow(r));
+        else
+            delete r;
+        m_processes[i] = nullptr;
+    }
+
+    // Running processes whose times changed.
+    for (const auto& [kept, now] : c.changed) {
+        CProcessRecord* r = m_processes[kept];
+        r->userTime = m_newProcesses[now]->userTime;
+        r->kernelTime = m_newProcesses[now]->kernelTime;
+        r->UpdateTimeTexts();
+        if (listUsable && !m_appListPaused)
+            AddTimeChanges(r, changes);
+    }
+    m_processes.erase(std::remove(m_processes.begin(), m_processes.end(), nullptr), m_processes.end());
+
+    // New processes.
+    for (size_t n : c.started) {
+        const CProcessRecord* s = m_newProcesses[n];
+        if (perApp && HasApplicationLocked(s->fullPath))
+            appsChanged = true;
+        auto* copy = new CProcessRecord;
+        copy->CopyFrom(*s);
+        m_processes.push_back(copy);
+        if (listUsable)
+            changes->push_back(ProcessRowChange::InsertRow(copy));
+    }
+
+    // Shares of all processor time, one per record now listed.
+    for (size_t i = 0; i < m_processes.size(); ++i) {
+        CProcessRecord* r = m_processes[i];
+        const int share = c.shares[i];
+        if (share == r->cpuRank || list == nullptr)
+            continue;
+        r->cpuRank = share;
+        if (listUsable && !m_appListPaused)
+            AddShareChange(r, share, changes);
+    }
+    return appsChanged;
+}
+
+void CPolicyManager::SendRowChanges(HWND list, const ProcessRowChanges& changes, bool* repaint)
+{
+    const CProcessListRows rows(list, m_isVistaOrLater);
+    for (const ProcessRowChange& c : changes) {
         const bool usable = IsWindow(list) && !m_appListPaused;
         switch (c.kind) {
-        case RowChange::Delete: {
-            const int row = usable ? RowOfItemData(list, c.record) : -1;
+        case ProcessRowChange::Delete: {
+            const int row = usable ? rows.Find(c.record) : -1;
             if (row >= 0) {
-                const bool visible = RowVisible(list, row);
-                SendMessageW(list, LVM_DELETEITEM, static_cast<WPARAM>(row), 0);
+                const bool visible = rows.Visible(row);
+                rows.Delete(row);
                 *repaint = *repaint || visible;
                 delete c.record;
             } else if (!IsWindow(list)) {
                 delete c.record;  // no row can point at it any more
             } else {
                 // The list is being detached: a row may still carry this record until the list is gone.
-                EnterCriticalSection(&m_lock);
+                ScopedLock hold(m_lock);
                 m_retired.push_back(c.record);
-                LeaveCriticalSection(&m_lock);
             }
             break;
         }
-        case RowChange::Insert:
+        case ProcessRowChange::Insert:
             if (usable && InsertProcessRow(c.record))
                 *repaint = true;
             break;
-        case RowChange::SetText: {
-            const int row = usable ? RowOfItemData(list, c.record) : -1;
+        case ProcessRowChange::SetText: {
+            const int row = usable ? rows.Find(c.record) : -1;
             if (row >= 0) {
-                SetCellText(list, row, c.column, c.text);
-                *repaint = *repaint || RowVisible(list, row);
+                rows.SetText(row, c.column, c.text);
+                *repaint = *repaint || rows.Visible(row);
             }
             break;
         }
@@ -471,31 +419,30 @@ void CPolicyManager::AttachAppList(HWND listView)
     // may still hold rows of processes that ended while it was being detached, whose records go below.
     if (listView != nullptr && IsWindow(listView))
         SendMessageW(listView, LVM_DELETEALLITEMS, 0, 0);
-    EnterCriticalSection(&m_lock);
-    m_pAppList = listView;
-    m_appListAttached = 1;
-    for (CProcessRecord* r : m_processes)
-        r->cpuRank = 0;
-    // The list has no rows now: no row can point at a retired record.
-    ClearProcessList(&m_retired);
-    LeaveCriticalSection(&m_lock);
+    {
+        ScopedLock hold(m_lock);
+        m_pAppList = listView;
+        m_appListAttached = 1;
+        for (CProcessRecord* r : m_processes)
+            r->cpuRank = 0;
+        // The list has no rows now: no row can point at a retired record.
+        ClearProcessList(&m_retired);
+    }
     m_appListPaused = 0;
 }
 
 void CPolicyManager::DetachAppList()
 {
-    EnterCriticalSection(&m_lock);
+    ScopedLock hold(m_lock);
     m_appListAttached = 0;
     m_pAppList = nullptr;
-    LeaveCriticalSection(&m_lock);
 }
 
 void CPolicyManager::FillAppList()
 {
-    EnterCriticalSection(&m_lock);
+    ScopedLock hold(m_lock);
     for (CProcessRecord* r : m_processes)
         InsertProcessRow(r);
-    LeaveCriticalSection(&m_lock);
 }
 
 int CPolicyManager::InsertProcessRow(CProcessRecord* record)
@@ -503,26 +450,14 @@ int CPolicyManager::InsertProcessRow(CProcessRecord* record)
     const HWND list = m_pAppList;
     if (!m_appListAttached || list == nullptr)
         return 0;
-    LVITEMW item = {};
-    item.mask = LVIF_TEXT | LVIF_PARAM;
-    item.iItem = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-    item.pszText = const_cast<wchar_t*>(record->imageName.c_str());
-    item.lParam = reinterpret_cast<LPARAM>(record);
-    const int row = static_cast<int>(SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
-    if (row < 0)
-        return 0;
-    record->row = row;
-    SetCellText(list, row, 1, record->pidText);
-    SetCellText(list, row, kColumnShare, L"0 %");
-    SetCellText(list, row, kColumnTotal, record->totalTimeText);
-    SetCellText(list, row, kColumnKernel, record->kernelTimeText);
-    SetCellText(list, row, kColumnUser, record->userTimeText);
-    return RowVisible(list, row) ? 1 : 0;
+    const CProcessListRows rows(list, m_isVistaOrLater);
+    const int row = rows.Append(record);
+    return row >= 0 && rows.Visible(row) ? 1 : 0;
 }
 
 int CPolicyManager::FindProcessRow(const CProcessRecord* record)
 {
     if (m_appListPaused || m_pAppList == nullptr)
         return -1;
-    return RowOfItemData(m_pAppList, record);
+    return CProcessListRows(m_pAppList, m_isVistaOrLater).Find(record);
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/policy/ProcessListRows.h"
 #include "engine/policy/ProcessRecord.h"
 #include "engine/policy/SpeedPolicies.h"
 
@@ -85,12 +86,14 @@ public:
     ProcessList m_newProcesses;
 
 private:
-    struct RowChange;
     static DWORD WINAPI MonitorThread(LPVOID param);
     void MonitorTick();
-    void SendRowChanges(HWND list, std::vector<RowChange>& changes, bool* repaint);
+    // With m_lock held: applies the snapshot in m_newProcesses to m_processes, collecting the row changes
+    // for the attached list (null: none). True when a listed application started or ended.
+    bool TakeSnapshotLocked(HWND list, ProcessRowChanges* changes);
+    // Without the lock: sends the changes; records whose rows went are freed or retired.
+    void SendRowChanges(HWND list, const ProcessRowChanges& changes, bool* repaint);
     int HasApplicationLocked(const std::wstring& path) const;
-    bool RowVisible(HWND list, int row) const;
 
     bool m_isVistaOrLater;
     std::atomic<int> m_monitorRunning{0};

@@ -25,17 +25,20 @@ void ClearProcessList(ProcessList* list)
     list->clear();
 }
 
-int FindProcessRecord(const ProcessList& list, int pid, const std::wstring& imageName, int* index,
-                      uint64_t createTime)
+std::vector<ProcessView> ProcessViews(const ProcessList& list)
 {
-    for (size_t i = 0; i < list.size(); ++i) {
-        const CProcessRecord* r = list[i];
-        if (r->pid == pid && r->createTime == createTime && r->imageName == imageName) {
-            *index = static_cast<int>(i);
-            return 1;
-        }
+    std::vector<ProcessView> views;
+    views.reserve(list.size());
+    for (const CProcessRecord* r : list) {
+        ProcessView v;
+        v.pid = r->pid;
+        v.createTime = r->createTime;
+        v.imageName = std::u16string_view(reinterpret_cast<const char16_t*>(r->imageName.data()), r->imageName.size());
+        v.userTime = r->userTime;
+        v.kernelTime = r->kernelTime;
+        views.push_back(v);
     }
-    return 0;
+    return views;
 }
 
 int DevicePathToDosPath(std::wstring* path)

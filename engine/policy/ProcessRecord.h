@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/policy/ProcessListChanges.h"
+
 class CProcessRecord {
 public:
     CProcessRecord() = default;
@@ -34,10 +36,8 @@ using ProcessList = std::vector<CProcessRecord*>;
 // Deletes every record and empties the list.
 void ClearProcessList(ProcessList* list);
 
-// 1 when a record has the same id, exactly the same image name and the same creation time (its index in
-// *index); else 0.
-int FindProcessRecord(const ProcessList& list, int pid, const std::wstring& imageName, int* index,
-                      uint64_t createTime);
+// The list as the monitor's comparison sees it; the views point into the records' names.
+std::vector<ProcessView> ProcessViews(const ProcessList& list);
 
 // Replaces a device prefix ("\Device\HarddiskVolume1\...") by its drive letter; 1 when the drive list could
 // be read.

@@ -1,5 +1,6 @@
 #include "engine/session/SessionUiNotifier.h"
 
+#include "engine/core/ScopedLock.h"
 #include "platform/wait/SentMessageWait.h"
 
 namespace {
@@ -27,14 +28,17 @@ CSessionUiNotifier::~CSessionUiNotifier()
 
 void CSessionUiNotifier::Set(SessionUiCallback callback, void* context)
 {
-    EnterCriticalSection(&m_lock);
-    m_callback = callback;
-    m_context = context;
-    LeaveCriticalSection(&m_lock);
+    {
+        ScopedLock hold(m_lock);
+        m_callback = callback;
+        m_context = context;
+    }
     for (;;) {
-        EnterCriticalSection(&m_lock);
-        const bool othersCalling = m_inFlight > t_callDepth;
-        LeaveCriticalSection(&m_lock);
+        bool othersCalling;
+        {
+            ScopedLock hold(m_lock);
+            othersCalling = m_inFlight > t_callDepth;
+        }
         if (!othersCalling)
             return;
         if (m_callEnded == nullptr) {
@@ -47,20 +51,21 @@ void CSessionUiNotifier::Set(SessionUiCallback callback, void* context)
 
 bool CSessionUiNotifier::IsSet() const
 {
-    EnterCriticalSection(&m_lock);
-    const bool set = m_callback != nullptr;
-    LeaveCriticalSection(&m_lock);
-    return set;
+    ScopedLock hold(m_lock);
+    return m_callback != nullptr;
 }
 
 void CSessionUiNotifier::Notify(int code, const wchar_t* text, int a, int b, float x)
 {
-    EnterCriticalSection(&m_lock);
-    const SessionUiCallback callback = m_callback;
-    void* const context = m_context;
-    if (callback != nullptr)
-        ++m_inFlight;
-    LeaveCriticalSection(&m_lock);
+    SessionUiCallback callback;
+    void* context;
+    {
+        ScopedLock hold(m_lock);
+        callback = m_callback;
+        context = m_context;
+        if (callback != nullptr)
+            ++m_inFlight;
+    }
     if (callback == nullptr)
         return;
 
@@ -68,9 +73,10 @@ void CSessionUiNotifier::Notify(int code, const wchar_t* text, int a, int b, flo
     callback(context, code, text, a, b, x);
     --t_callDepth;
 
-    EnterCriticalSection(&m_lock);
-    --m_inFlight;
-    LeaveCriticalSection(&m_lock);
+    {
+        ScopedLock hold(m_lock);
+        --m_inFlight;
+    }
     if (m_callEnded != nullptr)
         SetEvent(m_callEnded);
 }

@@ -236,114 +236,152 @@ RunEnd CVoltageSearch::RunEntries(size_t first)
             continue;
         }
         if (m_stop)
-            return m_error ? RunEnd::Error : RunEnd::Stopped;
-        if (e.startVidIndex < 0 || static_cast<size_t>(e.startVidIndex) >= m.tables.For(e).size()) {
-            // The factory VID is not in the table: there is no voltage to start from, so the state is left
-            // as it is rather than tested at a voltage it was never given.
-            e.done = true;
+            return StopEnd();
+        int r = 0;
+        if (!FirstVoltage(e, &r)) {
             ++i;
             continue;
         }
-
-        const VoltageSearchState& state = StateOf(e);
-        const int f = FloorOf(e);
-        int r = std::max(e.startVidIndex, f);
-        if (static_cast<size_t>(r) >= m.tables.For(e).size()) {
-            e.done = true;  // a floor above the table's top: nothing this entry may test
+        RunEnd end = RunEnd::Finished;
+        if (!Descend(i, e, r, &end))
+            return end;
+        if (CloseEntry(i, e, r))
             ++i;
-            continue;
-        }
-        const int firstTested = r;
-        Line(FormatLogFidVolts(kLogStartingFid, state.multiplier, state.mhz, Volts(e, e.startVidIndex)));
-        if ((m.settings.resume && m_retry) || m_counter == 0)
-            m_storedVidIndex = r;
-
-        bool ended = false;
-        while (r >= f) {
-            if (ended || e.done || AllDone())
-                break;
-            if (m_stop) {
-                e.done = true;
-                return m_error ? RunEnd::Error : RunEnd::Stopped;
-            }
-            if (m.waits.StopRequested()) {
-                // A stop that arrived while no wait was watching for it.
-                Line(FormatLogPlain(kLogTerminated));
-                e.done = true;
-                return RunEnd::Stopped;
-            }
-            switch (TestOnce(i, e, r)) {
-            case WaitOutcome::Passed:
-                e.bestMaxTemperature = m.temperatures.Max();
-                if (r == e.startVidIndex)
-                    e.firstMaxTemperature = m.temperatures.Max();
-                Line(FormatLogFidVolts(kLogPassed, state.multiplier, state.mhz, Volts(e, r)));
-                e.stableVidIndex = r;
-                m.log.Notify(kUiStableFound, static_cast<int>(i), 0, Volts(e, r));
-                m.log.Notify(kUiProgress, m_counter, 0, 0.0f);
-                if (m_retry) {
-                    e.done = true;
-                    m_retry = false;
-                    if (r > 0)
-                        m_counter += r - 1;
-                }
-                Line(FormatLogMaxTemperature(m.temperatures.Max()));
-                break;
-            case WaitOutcome::Failed:
-                Line(FormatLogFidVolts(kLogFailed, state.multiplier, state.mhz, Volts(e, r)));
-                ended = true;
-                if (e.stableVidIndex >= 0)
-                    e.done = true;
-                if (m_retry)
-                    r = 0;
-                Line(FormatLogMaxTemperature(m.temperatures.Max()));
-                break;
-            case WaitOutcome::Cancelled:
-            case WaitOutcome::TimedOut:
-                Line(FormatLogPlain(kLogTerminated));
-                ended = true;
-                m_stop = true;
-                break;
-            case WaitOutcome::Error:
-                Line(FormatLogFid(kLogUnknownError, state.multiplier, state.mhz));
-                ended = true;
-                m_stop = true;
-                m_error = true;
-                r = 0;
-                break;
-            }
-            m_storedVidIndex = r;
-            --r;
-        }
-
-        if (m_stop) {
-            e.done = true;
-            return m_error ? RunEnd::Error : RunEnd::Stopped;
-        }
-        if (e.stableVidIndex >= 0) {
-            Line(FormatLogFidVolts(kLogComplete, state.multiplier, state.mhz, Volts(e, e.stableVidIndex)));
-            m.log.Notify(kUiEntryDone, static_cast<int>(i), 0, 0.0f);
-            e.done = true;
-            ++i;
-            continue;
-        }
-        // The first voltage failed: the entry is tried again one step above the voltage that failed.
-        const int previousStart = e.startVidIndex;
-        e.startVidIndex = firstTested + 1;
-        e.done = false;
-        m.totalTests.fetch_add(1);
-        m_retry = true;
-        if (static_cast<size_t>(e.startVidIndex) < m.tables.For(e).size())
-            continue;
-        e.startVidIndex = previousStart;
-        m_retry = false;
-        Line(FormatLogState(kLogFatal, e.stateIndex, state.mhz));
-        e.done = true;
-        m.totalTests.fetch_sub(1);
-        ++i;
     }
     m.log.Notify(kUiFinished, 0, 0, 0.0f);
     return RunEnd::Finished;
+}
+
+// The index an entry's search starts at: the higher of its start and its floor. False, with the entry
+// done, when it has nothing to test.
+bool CVoltageSearch::FirstVoltage(VoltageTestEntry& e, int* first)
+{
+    if (e.startVidIndex < 0 || static_cast<size_t>(e.startVidIndex) >= m.tables.For(e).size()) {
+        // The factory VID is not in the table: there is no voltage to start from, so the state is left
+        // as it is rather than tested at a voltage it was never given.
+        e.done = true;
+        return false;
+    }
+    const int r = std::max(e.startVidIndex, FloorOf(e));
+    if (static_cast<size_t>(r) >= m.tables.For(e).size()) {
+        e.done = true;  // a floor above the table's top: nothing this entry may test
+        return false;
+    }
+    *first = r;
+    return true;
+}
+
+// Tests the entry from index r down to its floor, one voltage after another, until one fails, the entry is
+// done or the run stops. False, with the run's end, when the run ends here.
+bool CVoltageSearch::Descend(size_t index, VoltageTestEntry& e, int r, RunEnd* end)
+{
+    const VoltageSearchState& state = StateOf(e);
+    const int f = FloorOf(e);
+    Line(FormatLogFidVolts(kLogStartingFid, state.multiplier, state.mhz, Volts(e, e.startVidIndex)));
+    if ((m.settings.resume && m_retry) || m_counter == 0)
+        m_storedVidIndex = r;
+
+    bool ended = false;
+    while (r >= f) {
+        if (ended || e.done || AllDone())
+            break;
+        if (m_stop) {
+            e.done = true;
+            *end = StopEnd();
+            return false;
+        }
+        if (m.waits.StopRequested()) {
+            // A stop that arrived while no wait was watching for it.
+            Line(FormatLogPlain(kLogTerminated));
+            e.done = true;
+            *end = RunEnd::Stopped;
+            return false;
+        }
+        const WaitOutcome outcome = TestOnce(index, e, r);
+        ended = RecordOutcome(index, e, outcome, &r);
+        m_storedVidIndex = r;
+        --r;
+    }
+
+    if (m_stop) {
+        e.done = true;
+        *end = StopEnd();
+        return false;
+    }
+    return true;
+}
+
+// Logs and records one test's outcome at index *r. True when the descent ends with it; *r becomes 0 where
+// nothing below may be tested any more (a retried entry that failed again, an error).
+bool CVoltageSearch::RecordOutcome(size_t index, VoltageTestEntry& e, WaitOutcome outcome, int* r)
+{
+    const VoltageSearchState& state = StateOf(e);
+    switch (outcome) {
+    case WaitOutcome::Passed:
+        e.bestMaxTemperature = m.temperatures.Max();
+        if (*r == e.startVidIndex)
+            e.firstMaxTemperature = m.temperatures.Max();
+        Line(FormatLogFidVolts(kLogPassed, state.multiplier, state.mhz, Volts(e, *r)));
+        e.stableVidIndex = *r;
+        m.log.Notify(kUiStableFound, static_cast<int>(index), 0, Volts(e, *r));
+        m.log.Notify(kUiProgress, m_counter, 0, 0.0f);
+        if (m_retry) {
+            e.done = true;
+            m_retry = false;
+            if (*r > 0)
+                m_counter += *r - 1;
+        }
+        Line(FormatLogMaxTemperature(m.temperatures.Max()));
+        return false;
+    case WaitOutcome::Failed:
+        Line(FormatLogFidVolts(kLogFailed, state.multiplier, state.mhz, Volts(e, *r)));
+        if (e.stableVidIndex >= 0)
+            e.done = true;
+        if (m_retry)
+            *r = 0;
+        Line(FormatLogMaxTemperature(m.temperatures.Max()));
+        return true;
+    case WaitOutcome::Cancelled:
+    case WaitOutcome::TimedOut:
+        Line(FormatLogPlain(kLogTerminated));
+        m_stop = true;
+        return true;
+    case WaitOutcome::Error:
+        Line(FormatLogFid(kLogUnknownError, state.multiplier, state.mhz));
+        m_stop = true;
+        m_error = true;
+        *r = 0;
+        return true;
+    }
+    return false;
+}
+
+// After the descent: an entry with a stable voltage is complete (true: on to the next entry). One whose
+// first voltage failed is tried again one step above it (false: the same entry again), unless that step is
+// beyond the table's top.
+bool CVoltageSearch::CloseEntry(size_t index, VoltageTestEntry& e, int firstTested)
+{
+    const VoltageSearchState& state = StateOf(e);
+    if (e.stableVidIndex >= 0) {
+        Line(FormatLogFidVolts(kLogComplete, state.multiplier, state.mhz, Volts(e, e.stableVidIndex)));
+        m.log.Notify(kUiEntryDone, static_cast<int>(index), 0, 0.0f);
+        e.done = true;
+        return true;
+    }
+    // The first voltage failed: the entry is tried again one step above the voltage that failed.
+    const int previousStart = e.startVidIndex;
+    e.startVidIndex = firstTested + 1;
+    e.done = false;
+    m.totalTests.fetch_add(1);
+    m_retry = true;
+    if (static_cast<size_t>(e.startVidIndex) < m.tables.For(e).size())
+        return false;
+    e.startVidIndex = previousStart;
+    m_retry = false;
+    Line(FormatLogState(kLogFatal, e.stateIndex, state.mhz));
+    e.done = true;
+    m.totalTests.fetch_sub(1);
+    return true;
 }
 
 // One test at index r: record, cool-down, hold the state, stress test, verdict. Returns Passed, Failed,

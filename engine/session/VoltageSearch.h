@@ -238,6 +238,12 @@ public:
 private:
     size_t ReEnter();
     RunEnd RunEntries(size_t first);
+    // The phases of one entry's search.
+    bool FirstVoltage(VoltageTestEntry& e, int* first);
+    bool Descend(size_t index, VoltageTestEntry& e, int r, RunEnd* end);
+    bool RecordOutcome(size_t index, VoltageTestEntry& e, WaitOutcome outcome, int* r);
+    bool CloseEntry(size_t index, VoltageTestEntry& e, int firstTested);
+    RunEnd StopEnd() const { return m_error ? RunEnd::Error : RunEnd::Stopped; }
     WaitOutcome TestOnce(size_t index, VoltageTestEntry& e, int r);
     WaitOutcome AwaitResult(uint32_t scale, uint64_t testStartMs, uint64_t durationMs, bool started);
     WaitOutcome SettleAt(int vid, int fid, uint32_t scale);

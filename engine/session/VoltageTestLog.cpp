@@ -5,6 +5,7 @@
 #include <ctime>
 #include <vector>
 
+#include "engine/core/ScopedLock.h"
 #include "engine/session/VoltageLogTexts.h"
 
 namespace {
@@ -79,19 +80,20 @@ bool CVoltageTestLog::Open(const std::wstring& path, bool append, bool reload)
     std::wstring earlier;
     if (append && reload)
         earlier = FromCodePage(ReadAll(file));
-    EnterCriticalSection(&m_lock);
+    ScopedLock hold(m_lock);
     m_file = file;
     m_text += earlier;
-    LeaveCriticalSection(&m_lock);
     return true;
 }
 
 void CVoltageTestLog::Close()
 {
-    EnterCriticalSection(&m_lock);
-    FILE* file = m_file;
-    m_file = nullptr;
-    LeaveCriticalSection(&m_lock);
+    FILE* file;
+    {
+        ScopedLock hold(m_lock);
+        file = m_file;
+        m_file = nullptr;
+    }
     if (file != nullptr) {
         std::fflush(file);
         std::fclose(file);
@@ -100,32 +102,26 @@ void CVoltageTestLog::Close()
 
 bool CVoltageTestLog::IsOpen() const
 {
-    EnterCriticalSection(&m_lock);
-    const bool open = m_file != nullptr;
-    LeaveCriticalSection(&m_lock);
-    return open;
+    ScopedLock hold(m_lock);
+    return m_file != nullptr;
 }
 
 std::wstring CVoltageTestLog::WriteLine(const std::wstring& text)
 {
     const std::wstring line = FormatLogLine(LocalLogTimestamp(), text);
     const std::string bytes = ToCodePage(line);
-    EnterCriticalSection(&m_lock);
+    ScopedLock hold(m_lock);
     m_text += line;
     if (m_file != nullptr) {
         // Written as bytes: the line is data, never a format.
         std::fwrite(bytes.data(), 1, bytes.size(), m_file);
         std::fflush(m_file);
     }
-    std::wstring copy = m_text;
-    LeaveCriticalSection(&m_lock);
-    return copy;
+    return m_text;
 }
 
 std::wstring CVoltageTestLog::Text() const
 {
-    EnterCriticalSection(&m_lock);
-    std::wstring copy = m_text;
-    LeaveCriticalSection(&m_lock);
-    return copy;
+    ScopedLock hold(m_lock);
+    return m_text;
 }

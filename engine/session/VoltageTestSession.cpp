@@ -9,6 +9,8 @@
 #include "engine/cpu/CpuCodes.h"
 #include "engine/core/CpuEngine.h"
 #include "engine/config/PowerSchemeGuard.h"
+#include "engine/core/ScopedLock.h"
+#include "engine/machine/Machine.h"
 #include "platform/wait/SentMessageWait.h"
 #include "engine/stress/StressLaunch.h"
 #include "engine/session/VoltageLogTexts.h"
@@ -74,11 +76,10 @@ public:
         const bool ida = engine->m_idaFlag != 0;
         const int highestFid = engine->m_coreMaxFid[0];
         const unsigned cores = std::min<unsigned>(engine->m_coreCount, kMaxCores);
-        EnterCriticalSection(&engine->m_readingsLock);
+        ScopedLock readings(engine->m_readingsLock);
         bool all = cores > 0;
         for (unsigned c = 0; c < cores; ++c)
             all = all && ReportsAskedState(engine->m_coreFid[c], engine->m_coreVid[c], fid, vid, highestFid, ida);
-        LeaveCriticalSection(&engine->m_readingsLock);
         return all;
     }
     int CoreCount() override
@@ -169,15 +170,7 @@ public:
         return static_cast<uint64_t>(now.QuadPart / m_qpcFrequency * 1000 +
                                      now.QuadPart % m_qpcFrequency * 1000 / m_qpcFrequency);
     }
-    uint32_t TimeScale() override
-    {
-        const uint32_t* word = s.m_timeScaleWord.load();
-        if (word == nullptr)
-            return 1;
-        const uint32_t scale = static_cast<uint32_t>(
-            InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(const_cast<uint32_t*>(word)), 0, 0));
-        return scale < 1 ? 1 : scale;
-    }
+    uint32_t TimeScale() override { return Machine().TimeScale(); }
 
     // ---- IVoltageLogSink
     void Line(const std::wstring& text) override { s.WriteLog(text); }
@@ -291,7 +284,6 @@ CVoltageTestSession::~CVoltageTestSession()
 }
 
 void CVoltageTestSession::SetPowerSchemeGuard(CPowerSchemeGuard* guard) { m_pGuard = guard; }
-void CVoltageTestSession::SetTimeScaleWord(const uint32_t* word) { m_timeScaleWord.store(word); }
 void CVoltageTestSession::SetStopDialog(IStopDialog* dialog) { m_stopDialog = dialog; }
 void CVoltageTestSession::SetUiCallback(SessionUiCallback callback, void* context)
 {

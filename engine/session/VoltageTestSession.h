@@ -53,9 +53,6 @@ public:
 
     // The guard the application creates after the session; null: no guard is touched.
     void SetPowerSchemeGuard(CPowerSchemeGuard* guard);
-    // The virtual laptop's time-scale word; the cool-down, the settle and the test are shortened by it.
-    // Never given on a real machine, which therefore never scales.
-    void SetTimeScaleWord(const uint32_t* word);
     void SetStopDialog(IStopDialog* dialog);
 
     // The run page's notification target. Both return only when no call of an earlier target is under way
@@ -129,7 +126,6 @@ private:
     VoltageSearchTables m_tables;
     CPowerSchemeGuard* m_pGuard = nullptr;
     IStopDialog* m_stopDialog = nullptr;
-    std::atomic<const uint32_t*> m_timeScaleWord{nullptr};
 
     DWORD m_stopWaitMs = kStopWaitMs;
     HANDLE m_hWorker = nullptr;

@@ -117,89 +117,117 @@ FftSetupStatus StressFft::Setup(uint32_t exponent, uint32_t lengthWords, uint32_
     return FftSetupStatus::Ok;
 }
 
-bool StressFft::BuildTables() {
-    const uint32_t R = plan_.rows, C = plan_.cols, M = plan_.points, N = plan_.length, p = plan_.exponent;
+// The transform's stages and the number of twiddle doubles each side needs.
+struct StressFft::Stages {
+    uint32_t columnRadix[kMaxColumnStages];
+    int columnCount = 0;
+    size_t columnTwiddles = 0;
+    uint32_t rowRadix[kMaxRowStages];
+    uint32_t rowDistance[kMaxRowStages];
+    int rowCount = 0;
+    size_t rowTwiddles = 0;
+    uint32_t logC = 0;  // log2 of the row length
+};
 
+bool StressFft::BuildTables() {
+    const Stages stages = LayOutStages();
+    if (!AllocateTables(stages)) {
+        return false;
+    }
+    BuildColumnTwiddles(stages);
+    BuildRowTwiddles(stages);
+    BuildWeights();
+    BuildSixStepTwiddles();
+    BuildSlotTables(stages.logC);
+    PublishTables();
+    return true;
+}
+
+StressFft::Stages StressFft::LayOutStages() const {
+    const uint32_t R = plan_.rows, C = plan_.cols;
+    Stages s;
     // Column stages: the odd radix first, then fours, then a two when needed.
-    uint32_t radices[kMaxColumnStages];
-    int count = 0;
     uint32_t p2 = 0;
     uint32_t odd = OddPart(R, &p2);
     if (odd > 1) {
-        radices[count++] = odd;
+        s.columnRadix[s.columnCount++] = odd;
     }
     while (p2 >= 4) {
-        radices[count++] = 4;
+        s.columnRadix[s.columnCount++] = 4;
         p2 /= 4;
     }
     if (p2 == 2) {
-        radices[count++] = 2;
+        s.columnRadix[s.columnCount++] = 2;
     }
-    size_t twiddleCount = 0;
     uint32_t before = 1;
-    for (int i = 0; i < count; ++i) {
-        twiddleCount += 2 * size_t(before) * (radices[i] - 1);
-        before *= radices[i];
+    for (int i = 0; i < s.columnCount; ++i) {
+        s.columnTwiddles += 2 * size_t(before) * (s.columnRadix[i] - 1);
+        before *= s.columnRadix[i];
     }
     // Row stages: a two first when log2 C is odd, then fours down to distance 4.
-    uint32_t logC = 0;
-    while ((1u << logC) < C) {
-        ++logC;
+    while ((1u << s.logC) < C) {
+        ++s.logC;
     }
-    size_t rowTwiddleCount = 0;
-    int rowStages = 0;
-    uint32_t rowRadix[kMaxRowStages], rowDistance[kMaxRowStages];
     uint32_t span = C;
-    if (logC % 2 == 1) {
-        rowRadix[rowStages] = 2;
-        rowDistance[rowStages++] = C / 2;
-        rowTwiddleCount += 2 * size_t(C / 2);
+    if (s.logC % 2 == 1) {
+        s.rowRadix[s.rowCount] = 2;
+        s.rowDistance[s.rowCount++] = C / 2;
+        s.rowTwiddles += 2 * size_t(C / 2);
         span = C / 2;
     }
     while (span > 4) {
-        rowRadix[rowStages] = 4;
-        rowDistance[rowStages++] = span / 4;
-        rowTwiddleCount += 6 * size_t(span / 4);
+        s.rowRadix[s.rowCount] = 4;
+        s.rowDistance[s.rowCount++] = span / 4;
+        s.rowTwiddles += 6 * size_t(span / 4);
         span /= 4;
     }
-    if (!columnTwiddles_.Allocate(twiddleCount + 2) || !rowTwiddles_.Allocate(rowTwiddleCount + 8) ||
-        !rowFrac_.Allocate(R) || !rowWeight_.Allocate(R) || !rowInverse_.Allocate(R) ||
-        !colFrac_.Allocate(4 * size_t(C)) || !colWeight_.Allocate(4 * size_t(C)) ||
-        !colInverse_.Allocate(4 * size_t(C)) || !sixLow_.Allocate(2 * size_t(R) * plan_.lowTwiddles) ||
-        !sixHigh_.Allocate(2 * size_t(R) * plan_.highTwiddles) || !squareRow_.Allocate(2 * size_t(R)) ||
-        !squareSlot_.Allocate(2 * size_t(C)) || !slotFrequency_.Allocate(C) || !frequencySlot_.Allocate(C)) {
-        return false;
-    }
+    return s;
+}
 
+bool StressFft::AllocateTables(const Stages& stages) {
+    const uint32_t R = plan_.rows, C = plan_.cols;
+    return columnTwiddles_.Allocate(stages.columnTwiddles + 2) && rowTwiddles_.Allocate(stages.rowTwiddles + 8) &&
+           rowFrac_.Allocate(R) && rowWeight_.Allocate(R) && rowInverse_.Allocate(R) &&
+           colFrac_.Allocate(4 * size_t(C)) && colWeight_.Allocate(4 * size_t(C)) &&
+           colInverse_.Allocate(4 * size_t(C)) && sixLow_.Allocate(2 * size_t(R) * plan_.lowTwiddles) &&
+           sixHigh_.Allocate(2 * size_t(R) * plan_.highTwiddles) && squareRow_.Allocate(2 * size_t(R)) &&
+           squareSlot_.Allocate(2 * size_t(C)) && slotFrequency_.Allocate(C) && frequencySlot_.Allocate(C);
+}
+
+void StressFft::BuildColumnTwiddles(const Stages& stages) {
+    const uint32_t R = plan_.rows;
     double* tw = columnTwiddles_.Get();
-    before = 1;
-    plan_.columnStageCount = count;
-    for (int i = 0; i < count; ++i) {
+    uint32_t before = 1;
+    plan_.columnStageCount = stages.columnCount;
+    for (int i = 0; i < stages.columnCount; ++i) {
+        const uint32_t radix = stages.columnRadix[i];
         ColumnStage& stage = plan_.columnStages[i];
-        stage.radix = radices[i];
+        stage.radix = radix;
         stage.before = before;
-        stage.span = R / (before * radices[i]);
+        stage.span = R / (before * radix);
         stage.twiddles = tw;
         for (uint32_t f = 0; f < before; ++f) {
-            for (uint32_t t = 1; t < radices[i]; ++t) {
-                Twiddle(uint64_t(t) * f, uint64_t(before) * radices[i], tw);
+            for (uint32_t t = 1; t < radix; ++t) {
+                Twiddle(uint64_t(t) * f, uint64_t(before) * radix, tw);
                 tw += 2;
             }
         }
-        before *= radices[i];
+        before *= radix;
     }
+}
 
+void StressFft::BuildRowTwiddles(const Stages& stages) {
     double* rt = rowTwiddles_.Get();
-    plan_.rowStageCount = rowStages;
-    for (int i = 0; i < rowStages; ++i) {
+    plan_.rowStageCount = stages.rowCount;
+    for (int i = 0; i < stages.rowCount; ++i) {
         RowStage& stage = plan_.rowStages[i];
-        const uint32_t d = rowDistance[i];
-        stage.radix = rowRadix[i];
+        const uint32_t d = stages.rowDistance[i];
+        stage.radix = stages.rowRadix[i];
         stage.distance = d;
         stage.twiddles = rt;
-        const uint32_t den = rowRadix[i] * d;
+        const uint32_t den = stages.rowRadix[i] * d;
         for (uint32_t j = 0; j < d; j += 4) {
-            for (uint32_t m = 1; m < rowRadix[i]; ++m) {
+            for (uint32_t m = 1; m < stages.rowRadix[i]; ++m) {
                 for (uint32_t lane = 0; lane < 4; ++lane) {
                     double w[2];
                     Twiddle(uint64_t(m) * (j + lane), den, w);
@@ -210,7 +238,11 @@ bool StressFft::BuildTables() {
             }
         }
     }
+}
 
+// The digits' weights 2^(frac / N) and their inverses, by row and by column (also in block layout).
+void StressFft::BuildWeights() {
+    const uint32_t R = plan_.rows, C = plan_.cols, M = plan_.points, N = plan_.length, p = plan_.exponent;
     for (uint32_t n1 = 0; n1 < R; ++n1) {
         uint64_t num = (uint64_t(p) * 2 * C % N) * n1 % N;
         double frac = static_cast<double>((N - num) % N);
@@ -231,6 +263,11 @@ bool StressFft::BuildTables() {
         colWeight_[block] = colWeight_[t];
         colInverse_[block] = colInverse_[t];
     }
+}
+
+// The twiddles between the column and the row transforms, and the squaring's per-row twiddles.
+void StressFft::BuildSixStepTwiddles() {
+    const uint32_t R = plan_.rows, M = plan_.points;
     for (uint32_t k1 = 0; k1 < R; ++k1) {
         double* low = sixLow_.Get() + 2 * size_t(k1) * plan_.lowTwiddles;
         for (uint32_t l = 0; l < plan_.lowTwiddles; ++l) {
@@ -245,6 +282,12 @@ bool StressFft::BuildTables() {
         }
         Twiddle(k1, M, squareRow_.Get() + 2 * size_t(k1));
     }
+}
+
+// Where each frequency of a row lands after the row transform, both ways, and the squaring's per-slot
+// twiddles.
+void StressFft::BuildSlotTables(uint32_t logC) {
+    const uint32_t C = plan_.cols;
     for (uint32_t pos = 0; pos < C; ++pos) {
         uint32_t k2 = BitReverse(pos, logC);
         uint32_t s = SlotOfPosition(pos);
@@ -255,7 +298,9 @@ bool StressFft::BuildTables() {
         squareSlot_[8 * (s / 4) + s % 4] = w[0];
         squareSlot_[8 * (s / 4) + 4 + s % 4] = w[1];
     }
+}
 
+void StressFft::PublishTables() {
     plan_.rowFrac = rowFrac_.Get();
     plan_.rowWeight = rowWeight_.Get();
     plan_.rowInverse = rowInverse_.Get();
@@ -268,7 +313,6 @@ bool StressFft::BuildTables() {
     plan_.squareSlot = squareSlot_.Get();
     plan_.slotFrequency = slotFrequency_.Get();
     plan_.frequencySlot = frequencySlot_.Get();
-    return true;
 }
 
 void StressFft::Release() {

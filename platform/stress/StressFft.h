@@ -69,7 +69,19 @@ public:
     double* DigitSlot(uint32_t n);
 
 private:
+    struct Stages;
+    // The tables of a set-up, in their phases: the stages laid out, the memory, the twiddles of the column
+    // and the row transforms, the digits' weights, the six-step twiddles, the slot tables; then the plan
+    // points at them.
     bool BuildTables();
+    Stages LayOutStages() const;
+    bool AllocateTables(const Stages& stages);
+    void BuildColumnTwiddles(const Stages& stages);
+    void BuildRowTwiddles(const Stages& stages);
+    void BuildWeights();
+    void BuildSixStepTwiddles();
+    void BuildSlotTables(uint32_t logC);
+    void PublishTables();
     size_t DigitOffset(uint32_t n) const;
     uint64_t BitPosition(uint64_t n) const;
     uint32_t DigitHoldingBit(uint64_t bit) const;

@@ -1,5 +1,7 @@
 #include "platform/virtual/VirtualAffinity.h"
 
+#include "engine/core/ScopedLock.h"
+
 namespace {
 
 uint64_t CreationTimeOf(HANDLE thread)
@@ -90,12 +92,13 @@ DWORD_PTR CVirtualAffinity::Set(HANDLE thread, DWORD_PTR mask)
         return 0;
     }
     DWORD_PTR previous = m_allCores;
-    EnterCriticalSection(&m_lock);
-    auto it = m_masks.find(id);
-    if (it != m_masks.end() && it->second.created == created)
-        previous = it->second.mask;
-    m_masks[id] = Entry{mask, created};
-    LeaveCriticalSection(&m_lock);
+    {
+        ScopedLock hold(m_lock);
+        auto it = m_masks.find(id);
+        if (it != m_masks.end() && it->second.created == created)
+            previous = it->second.mask;
+        m_masks[id] = Entry{mask, created};
+    }
     PinReal(thread, mask);
     return previous;
 }
@@ -106,7 +109,7 @@ DWORD_PTR CVirtualAffinity::CurrentMask()
     thread_local uint64_t created = CreationTimeOf(GetCurrentThread());
     const DWORD id = GetCurrentThreadId();
     DWORD_PTR mask = m_allCores;
-    EnterCriticalSection(&m_lock);
+    ScopedLock hold(m_lock);
     auto it = m_masks.find(id);
     if (it != m_masks.end()) {
         if (it->second.created == created)
@@ -114,7 +117,6 @@ DWORD_PTR CVirtualAffinity::CurrentMask()
         else
             m_masks.erase(it);  // left by an ended thread whose id came round again
     }
-    LeaveCriticalSection(&m_lock);
     return mask;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/core/ScopedLock.h"
 #include "engine/cpu/CoreLoad.h"
 #include "engine/cpu/CpuCodes.h"
 #include "driver/DeviceProtocol.h"
@@ -98,9 +99,10 @@ void CVirtualLaptop::InitialiseBlock()
     for (int c = 0; c < kMaxVirtualCores; ++c)
         b->coreLoadPercent[c] = kRealLoad;
     b->stableVidCount = static_cast<uint32_t>(ProfileStableVids(m_profile, b->stableVids, kMaxStableVidEntries));
-    EnterCriticalSection(&m_lock);
-    PublishLocked();
-    LeaveCriticalSection(&m_lock);
+    {
+        ScopedLock hold(m_lock);
+        PublishLocked();
+    }
     // Last: a block with its magic is complete.
     StoreShared(&b->magic, kVirtualLaptopMagic);
 }
@@ -115,10 +117,9 @@ DWORD WINAPI CVirtualLaptop::TickerThread(void* context)
 
 void CVirtualLaptop::Refresh()
 {
-    EnterCriticalSection(&m_lock);
+    ScopedLock hold(m_lock);
     AdvanceLocked();
     PublishLocked();
-    LeaveCriticalSection(&m_lock);
 }
 
 bool CVirtualLaptop::SampleHostTimes(std::vector<uint64_t>* times)
@@ -246,22 +247,20 @@ int CVirtualLaptop::OpsReadMsr(void* context, uint32_t msr, uint64_t* value)
     auto* self = static_cast<CVirtualLaptop*>(context);
     if (self->ReadFails(msr))
         return 0;
-    EnterCriticalSection(&self->m_lock);
+    ScopedLock hold(self->m_lock);
     self->AdvanceLocked();
     const bool ok = self->m_bank.Read(self->m_affinity.CurrentProcessor(), msr, value);
     self->PublishLocked();  // what the program just read is what the control block shows
-    LeaveCriticalSection(&self->m_lock);
     return ok ? 1 : 0;
 }
 
 int CVirtualLaptop::OpsWriteMsr(void* context, uint32_t msr, uint64_t value)
 {
     auto* self = static_cast<CVirtualLaptop*>(context);
-    EnterCriticalSection(&self->m_lock);
+    ScopedLock hold(self->m_lock);
     self->AdvanceLocked();  // the time so far ran at the old state
     const bool ok = self->m_bank.Write(self->m_affinity.CurrentProcessor(), msr, value);
     self->PublishLocked();
-    LeaveCriticalSection(&self->m_lock);
     return ok ? 1 : 0;
 }
 
@@ -275,7 +274,9 @@ void CVirtualLaptop::OpsMoveToProcessor(void* context, uint32_t processor)
     static_cast<CVirtualLaptop*>(context)->m_affinity.MoveCurrentThreadTo(processor);
 }
 
-// HIGH_LEVEL on the virtual processor: nothing else touches the model until the section ends.
+// HIGH_LEVEL on the virtual processor: nothing else touches the model until the section ends. The lock is
+// entered here and left in OpsLowerIrql, two calls of the driver's request handling: a section spans both,
+// so no scope can hold it and the calls stay explicit.
 uint8_t CVirtualLaptop::OpsRaiseIrql(void* context)
 {
     EnterCriticalSection(&static_cast<CVirtualLaptop*>(context)->m_lock);
@@ -316,19 +317,16 @@ HANDLE CVirtualLaptop::OpenDevice(const wchar_t* devicePath)
     HANDLE device = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (device == nullptr)
         return INVALID_HANDLE_VALUE;
-    EnterCriticalSection(&m_lock);
+    ScopedLock hold(m_lock);
     m_devices.insert(device);
     PublishLocked();
-    LeaveCriticalSection(&m_lock);
     return device;
 }
 
 bool CVirtualLaptop::IsDevice(HANDLE device)
 {
-    EnterCriticalSection(&m_lock);
-    const bool known = m_devices.count(device) != 0;
-    LeaveCriticalSection(&m_lock);
-    return known;
+    ScopedLock hold(m_lock);
+    return m_devices.count(device) != 0;
 }
 
 BOOL CVirtualLaptop::DeviceControl(HANDLE device, DWORD code, void* in, DWORD inLength, void* out, DWORD outLength,
@@ -351,9 +349,10 @@ BOOL CVirtualLaptop::DeviceControl(HANDLE device, DWORD code, void* in, DWORD in
         std::memcpy(system.data(), in, inLength);
     uint32_t information = 0;
     int32_t openCount = 0;
-    EnterCriticalSection(&m_lock);
-    openCount = static_cast<int32_t>(m_devices.size());
-    LeaveCriticalSection(&m_lock);
+    {
+        ScopedLock hold(m_lock);
+        openCount = static_cast<int32_t>(m_devices.size());
+    }
     const int32_t status = KmHandleDeviceControl(&m_ops, code, system.empty() ? nullptr : system.data(), inLength,
                                                  outLength, openCount, &information);
     if (status < 0) {
@@ -441,18 +440,19 @@ LONG CVirtualLaptop::QuerySystemInformation(ULONG infoClass, void* buffer, ULONG
                            ? length / sizeof(ProcessorTimes)
                            : m_profile.coreCount;
     auto* records = static_cast<uint8_t*>(buffer);
-    EnterCriticalSection(&m_lock);
-    AdvanceLocked();
-    for (uint32_t c = 0; c < n; ++c) {
-        const CoreTimes t = m_loads.Times(c);
-        ProcessorTimes r{};
-        r.idle = static_cast<int64_t>(t.idle);
-        r.kernel = static_cast<int64_t>(t.kernel);
-        r.user = static_cast<int64_t>(t.user);
-        std::memcpy(records + c * sizeof r, &r, sizeof r);
+    {
+        ScopedLock hold(m_lock);
+        AdvanceLocked();
+        for (uint32_t c = 0; c < n; ++c) {
+            const CoreTimes t = m_loads.Times(c);
+            ProcessorTimes r{};
+            r.idle = static_cast<int64_t>(t.idle);
+            r.kernel = static_cast<int64_t>(t.kernel);
+            r.user = static_cast<int64_t>(t.user);
+            std::memcpy(records + c * sizeof r, &r, sizeof r);
+        }
+        PublishLocked();
     }
-    PublishLocked();
-    LeaveCriticalSection(&m_lock);
     if (returned != nullptr)
         *returned = n * sizeof(ProcessorTimes);
     return 0;
@@ -472,4 +472,10 @@ bool CVirtualLaptop::BindPowerScheme(PowerSchemeFunctions* functions)
 {
     BindVirtualPowerSchemes(functions);
     return true;
+}
+
+uint32_t CVirtualLaptop::TimeScale()
+{
+    const uint32_t scale = LoadShared(&Control()->timeScale);
+    return scale < 1 ? 1 : scale;
 }

@@ -56,6 +56,8 @@ public:
     DWORD ProcessorCount() override;
     DWORD_PTR SetThreadAffinity(HANDLE thread, DWORD_PTR mask) override;
     bool BindPowerScheme(PowerSchemeFunctions* functions) override;
+    // The control block's time scale (set by VirtualLaptopCtl or a test), at least 1.
+    uint32_t TimeScale() override;
 
 private:
     // The driver's view of the processor (KmOps); context is the laptop.

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/core/ScopedHandle.h"
+
 std::wstring VirtualLaptopBlockName(DWORD processId)
 {
     return TARNWICK_VIRTUAL_LAPTOP_BLOCK_PREFIX + std::to_wstring(processId);
@@ -17,20 +19,14 @@ CSharedLaptopBlock::~CSharedLaptopBlock()
 
 bool CSharedLaptopBlock::Create(const wchar_t* name)
 {
-    HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                        sizeof(VirtualLaptopBlock), name);
-    if (mapping == nullptr)
+    ScopedHandle mapping(
+        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(VirtualLaptopBlock), name));
+    if (!mapping.Valid() || GetLastError() == ERROR_ALREADY_EXISTS)
         return false;
-    if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        CloseHandle(mapping);
+    void* view = MapViewOfFile(mapping.Get(), FILE_MAP_ALL_ACCESS, 0, 0, sizeof(VirtualLaptopBlock));
+    if (view == nullptr)
         return false;
-    }
-    void* view = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(VirtualLaptopBlock));
-    if (view == nullptr) {
-        CloseHandle(mapping);
-        return false;
-    }
-    m_mapping = mapping;
+    m_mapping = mapping.Release();
     m_block = static_cast<VirtualLaptopBlock*>(view);  // a new mapping reads as zeros
     return true;
 }
@@ -38,23 +34,20 @@ bool CSharedLaptopBlock::Create(const wchar_t* name)
 bool CSharedLaptopBlock::Open(DWORD processId)
 {
     const std::wstring name = VirtualLaptopBlockName(processId);
-    HANDLE mapping = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, name.c_str());
-    if (mapping == nullptr)
+    ScopedHandle mapping(OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, name.c_str()));
+    if (!mapping.Valid())
         return false;
     auto* block = static_cast<VirtualLaptopBlock*>(
-        MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(VirtualLaptopBlock)));
-    if (block == nullptr) {
-        CloseHandle(mapping);
+        MapViewOfFile(mapping.Get(), FILE_MAP_ALL_ACCESS, 0, 0, sizeof(VirtualLaptopBlock)));
+    if (block == nullptr)
         return false;
-    }
     // The laptop writes the magic last, after the identity; a block without it is not (yet) usable.
     if (LoadShared(&block->magic) != kVirtualLaptopMagic || block->version != kVirtualLaptopBlockVersion ||
         block->size != sizeof(VirtualLaptopBlock)) {
         UnmapViewOfFile(block);
-        CloseHandle(mapping);
         return false;
     }
-    m_mapping = mapping;
+    m_mapping = mapping.Release();
     m_block = block;
     return true;
 }

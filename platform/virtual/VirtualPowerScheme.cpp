@@ -1,26 +1,12 @@
 #include "platform/virtual/VirtualPowerScheme.h"
 
+#include <powrprof.h>
+
 #include <cstring>
 #include <mutex>
 #include <vector>
 
 namespace {
-
-// PowerEnumerate access flags.
-constexpr int kAccessScheme = 16;
-constexpr int kAccessSubgroup = 17;
-constexpr int kAccessIndividualSetting = 18;
-
-constexpr GUID kBalanced = {0x381b4222, 0xf694, 0x41f0, {0x96, 0x85, 0xff, 0x5b, 0xb2, 0x60, 0xdf, 0x2e}};
-constexpr GUID kHighPerformance = {0x8c5e7fda, 0xe8bf, 0x4a96, {0x9a, 0x85, 0xa6, 0xe2, 0x3a, 0x8c, 0x63, 0x5c}};
-constexpr GUID kPowerSaver = {0xa1841308, 0x3541, 0x4fab, {0xbc, 0x81, 0xf7, 0x15, 0x56, 0xf2, 0x0b, 0x4a}};
-
-constexpr GUID kProcessorSubgroup = {0x54533251, 0x82be, 0x4824, {0x96, 0xc1, 0x47, 0xb6, 0x0b, 0x74, 0x0d, 0x00}};
-constexpr GUID kThrottleMaximum = {0xbc5038f7, 0x23e0, 0x4960, {0x96, 0xda, 0x33, 0xab, 0xaf, 0x59, 0x35, 0xec}};
-constexpr GUID kThrottleMinimum = {0x893dee8e, 0x2bef, 0x41e0, {0x89, 0xc6, 0xb5, 0x5d, 0x09, 0x29, 0x96, 0x4c}};
-constexpr GUID kCoolingPolicy = {0x94d3a615, 0xa899, 0x4ac5, {0xae, 0x2b, 0xe4, 0xd8, 0xf6, 0x34, 0x36, 0x7f}};
-constexpr GUID kDiskSubgroup = {0x0012ee47, 0x9041, 0x4b5d, {0x9b, 0x77, 0x53, 0x5f, 0xba, 0x8b, 0x14, 0x42}};
-constexpr GUID kDiskIdleTimeout = {0x6738e2c4, 0xe8a5, 0x4a42, {0xb1, 0x6a, 0xe0, 0x40, 0xe7, 0x69, 0x75, 0x6e}};
 
 struct Setting {
     GUID id;
@@ -56,18 +42,20 @@ Store& TheStore()
 Scheme MakeScheme(const GUID& id, DWORD maxAc, DWORD maxDc, DWORD minAc, DWORD minDc)
 {
     return Scheme{id,
-                  {Subgroup{kProcessorSubgroup,
-                            {Setting{kThrottleMaximum, maxAc, maxDc, 0, 100},
-                             Setting{kThrottleMinimum, minAc, minDc, 0, 100},
-                             Setting{kCoolingPolicy, 1, 0, 0, 1}}},
-                   Subgroup{kDiskSubgroup, {Setting{kDiskIdleTimeout, 1200, 600, 0, 0xFFFFFFFFu}}}}};
+                  {Subgroup{GUID_PROCESSOR_SETTINGS_SUBGROUP,
+                            {Setting{GUID_PROCESSOR_THROTTLE_MAXIMUM, maxAc, maxDc, 0, 100},
+                             Setting{GUID_PROCESSOR_THROTTLE_MINIMUM, minAc, minDc, 0, 100},
+                             Setting{GUID_SYSTEM_COOLING_POLICY, 1, 0, 0, 1}}},
+                   Subgroup{GUID_DISK_SUBGROUP, {Setting{GUID_DISK_POWERDOWN_TIMEOUT, 1200, 600, 0, 0xFFFFFFFFu}}}}};
 }
 
 void ResetLocked(Store& s)
 {
-    s.schemes = {MakeScheme(kBalanced, 100, 100, 5, 5), MakeScheme(kHighPerformance, 100, 100, 100, 5),
-                 MakeScheme(kPowerSaver, 100, 80, 5, 5)};
-    s.active = kBalanced;
+    // Balanced, High performance and Power saver.
+    s.schemes = {MakeScheme(GUID_TYPICAL_POWER_SAVINGS, 100, 100, 5, 5),
+                 MakeScheme(GUID_MIN_POWER_SAVINGS, 100, 100, 100, 5),
+                 MakeScheme(GUID_MAX_POWER_SAVINGS, 100, 80, 5, 5)};
+    s.active = GUID_TYPICAL_POWER_SAVINGS;
     s.activations = 0;
 }
 
@@ -151,11 +139,11 @@ DWORD WINAPI Enumerate(HKEY, const GUID* scheme, const GUID* subgroup, int acces
     std::lock_guard<std::mutex> hold(s.lock);
     Ready();
     switch (access) {
-    case kAccessScheme:
+    case ACCESS_SCHEME:
         if (index >= s.schemes.size())
             return ERROR_NO_MORE_ITEMS;
         return GiveGuid(s.schemes[index].id, buffer, size);
-    case kAccessSubgroup: {
+    case ACCESS_SUBGROUP: {
         Scheme* found = FindScheme(s, scheme);
         if (found == nullptr)
             return scheme == nullptr ? ERROR_INVALID_PARAMETER : ERROR_FILE_NOT_FOUND;
@@ -163,7 +151,7 @@ DWORD WINAPI Enumerate(HKEY, const GUID* scheme, const GUID* subgroup, int acces
             return ERROR_NO_MORE_ITEMS;
         return GiveGuid(found->subgroups[index].id, buffer, size);
     }
-    case kAccessIndividualSetting: {
+    case ACCESS_INDIVIDUAL_SETTING: {
         if (scheme == nullptr || subgroup == nullptr)
             return ERROR_INVALID_PARAMETER;
         Subgroup* found = FindSubgroup(FindScheme(s, scheme), subgroup);

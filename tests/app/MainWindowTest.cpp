@@ -13,6 +13,8 @@
 #include "engine/policy/PolicyManager.h"
 #include "tests/config/TestKey.h"
 #include "tests/engine/EngineOnLaptop.h"
+#include "tests/common/MainWindowSearch.h"
+#include "tests/common/PollUntil.h"
 #include "tests/common/WindowTestSupport.h"
 
 namespace {
@@ -38,13 +40,9 @@ BOOL WINAPI FakeShellNotifyIcon(DWORD message, PNOTIFYICONDATAW data)
 
 HWND WaitForMainWindow()
 {
-    const ULONGLONG deadline = ::GetTickCount64() + kWaitMs;
-    while (::GetTickCount64() < deadline) {
-        if (HWND found = ::FindWindowW(kDialogClassName, kMainWindowTitle))
-            return found;
-        ::Sleep(10);
-    }
-    return nullptr;
+    HWND found = nullptr;
+    PollUntil([&] { return (found = FindMainWindow(::GetCurrentProcessId())) != nullptr; }, kWaitMs);
+    return found;
 }
 
 // Until the window's thread has handled everything sent before, and its modal loop has been idle once.
@@ -56,14 +54,12 @@ void Settle(HWND window)
 
 bool WaitForVisibility(HWND window, bool visible)
 {
-    const ULONGLONG deadline = ::GetTickCount64() + kWaitMs;
-    while (::GetTickCount64() < deadline) {
-        Settle(window);
-        if ((::IsWindowVisible(window) != FALSE) == visible)
-            return true;
-        ::Sleep(10);
-    }
-    return false;
+    return PollUntil(
+        [&] {
+            Settle(window);
+            return (::IsWindowVisible(window) != FALSE) == visible;
+        },
+        kWaitMs);
 }
 
 void Command(HWND window, UINT id)
@@ -270,14 +266,13 @@ TEST_F(MainWindowTest, TheTrayMenuOffersHideOrShowThenPowerMonitorAndExit)
     };
     auto readOpenMenu = [](Seen* seen) {
         HWND menuWindow = nullptr;
-        const ULONGLONG deadline = ::GetTickCount64() + kWaitMs;
-        while (menuWindow == nullptr && ::GetTickCount64() < deadline) {
-            menuWindow = ::FindWindowW(L"#32768", nullptr);
-            if (menuWindow != nullptr && !::IsWindowVisible(menuWindow))
-                menuWindow = nullptr;
-            ::Sleep(10);
-        }
-        if (menuWindow == nullptr)
+        const bool open = PollUntil(
+            [&] {
+                menuWindow = ::FindWindowW(L"#32768", nullptr);
+                return menuWindow != nullptr && ::IsWindowVisible(menuWindow);
+            },
+            kWaitMs);
+        if (!open)
             return;
         HMENU menu = reinterpret_cast<HMENU>(::SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
         for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
@@ -287,9 +282,7 @@ TEST_F(MainWindowTest, TheTrayMenuOffersHideOrShowThenPowerMonitorAndExit)
             seen->ids.push_back(::GetMenuItemID(menu, i));
         }
         ::PostMessageW(menuWindow, WM_KEYDOWN, VK_ESCAPE, 0);
-        const ULONGLONG gone = ::GetTickCount64() + kWaitMs;
-        while (::IsWindowVisible(menuWindow) && ::GetTickCount64() < gone)
-            ::Sleep(10);
+        PollUntil([&] { return !::IsWindowVisible(menuWindow); }, kWaitMs);
     };
 
     CVelthorncascadeDlg dialog(app);

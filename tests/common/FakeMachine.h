@@ -231,6 +231,7 @@ public:
         return previous;
     }
     bool BindPowerScheme(PowerSchemeFunctions*) override { return false; }
+    uint32_t TimeScale() override { return 1; }
 
 private:
     static constexpr ULONG kSystemProcessInformationClass = 5;

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "tests/common/PollUntil.h"
+
 namespace {
 
 constexpr DWORD kPollMs = 50;
@@ -63,32 +65,32 @@ std::wstring WindowText(HWND window)
 bool WaitForMessageBox(DWORD processId, HANDLE process, const wchar_t* caption, DWORD timeoutMs,
                        MessageBoxSeen* seen)
 {
-    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    for (;;) {
-        Search s = {processId, caption, nullptr};
-        EnumWindows(FindTopLevel, reinterpret_cast<LPARAM>(&s));
-        if (s.found != nullptr) {
-            seen->window = s.found;
-            seen->caption = caption;
-            seen->text.clear();
-            // The message is the static control with text (the icon's static has none).
-            for (HWND child : Children(s.found)) {
-                if (_wcsicmp(ClassOf(child).c_str(), L"Static") != 0)
-                    continue;
-                const std::wstring text = WindowText(child);
-                if (!text.empty()) {
-                    seen->text = text;
-                    break;
+    bool found = false;
+    PollUntil(
+        [&] {
+            Search s = {processId, caption, nullptr};
+            EnumWindows(FindTopLevel, reinterpret_cast<LPARAM>(&s));
+            if (s.found != nullptr) {
+                seen->window = s.found;
+                seen->caption = caption;
+                seen->text.clear();
+                // The message is the static control with text (the icon's static has none).
+                for (HWND child : Children(s.found)) {
+                    if (_wcsicmp(ClassOf(child).c_str(), L"Static") != 0)
+                        continue;
+                    const std::wstring text = WindowText(child);
+                    if (!text.empty()) {
+                        seen->text = text;
+                        break;
+                    }
                 }
+                // The box may be found before its controls have their text; look again until they do.
+                found = !seen->text.empty();
             }
-            // The box may be found before its controls have their text; look again until they do.
-            if (!seen->text.empty())
-                return true;
-        }
-        if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0 || GetTickCount64() >= deadline)
-            return false;
-        Sleep(kPollMs);
-    }
+            return found || WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+        },
+        timeoutMs, kPollMs);
+    return found;
 }
 
 bool PressFirstButton(HWND box)

@@ -1,5 +1,7 @@
 #include "tests/common/WindowTestSupport.h"
 
+#include "tests/common/PollUntil.h"
+
 namespace wintest {
 
 namespace {
@@ -22,25 +24,19 @@ void CALLBACK Watchdog(HWND, UINT, UINT_PTR, DWORD)
 
 HWND WaitForDialog(const wchar_t* caption, DWORD timeoutMs)
 {
-    DWORD start = ::GetTickCount();
-    while (::GetTickCount() - start < timeoutMs) {
-        HWND found = ::FindWindowW(L"#32770", caption);
-        if (found && ::IsWindowVisible(found))
-            return found;
-        ::Sleep(20);
-    }
-    return nullptr;
+    HWND found = nullptr;
+    const bool shown = PollUntil(
+        [&] {
+            found = ::FindWindowW(L"#32770", caption);
+            return found != nullptr && ::IsWindowVisible(found);
+        },
+        timeoutMs, 20);
+    return shown ? found : nullptr;
 }
 
 bool WaitForGone(HWND hwnd, DWORD timeoutMs)
 {
-    DWORD start = ::GetTickCount();
-    while (::GetTickCount() - start < timeoutMs) {
-        if (!::IsWindow(hwnd))
-            return true;
-        ::Sleep(20);
-    }
-    return false;
+    return PollUntil([&] { return !::IsWindow(hwnd); }, timeoutMs, 20);
 }
 
 std::wstring ControlText(HWND dialog, int id)

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <powrprof.h>
+
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -16,12 +18,9 @@
 
 namespace fakeschemes {
 
-constexpr GUID kSchemeA = {0x381b4222, 0xf694, 0x41f0, {0x96, 0x85, 0xff, 0x5b, 0xb2, 0x60, 0xdf, 0x2e}};
-constexpr GUID kSchemeB = {0xa1841308, 0x3541, 0x4fab, {0xbc, 0x81, 0xf7, 0x15, 0x56, 0xf2, 0x0b, 0x4a}};
-constexpr GUID kSubgroup = {0x54533251, 0x82be, 0x4824, {0x96, 0xc1, 0x47, 0xb6, 0x0b, 0x74, 0x0d, 0x00}};
-constexpr GUID kMaximum = {0xbc5038f7, 0x23e0, 0x4960, {0x96, 0xda, 0x33, 0xab, 0xaf, 0x59, 0x35, 0xec}};
-constexpr GUID kMinimum = {0x893dee8e, 0x2bef, 0x41e0, {0x89, 0xc6, 0xb5, 0x5d, 0x09, 0x29, 0x96, 0x4c}};
-constexpr GUID kCooling = {0x94d3a615, 0xa899, 0x4ac5, {0xae, 0x2b, 0xe4, 0xd8, 0xf6, 0x34, 0x36, 0x7f}};
+// The store's two schemes.
+inline const GUID& kSchemeA = GUID_TYPICAL_POWER_SAVINGS;
+inline const GUID& kSchemeB = GUID_MAX_POWER_SAVINGS;
 
 struct Scheme {
     GUID id;
@@ -59,9 +58,9 @@ inline Scheme* Find(const GUID* id)
 
 inline DWORD* Field(Scheme* s, const GUID* setting, bool ac)
 {
-    if (Same(setting, kMaximum))
+    if (Same(setting, GUID_PROCESSOR_THROTTLE_MAXIMUM))
         return ac ? &s->maxAc : &s->maxDc;
-    if (Same(setting, kMinimum))
+    if (Same(setting, GUID_PROCESSOR_THROTTLE_MINIMUM))
         return ac ? &s->minAc : &s->minDc;
     return nullptr;
 }
@@ -79,9 +78,10 @@ inline DWORD WINAPI Enumerate(HKEY, const GUID* scheme, const GUID* subgroup, in
                               DWORD* size)
 {
     ++S().calls;
-    if (access != 18 || !Same(subgroup, kSubgroup))
+    if (access != ACCESS_INDIVIDUAL_SETTING || !Same(subgroup, GUID_PROCESSOR_SETTINGS_SUBGROUP))
         return ERROR_INVALID_PARAMETER;
-    const GUID settings[] = {kCooling, kMaximum, kMinimum};
+    const GUID settings[] = {GUID_SYSTEM_COOLING_POLICY, GUID_PROCESSOR_THROTTLE_MAXIMUM,
+                             GUID_PROCESSOR_THROTTLE_MINIMUM};
     if (index >= 3)
         return ERROR_NO_MORE_ITEMS;
     if (*size < sizeof(GUID))

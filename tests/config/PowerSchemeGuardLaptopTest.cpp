@@ -14,11 +14,9 @@
 
 namespace {
 
-constexpr GUID kBalanced = {0x381b4222, 0xf694, 0x41f0, {0x96, 0x85, 0xff, 0x5b, 0xb2, 0x60, 0xdf, 0x2e}};
-constexpr GUID kPowerSaver = {0xa1841308, 0x3541, 0x4fab, {0xbc, 0x81, 0xf7, 0x15, 0x56, 0xf2, 0x0b, 0x4a}};
-constexpr GUID kSubgroup = {0x54533251, 0x82be, 0x4824, {0x96, 0xc1, 0x47, 0xb6, 0x0b, 0x74, 0x0d, 0x00}};
-constexpr GUID kMaximum = {0xbc5038f7, 0x23e0, 0x4960, {0x96, 0xda, 0x33, 0xab, 0xaf, 0x59, 0x35, 0xec}};
-constexpr GUID kMinimum = {0x893dee8e, 0x2bef, 0x41e0, {0x89, 0xc6, 0xb5, 0x5d, 0x09, 0x29, 0x96, 0x4c}};
+// Two of the laptop's schemes, by the names the user sees.
+const GUID& kBalanced = GUID_TYPICAL_POWER_SAVINGS;
+const GUID& kPowerSaver = GUID_MAX_POWER_SAVINGS;
 
 struct Values {
     DWORD maxAc, maxDc, minAc, minDc;
@@ -34,8 +32,10 @@ public:
 
     Values Of(const GUID& scheme)
     {
-        return {Read(f.PowerReadACValue, scheme, kMaximum), Read(f.PowerReadDCValue, scheme, kMaximum),
-                Read(f.PowerReadACValue, scheme, kMinimum), Read(f.PowerReadDCValue, scheme, kMinimum)};
+        return {Read(f.PowerReadACValue, scheme, GUID_PROCESSOR_THROTTLE_MAXIMUM),
+                Read(f.PowerReadDCValue, scheme, GUID_PROCESSOR_THROTTLE_MAXIMUM),
+                Read(f.PowerReadACValue, scheme, GUID_PROCESSOR_THROTTLE_MINIMUM),
+                Read(f.PowerReadDCValue, scheme, GUID_PROCESSOR_THROTTLE_MINIMUM)};
     }
     void Activate(const GUID& scheme) { f.PowerSetActiveScheme(nullptr, &scheme); }
 
@@ -45,7 +45,8 @@ private:
     {
         DWORD value = 0xFFFF;
         DWORD size = sizeof value;
-        read(nullptr, &scheme, &kSubgroup, &setting, nullptr, reinterpret_cast<UCHAR*>(&value), &size);
+        read(nullptr, &scheme, &GUID_PROCESSOR_SETTINGS_SUBGROUP, &setting, nullptr, reinterpret_cast<UCHAR*>(&value),
+             &size);
         return value;
     }
     PowerSchemeFunctions f{};
@@ -104,7 +105,9 @@ TEST(PowerSchemeGuardOnLaptop, PinsSavesOnceRestoresOnceAndReactivates)
         // Restored once: after the user changes a value, a second restore puts no old value back.
         PowerSchemeFunctions f{};
         Machine().BindPowerScheme(&f);
-        ASSERT_EQ(f.PowerWriteDCValueIndex(nullptr, &kPowerSaver, &kSubgroup, &kMaximum, 60), 0u);
+        ASSERT_EQ(f.PowerWriteDCValueIndex(nullptr, &kPowerSaver, &GUID_PROCESSOR_SETTINGS_SUBGROUP,
+                                           &GUID_PROCESSOR_THROTTLE_MAXIMUM, 60),
+                  0u);
         guard.RestoreOriginals();
         EXPECT_EQ(schemes.Of(kPowerSaver).maxDc, 60u);
     }

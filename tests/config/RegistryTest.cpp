@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/config/Registry.h"
 #include "tests/config/TestKey.h"
@@ -126,6 +127,16 @@ TEST_F(RegistryTest, BinaryValuesAndDeletion)
     uint8_t small[3] = {};
     EXPECT_EQ(registry.ReadBinary(L"Blob", small, sizeof small, &size), 0);  // does not fit
     EXPECT_EQ(registry.ReadBinary(L"Missing", nullptr, 0, &size), 0);
+
+    std::vector<uint8_t> whole = {1};
+    EXPECT_EQ(registry.ReadBinaryValue(L"Blob", &whole), 1);
+    EXPECT_EQ(whole, std::vector<uint8_t>(blob, blob + sizeof blob));
+    EXPECT_EQ(registry.ReadBinaryValue(L"Missing", &whole), 0);
+    EXPECT_TRUE(whole.empty());
+    EXPECT_EQ(registry.WriteBinary(L"Empty", nullptr, 0), 1);
+    whole = {1};
+    EXPECT_EQ(registry.ReadBinaryValue(L"Empty", &whole), 1);
+    EXPECT_TRUE(whole.empty());
     EXPECT_EQ(registry.DeleteValue(L"Blob"), 1);
     EXPECT_EQ(registry.DeleteValue(L"Blob"), 0);
     EXPECT_EQ(registry.ValueExists(L"Blob"), 0);

@@ -12,6 +12,7 @@
 #include "driver/DeviceProtocol.h"
 #include "engine/machine/DriverClient.h"
 #include "engine/machine/Machine.h"
+#include "tests/common/PollUntil.h"
 
 namespace {
 
@@ -76,17 +77,8 @@ DWORD ServiceState()
     return state;
 }
 
-// Polls a condition of the service manager for up to 20 s (stop and start complete asynchronously).
-template <typename Condition>
-bool WaitFor(Condition condition)
-{
-    for (int i = 0; i < 400; ++i) {
-        if (condition())
-            return true;
-        Sleep(50);
-    }
-    return condition();
-}
+// A service's stop and start complete asynchronously: the bound of their waits.
+constexpr DWORD kServiceBoundMs = 20000;
 
 HANDLE OpenDevice()
 {
@@ -108,7 +100,7 @@ void RemoveService()
         CloseServiceHandle(service);
     }
     CloseServiceHandle(manager);
-    WaitFor([] { return ServiceState() == 0; });
+    PollUntil([] { return ServiceState() == 0; }, kServiceBoundMs);
 }
 
 // A kernel-driver service of the protocol's name for a file, not started.
@@ -245,14 +237,17 @@ TEST_F(KestramilTest, ClientInstallsOpensServesAndRemovesTheDriver)
 
     // Exit: the handle stays open (the program never closes it); the stop succeeds and the service goes.
     EXPECT_TRUE(UninstallDriverService());
-    EXPECT_TRUE(WaitFor([] { return ServiceState() == 0; }));
+    EXPECT_TRUE(PollUntil([] { return ServiceState() == 0; }, kServiceBoundMs));
     CloseDriverHandle();
-    EXPECT_TRUE(WaitFor([] {
-        HANDLE h = OpenDevice();
-        if (h != INVALID_HANDLE_VALUE)
-            CloseHandle(h);
-        return h == INVALID_HANDLE_VALUE;
-    })) << "the device is gone with the driver";
+    EXPECT_TRUE(PollUntil(
+        [] {
+            HANDLE h = OpenDevice();
+            if (h != INVALID_HANDLE_VALUE)
+                CloseHandle(h);
+            return h == INVALID_HANDLE_VALUE;
+        },
+        kServiceBoundMs))
+        << "the device is gone with the driver";
 }
 
 TEST_F(KestramilTest, RunningDriverIsSimplyOpened)
@@ -265,7 +260,7 @@ TEST_F(KestramilTest, RunningDriverIsSimplyOpened)
     const std::wstring earlier = folder + L"\\Kestramil.sys";
     ASSERT_TRUE(CopyFileW(driverPath_.c_str(), earlier.c_str(), FALSE));
     ASSERT_TRUE(InstallDriverService(KESTRAMIL_SERVICE_NAME, earlier.c_str()));
-    ASSERT_TRUE(WaitFor([] { return ServiceState() == SERVICE_RUNNING; }));
+    ASSERT_TRUE(PollUntil([] { return ServiceState() == SERVICE_RUNNING; }, kServiceBoundMs));
     HANDLE first = OpenDevice();
     ASSERT_NE(first, INVALID_HANDLE_VALUE);
 

@@ -2,11 +2,12 @@
 
 #include <cstdio>
 
-#include "app/AppTexts.h"
 #include "engine/config/ConfigStore.h"
 #include "platform/virtual/LaptopProfileModel.h"
 #include "tests/common/AcceptedAgreements.h"
+#include "tests/common/MainWindowSearch.h"
 #include "tests/common/MessageBoxWatcher.h"
+#include "tests/common/PollUntil.h"
 
 namespace e2e {
 
@@ -15,28 +16,8 @@ namespace {
 constexpr DWORD kPollMs = 20;
 constexpr UINT kSendTimeoutMs = 5000;
 constexpr DWORD kScreenshotTimeoutMs = 20000;
-
-struct TopLevelSearch {
-    DWORD processId;
-    const wchar_t* className;
-    const wchar_t* caption;
-    HWND found;
-};
-
-BOOL CALLBACK MatchTopLevel(HWND window, LPARAM param)
-{
-    auto* s = reinterpret_cast<TopLevelSearch*>(param);
-    DWORD owner = 0;
-    ::GetWindowThreadProcessId(window, &owner);
-    if (owner != s->processId)
-        return TRUE;
-    wchar_t className[64] = {};
-    ::GetClassNameW(window, className, 64);
-    if (_wcsicmp(className, s->className) != 0 || WindowText(window) != s->caption)
-        return TRUE;
-    s->found = window;
-    return FALSE;
-}
+// Where the scripts want the screenshots: a Unix path (they set it to <build root>/screenshots).
+constexpr char kScreenshotFolderVariable[] = "TARNWICK_SCREENSHOTS";
 
 // The Unix path of a file of this prefix (Wine's own conversion; drive Z: is the root otherwise).
 std::string UnixPath(const std::wstring& windowsPath)
@@ -59,6 +40,43 @@ std::string UnixPath(const std::wstring& windowsPath)
     for (size_t i = 2; i < windowsPath.size(); ++i)
         path += windowsPath[i] == L'\\' ? '/' : static_cast<char>(windowsPath[i]);
     return path;
+}
+
+// The Windows path of a Unix one (Wine's own conversion; drive Z: is the root otherwise); empty when it
+// is no absolute Unix path.
+std::wstring DosPath(const std::string& unixPath)
+{
+    if (unixPath.empty() || unixPath[0] != '/')
+        return std::wstring();
+    using ToDosFn = wchar_t*(CDECL*)(const char*);
+    HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
+    auto toDos = kernel ? reinterpret_cast<ToDosFn>(
+                              reinterpret_cast<void*>(::GetProcAddress(kernel, "wine_get_dos_file_name")))
+                        : nullptr;
+    if (toDos != nullptr) {
+        if (wchar_t* converted = toDos(unixPath.c_str())) {
+            std::wstring path(converted);
+            ::HeapFree(::GetProcessHeap(), 0, converted);
+            return path;
+        }
+    }
+    std::wstring path = L"Z:";
+    for (char c : unixPath)
+        path += c == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(c));
+    return path;
+}
+
+// The screenshots' folder: the scripts' one when they name it, else screenshots beside the test.
+std::wstring ScreenshotFolder()
+{
+    char value[MAX_PATH * 4];
+    const DWORD n = ::GetEnvironmentVariableA(kScreenshotFolderVariable, value, sizeof value);
+    if (n > 0 && n < sizeof value) {
+        const std::wstring folder = DosPath(std::string(value, n));
+        if (!folder.empty())
+            return folder;
+    }
+    return ExecutableDirectory() + L"screenshots";
 }
 
 bool FileExists(const std::wstring& path)
@@ -148,9 +166,14 @@ ProgramWindowsVersion::~ProgramWindowsVersion()
 
 HWND FindTopLevel(DWORD processId, const wchar_t* className, const wchar_t* caption)
 {
-    TopLevelSearch search{processId, className, caption, nullptr};
-    ::EnumWindows(MatchTopLevel, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    HWND window = nullptr;
+    while ((window = ::FindWindowExW(nullptr, window, className, caption)) != nullptr) {
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(window, &owner);
+        if (owner == processId)
+            return window;
+    }
+    return nullptr;
 }
 
 bool Send(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
@@ -172,15 +195,15 @@ bool Settle(HWND window)
 
 bool WaitForVisibility(HWND window, bool visible, DWORD timeoutMs)
 {
-    const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
-    for (;;) {
-        Settle(window);
-        if ((::IsWindowVisible(window) != FALSE) == visible)
-            return true;
-        if (!::IsWindow(window) || ::GetTickCount64() >= deadline)
-            return false;
-        ::Sleep(kPollMs);
-    }
+    bool reached = false;
+    PollUntil(
+        [&] {
+            Settle(window);
+            reached = (::IsWindowVisible(window) != FALSE) == visible;
+            return reached || !::IsWindow(window);
+        },
+        timeoutMs, kPollMs);
+    return reached;
 }
 
 bool Command(HWND window, UINT id)
@@ -288,7 +311,7 @@ bool WriteProductValue(const wchar_t* name, const std::vector<uint8_t>& bytes)
 
 std::string SaveScreenshot(const std::string& name, const RECT* area)
 {
-    const std::wstring folder = ExecutableDirectory() + L"screenshots";
+    const std::wstring folder = ScreenshotFolder();
     ::CreateDirectoryW(folder.c_str(), nullptr);
     const std::wstring file = folder + L"\\" + std::wstring(name.begin(), name.end()) + L".png";
     const std::string unixFolder = UnixPath(folder);
@@ -315,12 +338,8 @@ std::string SaveScreenshot(const std::string& name, const RECT* area)
         ::CloseHandle(info.hThread);
     if (info.hProcess != nullptr)
         ::CloseHandle(info.hProcess);
-    const ULONGLONG deadline = ::GetTickCount64() + kScreenshotTimeoutMs;
-    while (!FileExists(file)) {
-        if (::GetTickCount64() >= deadline)
-            return std::string();
-        ::Sleep(50);
-    }
+    if (!PollUntil([&] { return FileExists(file); }, kScreenshotTimeoutMs, 50))
+        return std::string();
     return target;
 }
 

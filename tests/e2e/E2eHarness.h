@@ -101,9 +101,10 @@ void DeleteProductKey();
 std::vector<uint8_t> ReadProductValue(const wchar_t* name);
 bool WriteProductValue(const wchar_t* name, const std::vector<uint8_t>& bytes);
 
-// The whole display as a PNG (xwd -root through ImageMagick) under the test's folder, screenshots/<name>.png;
-// the Unix path of the file, empty when it could not be made. With an area (screen coordinates), only
-// that part of the display.
+// The whole display as a PNG (xwd -root through ImageMagick), <name>.png in the folder TARNWICK_SCREENSHOTS
+// names (a Unix path; the scripts set it to <build root>/screenshots), else in screenshots beside the test;
+// the Unix path of the file, empty when it could not be made. With an area (screen coordinates), only that
+// part of the display.
 std::string SaveScreenshot(const std::string& name, const RECT* area = nullptr);
 
 // The colour of a screen pixel, read through the screen's device context.

@@ -13,6 +13,7 @@
 #include "resources/resource.h"
 #include "tests/common/AcceptedAgreements.h"
 #include "tests/common/MessageBoxWatcher.h"
+#include "tests/common/PollUntil.h"
 #include "tests/e2e/E2eHarness.h"
 
 using namespace e2e;
@@ -34,16 +35,17 @@ constexpr DWORD kFatalTimeoutMs = 60000;
 bool WaitForLaptopBlock(ProgramRun& run)
 {
     const std::wstring name = L"Local\\TarnwickVirtualLaptop-" + std::to_wstring(run.Id());
-    const ULONGLONG deadline = ::GetTickCount64() + kStartTimeoutMs;
-    for (;;) {
-        if (HANDLE block = ::OpenFileMappingW(FILE_MAP_READ, FALSE, name.c_str())) {
-            ::CloseHandle(block);
-            return true;
-        }
-        if (!run.Running() || ::GetTickCount64() >= deadline)
-            return false;
-        ::Sleep(20);
-    }
+    bool published = false;
+    PollUntil(
+        [&] {
+            if (HANDLE block = ::OpenFileMappingW(FILE_MAP_READ, FALSE, name.c_str())) {
+                ::CloseHandle(block);
+                published = true;
+            }
+            return published || !run.Running();
+        },
+        kStartTimeoutMs, 20);
+    return published;
 }
 
 // The machine's Run value of the program (the autostart entry before Windows Vista).

@@ -9,7 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/common/WaitUntil.h"
+#include "engine/core/ScopedLock.h"
+#include "tests/common/PollUntil.h"
 #include "tests/engine/EngineOnFake.h"
 
 namespace {
@@ -128,36 +129,36 @@ TEST(CpuEngineThreads, PowerSourceMessagesOnlyWhileAWindowIsRegistered)
 
     // A change before the window exists: the flag follows, nothing is sent later.
     SetAcLine(f.machine, 0);
-    ASSERT_TRUE(WaitUntil([&] { return e.m_onBattery == 1; }));
+    ASSERT_TRUE(PollUntil([&] { return e.m_onBattery == 1; }));
     e.m_hNotifyWnd = window.hwnd;
     const int q = PowerQueries(f.machine);
-    ASSERT_TRUE(WaitUntil([&] { return PowerQueries(f.machine) >= q + 3; }));
+    ASSERT_TRUE(PollUntil([&] { return PowerQueries(f.machine) >= q + 3; }));
     EXPECT_EQ(window.Count(), 0u);
 
     SetAcLine(f.machine, 1);
-    ASSERT_TRUE(WaitUntil([&] { return window.Count() == 1; }));
+    ASSERT_TRUE(PollUntil([&] { return window.Count() == 1; }));
     EXPECT_EQ(window.received[0], std::make_pair(WPARAM(0), LPARAM(1)));
     EXPECT_EQ(e.m_onBattery, 0);
 
     SetAcLine(f.machine, 255);   // Windows cannot tell: counts as battery, the raw status is passed on
-    ASSERT_TRUE(WaitUntil([&] { return window.Count() == 2; }));
+    ASSERT_TRUE(PollUntil([&] { return window.Count() == 2; }));
     EXPECT_EQ(window.received[1].second, 255);
     EXPECT_EQ(e.m_onBattery, 1);
     SetAcLine(f.machine, 0);     // battery after "unknown": no change of source, no message
     const int q2 = PowerQueries(f.machine);
-    ASSERT_TRUE(WaitUntil([&] { return PowerQueries(f.machine) >= q2 + 3; }));
+    ASSERT_TRUE(PollUntil([&] { return PowerQueries(f.machine) >= q2 + 3; }));
     EXPECT_EQ(window.Count(), 2u);
 
     e.m_hNotifyWnd = nullptr;
     SetAcLine(f.machine, 1);
-    ASSERT_TRUE(WaitUntil([&] { return e.m_onBattery == 0; }));
+    ASSERT_TRUE(PollUntil([&] { return e.m_onBattery == 0; }));
     const int q3 = PowerQueries(f.machine);
-    ASSERT_TRUE(WaitUntil([&] { return PowerQueries(f.machine) >= q3 + 2; }));
+    ASSERT_TRUE(PollUntil([&] { return PowerQueries(f.machine) >= q3 + 2; }));
     EXPECT_EQ(window.Count(), 2u) << "no window registered: nothing sent";
 
     e.m_hNotifyWnd = window.hwnd;
     f.machine.With([&] { f.machine.powerStatusFails = true; });
-    ASSERT_TRUE(WaitUntil([&] { return window.Count() == 3; }));
+    ASSERT_TRUE(PollUntil([&] { return window.Count() == 3; }));
     EXPECT_EQ(window.received[2].second, 0) << "a failed status reads as line status 0";
     e.m_hNotifyWnd = nullptr;
 }
@@ -170,7 +171,7 @@ TEST(CpuEngineThreads, SamplingReadingsAndTimeInState)
     SetLoads(f.machine, {20, 80});
     CCpuEngine& e = f.Start();
 
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(PollUntil([&] {
         return std::fabs(e.GetCoreLoad(0) - 20.0f) < 0.5f && std::fabs(e.GetCoreLoad(1) - 80.0f) < 0.5f &&
                e.m_coreTemperature[0] != 0 && e.m_coreTemperature[1] != 0;
     }));
@@ -181,30 +182,31 @@ TEST(CpuEngineThreads, SamplingReadingsAndTimeInState)
 
     e.m_customTjMax = 90;
     e.m_customTjMaxOn = 1;
-    ASSERT_TRUE(WaitUntil([&] { return e.m_coreTemperature[0] == 55 && e.m_coreTemperature[1] == 55; }));
+    ASSERT_TRUE(PollUntil([&] { return e.m_coreTemperature[0] == 55 && e.m_coreTemperature[1] == 55; }));
 
-    // Holding the readings lock keeps the workers from sampling in between.
-    EnterCriticalSection(&e.m_readingsLock);
-    e.ResetLoadHistory();
-    for (unsigned c = 0; c < 2; ++c) {
-        EXPECT_EQ(e.m_coreSampleLoad[c], 0.0f);
-        EXPECT_EQ(e.GetCoreLoad(c), 0.0f);
-        EXPECT_EQ(e.m_tickSnapshot[c].idle, 0);
-        EXPECT_GT(e.m_sampleCount[c], 0u) << "the sample counters keep counting";
+    {
+        // Holding the readings lock keeps the workers from sampling in between.
+        ScopedLock readings(e.m_readingsLock);
+        e.ResetLoadHistory();
+        for (unsigned c = 0; c < 2; ++c) {
+            EXPECT_EQ(e.m_coreSampleLoad[c], 0.0f);
+            EXPECT_EQ(e.GetCoreLoad(c), 0.0f);
+            EXPECT_EQ(e.m_tickSnapshot[c].idle, 0);
+            EXPECT_GT(e.m_sampleCount[c], 0u) << "the sample counters keep counting";
+        }
     }
-    LeaveCriticalSection(&e.m_readingsLock);
 
     PStateRecord* top = e.m_pStates[6];
-    ASSERT_TRUE(WaitUntil([&] { return top->timeInStateMs.load() >= 400; }));
+    ASSERT_TRUE(PollUntil([&] { return top->timeInStateMs.load() >= 400; }));
     EXPECT_EQ(top->timeInStateMs.load() % 100, 0u);
     // A ratio the table does not have adds nothing.
     f.machine.With([&] { f.machine.msrs[MSR_IA32_PERF_STATUS] = PerfStatusValue(13, 0x20, 12); });
-    ASSERT_TRUE(WaitUntil([&] { return AllCoresAt(e, 13); }));
+    ASSERT_TRUE(PollUntil([&] { return AllCoresAt(e, 13); }));
     uint64_t total = 0;
     for (PStateRecord* r : e.m_pStates)
         total += r->timeInStateMs.load();
     const int q = TimeQueries(f.machine);
-    ASSERT_TRUE(WaitUntil([&] { return TimeQueries(f.machine) >= q + 6; }));
+    ASSERT_TRUE(PollUntil([&] { return TimeQueries(f.machine) >= q + 6; }));
     uint64_t after = 0;
     for (PStateRecord* r : e.m_pStates)
         after += r->timeInStateMs.load();
@@ -222,9 +224,9 @@ TEST(CpuEngineThreads, PackageGovernorFollowsTheHighestLoad)
     e.StartGovernor();
     EXPECT_EQ(e.IsGovernorOn(), 1);
 
-    ASSERT_TRUE(WaitUntil([&] { return AllCoresAt(e, 6); })) << "idle: down to the lowest state";
+    ASSERT_TRUE(PollUntil([&] { return AllCoresAt(e, 6); })) << "idle: down to the lowest state";
     SetLoads(f.machine, {0, 100});
-    ASSERT_TRUE(WaitUntil([&] { return AllCoresAt(e, 12); })) << "one busy core raises the package";
+    ASSERT_TRUE(PollUntil([&] { return AllCoresAt(e, 12); })) << "one busy core raises the package";
     EXPECT_EQ(e.m_coreStateIndex[0], 6);
     EXPECT_EQ(e.m_coreSetFid[0], 12);
     EXPECT_EQ(e.m_coreSetVid[0], 0x2A);
@@ -251,7 +253,7 @@ TEST(CpuEngineThreads, PackageGovernorFollowsTheHighestLoad)
     e.ApplySettings(noManagement);
     SetLoads(f.machine, {0, 0});
     const int q = TimeQueries(f.machine);
-    ASSERT_TRUE(WaitUntil([&] { return TimeQueries(f.machine) >= q + 8; }));
+    ASSERT_TRUE(PollUntil([&] { return TimeQueries(f.machine) >= q + 8; }));
     EXPECT_TRUE(AllCoresAt(e, 12));
     e.StopGovernor();
     EXPECT_EQ(e.IsGovernorOn(), 0);
@@ -271,11 +273,11 @@ TEST(CpuEngineThreads, PerCoreGovernorFollowsEachCore)
     ASSERT_EQ(e.m_coreCount, 4u);
     e.ApplySettings(CpuManagementSettings());
     e.StartGovernor();
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(PollUntil([&] {
         return e.m_coreFid[0] == 6 && e.m_coreFid[1] == 6 && e.m_coreFid[3] == 6 && e.m_coreFid[2] == 12;
     }));
     SetLoads(f.machine, {100, 0, 0, 0});
-    ASSERT_TRUE(WaitUntil([&] { return e.m_coreFid[0] == 12 && e.m_coreFid[2] == 6; }));
+    ASSERT_TRUE(PollUntil([&] { return e.m_coreFid[0] == 12 && e.m_coreFid[2] == 6; }));
     EXPECT_EQ(e.m_coreFid[1], 6);
     for (const FakeMachine::Request& r : f.machine.Requests()) {
         if (r.code == IOCTL_CPU_SET_FIDVID) {
@@ -303,17 +305,17 @@ TEST(CpuEngineThreads, ManualStateIsHeldUntilEnded)
                 ++n;
         return n;
     };
-    ASSERT_TRUE(WaitUntil([&] { return manualSets() >= 6; })) << "sent on every tick of every core";
+    ASSERT_TRUE(PollUntil([&] { return manualSets() >= 6; })) << "sent on every tick of every core";
     EXPECT_EQ(e.m_coreThrottleLevel[0], 9);
     EXPECT_EQ(e.m_coreDutyPercent[0], 100.0f);
 
     e.EndManualState();
     EXPECT_EQ(e.m_governorOn, 0) << "the governor stays off";
     const int q = TimeQueries(f.machine);
-    ASSERT_TRUE(WaitUntil([&] { return TimeQueries(f.machine) >= q + 2; }));
+    ASSERT_TRUE(PollUntil([&] { return TimeQueries(f.machine) >= q + 2; }));
     const int held = manualSets();
     const int q2 = TimeQueries(f.machine);
-    ASSERT_TRUE(WaitUntil([&] { return TimeQueries(f.machine) >= q2 + 6; }));
+    ASSERT_TRUE(PollUntil([&] { return TimeQueries(f.machine) >= q2 + 6; }));
     EXPECT_EQ(manualSets(), held) << "nothing holds the state any more";
 }
 
@@ -328,11 +330,11 @@ TEST(CpuEngineThreads, CoresGoBackToTheTableStatesTheyRan)
     int top = -1;
     PStateRecord* topEntry = e.FindStateByFid(12, &top);
     ASSERT_NE(topEntry, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return e.RunningStateIndices() == std::vector<int>({top, top}); }))
+    ASSERT_TRUE(PollUntil([&] { return e.RunningStateIndices() == std::vector<int>({top, top}); }))
         << "the firmware's state, ratio 12";
 
     e.SetManualState(0x17, 8);
-    ASSERT_TRUE(WaitUntil([&] { return e.m_coreVid[0] == 0x17 && e.m_coreVid[1] == 0x17; }));
+    ASSERT_TRUE(PollUntil([&] { return e.m_coreVid[0] == 0x17 && e.m_coreVid[1] == 0x17; }));
     e.SetTableStates({top, 99});
     EXPECT_EQ(e.m_manualMode, 0);
     EXPECT_EQ(e.m_governorOn, 0) << "the governor is left as it was";
@@ -340,7 +342,7 @@ TEST(CpuEngineThreads, CoresGoBackToTheTableStatesTheyRan)
     EXPECT_EQ(e.m_coreSetVid[0], topEntry->vid);
     EXPECT_EQ(e.m_coreStateIndex[0], top);
     const int q = TimeQueries(f.machine);
-    ASSERT_TRUE(WaitUntil([&] { return TimeQueries(f.machine) >= q + 4; }));
+    ASSERT_TRUE(PollUntil([&] { return TimeQueries(f.machine) >= q + 4; }));
     f.machine.With([&] {
         EXPECT_EQ(f.machine.Msr(0, MSR_IA32_PERF_STATUS) & 0xFFFF, (12u << 8) | static_cast<unsigned>(topEntry->vid));
         EXPECT_EQ(f.machine.Msr(1, MSR_IA32_PERF_STATUS) & 0xFFFF, (8u << 8) | 0x17u)
@@ -356,11 +358,11 @@ TEST(CpuEngineThreads, ThrottleLevelShownAtTheLowestState)
     CCpuEngine& e = f.Start();
     e.EnableThrottling();
     e.StartGovernor();
-    ASSERT_TRUE(WaitUntil([&] { return e.m_coreDutyPercent[0] == 12.5f && e.m_coreDutyPercent[1] == 12.5f; }));
+    ASSERT_TRUE(PollUntil([&] { return e.m_coreDutyPercent[0] == 12.5f && e.m_coreDutyPercent[1] == 12.5f; }));
     EXPECT_EQ(e.m_coreRequestedLevel[1], 1) << "package control copies core 0's level";
     EXPECT_EQ(e.m_coreThrottleLevel[1], 1);
     SetLoads(f.machine, {100, 100});
-    ASSERT_TRUE(WaitUntil([&] { return e.m_coreDutyPercent[0] == 100.0f && e.m_coreThrottleLevel[1] == 8; }));
+    ASSERT_TRUE(PollUntil([&] { return e.m_coreDutyPercent[0] == 100.0f && e.m_coreThrottleLevel[1] == 8; }));
     bool throttled = false;
     for (const FakeMachine::Request& r : f.machine.Requests())
         throttled |= r.code == IOCTL_CPU_SET_THROTTLE || r.code == IOCTL_CPU_SET_FIDVID_THROTTLE;
@@ -374,14 +376,13 @@ TEST(CpuEngineThreads, RequestQueueIsDrainedOnItsCore)
     EngineOnFake f(FakeCpuSpec(), {Core2DuoAcpiStates()});
     f.machine.perCoreMsrs = true;
     CCpuEngine& e = f.Start();
-    EnterCriticalSection(&e.m_queueLock[1]);
-    e.m_requestQueue[1].push_back(new CoreChangeRequest{kRequestSetFidVid, 0x28, 10, 1});
-    LeaveCriticalSection(&e.m_queueLock[1]);
-    ASSERT_TRUE(WaitUntil([&] {
-        EnterCriticalSection(&e.m_queueLock[1]);
-        const bool empty = e.m_requestQueue[1].empty();
-        LeaveCriticalSection(&e.m_queueLock[1]);
-        return empty && e.m_coreLastChange[1] != 0;
+    {
+        ScopedLock queue(e.m_queueLock[1]);
+        e.m_requestQueue[1].push_back(new CoreChangeRequest{kRequestSetFidVid, 0x28, 10, 1});
+    }
+    ASSERT_TRUE(PollUntil([&] {
+        ScopedLock queue(e.m_queueLock[1]);
+        return e.m_requestQueue[1].empty() && e.m_coreLastChange[1] != 0;
     }));
     std::vector<uint32_t> lows;
     for (const FakeMachine::Request& r : f.machine.Requests())
@@ -472,7 +473,7 @@ TEST(CpuEngineThreads, SettingsChangedWhileWorkersRun)
     e.ApplySettings(CpuManagementSettings());
     e.StartGovernor();
     SetLoads(f.machine, {0, 0});
-    EXPECT_TRUE(WaitUntil([&] { return AllCoresAt(e, 6); }));
+    EXPECT_TRUE(PollUntil([&] { return AllCoresAt(e, 6); }));
 }
 
 TEST(CpuEngineThreads, DestructionWaitsForEveryThread)
@@ -495,7 +496,7 @@ TEST(CpuEngineThreads, DestructionWaitsForEveryThread)
                 Sleep(3);
             }
         });
-        ASSERT_TRUE(WaitUntil([&] { return window.Count() >= static_cast<size_t>(2 + round); }));
+        ASSERT_TRUE(PollUntil([&] { return window.Count() >= static_cast<size_t>(2 + round); }));
         const std::vector<HANDLE> threads = DuplicateThreadHandles(e);
         ASSERT_EQ(threads.size(), 3u);
         {

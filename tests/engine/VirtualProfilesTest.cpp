@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tests/common/WaitUntil.h"
+#include "tests/common/PollUntil.h"
 #include "tests/engine/EngineOnLaptop.h"
 
 namespace {
@@ -155,12 +155,12 @@ TEST(VirtualProfiles, PackageGovernorOnTheMobileCore2Duo)
     CCpuEngine& e = l.Start();
     e.ApplySettings(CpuManagementSettings());   // up at 60 %, down below 40 %
     e.StartGovernor();
-    ASSERT_TRUE(WaitUntil([&] { return RequestedFids(l, {6, 6}); })) << "idle lowers the package";
+    ASSERT_TRUE(PollUntil([&] { return RequestedFids(l, {6, 6}); })) << "idle lowers the package";
     l.control.SetCoreLoad(1, 100);
-    ASSERT_TRUE(WaitUntil([&] { return RequestedFids(l, {12, 12}); })) << "one busy core raises it";
-    ASSERT_TRUE(WaitUntil([&] { return e.m_coreFid[0] == 12 && e.m_coreFid[1] == 12; }));
+    ASSERT_TRUE(PollUntil([&] { return RequestedFids(l, {12, 12}); })) << "one busy core raises it";
+    ASSERT_TRUE(PollUntil([&] { return e.m_coreFid[0] == 12 && e.m_coreFid[1] == 12; }));
     l.control.SetCoreLoad(1, 30);
-    ASSERT_TRUE(WaitUntil([&] { return RequestedFids(l, {6, 6}); })) << "below 40 % it comes down again";
+    ASSERT_TRUE(PollUntil([&] { return RequestedFids(l, {6, 6}); })) << "below 40 % it comes down again";
 }
 
 TEST(VirtualProfiles, PerCoreGovernorOnNehalem)
@@ -172,13 +172,13 @@ TEST(VirtualProfiles, PerCoreGovernorOnNehalem)
     e.ApplySettings(CpuManagementSettings());
     e.StartGovernor();
     // The table starts at ratio 6; the processor holds the requests at its own lowest, 9.
-    ASSERT_TRUE(WaitUntil([&] { return RequestedFids(l, {6, 6, 6, 6}); }));
-    EXPECT_TRUE(WaitUntil([&] { return l.State().cores[0].fid == 9; }));
+    ASSERT_TRUE(PollUntil([&] { return RequestedFids(l, {6, 6, 6, 6}); }));
+    EXPECT_TRUE(PollUntil([&] { return l.State().cores[0].fid == 9; }));
     l.control.SetCoreLoad(2, 100);
-    ASSERT_TRUE(WaitUntil([&] { return RequestedFids(l, {6, 6, 20, 6}); })) << "only the busy core rises";
+    ASSERT_TRUE(PollUntil([&] { return RequestedFids(l, {6, 6, 20, 6}); })) << "only the busy core rises";
     l.control.SetCoreLoad(2, 0);
     l.control.SetCoreLoad(0, 100);
-    ASSERT_TRUE(WaitUntil([&] { return RequestedFids(l, {20, 6, 6, 6}); }));
+    ASSERT_TRUE(PollUntil([&] { return RequestedFids(l, {20, 6, 6, 6}); }));
 }
 
 TEST(VirtualProfiles, DebugLogOfTheMobileCore2Duo)
@@ -266,11 +266,11 @@ TEST(VirtualProfiles, PowerSourceOfTheLaptop)
     HWND hwnd = CreateWindowW(wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
     e.m_hNotifyWnd = hwnd;
     l.control.SetPowerSource(kPowerOnBattery);
-    ASSERT_TRUE(WaitUntil([&] { return g_powerMessages.size() == 1; }));
+    ASSERT_TRUE(PollUntil([&] { return g_powerMessages.size() == 1; }));
     l.control.SetPowerSource(kPowerOnAc);
-    ASSERT_TRUE(WaitUntil([&] { return g_powerMessages.size() == 2; }));
+    ASSERT_TRUE(PollUntil([&] { return g_powerMessages.size() == 2; }));
     l.control.SetPowerSource(kPowerUnknown);
-    ASSERT_TRUE(WaitUntil([&] { return g_powerMessages.size() == 3; }));
+    ASSERT_TRUE(PollUntil([&] { return g_powerMessages.size() == 3; }));
     EXPECT_EQ(g_powerMessages, (std::vector<LPARAM>{0, 1, 255}));
     e.m_hNotifyWnd = nullptr;
     DestroyWindow(hwnd);

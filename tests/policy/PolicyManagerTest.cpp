@@ -10,8 +10,9 @@
 
 #include "engine/core/CpuEngine.h"
 #include "engine/core/CpuManagementSettings.h"
+#include "engine/core/ScopedLock.h"
 #include "tests/common/FakeMachine.h"
-#include "tests/common/WaitUntil.h"
+#include "tests/common/PollUntil.h"
 #include "tests/engine/EngineOnLaptop.h"
 
 namespace {
@@ -44,11 +45,10 @@ protected:
 
     void SetRunning(std::initializer_list<std::wstring> paths)
     {
-        EnterCriticalSection(manager->Lock());
+        ScopedLock hold(*manager->Lock());
         ClearProcessList(&manager->m_processes);
         for (const std::wstring& p : paths)
             manager->m_processes.push_back(Running(p));
-        LeaveCriticalSection(manager->Lock());
     }
 
     CCpuEngine engine;
@@ -209,9 +209,27 @@ void Pump()
     }
 }
 
+// Whether a row of the list shows this process id in its id column.
+bool HasRowOfProcess(HWND list, DWORD pid)
+{
+    const int rows = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int row = 0; row < rows; ++row) {
+        wchar_t text[32] = {};
+        LVITEMW item = {};
+        item.iSubItem = 1;
+        item.pszText = text;
+        item.cchTextMax = 32;
+        SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+        if (std::to_wstring(pid) == text)
+            return true;
+    }
+    return false;
+}
+
 bool ChildRunning(const wchar_t* commandLine, PROCESS_INFORMATION* pi)
 {
-    STARTUPINFOW si = {sizeof si};
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
     std::wstring cmd = commandLine;
     return CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, pi) != 0;
 }
@@ -253,16 +271,14 @@ TEST(PolicyManagerLiveness, ListAttachedWhileProfilesApplyAndProgramsComeAndGo)
         }
     });
 
+    // Polls while this thread applies the profile over and over, as the pages do.
     auto pumpUntil = [&](auto done, DWORD limitMs) {
-        const ULONGLONG end = GetTickCount64() + limitMs;
-        while (GetTickCount64() < end) {
-            manager.ApplyProfile(manager.CurrentPowerSource());
-            Pump();
-            if (done())
-                return true;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        }
-        return false;
+        return PollUntil(
+            [&] {
+                manager.ApplyProfile(manager.CurrentPowerSource());
+                return done();
+            },
+            limitMs, 20);
     };
 
     const int rowsBefore = static_cast<int>(SendMessageW(window.list, LVM_GETITEMCOUNT, 0, 0));
@@ -273,13 +289,16 @@ TEST(PolicyManagerLiveness, ListAttachedWhileProfilesApplyAndProgramsComeAndGo)
     const std::wstring cmdLine = L"\"" + child + L"\" /c ping -n 30 127.0.0.1 > nul";
     ASSERT_TRUE(ChildRunning(cmdLine.c_str(), &pi));
     EXPECT_TRUE(pumpUntil([&] { return engine.m_transitionsOn == 0; }, 15000)) << "listed program started";
-    EXPECT_GT(static_cast<int>(SendMessageW(window.list, LVM_GETITEMCOUNT, 0, 0)), 0);
+    EXPECT_TRUE(pumpUntil([&] { return HasRowOfProcess(window.list, pi.dwProcessId); }, 15000))
+        << "the started program got its row";
 
     TerminateProcess(pi.hProcess, 0);
     WaitForSingleObject(pi.hProcess, 10000);
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
     EXPECT_TRUE(pumpUntil([&] { return engine.m_transitionsOn == 1; }, 15000)) << "listed program ended";
+    EXPECT_TRUE(pumpUntil([&] { return !HasRowOfProcess(window.list, pi.dwProcessId); }, 15000))
+        << "the ended program's row went";
 
     // Detach as the page does: paused first, then the link cleared, on a thread of its own.
     manager.m_appListPaused = 1;
@@ -311,7 +330,7 @@ protected:
         SetProcesses({Idle(), A(), B()});
         manager = std::make_unique<CPolicyManager>(&engine, true);
         // The monitor marks the list paused when its thread begins; the page attaches after that.
-        ASSERT_TRUE(WaitUntil([&] { return manager->m_appListPaused == 1; }));
+        ASSERT_TRUE(PollUntil([&] { return manager->m_appListPaused == 1; }));
         window.Create();
         manager->AttachAppList(window.list);
         manager->FillAppList();
@@ -342,7 +361,7 @@ protected:
     void AfterATick()
     {
         const int from = Queries();
-        ASSERT_TRUE(WaitUntil([&] { return Queries() >= from + 4; }));
+        ASSERT_TRUE(PollUntil([&] { return Queries() >= from + 4; }));
     }
     std::wstring Cell(int row, int column)
     {

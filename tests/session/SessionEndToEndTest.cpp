@@ -19,7 +19,7 @@
 #include "platform/virtual/StabilityModel.h"
 #include "platform/virtual/VirtualLaptop.h"
 #include "tests/common/ChildProcess.h"
-#include "tests/common/WaitUntil.h"
+#include "tests/common/PollUntil.h"
 #include "tests/config/TestKey.h"
 #include "tests/session/SessionOnLaptop.h"
 
@@ -206,7 +206,7 @@ TEST(SessionEndToEnd, CancelDuringATestLeavesEveryCoreAtItsTableState)
     ASSERT_TRUE(s.guard.Start());
     s.engine->StartGovernor();
     const uint32_t lowest = static_cast<uint32_t>(s.engine->m_pStates.front()->fid);
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(PollUntil([&] {
         for (uint32_t fid : s.CoreFids())
             if (fid != lowest)
                 return false;

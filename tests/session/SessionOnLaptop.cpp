@@ -69,7 +69,6 @@ void SessionOnLaptop::MakeSession()
 {
     session.reset(new CVoltageTestSession(&store, engine, m_folder));
     session->SetPowerSchemeGuard(&guard);
-    session->SetTimeScaleWord(&rig.laptop.Control()->timeScale);
     // Three minutes per voltage (the intro page's shortest choice): at the tests' time scales a test runs for
     // some 150 ms, long enough that the test one step below a threshold finds its error also while the
     // machine is busy with other work; much shorter tests can end before the stress test has squared.

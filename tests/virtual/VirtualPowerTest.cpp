@@ -2,6 +2,10 @@
 // and the in-memory power schemes behind the PowrProf functions.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <powrprof.h>
+
 #include <string>
 
 #include "platform/virtual/VirtualPowerScheme.h"
@@ -49,10 +53,6 @@ DWORD RunControlTool(const std::wstring& arguments, std::string* output)
     return code;
 }
 
-const GUID kProcessorSubgroup = {0x54533251, 0x82be, 0x4824, {0x96, 0xc1, 0x47, 0xb6, 0x0b, 0x74, 0x0d, 0x00}};
-const GUID kThrottleMaximum = {0xbc5038f7, 0x23e0, 0x4960, {0x96, 0xda, 0x33, 0xab, 0xaf, 0x59, 0x35, 0xec}};
-const GUID kThrottleMinimum = {0x893dee8e, 0x2bef, 0x41e0, {0x89, 0xc6, 0xb5, 0x5d, 0x09, 0x29, 0x96, 0x4c}};
-const GUID kHighPerformance = {0x8c5e7fda, 0xe8bf, 0x4a96, {0x9a, 0x85, 0xa6, 0xe2, 0x3a, 0x8c, 0x63, 0x5c}};
 
 }  // namespace
 
@@ -117,8 +117,8 @@ TEST(VirtualPowerScheme, TheSevenFunctionsWorkOnTheStore)
     for (ULONG i = 0;; ++i) {
         GUID setting;
         DWORD size = sizeof setting;
-        const DWORD r = f.PowerEnumerate(nullptr, &balanced, &kProcessorSubgroup, 18, i,
-                                         reinterpret_cast<UCHAR*>(&setting), &size);
+        const DWORD r = f.PowerEnumerate(nullptr, &balanced, &GUID_PROCESSOR_SETTINGS_SUBGROUP,
+                                         ACCESS_INDIVIDUAL_SETTING, i, reinterpret_cast<UCHAR*>(&setting), &size);
         if (r != ERROR_SUCCESS) {
             EXPECT_EQ(r, static_cast<DWORD>(ERROR_NO_MORE_ITEMS));
             break;
@@ -133,34 +133,38 @@ TEST(VirtualPowerScheme, TheSevenFunctionsWorkOnTheStore)
     DWORD value = 0;
     ULONG type = 0;
     size = sizeof value;
-    ASSERT_EQ(f.PowerReadACValue(nullptr, &balanced, &kProcessorSubgroup, &kThrottleMinimum, &type,
-                                 reinterpret_cast<UCHAR*>(&value), &size),
+    ASSERT_EQ(f.PowerReadACValue(nullptr, &balanced, &GUID_PROCESSOR_SETTINGS_SUBGROUP,
+                                 &GUID_PROCESSOR_THROTTLE_MINIMUM, &type, reinterpret_cast<UCHAR*>(&value), &size),
               static_cast<DWORD>(ERROR_SUCCESS));
     EXPECT_EQ(type, static_cast<ULONG>(REG_DWORD));
     EXPECT_EQ(value, 5u);
     size = 2;
-    EXPECT_EQ(f.PowerReadDCValue(nullptr, &balanced, &kProcessorSubgroup, &kThrottleMinimum, nullptr,
-                                 reinterpret_cast<UCHAR*>(&value), &size),
+    EXPECT_EQ(f.PowerReadDCValue(nullptr, &balanced, &GUID_PROCESSOR_SETTINGS_SUBGROUP,
+                                 &GUID_PROCESSOR_THROTTLE_MINIMUM, nullptr, reinterpret_cast<UCHAR*>(&value), &size),
               static_cast<DWORD>(ERROR_MORE_DATA));
     EXPECT_EQ(size, 4u);
 
-    ASSERT_EQ(f.PowerWriteDCValueIndex(nullptr, &balanced, &kProcessorSubgroup, &kThrottleMaximum, 80),
+    ASSERT_EQ(f.PowerWriteDCValueIndex(nullptr, &balanced, &GUID_PROCESSOR_SETTINGS_SUBGROUP,
+                                       &GUID_PROCESSOR_THROTTLE_MAXIMUM, 80),
               static_cast<DWORD>(ERROR_SUCCESS));
     size = sizeof value;
-    ASSERT_EQ(f.PowerReadDCValue(nullptr, &balanced, &kProcessorSubgroup, &kThrottleMaximum, nullptr,
-                                 reinterpret_cast<UCHAR*>(&value), &size),
+    ASSERT_EQ(f.PowerReadDCValue(nullptr, &balanced, &GUID_PROCESSOR_SETTINGS_SUBGROUP,
+                                 &GUID_PROCESSOR_THROTTLE_MAXIMUM, nullptr, reinterpret_cast<UCHAR*>(&value), &size),
               static_cast<DWORD>(ERROR_SUCCESS));
     EXPECT_EQ(value, 80u);
-    EXPECT_EQ(f.PowerWriteACValueIndex(nullptr, &balanced, &kProcessorSubgroup, &kThrottleMaximum, 101),
+    EXPECT_EQ(f.PowerWriteACValueIndex(nullptr, &balanced, &GUID_PROCESSOR_SETTINGS_SUBGROUP,
+                                       &GUID_PROCESSOR_THROTTLE_MAXIMUM, 101),
               static_cast<DWORD>(ERROR_INVALID_PARAMETER));
-    EXPECT_EQ(f.PowerWriteACValueIndex(nullptr, &balanced, &kProcessorSubgroup, &kProcessorSubgroup, 1),
+    EXPECT_EQ(f.PowerWriteACValueIndex(nullptr, &balanced, &GUID_PROCESSOR_SETTINGS_SUBGROUP,
+                                       &GUID_PROCESSOR_SETTINGS_SUBGROUP, 1),
               static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 
     const uint32_t activations = VirtualPowerSchemeActivations();
-    ASSERT_EQ(f.PowerSetActiveScheme(nullptr, &kHighPerformance), static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_EQ(f.PowerSetActiveScheme(nullptr, &GUID_MIN_POWER_SAVINGS), static_cast<DWORD>(ERROR_SUCCESS));
     EXPECT_EQ(VirtualPowerSchemeActivations(), activations + 1);
     ASSERT_EQ(f.PowerGetActiveScheme(nullptr, &active), static_cast<DWORD>(ERROR_SUCCESS));
-    EXPECT_EQ(active->Data1, kHighPerformance.Data1);
+    EXPECT_EQ(active->Data1, GUID_MIN_POWER_SAVINGS.Data1);
     LocalFree(active);
-    EXPECT_EQ(f.PowerSetActiveScheme(nullptr, &kThrottleMaximum), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(f.PowerSetActiveScheme(nullptr, &GUID_PROCESSOR_THROTTLE_MAXIMUM),
+              static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }

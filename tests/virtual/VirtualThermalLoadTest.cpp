@@ -8,6 +8,7 @@
 #include "engine/cpu/CoreLoad.h"
 #include "driver/DeviceProtocol.h"
 #include "platform/virtual/ThermalModel.h"
+#include "tests/common/PollUntil.h"
 #include "tests/virtual/VirtualLaptopTestSupport.h"
 
 namespace {
@@ -34,18 +35,8 @@ int TemperatureOn(uint32_t core, uint32_t tjMax)
     return static_cast<int>(tjMax) - static_cast<int>((ReadOn(core, MSR_IA32_THERM_STATUS) >> 16) & 0x7F);
 }
 
-// Polls a condition every 20 ms until it holds or the generous deadline passes.
-template <typename Condition>
-bool Eventually(Condition condition, DWORD deadlineMs = 30000)
-{
-    const ULONGLONG end = GetTickCount64() + deadlineMs;
-    while (!condition()) {
-        if (GetTickCount64() > end)
-            return false;
-        Sleep(20);
-    }
-    return true;
-}
+// The model's temperatures move with time: a generous bound for them.
+constexpr DWORD kThermalBoundMs = 30000;
 
 }  // namespace
 
@@ -65,7 +56,7 @@ TEST(VirtualThermal, TemperatureRisesUnderLoadAndFallsWhenIdle)
     ASSERT_TRUE(on.control.SetCoreLoad(1, 0));
     const int start = TemperatureOn(0, p.tjMax);
     EXPECT_GE(start, ambient);
-    ASSERT_TRUE(Eventually([&] { return TemperatureOn(0, p.tjMax) >= hottest - 2; }))
+    ASSERT_TRUE(PollUntil([&] { return TemperatureOn(0, p.tjMax) >= hottest - 2; }, kThermalBoundMs))
         << "core 0 heats towards " << hottest << " C";
     EXPECT_LE(TemperatureOn(0, p.tjMax), hottest);
     EXPECT_LT(TemperatureOn(1, p.tjMax), ambient + 10) << "an idle core stays cool";
@@ -77,7 +68,8 @@ TEST(VirtualThermal, TemperatureRisesUnderLoadAndFallsWhenIdle)
     ASSERT_TRUE(on.control.SetCoreLoad(0, 0));
     SetFidVid(0, 6, 0x19);
     SetFidVid(1, 6, 0x19);
-    ASSERT_TRUE(Eventually([&] { return TemperatureOn(0, p.tjMax) <= ambient + 5; })) << "and cools when idle";
+    ASSERT_TRUE(PollUntil([&] { return TemperatureOn(0, p.tjMax) <= ambient + 5; }, kThermalBoundMs))
+        << "and cools when idle";
     EXPECT_GE(TemperatureOn(0, p.tjMax), ambient);
 }
 
@@ -87,7 +79,7 @@ TEST(VirtualThermal, ReadoutStopsAtTjMax)
     ASSERT_TRUE(OpenDriver());
     on.control.SetTimeScale(1000);
     ASSERT_TRUE(on.control.SetCoreLoad(1, 100));
-    ASSERT_TRUE(Eventually([&] { return ((ReadOn(1, MSR_IA32_THERM_STATUS) >> 16) & 0x7F) == 0; }));
+    ASSERT_TRUE(PollUntil([&] { return ((ReadOn(1, MSR_IA32_THERM_STATUS) >> 16) & 0x7F) == 0; }, kThermalBoundMs));
 }
 
 TEST(VirtualLoad, SetLoadsShowInTheProcessorTimes)
@@ -102,7 +94,7 @@ TEST(VirtualLoad, SetLoadsShowInTheProcessorTimes)
         ASSERT_TRUE(on.control.SetCoreLoad(c, loads[c]));
     const std::vector<ProcessorTimes> before = TimesOf(32);
     ASSERT_EQ(before.size(), 4u) << "one record per virtual core";
-    ASSERT_TRUE(Eventually([&] { return TimesOf(32)[0].idle - before[0].idle > 1000000; }))
+    ASSERT_TRUE(PollUntil([&] { return TimesOf(32)[0].idle - before[0].idle > 1000000; }, kThermalBoundMs))
         << "a tenth of a second passes";
     const std::vector<ProcessorTimes> after = TimesOf(32);
     for (uint32_t c = 0; c < 4; ++c)
