@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/C2DPushGraph.h"
+#include "controls/ControlLibraryClasses.h"
 #include "tests/common/WindowTestSupport.h"
 
 namespace {
@@ -238,8 +239,9 @@ TEST(C2DPushGraph, CreatedInPlaceOfItsPlaceholder)
     EXPECT_EQ(second.m_hWnd, nullptr);
 }
 
-TEST(C2DPushGraph, ItsWindowClassIsRegisteredAtStart)
+TEST(C2DPushGraph, ItsWindowClassIsAmongTheLibrarysClasses)
 {
+    RegisterControlLibraryClasses();
     WNDCLASSW info{};
     ASSERT_TRUE(::GetClassInfoW(::GetModuleHandleW(nullptr), L"C2DPushGraph", &info));
     EXPECT_EQ(info.lpfnWndProc, ::DefWindowProcW);

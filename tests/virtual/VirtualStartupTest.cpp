@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/AppTexts.h"
 #include "engine/machine/AcpiWmi.h"
 #include "driver/DeviceProtocol.h"
 #include "platform/virtual/VirtualLaptopStartup.h"
@@ -112,12 +113,17 @@ ChildResult RunTarnwick(const wchar_t* profile)
         FindMessageBox search = {pi.dwProcessId, nullptr};
         EnumWindows(FindDialogOfProcess, reinterpret_cast<LPARAM>(&search));
         if (search.found != nullptr && result.messageText.empty()) {
-            // The box may still be filling in its controls: answer it once its text is there.
+            wchar_t caption[64] = {};
+            GetWindowTextW(search.found, caption, 64);
+            if (std::wstring(caption) == kMainWindowTitle) {
+                // The running main window (its pages have labels of their own): ended from its tray menu.
+                PostMessageW(search.found, WM_COMMAND, kTrayExitCommand, 0);
+                continue;
+            }
+            // A message box may still be filling in its controls: answer it once its text is there.
             EnumChildWindows(search.found, CollectStaticText, reinterpret_cast<LPARAM>(&result.messageText));
             if (!result.messageText.empty())
                 PostMessageW(search.found, WM_COMMAND, IDOK, 0);
-            else
-                PostMessageW(search.found, WM_COMMAND, kTrayExitCommand, 0);  // the running main window
         }
     }
     if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT)
