@@ -11,6 +11,7 @@
 #include "app/DesktopComposition.h"
 #include "app/SingleInstance.h"
 #include "app/StartupRules.h"
+#include "controls/CBarChart.h"
 #include "controls/COurVisualManager.h"
 #include "engine/machine/AcpiWmi.h"
 #include "engine/core/CpuEngine.h"
@@ -49,6 +50,7 @@ CVelthorncascadeApp::CVelthorncascadeApp(const CSingleInstanceMutex* instanceMut
 {
     RegisterControlClasses(kProgramControlClasses);
     CMFCVisualManager::SetDefaultManager<COurVisualManager>();
+    CBarChart::SetTemperatureUnitSource(&m_configStore.m_temperatureUnit);
 }
 
 CVelthorncascadeApp::~CVelthorncascadeApp()

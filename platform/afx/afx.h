@@ -6,10 +6,14 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "platform/afx/AfxWndClass.h"
 #include "platform/afx/CDC.h"
 #include "platform/afx/CDataExchange.h"
 #include "platform/afx/CDialog.h"
 #include "platform/afx/CGdiObject.h"
+#include "platform/afx/CHeaderCtrl.h"
+#include "platform/afx/CListCtrl.h"
+#include "platform/afx/CMFCListCtrl.h"
 #include "platform/afx/CMFCVisualManager.h"
 #include "platform/afx/CMenu.h"
 #include "platform/afx/CObject.h"
