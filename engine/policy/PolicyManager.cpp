@@ -37,16 +37,10 @@ void SetCellText(HWND list, int row, int column, const std::wstring& text)
 
 int RowOfItemData(HWND list, const void* data)
 {
-    const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-    for (int row = 0; row < count; ++row) {
-        LVITEMW item = {};
-        item.mask = LVIF_PARAM;
-        item.iItem = row;
-        if (SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)) &&
-            item.lParam == reinterpret_cast<LPARAM>(data))
-            return row;
-    }
-    return -1;
+    LVFINDINFOW find = {};
+    find.flags = LVFI_PARAM;
+    find.lParam = reinterpret_cast<LPARAM>(data);
+    return static_cast<int>(SendMessageW(list, LVM_FINDITEMW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)));
 }
 
 // Full path of a process's executable: its device path turned into a drive-letter path, or the image name
@@ -427,7 +421,44 @@ void CPolicyManager::MonitorTick()
         ApplyProfile(CurrentPowerSource());
 }
 
+// One tick's row changes, handed to the list's thread in a single message.
+struct CPolicyManager::RowBatch {
+    CPolicyManager* manager;
+    HWND list;
+    std::vector<RowChange>* changes;
+    bool repaint;
+};
+
+UINT CPolicyManager::RowBatchMessage()
+{
+    static const UINT message = RegisterWindowMessageW(L"Tarnwick.ProcessRowBatch");
+    return message;
+}
+
+LRESULT CPolicyManager::ApplyRowBatch(LPARAM batch)
+{
+    auto* b = reinterpret_cast<RowBatch*>(batch);
+    if (b == nullptr || b->manager == nullptr)
+        return 0;
+    b->manager->ApplyRowChanges(b->list, *b->changes, &b->repaint);
+    return kRowBatchApplied;
+}
+
 void CPolicyManager::SendRowChanges(HWND list, std::vector<RowChange>& changes, bool* repaint)
+{
+    if (changes.empty())
+        return;
+    // A list that knows the batch message applies the whole tick on its own thread: one round trip per
+    // tick instead of several per cell. Any other list gets the cells one message at a time.
+    RowBatch batch{this, list, &changes, false};
+    if (SendMessageW(list, RowBatchMessage(), 0, reinterpret_cast<LPARAM>(&batch)) == kRowBatchApplied) {
+        *repaint = *repaint || batch.repaint;
+        return;
+    }
+    ApplyRowChanges(list, changes, repaint);
+}
+
+void CPolicyManager::ApplyRowChanges(HWND list, std::vector<RowChange>& changes, bool* repaint)
 {
     for (RowChange& c : changes) {
         const bool usable = IsWindow(list) && !m_appListPaused;

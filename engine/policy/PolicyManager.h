@@ -5,7 +5,8 @@
 // Locking: m_lock guards the application list, both process lists and the attached list's link. No thread
 // sends a window message while holding it: the monitor collects its row changes under the lock and sends
 // them after releasing it, so the user-interface thread may take m_lock at any time (a sort of the
-// attached list reads the records under it).
+// attached list reads the records under it). A list that answers RowBatchMessage receives a tick's
+// changes in one message and applies them on its own thread.
 #ifndef TARNWICK_ENGINE_POLICY_POLICYMANAGER_H
 #define TARNWICK_ENGINE_POLICY_POLICYMANAGER_H
 
@@ -68,6 +69,13 @@ public:
     int FindProcessRow(const CProcessRecord* record);
     CRITICAL_SECTION* Lock() { return &m_lock; }
 
+    // The message a process list answers to apply one monitor tick's row changes on its own thread:
+    // its window procedure returns ApplyRowBatch(lParam). A list that does not know it is updated one
+    // cell per message.
+    static UINT RowBatchMessage();
+    static LRESULT ApplyRowBatch(LPARAM batch);
+    static constexpr LRESULT kRowBatchApplied = 0x7257;
+
     std::atomic<uint8_t> m_perAppEnabled{0};
     std::atomic<uint8_t> m_voltagesUnlocked{0};
     std::atomic<uint8_t> m_appListPaused{0};
@@ -85,9 +93,11 @@ public:
 
 private:
     struct RowChange;
+    struct RowBatch;
     static DWORD WINAPI MonitorThread(LPVOID param);
     void MonitorTick();
     void SendRowChanges(HWND list, std::vector<RowChange>& changes, bool* repaint);
+    void ApplyRowChanges(HWND list, std::vector<RowChange>& changes, bool* repaint);
     int HasApplicationLocked(const std::wstring& path) const;
     bool RowVisible(HWND list, int row) const;
 

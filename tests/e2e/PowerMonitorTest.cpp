@@ -1,0 +1,358 @@
+// The power monitor from outside, on the virtual laptop: opened from the notification-area menu, its four
+// pages photographed under changing load, "Always On Top", the history that keeps scrolling while the
+// window is hidden, the P-state export (and its refusal of a path it cannot write), and many openings and
+// closings while processes start and end, with a watchdog and a bound on the process's handles.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/CVelthorncascadeDlg.h"
+#include "resources/resource.h"
+#include "tests/common/ChildProcess.h"
+#include "tests/e2e/E2eHarness.h"
+
+using namespace e2e;
+
+namespace {
+
+constexpr DWORD kPollMs = 20;
+constexpr DWORD kWindowTimeoutMs = 15000;
+constexpr size_t kMobileCore2DuoPStates = 7;
+// Openings and closings of the window; each also changes the laptop's load (a process that starts and
+// ends) and pings the main window with a bounded send.
+constexpr int kOpenCloseRounds = 100;
+// What a hundred rounds may leave behind: a few handles of lazily made system objects, no more.
+constexpr DWORD kHandleGrowthBound = 40;
+constexpr int kDialogClassAtom = 0x8002;
+
+std::wstring ToolPath(const wchar_t* name)
+{
+    return ExecutableDirectory() + L"..\\..\\bin\\" + name;
+}
+
+// VirtualLaptopCtl against the program's laptop; true when it ended with 0.
+bool LaptopCtl(DWORD pid, const std::wstring& arguments)
+{
+    ChildProcess ctl;
+    if (!ctl.Start(ToolPath(L"VirtualLaptopCtl.exe"), L"--pid " + std::to_wstring(pid) + L" " + arguments, {}))
+        return false;
+    DWORD code = 1;
+    return ctl.WaitForExit(kWindowTimeoutMs, &code) && code == 0;
+}
+
+HWND WaitForMonitor(DWORD pid, bool visible = true)
+{
+    const ULONGLONG deadline = ::GetTickCount64() + kWindowTimeoutMs;
+    for (;;) {
+        HWND w = FindTopLevel(pid, L"#32770", L"Power Monitor");
+        if (w && (!visible || ::IsWindowVisible(w)))
+            return w;
+        if (::GetTickCount64() >= deadline)
+            return nullptr;
+        ::Sleep(kPollMs);
+    }
+}
+
+bool WaitForGone(HWND window)
+{
+    const ULONGLONG deadline = ::GetTickCount64() + kWindowTimeoutMs;
+    while (::IsWindow(window)) {
+        if (::GetTickCount64() >= deadline)
+            return false;
+        ::Sleep(kPollMs);
+    }
+    return true;
+}
+
+HWND CurrentPage(HWND sheet)
+{
+    LRESULT page = 0;
+    Send(sheet, PSM_GETCURRENTPAGEHWND, 0, 0, &page);
+    return reinterpret_cast<HWND>(page);
+}
+
+HWND SelectPage(HWND sheet, int index)
+{
+    Send(sheet, PSM_SETCURSEL, static_cast<WPARAM>(index), 0);
+    Settle(sheet);
+    return CurrentPage(sheet);
+}
+
+// A top-level dialog of the process with this caption.
+HWND WaitForDialogOf(DWORD pid, const wchar_t* caption)
+{
+    const ULONGLONG deadline = ::GetTickCount64() + kWindowTimeoutMs;
+    for (;;) {
+        if (HWND w = FindTopLevel(pid, L"#32770", caption))
+            if (::IsWindowVisible(w))
+                return w;
+        if (::GetTickCount64() >= deadline)
+            return nullptr;
+        ::Sleep(kPollMs);
+    }
+}
+
+struct ChildText {
+    const wchar_t* text;
+    bool found;
+};
+
+BOOL CALLBACK FindStaticText(HWND child, LPARAM param)
+{
+    auto* s = reinterpret_cast<ChildText*>(param);
+    wchar_t text[512] = {};
+    ::GetWindowTextW(child, text, 511);
+    if (std::wstring(text).find(s->text) != std::wstring::npos)
+        s->found = true;
+    return !s->found;
+}
+
+bool DialogShows(HWND dialog, const wchar_t* text)
+{
+    ChildText s{text, false};
+    ::EnumChildWindows(dialog, FindStaticText, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+// Types a name into the save dialog of the process and presses Save.
+bool SaveAs(DWORD pid, const std::wstring& windowsPath)
+{
+    HWND dialog = WaitForDialogOf(pid, L"Save As");
+    if (!dialog)
+        return false;
+    constexpr int kFileNameCombo = 0x47C;  // the name field of the common file dialog
+    constexpr int kFileNameEdit = 0x480;
+    HWND field = ::GetDlgItem(dialog, kFileNameCombo);
+    if (!field)
+        field = ::GetDlgItem(dialog, kFileNameEdit);
+    if (!field)
+        return false;
+    Send(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(windowsPath.c_str()));
+    return ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, IDOK))) != FALSE;
+}
+
+// A signature of a row of screen pixels across a rectangle (screen coordinates), to see whether it changed.
+uint64_t RowSignature(const RECT& r, int y)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (int x = r.left; x < r.right; x += 2) {
+        h ^= ScreenPixel(x, y);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+DWORD HandleCount(HANDLE process)
+{
+    DWORD count = 0;
+    ::GetProcessHandleCount(process, &count);
+    return count;
+}
+
+class PowerMonitor : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DeleteProductKey();
+        ASSERT_TRUE(run.Start());
+        main = run.WaitForMainWindow();
+        ASSERT_NE(main, nullptr);
+        ASSERT_TRUE(WaitForVisibility(main, true));
+    }
+    void TearDown() override
+    {
+        if (main && run.Running()) {
+            Command(main, ID_TRAY_EXIT);
+            DWORD code = 0;
+            run.WaitForExit(&code);
+        }
+        run.Kill();
+        DeleteProductKey();
+    }
+    HWND Open()
+    {
+        if (!Command(main, ID_TRAY_POWERMONITOR))
+            return nullptr;
+        return WaitForMonitor(run.Id());
+    }
+
+    ProgramRun run;
+    HWND main = nullptr;
+};
+
+}  // namespace
+
+TEST_F(PowerMonitor, FourPagesUnderChangingLoadAreShownAndPhotographed)
+{
+    ASSERT_TRUE(LaptopCtl(run.Id(), L"load all 10"));
+    HWND sheet = Open();
+    ASSERT_NE(sheet, nullptr) << "the tray's Power Monitor opens the window";
+    EXPECT_NE(::GetMenu(sheet), nullptr) << "with its menu";
+    ::SetWindowPos(sheet, HWND_TOP, 40, 30, 0, 0, SWP_NOSIZE);
+    // A few seconds of load changes, so that the graphs show movement.
+    const int loads[] = {90, 30, 100, 60, 5, 75};
+    for (int load : loads) {
+        ASSERT_TRUE(LaptopCtl(run.Id(), L"load 0 " + std::to_wstring(load)));
+        ASSERT_TRUE(LaptopCtl(run.Id(), L"load 1 " + std::to_wstring(100 - load)));
+        ::Sleep(700);
+    }
+    HWND cpu = CurrentPage(sheet);
+    ASSERT_NE(cpu, nullptr);
+    RECT area;
+    ::GetWindowRect(sheet, &area);
+    Settle(sheet);
+    EXPECT_FALSE(SaveScreenshot("power-monitor-cpu", &area).empty());
+
+    HWND apps = SelectPage(sheet, 1);
+    ASSERT_NE(apps, nullptr);
+    HWND list = ::GetDlgItem(apps, IDC_PROCESS_LIST);
+    ASSERT_NE(list, nullptr);
+    LRESULT rows = 0;
+    Send(list, LVM_GETITEMCOUNT, 0, 0, &rows);
+    EXPECT_GT(rows, 3) << "every process at once";
+    ::Sleep(1500);  // one monitor tick writes the shares
+    Settle(sheet);
+    EXPECT_FALSE(SaveScreenshot("power-monitor-apps", &area).empty());
+
+    HWND states = SelectPage(sheet, 2);
+    ASSERT_NE(states, nullptr);
+    LRESULT stateRows = 0;
+    Send(::GetDlgItem(states, IDC_PSTATE_LIST), LVM_GETITEMCOUNT, 0, 0, &stateRows);
+    EXPECT_EQ(static_cast<size_t>(stateRows), kMobileCore2DuoPStates);
+    ::Sleep(1200);
+    Settle(sheet);
+    EXPECT_FALSE(SaveScreenshot("power-monitor-pstates", &area).empty());
+
+    HWND acpi = SelectPage(sheet, 3);
+    ASSERT_NE(acpi, nullptr);
+    LRESULT acpiRows = 0;
+    Send(::GetDlgItem(acpi, IDC_ACPI_LIST), LVM_GETITEMCOUNT, 0, 0, &acpiRows);
+    EXPECT_GT(acpiRows, 0) << "the firmware's states";
+    Settle(sheet);
+    EXPECT_FALSE(SaveScreenshot("power-monitor-acpi", &area).empty());
+
+    Send(sheet, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitForGone(sheet));
+}
+
+TEST_F(PowerMonitor, AlwaysOnTopTogglesAndExitOnlyHidesWhileTheHistoryKeepsScrolling)
+{
+    ASSERT_TRUE(LaptopCtl(run.Id(), L"load all 50"));
+    HWND sheet = Open();
+    ASSERT_NE(sheet, nullptr);
+    ::SetWindowPos(sheet, HWND_TOP, 40, 30, 0, 0, SWP_NOSIZE);
+
+    ASSERT_TRUE(Command(sheet, ID_ALWAYS_ON_TOP));
+    EXPECT_NE(::GetWindowLongW(sheet, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+    EXPECT_EQ(::GetMenuState(::GetMenu(sheet), ID_ALWAYS_ON_TOP, MF_BYCOMMAND) & MF_CHECKED, static_cast<UINT>(MF_CHECKED));
+    ASSERT_TRUE(Command(sheet, ID_ALWAYS_ON_TOP));
+    EXPECT_EQ(::GetWindowLongW(sheet, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+    EXPECT_EQ(::GetMenuState(::GetMenu(sheet), ID_ALWAYS_ON_TOP, MF_BYCOMMAND) & MF_CHECKED, 0u);
+
+    // The load history's plot, read from the screen before hiding and after showing again.
+    HWND page = CurrentPage(sheet);
+    HWND frame = ::FindWindowExW(page, nullptr, nullptr, L"GraphWnd");
+    ASSERT_NE(frame, nullptr);
+    RECT plot;
+    ::GetWindowRect(frame, &plot);
+    ::InflateRect(&plot, -24, -24);
+    const int y = (plot.top + plot.bottom) / 2;
+    ::Sleep(1000);
+    Settle(sheet);
+    const uint64_t before = RowSignature(plot, y);
+
+    ASSERT_TRUE(Command(sheet, ID_EXIT_POWER_MONITOR));
+    EXPECT_TRUE(WaitForVisibility(sheet, false)) << "Exit only hides";
+    ASSERT_TRUE(LaptopCtl(run.Id(), L"load all 100"));
+    ::Sleep(3000);
+    ASSERT_TRUE(LaptopCtl(run.Id(), L"load all 0"));
+    ::Sleep(1500);
+    HWND again = Open();
+    EXPECT_EQ(again, sheet) << "the same window comes back";
+    ::SetWindowPos(sheet, HWND_TOP, 40, 30, 0, 0, SWP_NOSIZE);
+    ::Sleep(700);
+    Settle(sheet);
+    EXPECT_NE(RowSignature(plot, y), before) << "the history moved on while hidden";
+    Send(sheet, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitForGone(sheet));
+}
+
+TEST_F(PowerMonitor, ExportWritesTheTimeTableAndRefusesAPathItCannotWrite)
+{
+    HWND sheet = Open();
+    ASSERT_NE(sheet, nullptr);
+    HWND states = SelectPage(sheet, 2);
+    ASSERT_NE(states, nullptr);
+    ::Sleep(1200);
+
+    char tempDir[MAX_PATH] = {};
+    ::GetTempPathA(MAX_PATH, tempDir);
+    const std::string target = std::string(tempDir) + "pstate-times";  // no extension: used as typed
+    ::DeleteFileA(target.c_str());
+    ASSERT_TRUE(ClickButton(states, IDC_EXPORT));
+    ASSERT_TRUE(SaveAs(run.Id(), std::wstring(target.begin(), target.end())));
+    const ULONGLONG deadline = ::GetTickCount64() + kWindowTimeoutMs;
+    std::string text;
+    while (::GetTickCount64() < deadline) {
+        std::ifstream in(target, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        text = s.str();
+        if (std::count(text.begin(), text.end(), '\n') == static_cast<long>(kMobileCore2DuoPStates + 1))
+            break;
+        ::Sleep(kPollMs * 5);
+    }
+    EXPECT_EQ(text.rfind("Index\t\tFrequency\t\tMultiplier\t\tVoltage\t\tTotal Time Spent\r\n", 0), 0u) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(kMobileCore2DuoPStates + 1));
+    EXPECT_NE(text.find("0\t\t"), std::string::npos);
+    ::DeleteFileA(target.c_str());
+
+    // A folder that exists but takes no files.
+    ASSERT_TRUE(ClickButton(states, IDC_EXPORT));
+    ASSERT_TRUE(SaveAs(run.Id(), L"Z:\\proc\\pstate-times.txt"));
+    HWND error = WaitForDialogOf(run.Id(), L"File Save Error");
+    ASSERT_NE(error, nullptr) << "a clear message";
+    EXPECT_TRUE(DialogShows(error, L"Error during file save operation"));
+    ::PostMessageW(error, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    EXPECT_TRUE(WaitForGone(error));
+    Send(sheet, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitForGone(sheet));
+}
+
+TEST_F(PowerMonitor, OpensAndClosesManyTimesWithoutGrowthOrHang)
+{
+    // One round first: what the first opening makes once (classes, fonts, the list's image lists) is
+    // not growth.
+    HWND sheet = Open();
+    ASSERT_NE(sheet, nullptr);
+    for (int page = 1; page < 4; ++page)
+        SelectPage(sheet, page);
+    Send(sheet, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitForGone(sheet));
+    Settle(main);
+    const DWORD handlesBefore = HandleCount(run.child.Handle());
+
+    const ULONGLONG started = ::GetTickCount64();
+    for (int round = 0; round < kOpenCloseRounds; ++round) {
+        sheet = Open();
+        ASSERT_NE(sheet, nullptr) << "round " << round;
+        for (int page : {1, 2, 3, 0})
+            ASSERT_NE(SelectPage(sheet, page), nullptr) << "round " << round << " page " << page;
+        // A process starts and ends (and the load changes) while the process list is attached.
+        ASSERT_TRUE(LaptopCtl(run.Id(), L"load all " + std::to_wstring(round % 101)));
+        ASSERT_TRUE(Send(sheet, WM_CLOSE, 0, 0)) << "the window answers (round " << round << ")";
+        ASSERT_TRUE(WaitForGone(sheet)) << "round " << round;
+        ASSERT_TRUE(Send(main, WM_NULL, 0, 0)) << "the main window answers (round " << round << ")";
+    }
+    const ULONGLONG elapsed = ::GetTickCount64() - started;
+    Settle(main);
+    const DWORD handlesAfter = HandleCount(run.child.Handle());
+    std::printf("%d rounds in %llu ms; process handles %lu before, %lu after\n", kOpenCloseRounds,
+                static_cast<unsigned long long>(elapsed), handlesBefore, handlesAfter);
+    EXPECT_GT(handlesBefore, 0u) << "the handle count can be read";
+    EXPECT_LE(handlesAfter, handlesBefore + kHandleGrowthBound);
+}
