@@ -1,6 +1,7 @@
 #include "app/monitor/CAcpiStatesPage.h"
 
 #include "app/CVelthorncascadeApp.h"
+#include "app/monitor/ListColumns.h"
 #include "app/monitor/MonitorMath.h"
 #include "controls/SharedFonts.h"
 #include "engine/core/CpuEngine.h"
@@ -34,25 +35,13 @@ BOOL CAcpiStatesPage::OnInitDialog()
 
 void CAcpiStatesPage::InsertColumns()
 {
-    const struct {
-        const wchar_t* heading;
-        const wchar_t* sample;
-    } columns[] = {{L"Index", L"888Index888"},
+    static const SampledColumn columns[] = {{L"Index", L"888Index888"},
                    {L"Frequency", L"86986 MHz 888"},
                    {L"Multiplier", L"Multiplier"},
                    {L"Voltage", L"Voltage"},
                    {L"Thermal Design Power", L"Thermal Design Power"},
                    {L"Super LFM State?", L"Super LFM State?"}};
-    HDC dc = ::GetDC(m_list.m_hWnd);
-    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(m_list.m_hWnd, WM_GETFONT, 0, 0)));
-    int index = 0;
-    for (const auto& c : columns) {
-        SIZE size = {0, 0};
-        ::GetTextExtentPoint32W(dc, c.sample, static_cast<int>(wcslen(c.sample)), &size);
-        m_list.InsertColumn(index++, c.heading, LVCFMT_LEFT, size.cx);
-    }
-    ::SelectObject(dc, old);
-    ::ReleaseDC(m_list.m_hWnd, dc);
+    InsertSampledColumns(m_list, columns);
     m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
 }
 
@@ -85,8 +74,7 @@ void CAcpiStatesPage::OnPaint()
     m_header.SetBkColor(app && app->m_themeActive ? RGB(255, 255, 255) : ::GetSysColor(COLOR_BTNFACE));
     m_header.SetTextColor(RGB(48, 72, 110));
     m_header.Invalidate();
-    m_header.SendMessage(WM_SETFONT, ::SendMessageW(m_hWnd, WM_GETFONT, 0, 0), 0);
-    m_header.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(g_largeFont.GetSafeHandle()), TRUE);
+    m_header.SetFont(&g_largeFont, TRUE);
     m_header.SetTransparent();
 }
 

@@ -1,6 +1,7 @@
 #include "app/monitor/CAppPowerPage.h"
 
 #include "app/CVelthorncascadeApp.h"
+#include "app/monitor/ListColumns.h"
 #include "app/monitor/MonitorMath.h"
 #include "engine/policy/PolicyManager.h"
 #include "platform/wait/SentMessageWait.h"
@@ -60,25 +61,13 @@ BOOL CAppPowerPage::OnInitDialog()
 
 void CAppPowerPage::InsertColumns()
 {
-    const struct {
-        const wchar_t* heading;
-        const wchar_t* sample;
-    } columns[] = {{L"Image Name", L"This is the long.exe"},
+    static const SampledColumn columns[] = {{L"Image Name", L"This is the long.exe"},
                    {L"PID", L"86986"},
                    {L"CPU Time Rank", L"CPU TIME RANK"},
                    {L"Total CPU Time", L"Total CPU Time"},
                    {L"Kernel Time", L"Kernel Time"},
                    {L"User Time", L"User Time"}};
-    HDC dc = ::GetDC(m_list.m_hWnd);
-    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(m_list.m_hWnd, WM_GETFONT, 0, 0)));
-    int index = 0;
-    for (const auto& c : columns) {
-        SIZE size = {0, 0};
-        ::GetTextExtentPoint32W(dc, c.sample, static_cast<int>(wcslen(c.sample)), &size);
-        m_list.InsertColumn(index++, c.heading, LVCFMT_LEFT, size.cx);
-    }
-    ::SelectObject(dc, old);
-    ::ReleaseDC(m_list.m_hWnd, dc);
+    InsertSampledColumns(m_list, columns);
     m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
 }
 

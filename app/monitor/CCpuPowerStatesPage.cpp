@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/CVelthorncascadeApp.h"
+#include "app/monitor/ListColumns.h"
 #include "app/monitor/MonitorMath.h"
 #include "engine/core/CpuEngine.h"
 #include "engine/cpu/CpuCodes.h"
@@ -100,23 +101,11 @@ BOOL CCpuPowerStatesPage::OnInitDialog()
 
 void CCpuPowerStatesPage::InsertColumns()
 {
-    const struct {
-        const wchar_t* heading;
-        const wchar_t* sample;
-    } columns[] = {{L"CPU State", L"P-State 33"},
+    static const SampledColumn columns[] = {{L"CPU State", L"P-State 33"},
                    {L"Frequency", L"88888 MHz"},
                    {L"Voltage", L" Voltage "},
                    {L"Time Consumed (hh:mm:ss)", L" Time Consumed (hh:mm:ss) "}};
-    HDC dc = ::GetDC(m_list.m_hWnd);
-    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(m_list.m_hWnd, WM_GETFONT, 0, 0)));
-    int index = 0;
-    for (const auto& c : columns) {
-        SIZE size = {0, 0};
-        ::GetTextExtentPoint32W(dc, c.sample, static_cast<int>(wcslen(c.sample)), &size);
-        m_list.InsertColumn(index++, c.heading, LVCFMT_LEFT, size.cx);
-    }
-    ::SelectObject(dc, old);
-    ::ReleaseDC(m_list.m_hWnd, dc);
+    InsertSampledColumns(m_list, columns);
     m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
 }
 

@@ -88,6 +88,8 @@ BOOL CPowerMonitorSheet::OnInitDialog()
     RECT client;
     ::GetClientRect(m_hWnd, &client);
     OnSize(SIZE_RESTORED, client.right, client.bottom);
+    // What was drawn before the menu took its band sits too high now: all of it is drawn again.
+    ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
     return result;
 }
 
