@@ -67,6 +67,7 @@ void CPowerMonitorSheet::Open()
 {
     if (!m_hWnd) {
         Create(nullptr, kWindowStyle, kWindowExStyle);
+        DropSurplusTabs();
         return;
     }
     ::ShowWindow(m_hWnd, SW_SHOW);
@@ -74,6 +75,22 @@ void CPowerMonitorSheet::Open()
         ::ShowWindow(m_hWnd, SW_RESTORE);
     ::SetForegroundWindow(m_hWnd);
     ::SetActiveWindow(m_hWnd);
+}
+
+void CPowerMonitorSheet::DropSurplusTabs()
+{
+    // Under Wine this window's tab control comes out of the creation with every page's tab twice (the
+    // second set after the sheet's initialisation, cause not found); tabs past the pages have no page.
+    HWND tab = reinterpret_cast<HWND>(SendMessage(PSM_GETTABCONTROL));
+    if (!tab)
+        return;
+    const int pages = GetPageCount();
+    for (int i = static_cast<int>(::SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0)) - 1; i >= pages; --i)
+        ::SendMessageW(tab, TCM_DELETEITEM, static_cast<WPARAM>(i), 0);
+    RECT client;
+    ::GetClientRect(m_hWnd, &client);
+    OnSize(SIZE_RESTORED, client.right, client.bottom);
+    ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 BOOL CPowerMonitorSheet::OnInitDialog()

@@ -37,6 +37,8 @@ public:
     bool HasPages() const { return m_pCpuPage != nullptr; }
 
 private:
+    void DropSurplusTabs();
+
     CPowerMonitorCPUPage* m_pCpuPage = nullptr;
     CAppPowerPage* m_pAppPage = nullptr;
     CCpuPowerStatesPage* m_pStatesPage = nullptr;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cwchar>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -204,6 +205,87 @@ int WindowCount(DWORD processId)
     return s.count;
 }
 
+// Memory in the program's process for the list and header messages that carry pointers.
+class RemoteBuffer {
+public:
+    RemoteBuffer(DWORD pid, size_t size) : m_size(size)
+    {
+        m_process = ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+        if (m_process)
+            m_address = ::VirtualAllocEx(m_process, nullptr, size, MEM_COMMIT, PAGE_READWRITE);
+    }
+    ~RemoteBuffer()
+    {
+        if (m_address)
+            ::VirtualFreeEx(m_process, m_address, 0, MEM_RELEASE);
+        if (m_process)
+            ::CloseHandle(m_process);
+    }
+    uint8_t* At(size_t offset) const { return static_cast<uint8_t*>(m_address) + offset; }
+    bool Write(size_t offset, const void* data, size_t size) const
+    {
+        return m_address && ::WriteProcessMemory(m_process, At(offset), data, size, nullptr);
+    }
+    bool Read(size_t offset, void* data, size_t size) const
+    {
+        return m_address && ::ReadProcessMemory(m_process, At(offset), data, size, nullptr);
+    }
+
+private:
+    HANDLE m_process = nullptr;
+    void* m_address = nullptr;
+    size_t m_size;
+};
+
+// The texts of one column of a list view in the program's process.
+std::vector<std::wstring> ColumnTexts(DWORD pid, HWND list, int column)
+{
+    std::vector<std::wstring> texts;
+    RemoteBuffer remote(pid, 4096);
+    LRESULT rows = 0;
+    Send(list, LVM_GETITEMCOUNT, 0, 0, &rows);
+    for (int row = 0; row < rows; ++row) {
+        LVITEMW item = {};
+        item.iSubItem = column;
+        item.pszText = reinterpret_cast<wchar_t*>(remote.At(1024));
+        item.cchTextMax = 256;
+        wchar_t text[256] = {};
+        if (!remote.Write(0, &item, sizeof item) ||
+            !Send(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(remote.At(0))) ||
+            !remote.Read(1024, text, sizeof text - sizeof(wchar_t)))
+            break;
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+// Clicks a list's column heading with the mouse messages a user's click makes.
+bool ClickHeading(DWORD pid, HWND list, int column)
+{
+    LRESULT header = 0;
+    Send(list, LVM_GETHEADER, 0, 0, &header);
+    if (!header)
+        return false;
+    RemoteBuffer remote(pid, sizeof(RECT));
+    RECT r = {};
+    if (!Send(reinterpret_cast<HWND>(header), HDM_GETITEMRECT, static_cast<WPARAM>(column),
+              reinterpret_cast<LPARAM>(remote.At(0))) ||
+        !remote.Read(0, &r, sizeof r))
+        return false;
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    ::PostMessageW(reinterpret_cast<HWND>(header), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::PostMessageW(reinterpret_cast<HWND>(header), WM_LBUTTONUP, 0, at);
+    return Settle(reinterpret_cast<HWND>(header));
+}
+
+std::vector<unsigned long> Numbers(const std::vector<std::wstring>& texts)
+{
+    std::vector<unsigned long> n;
+    for (const std::wstring& t : texts)
+        n.push_back(std::wcstoul(t.c_str(), nullptr, 10));
+    return n;
+}
+
 class PowerMonitor : public ::testing::Test {
 protected:
     void SetUp() override
@@ -253,6 +335,9 @@ TEST_F(PowerMonitor, FourPagesUnderChangingLoadAreShownAndPhotographed)
     }
     HWND cpu = CurrentPage(sheet);
     ASSERT_NE(cpu, nullptr);
+    LRESULT tabs = 0;
+    Send(::FindWindowExW(sheet, nullptr, WC_TABCONTROLW, nullptr), TCM_GETITEMCOUNT, 0, 0, &tabs);
+    EXPECT_EQ(tabs, 4) << "one tab per page";
     RECT area;
     ::GetWindowRect(sheet, &area);
     Settle(sheet);
@@ -265,6 +350,19 @@ TEST_F(PowerMonitor, FourPagesUnderChangingLoadAreShownAndPhotographed)
     LRESULT rows = 0;
     Send(list, LVM_GETITEMCOUNT, 0, 0, &rows);
     EXPECT_GT(rows, 3) << "every process at once";
+    // A heading click sorts by that column, ascending first, then descending; each column on its own.
+    ASSERT_TRUE(ClickHeading(run.Id(), list, 1));
+    std::vector<unsigned long> pids = Numbers(ColumnTexts(run.Id(), list, 1));
+    ASSERT_GT(pids.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(pids.begin(), pids.end())) << "PID ascending after one click";
+    ASSERT_TRUE(ClickHeading(run.Id(), list, 1));
+    pids = Numbers(ColumnTexts(run.Id(), list, 1));
+    EXPECT_TRUE(std::is_sorted(pids.rbegin(), pids.rend())) << "descending after the second";
+    ASSERT_TRUE(ClickHeading(run.Id(), list, 0));
+    const std::vector<std::wstring> names = ColumnTexts(run.Id(), list, 0);
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
+        return ::CompareStringW(LOCALE_USER_DEFAULT, SORT_STRINGSORT, a.c_str(), -1, b.c_str(), -1) == CSTR_LESS_THAN;
+    })) << "names ascending at their first click";
     ::Sleep(1500);  // one monitor tick writes the shares
     Settle(sheet);
     EXPECT_FALSE(SaveScreenshot("power-monitor-apps", &area).empty());

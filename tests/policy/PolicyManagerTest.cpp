@@ -286,3 +286,86 @@ TEST(PolicyManagerLiveness, ListAttachedWhileProfilesApplyAndProgramsComeAndGo)
     RunPumping([&] { watchdog.join(); });
     EXPECT_EQ(hangs.load(), 0);
 }
+
+namespace {
+
+// Messages that reached the batching list from another thread: the row batches, and everything else.
+std::atomic<int> g_batchesReceived{0};
+std::atomic<int> g_otherCrossThread{0};
+WNDPROC g_listProc = nullptr;
+
+LRESULT CALLBACK BatchingListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    static int applying = 0;  // the batch's own messages to the list, sent on this thread
+    if (msg == CPolicyManager::RowBatchMessage()) {
+        ++g_batchesReceived;
+        ++applying;
+        const LRESULT r = CPolicyManager::ApplyRowBatch(lParam);
+        --applying;
+        return r;
+    }
+    if (applying == 0 && InSendMessage())
+        ++g_otherCrossThread;
+    return CallWindowProcW(g_listProc, hwnd, msg, wParam, lParam);
+}
+
+int RowOfPid(HWND list, DWORD pid)
+{
+    const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int row = 0; row < count; ++row) {
+        LVITEMW item = {};
+        item.mask = LVIF_PARAM;
+        item.iItem = row;
+        if (SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)) &&
+            reinterpret_cast<const CProcessRecord*>(item.lParam)->pid == static_cast<int>(pid))
+            return row;
+    }
+    return -1;
+}
+
+}  // namespace
+
+// A list that answers the row batch gets each monitor tick as one message from the monitor's thread and
+// applies it on its own: rows of a process that starts appear and go when it ends, and no cell is written
+// across threads.
+TEST(PolicyManagerRows, ATicksChangesArriveAsOneBatch)
+{
+    CCpuEngine engine;
+    CPolicyManager manager(&engine, true);
+    ListWindow window;
+    window.Create();
+    g_listProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(window.list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(BatchingListProc)));
+    manager.AttachAppList(window.list);
+    manager.FillAppList();
+    const int rowsBefore = static_cast<int>(SendMessageW(window.list, LVM_GETITEMCOUNT, 0, 0));
+    EXPECT_GT(rowsBefore, 0);
+
+    wchar_t system[MAX_PATH];
+    GetSystemDirectoryW(system, MAX_PATH);
+    const std::wstring cmdLine = L"\"" + std::wstring(system) + L"\\cmd.exe\" /c ping -n 30 127.0.0.1 > nul";
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(ChildRunning(cmdLine.c_str(), &pi));
+    auto pumpUntil = [&](auto done, DWORD limitMs) {
+        const ULONGLONG end = GetTickCount64() + limitMs;
+        while (GetTickCount64() < end) {
+            Pump();
+            if (done())
+                return true;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        }
+        return false;
+    };
+    EXPECT_TRUE(pumpUntil([&] { return RowOfPid(window.list, pi.dwProcessId) >= 0; }, 10000)) << "a row for the new process";
+    TerminateProcess(pi.hProcess, 0);
+    WaitForSingleObject(pi.hProcess, 10000);
+    EXPECT_TRUE(pumpUntil([&] { return RowOfPid(window.list, pi.dwProcessId) < 0; }, 10000)) << "its row goes";
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+
+    manager.m_appListPaused = 1;
+    RunPumping([&] { manager.DetachAppList(); });
+    manager.StopMonitor();
+    EXPECT_GE(g_batchesReceived.load(), 2);
+    EXPECT_EQ(g_otherCrossThread.load(), 0) << "no cell written from the monitor's thread";
+}
