@@ -34,6 +34,8 @@ constexpr int kStatusBandHeight = 50;
 // The window user data with which the glass subclassing passes a window over.
 constexpr LONG_PTR kGlassPassOverTag = 0x11223344;
 
+class CPowerMonitorSheet;
+
 class CVelthorncascadeDlg : public CDialog {
 public:
     explicit CVelthorncascadeDlg(CVelthorncascadeApp& app, CWnd* parent = nullptr);
@@ -90,6 +92,11 @@ public:
     static ShellNotifyIconFn s_shellNotifyIcon;
     // The message a new taskbar broadcasts ("TaskbarCreated"): the icons of the old one are gone.
     static UINT TaskbarCreatedMessage();
+
+    // Opens the power monitor, or brings the open one to the front.
+    void LaunchPowerMonitor();
+    // The power monitor while the main window lives (its window exists only while open or hidden).
+    CPowerMonitorSheet* m_pPowerMonitor = nullptr;
 
 private:
     void HideToTray();

@@ -202,7 +202,7 @@ int CPolicyManager::IsApplicationRunning(const std::wstring& path, const Process
     return 0;
 }
 
-int CPolicyManager::SnapshotProcesses(ProcessList* list)
+int CPolicyManager::SnapshotProcesses(ProcessList* list, const ProcessList* known)
 {
     ULONG needed = 0;
     LONG status = Machine().QuerySystemInformation(kSystemProcessInformation, nullptr, 0, &needed);
@@ -228,8 +228,17 @@ int CPolicyManager::SnapshotProcesses(ProcessList* list)
         r->userTime = s.userTime;
         r->kernelTime = s.kernelTime;
         r->imageName.assign(reinterpret_cast<const wchar_t*>(s.imageName.data()), s.imageName.size());
+        const CProcessRecord* seen = nullptr;
+        if (known != nullptr)
+            for (const CProcessRecord* k : *known)
+                if (k->pid == r->pid && k->createTime == r->createTime && k->imageName == r->imageName) {
+                    seen = k;
+                    break;
+                }
         if (r->pid == 0)
             r->imageName = L"Idle Time";
+        else if (seen != nullptr)
+            r->fullPath = seen->fullPath;  // a process keeps its executable
         else
             r->fullPath = ProcessFullPath(r->pid, r->imageName);
         if (r->pid == 0)
@@ -292,9 +301,24 @@ void CPolicyManager::MonitorTick()
     if (!work)
         return;
 
-    // The snapshot is taken outside the lock: opening every process can take a while.
+    // The snapshot is taken outside the lock: opening every process can take a while, so only processes
+    // not seen before are opened; the others keep the path they had (copied under the lock).
+    ProcessList known;
+    {
+        ScopedLock hold(m_lock);
+        for (const CProcessRecord* r : m_processes) {
+            auto* k = new CProcessRecord;
+            k->pid = r->pid;
+            k->createTime = r->createTime;
+            k->imageName = r->imageName;
+            k->fullPath = r->fullPath;
+            known.push_back(k);
+        }
+    }
     ProcessList snapshot;
-    if (!SnapshotProcesses(&snapshot)) {
+    const int taken = SnapshotProcesses(&snapshot, &known);
+    ClearProcessList(&known);
+    if (!taken) {
         // A failed snapshot says nothing about which processes ended: skip the tick.
         ClearProcessList(&snapshot);
         return;

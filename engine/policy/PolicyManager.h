@@ -57,8 +57,9 @@ public:
     // Stops the monitor thread and waits for it, handling messages sent to this thread meanwhile; safe to
     // call more than once.
     void StopMonitor();
-    // Appends one record per running process; 1 on success.
-    int SnapshotProcesses(ProcessList* list);
+    // Appends one record per running process; 1 on success. A process found in known (same id, image name
+    // and creation time) takes its full path from there instead of being opened.
+    int SnapshotProcesses(ProcessList* list, const ProcessList* known = nullptr);
 
     // The process list view of the power monitor (owned by the user-interface thread, which calls this);
     // the list is emptied first, to be filled by FillAppList and kept by the monitor.

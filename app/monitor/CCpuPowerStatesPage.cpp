@@ -1,0 +1,227 @@
+#include "app/monitor/CCpuPowerStatesPage.h"
+
+#include <commdlg.h>
+
+#include <cstdio>
+
+#include "app/CVelthorncascadeApp.h"
+#include "app/monitor/ListColumns.h"
+#include "app/monitor/MonitorMath.h"
+#include "engine/core/CpuEngine.h"
+#include "engine/cpu/CpuCodes.h"
+#include "engine/cpu/PStateTable.h"
+#include "engine/policy/ProcessSnapshot.h"
+#include "resources/resource.h"
+
+using resizable::Anchor;
+
+namespace {
+
+constexpr int kBarWidth = 40;
+constexpr int kBarGap = 24;
+constexpr DWORD kFileNameChars = 4096;
+
+std::wstring TimeText(uint64_t timeInStateMs, unsigned cores)
+{
+    const std::string t = FormatFileTimeHms(timeInStateMs * 10000 / (cores ? cores : 1));
+    return std::wstring(t.begin(), t.end());
+}
+
+}  // namespace
+
+CCpuPowerStatesPage::CCpuPowerStatesPage() : CResizablePage(IDD_CPU_POWER_STATES_PAGE) {}
+
+CCpuPowerStatesPage::~CCpuPowerStatesPage()
+{
+    for (uint64_t* t : m_lastTimes)
+        delete t;
+    m_lastTimes.clear();
+    delete m_pGraphWnd;
+    m_pGraphWnd = nullptr;
+    if (m_list.m_hWnd)
+        m_list.DestroyWindow();
+}
+
+void CCpuPowerStatesPage::DoDataExchange(CDataExchange* dx)
+{
+    CResizablePage::DoDataExchange(dx);
+    DDX_Control(dx, IDC_PSTATE_LIST, m_list);
+}
+
+BOOL CCpuPowerStatesPage::OnInitDialog()
+{
+    CResizablePage::OnInitDialog();
+    CVelthorncascadeApp* app = TheApp();
+    m_pEngine = app ? app->m_pCpuEngine : nullptr;
+    if (!m_pEngine)
+        return TRUE;
+    m_pStates = &m_pEngine->m_pStates;
+    for (size_t i = 0; i < m_pStates->size(); ++i)
+        m_lastTimes.push_back(new uint64_t(0));
+    InsertColumns();
+    FillList();
+
+    RECT client, listRect;
+    ::GetClientRect(m_hWnd, &client);
+    ::GetWindowRect(m_list.m_hWnd, &listRect);
+    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&listRect), 2);
+    const RECT area = {client.left + 16, client.top + 40, client.right - 16, listRect.top - 16};
+    const int n = static_cast<int>(m_pStates->size());
+    const int chartWidth = n * kBarWidth + (n - 1) * kBarGap + 64;
+    const int chartHeight = (area.bottom - area.top) - 20;
+    m_pGraphWnd = new CScrollableGraphWnd(CRect(0, 0, chartWidth, chartHeight), this);
+    if (chartWidth < area.right - area.left)
+        m_pGraphWnd->m_fit = TRUE;
+    m_pGraphWnd->Create(CScrollableGraphWnd::kChildTemplateId, this);
+    m_pGraphWnd->ShowWindow(SW_SHOW);
+    ::SetWindowPos(m_pGraphWnd->m_hWnd, nullptr, area.left, area.top, area.right - area.left, area.bottom - area.top,
+                   SWP_NOACTIVATE | SWP_NOZORDER);
+
+    m_pChart = &m_pGraphWnd->m_chart;
+    m_pChart->ShowWindow(SW_SHOW);
+    m_pChart->m_barsPart.m_labelType = chart::kLabelPercent;
+    m_pChart->m_barsPart.m_tooltipMode = chart::kTipPercent;
+    m_pChart->m_gradientOn = TRUE;
+    m_pChart->m_gradientTop = RGB(215, 215, 255);
+    m_pChart->m_gradientBottom = RGB(255, 255, 255);
+    m_pChart->m_barsPart.m_gap = kBarGap;
+    for (PStateRecord* s : *m_pStates) {
+        wchar_t name[32];
+        swprintf(name, 32, L"%d MHz", static_cast<int>(SnapFrequencyMHz(static_cast<uint32_t>(s->frequencyKhz))));
+        m_pChart->AddBar(name, RGB(0, 128, 255), TRUE, 100.0);
+    }
+
+    AddAnchor(m_pGraphWnd->m_hWnd, Anchor{0, 0}, Anchor{100, 60});
+    AddAnchor(m_list.m_hWnd, Anchor{0, 60}, Anchor{80, 100});
+    AddAnchor(IDC_EXPORT, Anchor{80, 60}, Anchor{100, 60});
+    AddAnchor(IDC_RESET_TIMES, Anchor{80, 60}, Anchor{100, 60});
+    SetTimer(kTimerId, kPeriodMs, nullptr);
+    return TRUE;
+}
+
+void CCpuPowerStatesPage::InsertColumns()
+{
+    static const SampledColumn columns[] = {{L"CPU State", L"P-State 33"},
+                   {L"Frequency", L"88888 MHz"},
+                   {L"Voltage", L" Voltage "},
+                   {L"Time Consumed (hh:mm:ss)", L" Time Consumed (hh:mm:ss) "}};
+    InsertSampledColumns(m_list, columns);
+    m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
+}
+
+void CCpuPowerStatesPage::FillList()
+{
+    m_list.DeleteAllItems();
+    if (!m_pStates)
+        return;
+    const unsigned cores = m_pEngine->m_coreCount;
+    for (size_t i = 0; i < m_pStates->size(); ++i) {
+        PStateRecord* s = (*m_pStates)[i];
+        wchar_t text[64];
+        swprintf(text, 64, L"P-State %d", static_cast<int>(i));
+        const int row = m_list.InsertItem(static_cast<int>(i), text);
+        m_list.SetItemData(row, reinterpret_cast<DWORD_PTR>(s));
+        swprintf(text, 64, L"%d MHz", static_cast<int>(SnapFrequencyMHz(static_cast<uint32_t>(s->frequencyKhz))));
+        m_list.SetItemText(row, 1, text);
+        swprintf(text, 64, L"%3.3fV", static_cast<double>(s->voltage));
+        m_list.SetItemText(row, 2, text);
+        m_list.SetItemText(row, 3, TimeText(s->timeInStateMs, cores).c_str());
+    }
+}
+
+void CCpuPowerStatesPage::OnTimer(UINT_PTR id)
+{
+    if (m_pStates && m_pChart) {
+        const unsigned cores = m_pEngine->m_coreCount ? m_pEngine->m_coreCount : 1;
+        std::vector<uint64_t> times;
+        uint64_t total = 0;
+        for (PStateRecord* s : *m_pStates) {
+            times.push_back(s->timeInStateMs / cores);
+            total += times.back();
+        }
+        const bool vista = TheApp() && TheApp()->m_isVistaOrLater;
+        bool changed = false;
+        for (size_t i = 0; i < times.size() && i < m_lastTimes.size(); ++i) {
+            if (ChartBar* bar = m_pChart->m_barsPart.At(i))
+                bar->m_value = monitor::ShareOfTotal(times[i], total);
+            if (times[i] > *m_lastTimes[i] / cores) {
+                m_list.SetItemText(static_cast<int>(i), 3, TimeText(times[i] * cores, cores).c_str());
+                if (!vista || ::SendMessageW(m_list.m_hWnd, LVM_ISITEMVISIBLE, i, 0))
+                    changed = true;
+            }
+            *m_lastTimes[i] = (*m_pStates)[i]->timeInStateMs;
+        }
+        if (changed)
+            m_list.Invalidate(TRUE);
+        m_pChart->Redraw();
+    }
+    CResizablePage::OnTimer(id);
+}
+
+BOOL CCpuPowerStatesPage::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (HIWORD(wParam) == BN_CLICKED) {
+        switch (LOWORD(wParam)) {
+        case IDC_EXPORT:
+            OnExport();
+            return TRUE;
+        case IDC_RESET_TIMES:
+            OnReset();
+            return TRUE;
+        default:
+            break;
+        }
+    }
+    return CResizablePage::OnCommand(wParam, lParam);
+}
+
+bool CCpuPowerStatesPage::WriteExportFile(const std::wstring& path)
+{
+    FILE* file = _wfopen(path.c_str(), L"wb");
+    if (!file)
+        return false;
+    std::fputs(monitor::kExportHeader, file);
+    const unsigned cores = m_pEngine->m_coreCount ? m_pEngine->m_coreCount : 1;
+    for (size_t i = 0; i < m_pStates->size(); ++i) {
+        const PStateRecord* s = (*m_pStates)[i];
+        const std::wstring wide = TimeText(s->timeInStateMs, cores);
+        char ansi[64] = {};
+        ::WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, ansi, sizeof ansi, nullptr, nullptr);
+        const monitor::ExportRow row{static_cast<int>(SnapFrequencyMHz(static_cast<uint32_t>(s->frequencyKhz))),
+                                     s->multiplier, s->voltage, ansi};
+        std::fputs(monitor::ExportLine(static_cast<int>(i), row).c_str(), file);
+        std::fflush(file);
+    }
+    std::fclose(file);
+    return true;
+}
+
+void CCpuPowerStatesPage::OnExport()
+{
+    if (!m_pStates)
+        return;
+    std::vector<wchar_t> name(kFileNameChars, L'\0');
+    static const wchar_t kFilter[] = L"Text Files (*.txt)\0*.txt\0All Files (*.*)\0*.*\0";
+    OPENFILENAMEW ofn = {};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = m_hWnd;
+    ofn.lpstrFilter = kFilter;
+    ofn.lpstrFile = name.data();
+    ofn.nMaxFile = kFileNameChars;
+    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_ENABLESIZING;
+    if (!::GetSaveFileNameW(&ofn))
+        return;
+    if (!WriteExportFile(name.data())) {
+        CString message;
+        message.LoadString(IDS_FILE_SAVE_ERROR);
+        ::MessageBoxW(m_hWnd, message, L"File Save Error", MB_ICONHAND);
+    }
+}
+
+void CCpuPowerStatesPage::OnReset()
+{
+    if (!m_pEngine)
+        return;
+    m_pEngine->ResetTimeInState();
+    FillList();
+}

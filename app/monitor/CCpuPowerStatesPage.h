@@ -1,0 +1,46 @@
+// CCpuPowerStatesPage: "CPU Power States", how long the processor spent in each P-state of the engine's
+// table: a bar chart of the shares and a list of the times per core, refreshed every 500 ms, with
+// "Export..." (a text file the user picks) and "Reset" (zeroes the engine's counters).
+#ifndef TARNWICK_APP_MONITOR_CCPUPOWERSTATESPAGE_H
+#define TARNWICK_APP_MONITOR_CCPUPOWERSTATESPAGE_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "controls/CScrollableGraphWnd.h"
+#include "platform/resizable/CResizablePage.h"
+
+class CCpuEngine;
+struct PStateRecord;
+
+class CCpuPowerStatesPage : public CResizablePage {
+public:
+    static constexpr UINT_PTR kTimerId = 0;
+    static constexpr UINT kPeriodMs = 500;
+
+    CCpuPowerStatesPage();
+    ~CCpuPowerStatesPage() override;
+
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL OnInitDialog() override;
+    void OnTimer(UINT_PTR id) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnExport();
+    void OnReset();
+    void InsertColumns();
+    void FillList();
+
+    // Writes the time table to a file; false (and nothing reported) when it cannot be opened.
+    bool WriteExportFile(const std::wstring& path);
+
+private:
+    CBarChart* m_pChart = nullptr;
+    CScrollableGraphWnd* m_pGraphWnd = nullptr;
+    CCpuEngine* m_pEngine = nullptr;
+    std::vector<PStateRecord*>* m_pStates = nullptr;
+    std::vector<uint64_t*> m_lastTimes;
+    CListCtrl m_list;
+};
+
+#endif

@@ -1,0 +1,66 @@
+// CGraphFrameWnd: a framed, titled panel with a row of equally sized hidden child graphs (history graphs
+// in mode 0, bar charts in mode 1). The panel draws its frame and title into an off-screen image, has each
+// child draw into a second image, copies those side by side into the first and the result to the screen.
+// User-interface thread.
+#ifndef TARNWICK_APP_MONITOR_CGRAPHFRAMEWND_H
+#define TARNWICK_APP_MONITOR_CGRAPHFRAMEWND_H
+
+#include <vector>
+
+#include "controls/C2DPushGraph.h"
+#include "controls/CBarChart.h"
+#include "platform/afx/afx.h"
+
+class CGraphFrameWnd : public CWnd {
+public:
+    static constexpr int kHistoryGraphs = 0;
+    static constexpr int kBarCharts = 1;
+    static constexpr UINT kChildId = 8160;
+
+    CGraphFrameWnd();
+    ~CGraphFrameWnd() override;
+
+    BOOL Create(CWnd* parent, const RECT& rect, int childCount, const wchar_t* title, int mode);
+
+    void CalcLayout();
+    void PlaceChildren();
+    void CreateChildren();
+    void CreateBuffers(CDC* windowDc);
+    void FreeBuffers();
+
+    int OnCreate(LPCREATESTRUCTW create) override;
+    void OnSize(UINT type, int cx, int cy) override;
+    BOOL OnEraseBkgnd(CDC*) override { return FALSE; }
+    void OnPaint() override;
+    void OnTimer(UINT_PTR id) override;
+
+    std::vector<C2DPushGraph*>& Graphs() { return m_graphs; }
+    CBarChart* Chart(size_t i) { return i < m_charts.size() ? m_charts[i] : nullptr; }
+    int ChildWidth() const { return m_childWidth; }
+    int ChildHeight() const { return m_childHeight; }
+
+private:
+    COLORREF m_fillColour;
+    std::vector<C2DPushGraph*> m_graphs;
+    std::vector<CBarChart*> m_charts;
+    CRITICAL_SECTION m_lock;
+    CPen* m_framePen = nullptr;
+    CRect m_rect;
+    CString m_className;
+    int m_childWidth = 0;
+    int m_childHeight = 0;
+    int m_margin = 8;
+    int m_gap = 8;
+    int m_childCount = 0;
+    int m_header = 0;
+    int m_mode = kHistoryGraphs;
+    CBitmap m_frameImage;
+    CBitmap m_childImage;
+    HGDIOBJ m_prevFrameBitmap = nullptr;
+    HGDIOBJ m_prevChildBitmap = nullptr;
+    CDC m_frameDC;
+    CDC m_childDC;
+    CString m_title;
+};
+
+#endif
