@@ -137,9 +137,11 @@ bool CStartPropertyPage::HasTarget(UINT command) const
         return sheet && sheet->Page(MainPage::PerAppPolicies) != nullptr;
     case IDC_CONFIGURE_PROFILES:
         return sheet && sheet->Page(MainPage::Profiles) != nullptr;
+    case IDC_LAUNCH_POWER_MONITOR:
+        return TheApp() && TheApp()->MainDialog() != nullptr;
     default:
-        // The voltage and power optimization wizards, the power monitor and the restore question are
-        // not part of the program yet.
+        // The voltage and power optimization wizards and the restore question are not part of the program
+        // yet.
         return false;
     }
 }
@@ -197,6 +199,9 @@ BOOL CStartPropertyPage::OnCommand(WPARAM wParam, LPARAM lParam)
         return TRUE;
     case IDC_CONFIGURE_PROFILES:
         SheetOf(this)->ShowProfiles();
+        return TRUE;
+    case IDC_LAUNCH_POWER_MONITOR:
+        TheApp()->MainDialog()->LaunchPowerMonitor();
         return TRUE;
     default:
         return COurMFCPropertyPage::OnCommand(wParam, lParam);
