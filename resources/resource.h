@@ -10,6 +10,8 @@
 #define IDI_POWER_MONITOR 154   // the Overview page's power monitor row
 #define IDI_CONFIGURE 156       // the Overview page's manual configuration row
 #define IDI_RESTORE 186         // the Overview page's restore-defaults row
+#define IDI_BATTERY 147         // the profile choice on battery
+#define IDI_AC_POWER 148        // the profile choice on AC power
 
 // Bitmaps
 #define IDB_LOGO 130            // the logo band of the main window
@@ -100,5 +102,25 @@
 #define IDC_NOTICE_ICON 1151
 #define IDC_NOTICE_HEADING 1152
 #define IDC_DOCUMENT_VIEW 8888  // the rich edit control that shows the document
+
+// Profiles page of the main property sheet (dialog 143)
+#define IDD_PROFILES 143
+#define IDC_BATTERY_ICON 1032
+#define IDC_AC_ICON 1033
+#define IDC_ALLOW_PER_APP 1034
+#define IDC_ON_BATTERY_LABEL 1042
+#define IDC_ON_AC_LABEL 1043
+#define IDC_PROFILE_LABEL 1044
+#define IDC_PROFILES_EDIT_PER_APP 1046
+#define IDC_PROFILES_TITLE 1070
+#define IDC_PROFILES_EXPLANATION 1144
+#define IDC_BATTERY_PROFILE 1113
+#define IDC_AC_PROFILE 1114
+#define IDS_PROFILES_HELP 103
+#define IDS_NO_MANAGEMENT 132
+#define IDS_EXTREME_POWER_SAVER 133
+#define IDS_BALANCED 134
+#define IDS_HIGH_PERFORMANCE 135
+#define IDS_CUSTOM 136
 
 #endif

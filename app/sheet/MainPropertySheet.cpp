@@ -16,6 +16,7 @@ MainPropertySheet::MainPropertySheet() : m_separatorPen(PS_SOLID, 1, kSeparatorC
     // category "Profiles"), Per-application policies. The pages that are not built yet take their places
     // in this order when they come.
     AddMainPage(MainPage::Overview, m_overviewPage);
+    AddMainPage(MainPage::Profiles, m_profilesPage);
     SetActivePage(&m_overviewPage);
 }
 

@@ -12,6 +12,7 @@
 
 #include <array>
 
+#include "app/sheet/CProfilesPage.h"
 #include "app/sheet/CStartPropertyPage.h"
 #include "app/sheet/MainSheetPages.h"
 #include "app/sheet/SheetTree.h"
@@ -60,6 +61,7 @@ private:
     void ExpandWithAncestors(CMFCPropertySheetCategoryInfo* category);
 
     CStartPropertyPage m_overviewPage;
+    CProfilesPage m_profilesPage;
     std::array<COurMFCPropertyPage*, kMainPageCount> m_places{};
     // Made with the first page that belongs in it.
     CMFCPropertySheetCategoryInfo* m_pProfilesCategory = nullptr;
