@@ -17,6 +17,7 @@ MainPropertySheet::MainPropertySheet() : m_separatorPen(PS_SOLID, 1, kSeparatorC
     // in this order when they come.
     AddMainPage(MainPage::Overview, m_overviewPage);
     AddMainPage(MainPage::Profiles, m_profilesPage);
+    AddMainPage(MainPage::PerAppPolicies, m_perAppPage);
     SetActivePage(&m_overviewPage);
 }
 

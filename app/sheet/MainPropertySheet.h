@@ -12,6 +12,7 @@
 
 #include <array>
 
+#include "app/sheet/CPerAppPolicyPage.h"
 #include "app/sheet/CProfilesPage.h"
 #include "app/sheet/CStartPropertyPage.h"
 #include "app/sheet/MainSheetPages.h"
@@ -62,6 +63,7 @@ private:
 
     CStartPropertyPage m_overviewPage;
     CProfilesPage m_profilesPage;
+    CPerAppPolicyPage m_perAppPage;
     std::array<COurMFCPropertyPage*, kMainPageCount> m_places{};
     // Made with the first page that belongs in it.
     CMFCPropertySheetCategoryInfo* m_pProfilesCategory = nullptr;

@@ -26,6 +26,9 @@ constexpr DWORD kUngovernedWatchMs = 3000;
 constexpr int kMiddleLoad = 45;
 constexpr int kHighPerformance = 3;
 constexpr int kPowerSaver = 1;
+constexpr int kBalanced = 2;
+// The open-file dialog's file name box (the explorer look's combo box).
+constexpr int kFileNameBox = 1148;
 
 bool PollUntil(const std::function<bool()>& done, DWORD timeoutMs)
 {
@@ -121,6 +124,47 @@ protected:
         return ReadConfigurationBlob(saved.data(), saved.size(), limits, blob) == BlobStatus::Ok;
     }
 
+    // Adds an application through the page's open-file dialog, typing its path as the user would.
+    void AddApplication(const wchar_t* path)
+    {
+        HWND add = Control(IDC_ADD_APPLICATION);
+        ASSERT_NE(add, nullptr);
+        // Posted: the dialog runs modally inside the click.
+        ASSERT_TRUE(::PostMessageW(add, BM_CLICK, 0, 0));
+        HWND dialog = nullptr;
+        ASSERT_TRUE(PollUntil([&] { return (dialog = FindTopLevel(run.Id(), L"#32770", L"Open")) != nullptr; },
+                              kGovernorBoundMs))
+            << "the open-file dialog";
+        HWND name = FindDescendant(dialog, kFileNameBox);
+        ASSERT_NE(name, nullptr) << "the file name box";
+        ASSERT_TRUE(Send(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path)));
+        ASSERT_TRUE(::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0));
+        ASSERT_TRUE(PollUntil([&] { return !::IsWindow(dialog); }, kGovernorBoundMs)) << "the dialog closes";
+        Settle(window);
+    }
+    // Clicks a list's first row with the mouse (the page learns the selection from the click).
+    void ClickFirstRow(int listId)
+    {
+        HWND list = Control(listId);
+        ASSERT_NE(list, nullptr);
+        HWND header = ::FindWindowExW(list, nullptr, L"SysHeader32", nullptr);
+        ASSERT_NE(header, nullptr);
+        const RECT rows = ScreenRect(header);
+        POINT before{};
+        ::GetCursorPos(&before);
+        ::SetCursorPos(rows.left + 40, rows.bottom + 8);
+        ::mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
+        ::mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+        Settle(window);
+        ::SetCursorPos(before.x, before.y);
+    }
+    int RowCount(int listId)
+    {
+        LRESULT count = -1;
+        Send(Control(listId), LVM_GETITEMCOUNT, 0, 0, &count);
+        return static_cast<int>(count);
+    }
+
     ProgramRun run;
     HWND window = nullptr;
     std::unique_ptr<CVirtualLaptopControl> laptop;
@@ -142,7 +186,7 @@ TEST_F(ProfilesPage, TheBatteryChoiceWaitsForTheBatteryAndSurvivesARestart)
     EXPECT_TRUE(::IsWindowVisible(page)) << "the Overview's link shows the Profiles page";
     EXPECT_EQ(Selection(IDC_BATTERY_PROFILE), 2) << "Balanced at the first start";
     EXPECT_EQ(Selection(IDC_AC_PROFILE), 2);
-    EXPECT_FALSE(::IsWindowVisible(Control(IDC_PROFILES_EDIT_PER_APP))) << "no per-application page yet";
+    EXPECT_TRUE(::IsWindowVisible(Control(IDC_PROFILES_EDIT_PER_APP))) << "leads to the per-application page";
     const std::string shot = SaveScreenshot("profiles-page");
     EXPECT_FALSE(shot.empty());
     std::printf("screenshot: %s\n", shot.c_str());
@@ -173,5 +217,67 @@ TEST_F(ProfilesPage, TheBatteryChoiceWaitsForTheBatteryAndSurvivesARestart)
     LRESULT check = 0;
     ASSERT_TRUE(Send(Control(IDC_ALLOW_PER_APP), BM_GETCHECK, 0, 0, &check));
     EXPECT_EQ(check, BST_CHECKED);
+    ExitCleanly();
+}
+
+TEST_F(ProfilesPage, AListedApplicationSwitchesTheProfileWhileItRunsAndTheListSurvivesARestart)
+{
+    ASSERT_TRUE(Start());
+    laptop->SetPowerSource(kPowerOnAc);
+    SetAllLoads(0);
+    Click(IDC_SWITCH_MANAGEMENT);
+    ASSERT_TRUE(PollUntil([&] { return EveryCoreRuns(kLowestFid); }, kGovernorBoundMs)) << "idle: the lowest ratio";
+    Click(IDC_CONFIGURE_PROFILES);
+    Click(IDC_ALLOW_PER_APP);
+    Click(IDC_PROFILES_EDIT_PER_APP);
+    HWND page = ::GetParent(Control(IDC_APPLICATION_LIST));
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(::IsWindowVisible(page)) << "the Profiles page's link shows the per-application page";
+    EXPECT_FALSE(::IsWindowEnabled(Control(IDC_DELETE_APPLICATION))) << "nothing selected";
+
+    wchar_t system[MAX_PATH] = {};
+    ::GetSystemDirectoryW(system, MAX_PATH);
+    // Upper case: the executable check does not depend on the case of ".exe".
+    const std::wstring cmd = std::wstring(system) + L"\\CMD.EXE";
+    AddApplication(cmd.c_str());
+    ASSERT_EQ(RowCount(IDC_APPLICATION_LIST), 1);
+    ClickFirstRow(IDC_APPLICATION_LIST);
+    EXPECT_TRUE(::IsWindowEnabled(Control(IDC_APP_AC_PROFILE))) << "the row is selected";
+    EXPECT_EQ(Selection(IDC_APP_AC_PROFILE), kBalanced) << "a new entry uses Balanced";
+    EXPECT_FALSE(::IsWindowEnabled(Control(IDC_APPLICATION_UP))) << "a single entry moves nowhere";
+    EXPECT_FALSE(::IsWindowEnabled(Control(IDC_APPLICATION_DOWN)));
+    Choose(IDC_APP_AC_PROFILE, kHighPerformance);
+    const std::string shot = SaveScreenshot("per-app-page");
+    EXPECT_FALSE(shot.empty());
+    std::printf("screenshot: %s\n", shot.c_str());
+
+    // Balanced (the AC choice) does not go up at this load; the listed application's High Performance does.
+    SetAllLoads(kMiddleLoad);
+    EXPECT_FALSE(PollUntil([&] { return !EveryCoreRuns(kLowestFid); }, kUngovernedWatchMs));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    std::wstring commandLine = L"\"" + cmd + L"\" /k";
+    ASSERT_TRUE(::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
+                                 nullptr, &startup, &process));
+    EXPECT_TRUE(PollUntil([&] { return EveryCoreRuns(kHighestFid); }, kGovernorBoundMs))
+        << "the running application's profile governs";
+    // High Performance comes down only below 20 %, Balanced below 40 %.
+    SetAllLoads(30);
+    EXPECT_FALSE(PollUntil([&] { return !EveryCoreRuns(kHighestFid); }, kUngovernedWatchMs));
+    ::TerminateProcess(process.hProcess, 0);
+    ::WaitForSingleObject(process.hProcess, kGovernorBoundMs);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    EXPECT_TRUE(PollUntil([&] { return EveryCoreRuns(kLowestFid); }, kGovernorBoundMs))
+        << "with the application gone, Balanced governs again";
+    ExitCleanly();
+
+    ASSERT_TRUE(Start());
+    Click(IDC_EDIT_PER_APP);
+    ASSERT_EQ(RowCount(IDC_APPLICATION_LIST), 1) << "the list was kept";
+    ClickFirstRow(IDC_APPLICATION_LIST);
+    EXPECT_EQ(Selection(IDC_APP_AC_PROFILE), kHighPerformance);
+    EXPECT_EQ(Selection(IDC_APP_BATTERY_PROFILE), kBalanced);
     ExitCleanly();
 }
