@@ -10,6 +10,8 @@
 #define IDI_POWER_MONITOR 154   // the Overview page's power monitor row
 #define IDI_CONFIGURE 156       // the Overview page's manual configuration row
 #define IDI_RESTORE 186         // the Overview page's restore-defaults row
+#define IDI_BATTERY 147         // the profile choice on battery
+#define IDI_AC_POWER 148        // the profile choice on AC power
 
 // Bitmaps
 #define IDB_LOGO 130            // the logo band of the main window
@@ -130,5 +132,39 @@
 #define IDC_ACPI_HEADER 1085
 #define IDC_ACPI_LIST 1098
 #define IDC_ACPI_EXPLANATION 1099
+
+// Profiles page of the main property sheet (dialog 143)
+#define IDD_PROFILES 143
+#define IDC_BATTERY_ICON 1032
+#define IDC_AC_ICON 1033
+#define IDC_ALLOW_PER_APP 1034
+#define IDC_ON_BATTERY_LABEL 1042
+#define IDC_ON_AC_LABEL 1043
+#define IDC_PROFILE_LABEL 1044
+#define IDC_PROFILES_EDIT_PER_APP 1046
+#define IDC_PROFILES_TITLE 1070
+#define IDC_PROFILES_EXPLANATION 1144
+#define IDC_BATTERY_PROFILE 1113
+#define IDC_AC_PROFILE 1114
+#define IDS_PROFILES_HELP 103
+#define IDS_NO_MANAGEMENT 132
+#define IDS_EXTREME_POWER_SAVER 133
+#define IDS_BALANCED 134
+#define IDS_HIGH_PERFORMANCE 135
+#define IDS_CUSTOM 136
+
+// Per-application policies page of the main property sheet (dialog 150)
+#define IDD_PER_APP_POLICIES 150
+#define IDC_APP_BATTERY_PROFILE 1006
+#define IDC_APP_AC_PROFILE 1008
+#define IDC_ADD_APPLICATION 1010
+#define IDC_DELETE_APPLICATION 1011
+#define IDC_APPLICATION_UP 1012
+#define IDC_APPLICATION_DOWN 1013
+#define IDC_PER_APP_EDIT_LABEL 1077
+#define IDC_APPLICATION_LIST 1078
+#define IDC_PER_APP_EXPLANATION 1145
+#define IDS_NOT_EXECUTABLE 168
+#define IDS_ALREADY_LISTED 169
 
 #endif

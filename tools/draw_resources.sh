@@ -89,3 +89,20 @@ convert -size 14x14 xc:'#ff00ff' +antialias -fill '#2e9b2e' -stroke '#1f6e1f' -d
 convert -size 14x14 xc:'#ff00ff' +antialias -fill '#4fdc4f' -stroke '#2a8f2a' -draw "$arrow" -type TrueColor \
   BMP3:"$out/ArrowHot.bmp"
 echo "images written to $out"
+
+# Icons 147 and 148, the Profiles pages' power sources: a green battery lying on its side, and a mains
+# plug with its cord.
+for s in 16 32; do
+  convert -size ${s}x${s} xc:none -stroke '#2f4f2f' -strokewidth 1 -fill '#e8f5e8' \
+    -draw "rectangle 1,$((s*5/16)) $((s-4)),$((s*11/16))" \
+    -fill '#2f4f2f' -draw "rectangle $((s-3)),$((s*7/16)) $((s-2)),$((s*9/16))" \
+    -stroke none -fill '#3cc43c' -draw "rectangle 3,$((s*5/16+2)) $((s*5/8)),$((s*11/16-2))" \
+    PNG32:"$tmp/battery$s.png"
+  convert -size ${s}x${s} xc:none -stroke '#555555' -strokewidth $((s/16+1)) -fill none \
+    -draw "line $((s*3/8)),1 $((s*3/8)),$((s/4))" -draw "line $((s*5/8)),1 $((s*5/8)),$((s/4))" \
+    -stroke '#1b3f8b' -strokewidth 1 -fill '#3f7fe0' -draw "roundrectangle $((s/4)),$((s/4)) $((s*3/4)),$((s*5/8)) 2,2" \
+    -stroke '#333333' -strokewidth $((s/16+1)) -draw "line $((s/2)),$((s*5/8)) $((s/2)),$((s-1))" \
+    PNG32:"$tmp/plug$s.png"
+done
+convert "$tmp/battery16.png" "$tmp/battery32.png" "$out/Battery.ico"
+convert "$tmp/plug16.png" "$tmp/plug32.png" "$out/AcPower.ico"

@@ -16,6 +16,8 @@ MainPropertySheet::MainPropertySheet() : m_separatorPen(PS_SOLID, 1, kSeparatorC
     // category "Profiles"), Per-application policies. The pages that are not built yet take their places
     // in this order when they come.
     AddMainPage(MainPage::Overview, m_overviewPage);
+    AddMainPage(MainPage::Profiles, m_profilesPage);
+    AddMainPage(MainPage::PerAppPolicies, m_perAppPage);
     SetActivePage(&m_overviewPage);
 }
 

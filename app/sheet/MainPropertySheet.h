@@ -12,6 +12,8 @@
 
 #include <array>
 
+#include "app/sheet/CPerAppPolicyPage.h"
+#include "app/sheet/CProfilesPage.h"
 #include "app/sheet/CStartPropertyPage.h"
 #include "app/sheet/MainSheetPages.h"
 #include "app/sheet/SheetTree.h"
@@ -60,6 +62,8 @@ private:
     void ExpandWithAncestors(CMFCPropertySheetCategoryInfo* category);
 
     CStartPropertyPage m_overviewPage;
+    CProfilesPage m_profilesPage;
+    CPerAppPolicyPage m_perAppPage;
     std::array<COurMFCPropertyPage*, kMainPageCount> m_places{};
     // Made with the first page that belongs in it.
     CMFCPropertySheetCategoryInfo* m_pProfilesCategory = nullptr;

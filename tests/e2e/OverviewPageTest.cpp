@@ -189,14 +189,15 @@ TEST_F(OverviewPage, AtTheFirstStartManagementIsOffTheProfileAppliedAndNothingGo
     ASSERT_NE(tree, nullptr) << "the navigation tree";
     LRESULT items = 0;
     ASSERT_TRUE(Send(tree, TVM_GETCOUNT, 0, 0, &items));
-    EXPECT_EQ(items, 1) << "the Overview alone: the other pages are not part of the program yet";
+    EXPECT_EQ(items, 3) << "the Overview, the category \"Profiles\" and the per-application page";
     EXPECT_EQ(ScreenRect(tree).right - ScreenRect(tree).left, 160 - 2) << "navigation width 160";
     ExpectManagementShown(false);
     for (int value : {IDC_UNDERVOLT_VALUE, IDC_THROTTLING_VALUE, IDC_PER_APP_VALUE})
         EXPECT_EQ(Text(value), ProgramString(IDS_OFF)) << value;
     EXPECT_FALSE(::IsWindowEnabled(Control(IDC_SWITCH_THROTTLING))) << "nothing enables clock modulation";
-    for (int absent : {IDC_RUN_VOLTAGE_WIZARD, IDC_EDIT_PER_APP, IDC_LAUNCH_POWER_MONITOR, IDC_CONFIGURE_PROFILES,
-                       IDC_RESTORE_DEFAULTS})
+    for (int shown : {IDC_CONFIGURE_PROFILES, IDC_EDIT_PER_APP})
+        EXPECT_TRUE(::IsWindowVisible(Control(shown))) << "leads to its page: " << shown;
+    for (int absent : {IDC_RUN_VOLTAGE_WIZARD, IDC_LAUNCH_POWER_MONITOR, IDC_RESTORE_DEFAULTS})
         EXPECT_FALSE(::IsWindowVisible(Control(absent))) << "no target yet: " << absent;
     const std::string shot = SaveScreenshot("overview-page");
     EXPECT_FALSE(shot.empty());

@@ -1,0 +1,50 @@
+// CProfilesPage: the page behind the tree category "Profiles". It chooses the profile the policy manager
+// follows on battery and on AC power and switches the per-application policies on and off. A choice for
+// the power source in force is applied at once; one for the other source is kept for its next change.
+//
+// Commands whose targets the program does not have yet (the per-application page) are hidden, not dead.
+#ifndef TARNWICK_APP_SHEET_CPROFILESPAGE_H
+#define TARNWICK_APP_SHEET_CPROFILESPAGE_H
+
+#include "controls/COurLinkCtrl.h"
+#include "controls/COurMFCPropertyPage.h"
+#include "controls/CStaticST.h"
+#include "platform/afx/afx.h"
+
+class CPolicyManager;
+
+class CProfilesPage : public COurMFCPropertyPage {
+public:
+    static constexpr COLORREF kTitleColour = 0x6E4830;
+
+    CProfilesPage();
+    ~CProfilesPage() override;
+
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* exchange) override;
+    BOOL OnSetActive() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnEraseBkgnd(CDC* dc) override;
+    HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;
+
+    void OnSelChangeBatteryProfile();
+    void OnSelChangeAcProfile();
+    void OnAllowPerApplication();
+
+private:
+    CStaticST m_title;
+    CStaticST m_explanation;
+    CStaticST m_batteryIcon;
+    CStaticST m_acIcon;
+    CStaticST m_batteryLabel;
+    CStaticST m_acLabel;
+    CStaticST m_profileLabel;
+    COurLinkCtrl m_perAppLink;
+    CComboBox m_batteryProfile;
+    CComboBox m_acProfile;
+    CButton m_allowPerApp;
+    CString m_helpText;
+    CPolicyManager* m_pPolicyManager = nullptr;
+};
+
+#endif

@@ -1,0 +1,283 @@
+// The Profiles page on the virtual laptop, from outside: reached from the Overview's "Manually configure"
+// link, its battery choice kept while on AC and applied when the laptop goes on battery, and the choices
+// kept across a restart.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/CVelthorncascadeDlg.h"
+#include "engine/config/ConfigBlob.h"
+#include "platform/virtual/VirtualLaptopControl.h"
+#include "resources/resource.h"
+#include "tests/e2e/E2eHarness.h"
+
+using namespace e2e;
+
+namespace {
+
+constexpr size_t kMobileCore2DuoPStates = 7;
+constexpr uint32_t kLowestFid = 6;
+constexpr uint32_t kHighestFid = 12;
+constexpr DWORD kGovernorBoundMs = 15000;
+constexpr DWORD kUngovernedWatchMs = 3000;
+// Between "Balanced" (up at 50 %) and "High Performance" (up at 40 %): only the latter goes up.
+constexpr int kMiddleLoad = 45;
+constexpr int kHighPerformance = 3;
+constexpr int kPowerSaver = 1;
+constexpr int kBalanced = 2;
+// The open-file dialog's file name box (the explorer look's combo box).
+constexpr int kFileNameBox = 1148;
+
+bool PollUntil(const std::function<bool()>& done, DWORD timeoutMs)
+{
+    const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
+    for (;;) {
+        if (done())
+            return true;
+        if (::GetTickCount64() >= deadline)
+            return false;
+        ::Sleep(50);
+    }
+}
+
+class ProfilesPage : public ::testing::Test {
+protected:
+    void SetUp() override { DeleteProductKey(); }
+    void TearDown() override
+    {
+        run.Kill();
+        DeleteProductKey();
+    }
+
+    bool Start()
+    {
+        laptop = std::make_unique<CVirtualLaptopControl>();
+        if (!run.Start()) {
+            ADD_FAILURE() << "Tarnwick.exe did not start";
+            return false;
+        }
+        window = run.WaitForMainWindow();
+        if (window == nullptr || !WaitForVisibility(window, true)) {
+            ADD_FAILURE() << "no main window";
+            return false;
+        }
+        Settle(window);
+        if (!laptop->Open(run.Id())) {
+            ADD_FAILURE() << "no virtual laptop";
+            return false;
+        }
+        return true;
+    }
+    void ExitCleanly()
+    {
+        ASSERT_TRUE(Command(window, ID_TRAY_EXIT));
+        DWORD code = 0xDEAD;
+        ASSERT_TRUE(run.WaitForExit(&code)) << "ends after Exit";
+        EXPECT_EQ(code, 0u);
+    }
+    HWND Control(int id) { return FindDescendant(window, id); }
+    void Click(int id)
+    {
+        HWND button = Control(id);
+        ASSERT_NE(button, nullptr) << "control " << id;
+        ASSERT_TRUE(Send(button, BM_CLICK, 0, 0));
+        Settle(window);
+    }
+    // Chooses an entry of a drop-down list as the user would: the selection, then its notification.
+    void Choose(int comboId, int index)
+    {
+        HWND combo = Control(comboId);
+        ASSERT_NE(combo, nullptr) << "combo " << comboId;
+        ASSERT_TRUE(Send(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0));
+        ASSERT_TRUE(Send(::GetParent(combo), WM_COMMAND, MAKEWPARAM(comboId, CBN_SELCHANGE),
+                         reinterpret_cast<LPARAM>(combo)));
+        Settle(window);
+    }
+    int Selection(int comboId)
+    {
+        LRESULT index = -1;
+        Send(Control(comboId), CB_GETCURSEL, 0, 0, &index);
+        return static_cast<int>(index);
+    }
+    void SetAllLoads(int percent)
+    {
+        for (uint32_t core = 0; core < 2; ++core)
+            laptop->SetCoreLoad(core, percent);
+    }
+    bool EveryCoreRuns(uint32_t fid)
+    {
+        VirtualLaptopState state{};
+        if (!laptop->ReadState(&state))
+            return false;
+        for (uint32_t core = 0; core < state.coreCount; ++core)
+            if (state.cores[core].fid != fid)
+                return false;
+        return state.coreCount > 0;
+    }
+    bool StoredBlob(ConfigurationBlob* blob)
+    {
+        const std::vector<uint8_t> saved = ReadProductValue(L"ConfigurationData");
+        ConfigBlobLimits limits;
+        limits.pStateCount = kMobileCore2DuoPStates;
+        return ReadConfigurationBlob(saved.data(), saved.size(), limits, blob) == BlobStatus::Ok;
+    }
+
+    // Adds an application through the page's open-file dialog, typing its path as the user would.
+    void AddApplication(const wchar_t* path)
+    {
+        HWND add = Control(IDC_ADD_APPLICATION);
+        ASSERT_NE(add, nullptr);
+        // Posted: the dialog runs modally inside the click.
+        ASSERT_TRUE(::PostMessageW(add, BM_CLICK, 0, 0));
+        HWND dialog = nullptr;
+        ASSERT_TRUE(PollUntil([&] { return (dialog = FindTopLevel(run.Id(), L"#32770", L"Open")) != nullptr; },
+                              kGovernorBoundMs))
+            << "the open-file dialog";
+        HWND name = FindDescendant(dialog, kFileNameBox);
+        ASSERT_NE(name, nullptr) << "the file name box";
+        ASSERT_TRUE(Send(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path)));
+        ASSERT_TRUE(::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0));
+        ASSERT_TRUE(PollUntil([&] { return !::IsWindow(dialog); }, kGovernorBoundMs)) << "the dialog closes";
+        Settle(window);
+    }
+    // Clicks a list's first row with the mouse (the page learns the selection from the click).
+    void ClickFirstRow(int listId)
+    {
+        HWND list = Control(listId);
+        ASSERT_NE(list, nullptr);
+        HWND header = ::FindWindowExW(list, nullptr, L"SysHeader32", nullptr);
+        ASSERT_NE(header, nullptr);
+        const RECT rows = ScreenRect(header);
+        POINT before{};
+        ::GetCursorPos(&before);
+        ::SetCursorPos(rows.left + 40, rows.bottom + 8);
+        ::mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
+        ::mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+        Settle(window);
+        ::SetCursorPos(before.x, before.y);
+    }
+    int RowCount(int listId)
+    {
+        LRESULT count = -1;
+        Send(Control(listId), LVM_GETITEMCOUNT, 0, 0, &count);
+        return static_cast<int>(count);
+    }
+
+    ProgramRun run;
+    HWND window = nullptr;
+    std::unique_ptr<CVirtualLaptopControl> laptop;
+};
+
+}  // namespace
+
+TEST_F(ProfilesPage, TheBatteryChoiceWaitsForTheBatteryAndSurvivesARestart)
+{
+    ASSERT_TRUE(Start());
+    laptop->SetPowerSource(kPowerOnAc);
+    SetAllLoads(0);
+    Click(IDC_SWITCH_MANAGEMENT);
+    ASSERT_TRUE(PollUntil([&] { return EveryCoreRuns(kLowestFid); }, kGovernorBoundMs)) << "idle: the lowest ratio";
+
+    Click(IDC_CONFIGURE_PROFILES);
+    HWND page = ::GetParent(Control(IDC_BATTERY_PROFILE));
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(::IsWindowVisible(page)) << "the Overview's link shows the Profiles page";
+    EXPECT_EQ(Selection(IDC_BATTERY_PROFILE), 2) << "Balanced at the first start";
+    EXPECT_EQ(Selection(IDC_AC_PROFILE), 2);
+    EXPECT_TRUE(::IsWindowVisible(Control(IDC_PROFILES_EDIT_PER_APP))) << "leads to the per-application page";
+    const std::string shot = SaveScreenshot("profiles-page");
+    EXPECT_FALSE(shot.empty());
+    std::printf("screenshot: %s\n", shot.c_str());
+
+    SetAllLoads(kMiddleLoad);
+    EXPECT_FALSE(PollUntil([&] { return !EveryCoreRuns(kLowestFid); }, kUngovernedWatchMs))
+        << "Balanced on AC does not go up at this load";
+    Choose(IDC_BATTERY_PROFILE, kHighPerformance);
+    EXPECT_FALSE(PollUntil([&] { return !EveryCoreRuns(kLowestFid); }, kUngovernedWatchMs))
+        << "a battery choice changes nothing while on AC";
+    laptop->SetPowerSource(kPowerOnBattery);
+    EXPECT_TRUE(PollUntil([&] { return EveryCoreRuns(kHighestFid); }, kGovernorBoundMs))
+        << "on battery the chosen High Performance goes up at this load";
+
+    Choose(IDC_AC_PROFILE, kPowerSaver);
+    Click(IDC_ALLOW_PER_APP);
+    ExitCleanly();
+    ConfigurationBlob blob;
+    ASSERT_TRUE(StoredBlob(&blob));
+    EXPECT_EQ(blob.batteryProfile, kHighPerformance);
+    EXPECT_EQ(blob.acProfile, kPowerSaver);
+    EXPECT_EQ(blob.perAppEnabled, 1);
+
+    ASSERT_TRUE(Start());
+    Click(IDC_CONFIGURE_PROFILES);
+    EXPECT_EQ(Selection(IDC_BATTERY_PROFILE), kHighPerformance);
+    EXPECT_EQ(Selection(IDC_AC_PROFILE), kPowerSaver);
+    LRESULT check = 0;
+    ASSERT_TRUE(Send(Control(IDC_ALLOW_PER_APP), BM_GETCHECK, 0, 0, &check));
+    EXPECT_EQ(check, BST_CHECKED);
+    ExitCleanly();
+}
+
+TEST_F(ProfilesPage, AListedApplicationSwitchesTheProfileWhileItRunsAndTheListSurvivesARestart)
+{
+    ASSERT_TRUE(Start());
+    laptop->SetPowerSource(kPowerOnAc);
+    SetAllLoads(0);
+    Click(IDC_SWITCH_MANAGEMENT);
+    ASSERT_TRUE(PollUntil([&] { return EveryCoreRuns(kLowestFid); }, kGovernorBoundMs)) << "idle: the lowest ratio";
+    Click(IDC_CONFIGURE_PROFILES);
+    Click(IDC_ALLOW_PER_APP);
+    Click(IDC_PROFILES_EDIT_PER_APP);
+    HWND page = ::GetParent(Control(IDC_APPLICATION_LIST));
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(::IsWindowVisible(page)) << "the Profiles page's link shows the per-application page";
+    EXPECT_FALSE(::IsWindowEnabled(Control(IDC_DELETE_APPLICATION))) << "nothing selected";
+
+    wchar_t system[MAX_PATH] = {};
+    ::GetSystemDirectoryW(system, MAX_PATH);
+    // Upper case: the executable check does not depend on the case of ".exe".
+    const std::wstring cmd = std::wstring(system) + L"\\CMD.EXE";
+    AddApplication(cmd.c_str());
+    ASSERT_EQ(RowCount(IDC_APPLICATION_LIST), 1);
+    ClickFirstRow(IDC_APPLICATION_LIST);
+    EXPECT_TRUE(::IsWindowEnabled(Control(IDC_APP_AC_PROFILE))) << "the row is selected";
+    EXPECT_EQ(Selection(IDC_APP_AC_PROFILE), kBalanced) << "a new entry uses Balanced";
+    EXPECT_FALSE(::IsWindowEnabled(Control(IDC_APPLICATION_UP))) << "a single entry moves nowhere";
+    EXPECT_FALSE(::IsWindowEnabled(Control(IDC_APPLICATION_DOWN)));
+    Choose(IDC_APP_AC_PROFILE, kHighPerformance);
+    const std::string shot = SaveScreenshot("per-app-page");
+    EXPECT_FALSE(shot.empty());
+    std::printf("screenshot: %s\n", shot.c_str());
+
+    // Balanced (the AC choice) does not go up at this load; the listed application's High Performance does.
+    SetAllLoads(kMiddleLoad);
+    EXPECT_FALSE(PollUntil([&] { return !EveryCoreRuns(kLowestFid); }, kUngovernedWatchMs));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    std::wstring commandLine = L"\"" + cmd + L"\" /k";
+    ASSERT_TRUE(::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
+                                 nullptr, &startup, &process));
+    EXPECT_TRUE(PollUntil([&] { return EveryCoreRuns(kHighestFid); }, kGovernorBoundMs))
+        << "the running application's profile governs";
+    // High Performance comes down only below 20 %, Balanced below 40 %.
+    SetAllLoads(30);
+    EXPECT_FALSE(PollUntil([&] { return !EveryCoreRuns(kHighestFid); }, kUngovernedWatchMs));
+    ::TerminateProcess(process.hProcess, 0);
+    ::WaitForSingleObject(process.hProcess, kGovernorBoundMs);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    EXPECT_TRUE(PollUntil([&] { return EveryCoreRuns(kLowestFid); }, kGovernorBoundMs))
+        << "with the application gone, Balanced governs again";
+    ExitCleanly();
+
+    ASSERT_TRUE(Start());
+    Click(IDC_EDIT_PER_APP);
+    ASSERT_EQ(RowCount(IDC_APPLICATION_LIST), 1) << "the list was kept";
+    ClickFirstRow(IDC_APPLICATION_LIST);
+    EXPECT_EQ(Selection(IDC_APP_AC_PROFILE), kHighPerformance);
+    EXPECT_EQ(Selection(IDC_APP_BATTERY_PROFILE), kBalanced);
+    ExitCleanly();
+}
