@@ -4,6 +4,7 @@
 #include "app/CVelthorncascadeApp.h"
 #include "app/CVelthorncascadeDlg.h"
 #include "app/sheet/MainPropertySheet.h"
+#include "app/wizards/PowerOptimizationWizard.h"
 #include "controls/COurVisualManager.h"
 #include "controls/SharedFonts.h"
 #include "engine/config/PowerSchemeGuard.h"
@@ -132,13 +133,14 @@ bool CStartPropertyPage::HasTarget(UINT command) const
     switch (command) {
     case IDC_SWITCH_MANAGEMENT:
     case IDC_SWITCH_THROTTLING:
+    case IDC_RUN_POWER_WIZARD:
         return true;
     case IDC_EDIT_PER_APP:
         return sheet && sheet->Page(MainPage::PerAppPolicies) != nullptr;
     case IDC_CONFIGURE_PROFILES:
         return sheet && sheet->Page(MainPage::Profiles) != nullptr;
     default:
-        // The voltage and power optimization wizards, the power monitor and the restore question are
+        // The voltage optimization wizard, the power monitor and the restore question are
         // not part of the program yet.
         return false;
     }
@@ -198,6 +200,11 @@ BOOL CStartPropertyPage::OnCommand(WPARAM wParam, LPARAM lParam)
     case IDC_CONFIGURE_PROFILES:
         SheetOf(this)->ShowProfiles();
         return TRUE;
+    case IDC_RUN_POWER_WIZARD: {
+        CVelthorncascadeApp* app = TheApp();
+        RunPowerOptimizationWizard(this, app && app->m_isVistaOrLater != 0);
+        return TRUE;
+    }
     default:
         return COurMFCPropertyPage::OnCommand(wParam, lParam);
     }
