@@ -189,7 +189,7 @@ TEST_F(OverviewPage, AtTheFirstStartManagementIsOffTheProfileAppliedAndNothingGo
     ASSERT_NE(tree, nullptr) << "the navigation tree";
     LRESULT items = 0;
     ASSERT_TRUE(Send(tree, TVM_GETCOUNT, 0, 0, &items));
-    EXPECT_EQ(items, 1) << "the Overview alone: the other pages are not part of the program yet";
+    EXPECT_EQ(items, 3) << "About, Overview and Settings: the other pages are not part of the program yet";
     EXPECT_EQ(ScreenRect(tree).right - ScreenRect(tree).left, 160 - 2) << "navigation width 160";
     ExpectManagementShown(false);
     for (int value : {IDC_UNDERVOLT_VALUE, IDC_THROTTLING_VALUE, IDC_PER_APP_VALUE})
