@@ -419,6 +419,8 @@ TEST_F(QuietPages, PowerWizardShowsItsFourPagesInOrderAndChangesNothing)
             EXPECT_EQ(::GetDlgItem(page, IDC_WIZARD_BATTERY_GREEN), nullptr) << "the last page";
         if (i == 1)
             Send(::GetDlgItem(page, IDC_WIZARD_BATTERY_PERFORMANCE), BM_CLICK, 0, 0);
+        const RECT pageRect = ScreenRect(page);
+        EXPECT_EQ(ScreenPixel(pageRect.right - 4, pageRect.bottom - 4), RGB(255, 255, 255)) << "the white page";
         const std::string shot = SaveScreenshot("power-wizard-" + std::to_string(i + 1));
         EXPECT_FALSE(shot.empty());
         if (i < 3)
