@@ -242,7 +242,8 @@ BOOL CVelthorncascadeDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 void CVelthorncascadeDlg::OnSysCommand(UINT id, LPARAM lParam)
 {
     if ((id & 0xFFF0) == IDM_ABOUTBOX) {
-        // Selects the About page of the main property sheet, once the main window hosts it.
+        if (m_pSheet && m_pSheet->m_hWnd)
+            m_pSheet->ShowAbout();
         return;
     }
     CDialog::OnSysCommand(id, lParam);

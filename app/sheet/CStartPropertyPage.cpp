@@ -4,6 +4,7 @@
 #include "app/CVelthorncascadeApp.h"
 #include "app/CVelthorncascadeDlg.h"
 #include "app/sheet/MainPropertySheet.h"
+#include "app/wizards/PowerOptimizationWizard.h"
 #include "controls/COurVisualManager.h"
 #include "controls/SharedFonts.h"
 #include "engine/config/PowerSchemeGuard.h"
@@ -132,6 +133,7 @@ bool CStartPropertyPage::HasTarget(UINT command) const
     switch (command) {
     case IDC_SWITCH_MANAGEMENT:
     case IDC_SWITCH_THROTTLING:
+    case IDC_RUN_POWER_WIZARD:
         return true;
     case IDC_EDIT_PER_APP:
         return sheet && sheet->Page(MainPage::PerAppPolicies) != nullptr;
@@ -140,8 +142,7 @@ bool CStartPropertyPage::HasTarget(UINT command) const
     case IDC_LAUNCH_POWER_MONITOR:
         return TheApp() && TheApp()->MainDialog() != nullptr;
     default:
-        // The voltage and power optimization wizards and the restore question are not part of the program
-        // yet.
+        // The voltage optimization wizard and the restore question are not part of the program yet.
         return false;
     }
 }
@@ -203,6 +204,11 @@ BOOL CStartPropertyPage::OnCommand(WPARAM wParam, LPARAM lParam)
     case IDC_LAUNCH_POWER_MONITOR:
         TheApp()->MainDialog()->LaunchPowerMonitor();
         return TRUE;
+    case IDC_RUN_POWER_WIZARD: {
+        CVelthorncascadeApp* app = TheApp();
+        RunPowerOptimizationWizard(this, app && app->m_isVistaOrLater != 0);
+        return TRUE;
+    }
     default:
         return COurMFCPropertyPage::OnCommand(wParam, lParam);
     }

@@ -15,7 +15,9 @@ MainPropertySheet::MainPropertySheet() : m_separatorPen(PS_SOLID, 1, kSeparatorC
     // In page order: About, Overview, Settings, the Profiles page and the five profile pages (in the
     // category "Profiles"), Per-application policies. The pages that are not built yet take their places
     // in this order when they come.
+    AddMainPage(MainPage::About, m_aboutPage);
     AddMainPage(MainPage::Overview, m_overviewPage);
+    AddMainPage(MainPage::Settings, m_settingsPage);
     AddMainPage(MainPage::Profiles, m_profilesPage);
     AddMainPage(MainPage::PerAppPolicies, m_perAppPage);
     SetActivePage(&m_overviewPage);
@@ -154,6 +156,12 @@ bool MainPropertySheet::ShowPerAppPolicies()
     if (m_pProfilesCategory && m_pProfilesCategory->m_hTreeItem)
         m_wndTree.Expand(m_pProfilesCategory->m_hTreeItem, TVE_EXPAND);
     return true;
+}
+
+void MainPropertySheet::ShowAbout()
+{
+    SetActivePage(&m_aboutPage);
+    SelectTreeItemOfPage(&m_aboutPage);
 }
 
 int MainPropertySheet::RefreshCustomPage()

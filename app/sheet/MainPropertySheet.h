@@ -12,8 +12,10 @@
 
 #include <array>
 
+#include "app/sheet/CAboutPage.h"
 #include "app/sheet/CPerAppPolicyPage.h"
 #include "app/sheet/CProfilesPage.h"
+#include "app/sheet/CSettingsPage.h"
 #include "app/sheet/CStartPropertyPage.h"
 #include "app/sheet/MainSheetPages.h"
 #include "app/sheet/SheetTree.h"
@@ -40,6 +42,8 @@ public:
     // Activates the Per-application policies page, selects its item and expands the category
     // "Profiles"; false without that page.
     bool ShowPerAppPolicies();
+    // Activates the About page and selects its item.
+    void ShowAbout();
     // After a theme change: the hidden tab control is hidden again (and out of the tab order), and the
     // Custom profile page's inner sheet fitted to it; 0 when the tab control or the Custom page has no
     // window.
@@ -61,9 +65,11 @@ private:
     int CategoryIndex(const CMFCPropertySheetCategoryInfo* category) const;
     void ExpandWithAncestors(CMFCPropertySheetCategoryInfo* category);
 
+    CAboutPage m_aboutPage;
     CStartPropertyPage m_overviewPage;
     CProfilesPage m_profilesPage;
     CPerAppPolicyPage m_perAppPage;
+    CSettingsPage m_settingsPage;
     std::array<COurMFCPropertyPage*, kMainPageCount> m_places{};
     // Made with the first page that belongs in it.
     CMFCPropertySheetCategoryInfo* m_pProfilesCategory = nullptr;
