@@ -9,6 +9,7 @@
 #include "app/SingleInstance.h"
 #include "app/StartupRules.h"
 #include "controls/COurVisualManager.h"
+#include "controls/glass/CGdiplusSession.h"
 #include "engine/machine/AcpiWmi.h"
 #include "engine/core/CpuEngine.h"
 #include "engine/machine/DriverClient.h"
@@ -101,6 +102,8 @@ BOOL CVelthorncascadeApp::InitInstance()
     m_pVoltageTestSession->SetPowerSchemeGuard(m_pPowerSchemeGuard);
     CreateAppFonts(::GetDesktopWindow());
 
+    // The glass band of the main window draws with GDI+.
+    CGdiplusSession gdiplus;
     // The agreement and then the notice are shown here, each unless accepted before; the main window
     // runs only when neither was declined.
     const int result = RunMainWindow();

@@ -10,6 +10,7 @@
 #include <shellapi.h>
 
 #include "controls/CStaticST.h"
+#include "controls/glass/AeroSubclass.h"
 #include "platform/afx/afx.h"
 
 class CVelthorncascadeApp;
@@ -30,7 +31,7 @@ constexpr UINT IDM_ABOUTBOX = 16;
 // Height of the status band at the bottom, in pixels.
 constexpr int kStatusBandHeight = 50;
 // The window user data with which the glass subclassing passes a window over.
-constexpr LONG_PTR kGlassPassOverTag = 0x11223344;
+constexpr LONG_PTR kGlassPassOverTag = kAeroPassOverTag;
 
 class CVelthorncascadeDlg : public CDialog {
 public:
