@@ -21,18 +21,22 @@ constexpr DWORD kStartTimeoutMs = 30000;
 constexpr DWORD kExitTimeoutMs = 20000;
 constexpr DWORD kMessageTimeoutMs = 5000;
 
-// Tarnwick.exe of this build tree.
+// Tarnwick.exe of this build tree, and its copy beside the test seams.
 std::wstring ProgramPath();
+std::wstring GlassProgramPath();
 
 struct ProgramOptions {
     std::wstring profile = L"core2duo-mobile";  // TARNWICK_VIRTUAL_LAPTOP
     unsigned failDeviceOpens = 0;                // TARNWICK_VIRTUAL_FAIL_OPENS (0: none)
+    // A copy of Tarnwick.exe beside the test seams (tests/seams), loaded in place of Wine's dwmapi and
+    // uxtheme, with the desktop composed: Wine never composes it, so only this way the glass band shows.
+    bool glass = false;
 };
 
 class ProgramRun {
 public:
     ProgramRun() = default;
-    ~ProgramRun() { child.Kill(); }
+    ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;
 
@@ -47,6 +51,9 @@ public:
     void Kill() { child.Kill(); }
 
     ChildProcess child;
+
+private:
+    bool m_seamOverride = false;
 };
 
 // A top-level window of the process with this class and caption (hidden ones too); null when none.

@@ -252,13 +252,15 @@ bool DrawCompositedText(HDC dc, const wchar_t* text, int count, DWORD flags, con
     ::DeleteObject(bitmap);
     ::DeleteDC(memory);
 
+    // The glow: the glyphs widened by a quarter of the glow size, then softened over half of it.
     std::vector<int> glow;
     if (margin > 0) {
-        const int spread = std::max(margin / 2, 1);
-        glow = FilterAxis(coverage, width, height, spread, true, true);
-        glow = FilterAxis(glow, width, height, spread, false, true);
-        glow = FilterAxis(glow, width, height, spread, true, false);
-        glow = FilterAxis(glow, width, height, spread, false, false);
+        const int widen = std::max(margin / 4, 1);
+        const int soften = std::max(margin / 2, 1);
+        glow = FilterAxis(coverage, width, height, widen, true, true);
+        glow = FilterAxis(glow, width, height, widen, false, true);
+        glow = FilterAxis(glow, width, height, soften, true, false);
+        glow = FilterAxis(glow, width, height, soften, false, false);
     }
 
     ::GdiFlush();
@@ -275,7 +277,7 @@ bool DrawCompositedText(HDC dc, const wchar_t* text, int count, DWORD flags, con
             const size_t i = static_cast<size_t>(y) * width + x;
             DWORD* pixel = dib.At(dx, dy);
             if (!glow.empty() && glow[i] > 0) {
-                const int a = glow[i] * 3 / 4;
+                const int a = glow[i] * 2 / 3;
                 *pixel = Over(*pixel, a, a, a, a);
             }
             const int a = coverage[i];
