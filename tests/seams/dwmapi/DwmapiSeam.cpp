@@ -5,22 +5,12 @@
 #include <windows.h>
 
 #include "tests/seams/SeamApi.h"
-#include "tests/seams/SeamForward.h"
 
 // The forwarded functions of the system DLL, filled when the seam is loaded.
-extern "C" {
-#define FORWARD(name) void* seam_real_##name = nullptr;
-#include "tests/seams/dwmapi/DwmapiForwards.inc"
-#undef FORWARD
-}
+#define SEAM_FORWARDS "tests/seams/dwmapi/DwmapiForwards.inc"
+#include "tests/seams/SeamForwardTable.h"
 
 namespace {
-
-#define FORWARD(name) {#name, &seam_real_##name},
-const SeamForward kForwards[] = {
-#include "tests/seams/dwmapi/DwmapiForwards.inc"
-};
-#undef FORWARD
 
 // What Windows answers when a frame is extended while the desktop is not composed.
 constexpr HRESULT kCompositionDisabled = static_cast<HRESULT>(0x80263001);

@@ -14,22 +14,12 @@
 #include <vector>
 
 #include "tests/seams/SeamApi.h"
-#include "tests/seams/SeamForward.h"
 
 // The forwarded functions of the system DLL, filled when the seam is loaded.
-extern "C" {
-#define FORWARD(name) void* seam_real_##name = nullptr;
-#include "tests/seams/uxtheme/UxthemeForwards.inc"
-#undef FORWARD
-}
+#define SEAM_FORWARDS "tests/seams/uxtheme/UxthemeForwards.inc"
+#include "tests/seams/SeamForwardTable.h"
 
 namespace {
-
-#define FORWARD(name) {#name, &seam_real_##name},
-const SeamForward kForwards[] = {
-#include "tests/seams/uxtheme/UxthemeForwards.inc"
-};
-#undef FORWARD
 
 // The functions of this Wine's uxtheme that the seam wraps.
 using OpenThemeDataFn = HTHEME(WINAPI*)(HWND, LPCWSTR);
