@@ -16,6 +16,7 @@
 #include "controls/COurTaskDlg.h"
 #include "controls/CBarChart.h"
 #include "controls/COurVisualManager.h"
+#include "controls/glass/CGdiplusSession.h"
 #include "engine/machine/AcpiWmi.h"
 #include "engine/core/CpuEngine.h"
 #include "engine/machine/DriverClient.h"
@@ -114,6 +115,8 @@ BOOL CVelthorncascadeApp::InitInstance()
     m_pVoltageTestSession->SetPowerSchemeGuard(m_pPowerSchemeGuard);
     CreateAppFonts(::GetDesktopWindow());
 
+    // The glass band of the main window draws with GDI+.
+    CGdiplusSession gdiplus;
     // The agreement and then the notice, each until it has been accepted; the main window runs only when
     // neither was declined, and a decline ends the program in the same order as an Exit.
     CFirstRunPrompts firstRun(m_configStore);

@@ -417,10 +417,11 @@ void CVelthorncascadeDlg::UpdateThemeAndGlass()
         }
         if (!m_glassTagged) {
             TagChildrenForGlass();
-            // With composition on, the window is handed to the glass subclassing here, which repaints
-            // the untagged status text on glass. Without composition the tagging is repeated at the next
-            // theme or composition change.
-            if (m_app.m_compositionEnabled)
+            // With composition on, the window is handed to the glass subclassing, which repaints the
+            // untagged status text on glass. Without composition, or when the subclassing failed (it then
+            // leaves nothing behind), the tagging and the hand-over are repeated at the next theme or
+            // composition change.
+            if (m_app.m_compositionEnabled && AeroAutoSubclass(m_hWnd))
                 m_glassTagged = 1;
         }
     }

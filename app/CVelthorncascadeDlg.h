@@ -11,6 +11,7 @@
 
 #include "controls/CBackgroundLogo.h"
 #include "controls/CStaticST.h"
+#include "controls/glass/AeroSubclass.h"
 #include "platform/afx/afx.h"
 
 class CVelthorncascadeApp;
@@ -32,7 +33,7 @@ constexpr UINT IDM_ABOUTBOX = 16;
 // Height of the status band at the bottom, in pixels.
 constexpr int kStatusBandHeight = 50;
 // The window user data with which the glass subclassing passes a window over.
-constexpr LONG_PTR kGlassPassOverTag = 0x11223344;
+constexpr LONG_PTR kGlassPassOverTag = kAeroPassOverTag;
 
 class CPowerMonitorSheet;
 

@@ -2,36 +2,26 @@
 
 #include <uxtheme.h>
 
+#include "controls/glass/GlassBindings.h"
+#include "controls/glass/ModuleHolder.h"
+
 namespace {
 
-using DwmIsCompositionEnabledFn = HRESULT(WINAPI*)(BOOL*);
-using DwmExtendFrameIntoClientAreaFn = HRESULT(WINAPI*)(HWND, const MARGINS*);
-
-// The named export of dwmapi.dll for the length of one call.
-class DwmFunction {
+// "dwmapi.dll" for the length of one question; empty where it does not exist (before Windows Vista).
+class DwmApi {
 public:
-    explicit DwmFunction(const char* name) : m_module(::LoadLibraryW(L"dwmapi.dll"))
+    DwmApi() : m_holder(NewModuleHolder())
     {
-        if (m_module != nullptr)
-            m_function = reinterpret_cast<void*>(::GetProcAddress(m_module, name));
+        if (m_holder != nullptr)
+            LoadDwmApi(m_holder);
     }
-    ~DwmFunction()
-    {
-        if (m_module != nullptr)
-            ::FreeLibrary(m_module);
-    }
-    DwmFunction(const DwmFunction&) = delete;
-    DwmFunction& operator=(const DwmFunction&) = delete;
-
-    template <class Fn>
-    Fn As() const
-    {
-        return reinterpret_cast<Fn>(m_function);
-    }
+    ~DwmApi() { DeleteModuleHolder(m_holder); }
+    DwmApi(const DwmApi&) = delete;
+    DwmApi& operator=(const DwmApi&) = delete;
+    ModuleHolder* Holder() const { return m_holder; }
 
 private:
-    HMODULE m_module;
-    void* m_function = nullptr;
+    ModuleHolder* m_holder;
 };
 
 }  // namespace
@@ -47,18 +37,13 @@ bool IsThemeActiveForButtons()
 
 BOOL QueryCompositionEnabled()
 {
-    DwmFunction function("DwmIsCompositionEnabled");
-    auto isEnabled = function.As<DwmIsCompositionEnabledFn>();
-    BOOL enabled = FALSE;
-    if (isEnabled == nullptr || FAILED(isEnabled(&enabled)))
-        return FALSE;
-    return enabled;
+    DwmApi dwmapi;
+    return DwmIsCompositionEnabledDyn(dwmapi.Holder());
 }
 
 bool ExtendGlassAtBottom(HWND window, int bottom)
 {
-    DwmFunction function("DwmExtendFrameIntoClientArea");
-    auto extend = function.As<DwmExtendFrameIntoClientAreaFn>();
-    MARGINS margins{0, 0, 0, bottom};
-    return extend != nullptr && SUCCEEDED(extend(window, &margins));
+    DwmApi dwmapi;
+    const MARGINS margins{0, 0, 0, bottom};
+    return SUCCEEDED(DwmExtendFrameIntoClientAreaDyn(dwmapi.Holder(), window, &margins));
 }

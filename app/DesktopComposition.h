@@ -1,6 +1,6 @@
 // The desktop window manager and the visual theme as the main window and the start-up probe ask about
-// them. dwmapi exists only from Windows Vista on, so it is loaded by name for each question and freed
-// again; uxtheme is imported.
+// them. dwmapi exists only from Windows Vista on, so it is loaded by name for each question (through the
+// glass subclassing's bindings) and freed again; uxtheme is imported.
 #ifndef TARNWICK_APP_DESKTOPCOMPOSITION_H
 #define TARNWICK_APP_DESKTOPCOMPOSITION_H
 

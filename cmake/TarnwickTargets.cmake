@@ -66,3 +66,28 @@ function(tarnwick_bench name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS})
 endfunction()
+
+# tarnwick_use_seams(<test> <dir> SEAMS dwmapi uxtheme ... [COPY_ONLY]): the test seams of tests/seams (our own
+# dwmapi.dll, uxtheme.dll) are copied into <dir>, the folder of the executable that the test runs, and the
+# test's Wine loads them in place of its own (wine-run.sh turns TARNWICK_TEST_SEAMS into a DLL override).
+# COPY_ONLY: only the copy; the test sets the override for the program it starts from <dir> itself.
+function(tarnwick_use_seams test dir)
+  if(NOT TARGET ${test})
+    return()
+  endif()
+  cmake_parse_arguments(S "COPY_ONLY" "" "SEAMS" ${ARGN})
+  set(copies)
+  foreach(seam ${S_SEAMS})
+    add_custom_command(OUTPUT ${dir}/${seam}.dll
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:tw_seam_${seam}> ${dir}/${seam}.dll
+      DEPENDS tw_seam_${seam})
+    list(APPEND copies ${dir}/${seam}.dll)
+  endforeach()
+  add_custom_target(${test}_seams DEPENDS ${copies})
+  add_dependencies(${test} ${test}_seams)
+  string(REPLACE ";" "," names "${S_SEAMS}")
+  if(TEST ${test} AND NOT S_COPY_ONLY)
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "TARNWICK_TEST_SEAMS=${names}")
+  endif()
+endfunction()

@@ -1,5 +1,6 @@
 // The main window in this process, run modally on the test's thread as the program runs it and driven
-// from a helper thread the way the shell, a second copy of the program and Windows drive it.
+// from a helper thread the way the shell, a second copy of the program and Windows drive it; its glass band
+// with the test seams in place of Wine's dwmapi and uxtheme.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,12 +11,17 @@
 #include "app/AppTexts.h"
 #include "app/CVelthorncascadeApp.h"
 #include "app/CVelthorncascadeDlg.h"
+#include "controls/glass/AeroProcs.h"
+#include "controls/glass/AeroSubclass.h"
+#include "controls/glass/CGdiplusSession.h"
 #include "engine/policy/PolicyManager.h"
+#include "resources/resource.h"
 #include "tests/config/TestKey.h"
 #include "tests/engine/EngineOnLaptop.h"
 #include "tests/common/MainWindowSearch.h"
 #include "tests/common/PollUntil.h"
 #include "tests/common/WindowTestSupport.h"
+#include "tests/seams/SeamClient.h"
 
 namespace {
 
@@ -87,6 +93,50 @@ std::vector<uint8_t> ReadBinary(const std::wstring& keyPath, const wchar_t* name
     ::RegCloseKey(key);
     return bytes;
 }
+
+// Descendants of the main window with and without the tag with which the glass subclassing passes a window
+// over.
+struct Tags {
+    HWND skipped;
+    int tagged = 0;
+    int untagged = 0;
+};
+
+BOOL CALLBACK CountTags(HWND child, LPARAM param)
+{
+    auto* tags = reinterpret_cast<Tags*>(param);
+    if (child == tags->skipped)
+        return TRUE;
+    if (::GetWindowLongPtrW(child, GWLP_USERDATA) == kGlassPassOverTag)
+        ++tags->tagged;
+    else
+        ++tags->untagged;
+    return TRUE;
+}
+
+WNDPROC ProcOf(HWND window)
+{
+    return reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(window, GWLP_WNDPROC));
+}
+
+// The glass band runs only with a composed desktop: the test seams stand in for Wine's dwmapi and uxtheme
+// (composition stays off until a test switches it on).
+class GlassSeams {
+public:
+    GlassSeams() { dwm.SetComposition(false); }
+    ~GlassSeams()
+    {
+        dwm.SetComposition(false);
+        uxtheme.SetBufferedPaintInitResult(S_OK);
+    }
+    GlassSeams(const GlassSeams&) = delete;
+    GlassSeams& operator=(const GlassSeams&) = delete;
+    bool Loaded() const { return dwm.Loaded() && uxtheme.Loaded(); }
+
+    CGdiplusSession gdiplus;
+    seam::Dwm dwm;
+    seam::Uxtheme uxtheme;
+};
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -344,4 +394,94 @@ TEST_F(MainWindowTest, TheEngineKnowsTheWindowWhileItRunsAndPowerSourcesChooseTh
     app.m_pPolicyManager = nullptr;
     app.m_pCpuEngine = nullptr;
     policies.reset();
+}
+
+TEST_F(MainWindowTest, TheGlassBandIsHandedToTheGlassSubclassingOnceThemesAndCompositionAreOnAndThatSucceeds)
+{
+    GlassSeams glass;
+    ASSERT_TRUE(glass.Loaded()) << "the test seams are not in place (TARNWICK_TEST_SEAMS)";
+    app.m_isVistaOrLater = 1;
+    CVelthorncascadeDlg dialog(app);
+    dialog.m_mayBeShown = 1;
+    Run(dialog, [&](HWND window) {
+        ASSERT_TRUE(WaitForVisibility(window, true));
+        HWND text = ::GetDlgItem(window, IDC_STATUS_TEXT);
+        HWND icon = ::GetDlgItem(window, IDC_STATUS_ICON);
+        ASSERT_NE(text, nullptr);
+        // A theme without composition: every descendant but the status text is tagged, nothing attached.
+        Tags tags{text};
+        ::EnumChildWindows(window, CountTags, reinterpret_cast<LPARAM>(&tags));
+        EXPECT_GT(tags.tagged, 0);
+        EXPECT_EQ(tags.untagged, 0);
+        EXPECT_NE(::GetWindowLongPtrW(text, GWLP_USERDATA), kGlassPassOverTag);
+        EXPECT_EQ(dialog.m_glassTagged, 0);
+        EXPECT_EQ(AeroStateOf(window), nullptr);
+        EXPECT_EQ(glass.dwm.ExtendFrameCount(), 0) << "no glass frame without composition";
+
+        // Composition comes on, but the subclassing fails: the frame is extended, the mark stays 0.
+        glass.uxtheme.SetBufferedPaintInitResult(E_FAIL);
+        glass.dwm.SetComposition(true);
+        ::SendMessageW(window, WM_DWMCOMPOSITIONCHANGED, 0, 0);
+        HWND extended = nullptr;
+        MARGINS margins{};
+        ASSERT_TRUE(glass.dwm.LastExtendFrame(&extended, &margins));
+        EXPECT_EQ(extended, window);
+        EXPECT_EQ(margins.cxLeftWidth, 0);
+        EXPECT_EQ(margins.cxRightWidth, 0);
+        EXPECT_EQ(margins.cyTopHeight, 0);
+        EXPECT_EQ(margins.cyBottomHeight, kStatusBandHeight);
+        EXPECT_EQ(dialog.m_glassTagged, 0);
+        EXPECT_EQ(AeroStateOf(window), nullptr);
+        EXPECT_EQ(ProcOf(text), ProcOf(icon)) << "the label keeps its own procedure";
+
+        // The next theme change tries again and succeeds; only the status text gets a glass procedure.
+        glass.uxtheme.SetBufferedPaintInitResult(S_OK);
+        EXPECT_EQ(::SendMessageW(window, WM_THEMECHANGED, 0, 0), 1);
+        EXPECT_EQ(dialog.m_glassTagged, 1);
+        const AeroSubclassState* state = AeroStateOf(window);
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(ProcOf(text), AeroStaticProc);
+        EXPECT_EQ(AeroStateOf(icon), nullptr) << "tagged";
+        EXPECT_EQ(AeroStateOf(::GetDlgItem(window, IDC_LOGO)), nullptr) << "tagged";
+        ::SendMessageW(window, WM_THEMECHANGED, 0, 0);
+        EXPECT_EQ(AeroStateOf(window), state) << "handed over once";
+
+        // The status text, shown with a help text as the status banner shows it, now paints on glass as
+        // composited text with a glow.
+        glass.uxtheme.Reset();
+        ::SendMessageW(text, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Help text on glass"));
+        ::ShowWindow(text, SW_SHOW);
+        ::RedrawWindow(text, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        Settle(window);
+        bool drawn = false;
+        for (const SeamText& t : glass.uxtheme.Texts()) {
+            if (std::wstring(t.text) == L"Help text on glass") {
+                drawn = true;
+                EXPECT_STREQ(t.themeClass, L"ControlPanelStyle");
+                EXPECT_TRUE(t.composited);
+                EXPECT_EQ(t.glowSize, 12);
+            }
+        }
+        EXPECT_TRUE(drawn);
+        ::SendMessageW(window, WM_COMMAND, ID_TRAY_EXIT, 0);
+    });
+}
+
+TEST_F(MainWindowTest, WithCompositionFromTheStartTheGlassBandIsHandedOverAtInitialisation)
+{
+    GlassSeams glass;
+    ASSERT_TRUE(glass.Loaded()) << "the test seams are not in place (TARNWICK_TEST_SEAMS)";
+    glass.dwm.SetComposition(true);
+    app.m_isVistaOrLater = 1;
+    CVelthorncascadeDlg dialog(app);
+    dialog.m_mayBeShown = 1;
+    Run(dialog, [&](HWND window) {
+        Settle(window);
+        EXPECT_EQ(dialog.m_glassTagged, 1);
+        EXPECT_NE(AeroStateOf(window), nullptr);
+        EXPECT_EQ(ProcOf(::GetDlgItem(window, IDC_STATUS_TEXT)), AeroStaticProc);
+        EXPECT_EQ(app.m_compositionEnabled, TRUE);
+        EXPECT_EQ(app.m_themeActive, 1);
+        ::SendMessageW(window, WM_COMMAND, ID_TRAY_EXIT, 0);
+    });
 }

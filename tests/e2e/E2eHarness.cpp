@@ -92,6 +92,48 @@ std::wstring ProgramPath()
     return ExecutableDirectory() + L"..\\..\\bin\\Tarnwick.exe";
 }
 
+namespace {
+
+// Wine takes the DLL overrides of a process that a Windows program starts from the registry (the
+// environment given to the new process does not reach its loader): for the time of the run, every
+// Tarnwick.exe prefers a dwmapi.dll and uxtheme.dll beside it. Only the glass copy has them there; the
+// others find Wine's own.
+constexpr wchar_t kSeamOverrideKey[] = L"Software\\Wine\\AppDefaults\\Tarnwick.exe\\DllOverrides";
+
+bool SetSeamOverride()
+{
+    HKEY key = nullptr;
+    if (::RegCreateKeyExW(HKEY_CURRENT_USER, kSeamOverrideKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return false;
+    const wchar_t order[] = L"native,builtin";
+    bool set = true;
+    for (const wchar_t* dll : {L"dwmapi", L"uxtheme"})
+        set = set && ::RegSetValueExW(key, dll, 0, REG_SZ, reinterpret_cast<const BYTE*>(order), sizeof order) ==
+                         ERROR_SUCCESS;
+    ::RegCloseKey(key);
+    return set;
+}
+
+void RemoveSeamOverride()
+{
+    ::RegDeleteKeyW(HKEY_CURRENT_USER, kSeamOverrideKey);
+}
+
+}  // namespace
+
+ProgramRun::~ProgramRun()
+{
+    child.Kill();
+    if (m_seamOverride)
+        RemoveSeamOverride();
+}
+
+std::wstring GlassProgramPath()
+{
+    return ExecutableDirectory() + L"glass\\Tarnwick.exe";
+}
+
 bool ProgramRun::Start(const ProgramOptions& options)
 {
     if (options.agreementsAccepted) {
@@ -103,6 +145,13 @@ bool ProgramRun::Start(const ProgramOptions& options)
         {L"TARNWICK_VIRTUAL_LAPTOP", options.profile},
         {L"TARNWICK_VIRTUAL_FAIL_OPENS", options.failDeviceOpens ? std::to_wstring(options.failDeviceOpens) : L""},
     };
+    if (options.glass) {
+        m_seamOverride = true;
+        if (!SetSeamOverride())
+            return false;
+        overrides.push_back({L"TARNWICK_SEAM_COMPOSITION", L"1"});
+        return child.Start(GlassProgramPath(), L"", overrides);
+    }
     return child.Start(ProgramPath(), L"", overrides);
 }
 

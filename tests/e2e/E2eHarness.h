@@ -21,8 +21,9 @@ constexpr DWORD kStartTimeoutMs = 30000;
 constexpr DWORD kExitTimeoutMs = 20000;
 constexpr DWORD kMessageTimeoutMs = 5000;
 
-// Tarnwick.exe of this build tree.
+// Tarnwick.exe of this build tree, and its copy beside the test seams.
 std::wstring ProgramPath();
+std::wstring GlassProgramPath();
 
 struct ProgramOptions {
     std::wstring profile = L"core2duo-mobile";  // TARNWICK_VIRTUAL_LAPTOP
@@ -30,12 +31,15 @@ struct ProgramOptions {
     // Both first-run documents accepted before the start (StoreAcceptedAgreements with the profile's
     // processor); false: the start meets the agreement and the notice as a new user does.
     bool agreementsAccepted = true;
+    // A copy of Tarnwick.exe beside the test seams (tests/seams), loaded in place of Wine's dwmapi and
+    // uxtheme, with the desktop composed: Wine never composes it, so only this way the glass band shows.
+    bool glass = false;
 };
 
 class ProgramRun {
 public:
     ProgramRun() = default;
-    ~ProgramRun() { child.Kill(); }
+    ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;
 
@@ -53,6 +57,9 @@ public:
     void Kill() { child.Kill(); }
 
     ChildProcess child;
+
+private:
+    bool m_seamOverride = false;
 };
 
 // The Windows version that Wine reports to Tarnwick.exe (the prefix's per-application setting, e.g.

@@ -179,6 +179,42 @@ TEST_F(ProgramStart, BeforeVistaTheStartWaitsItsStoredDelayAndLeavesTheRunValueA
     DeleteRunValue();
 }
 
+TEST_F(ProgramStart, WithACompositedDesktopTheStatusBandIsGlassAndItsTextGlows)
+{
+    ProgramOptions options;
+    options.glass = true;
+    HWND window = StartShown(first, options);
+    ASSERT_NE(window, nullptr);
+    HWND status = ::GetDlgItem(window, IDC_STATUS_TEXT);
+    ASSERT_NE(status, nullptr);
+    // A help text in the status band, as the profile editors show theirs.
+    ASSERT_TRUE(Send(status, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Changes take effect at once.")));
+    ::ShowWindowAsync(status, SW_SHOW);
+    ::RedrawWindow(status, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
+    Settle(window);
+
+    RECT client{};
+    ::GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ::ClientToScreen(window, &origin);
+    EXPECT_EQ(ScreenPixel(origin.x + 4, origin.y + client.bottom - 4), RGB(0, 0, 0))
+        << "the band is black, where the glass shows through";
+    EXPECT_EQ(ScreenPixel(origin.x + client.right / 2, origin.y + client.bottom / 2), RGB(255, 255, 255))
+        << "the sheet's area stays white";
+    // The text is drawn as composited text with a light glow around dark letters.
+    RECT text{};
+    ::GetWindowRect(status, &text);
+    int glow = 0;
+    for (LONG y = text.top; y < text.bottom; y += 2)
+        for (LONG x = text.left; x < text.left + 200; x += 2)
+            glow += GetRValue(ScreenPixel(x, y)) > 100;
+    EXPECT_GT(glow, 50);
+    const std::string shot = SaveScreenshot("main-window-glass");
+    EXPECT_FALSE(shot.empty()) << "screenshot saved";
+    std::printf("screenshot: %s\n", shot.c_str());
+    ExitCleanly(first, window);
+}
+
 TEST_F(ProgramStart, ASecondStartShowsTheFirstOneAndEnds)
 {
     HWND window = StartShown(first);

@@ -1,0 +1,2 @@
+#include "tests/seams/ForwardThunks.h"
+#include "tests/seams/dwmapi/DwmapiForwards.inc"
