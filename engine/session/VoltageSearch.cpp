@@ -416,10 +416,9 @@ WaitOutcome CVoltageSearch::TestOnce(size_t index, VoltageTestEntry& e, int r)
     const bool started = held && m.stress.Start(m.engine.CoreCount(), minutes);
     m_storedTestNumber = m_counter;
     ++m_counter;
-    const uint64_t testStart = m.waits.NowMs();
     m.log.Notify(kUiTestBegins, static_cast<int>(index), m_counter, vid.volts);
 
-    WaitOutcome result = AwaitResult(scale, testStart, static_cast<uint64_t>(minutes) * 60000u, started);
+    WaitOutcome result = AwaitResult(scale, static_cast<uint64_t>(minutes) * 60000u, started);
     // A fail report that arrives just after a pass still makes the test a failure.
     if (result == WaitOutcome::Passed && m.waits.WaitFail(ScaledMs(kFailGraceMs, scale)))
         result = WaitOutcome::Failed;
@@ -448,7 +447,7 @@ WaitOutcome CVoltageSearch::SettleAt(int vid, int fid, uint32_t scale)
     }
 }
 
-WaitOutcome CVoltageSearch::AwaitResult(uint32_t scale, uint64_t testStartMs, uint64_t durationMs, bool started)
+WaitOutcome CVoltageSearch::AwaitResult(uint32_t scale, uint64_t durationMs, bool started)
 {
     if (!started)
         return WaitOutcome::Failed;
@@ -461,10 +460,10 @@ WaitOutcome CVoltageSearch::AwaitResult(uint32_t scale, uint64_t testStartMs, ui
         const WaitOutcome w = m.waits.WaitAny(ScaledMs(kWaitSliceMs, scale));
         if (w != WaitOutcome::TimedOut)
             return w;
-        if (m.waits.NowMs() - testStartMs <= duration)
-            continue;
+        if (m.runner.RunningMs() > duration)
+            return WaitOutcome::Passed;  // every worker ran the whole time and none reported a fail
         if (m.runner.IsActive())
-            return WaitOutcome::Passed;  // the whole time ran with the stress test running and no fail
+            continue;  // still running, or its workers have not all begun yet
         // The stress test is gone: only a report it left behind can tell what happened.
         const WaitOutcome last = m.waits.WaitAny(0);
         return last == WaitOutcome::TimedOut ? WaitOutcome::Failed : last;

@@ -4,8 +4,9 @@
 // log texts and the notifications, and the rules that decide whether a test passed. The session's worker
 // runs it over the real engine, guard, stress test and events; tests run it over fakes.
 //
-// What counts as a pass: a pass report of the stress test, or the test's full time run out while the
-// stress test that was started still runs, with no fail report before, during the grace wait or after
+// What counts as a pass: a pass report of the stress test, or the test's full time run by every worker of
+// the stress test that was started, counted from when the last of them began (a launch that starts late
+// on a busy machine has tested nothing yet), with no fail report before, during the grace wait or after
 // the stress test has stopped. A stress test that could not be started, one that ended without a report,
 // and a processor that never took the state under test count as failed, never as passed.
 #ifndef TARNWICK_ENGINE_SESSION_VOLTAGESEARCH_H
@@ -94,6 +95,9 @@ public:
     virtual bool Start(int workers, int minutes) = 0;
     // True while a started stress test still has workers.
     virtual bool IsActive() = 0;
+    // How long every worker of the started stress test has been running, from when the last of them began
+    // (0 until then and after a stop).
+    virtual uint64_t RunningMs() = 0;
     // Stops the stress test's workers and returns when they have ended (at once when none run).
     virtual void StopAndWait() = 0;
 };
@@ -245,7 +249,7 @@ private:
     bool CloseEntry(size_t index, VoltageTestEntry& e, int firstTested);
     RunEnd StopEnd() const { return m_error ? RunEnd::Error : RunEnd::Stopped; }
     WaitOutcome TestOnce(size_t index, VoltageTestEntry& e, int r);
-    WaitOutcome AwaitResult(uint32_t scale, uint64_t testStartMs, uint64_t durationMs, bool started);
+    WaitOutcome AwaitResult(uint32_t scale, uint64_t durationMs, bool started);
     WaitOutcome SettleAt(int vid, int fid, uint32_t scale);
     bool AllDone() const;
     float Volts(const VoltageTestEntry& e, int index) const;

@@ -119,6 +119,7 @@ public:
                                &CVoltageTestSession::OnStressResult, &s) == 0;
     }
     bool IsActive() override { return g_stressWorkersActive.load() != 0; }
+    uint64_t RunningMs() override { return StressTestRunningMs(); }
     void StopAndWait() override { ::StopStressTest(false); }
 
     // ---- IResumeRecordSink

@@ -1,5 +1,6 @@
 #include "engine/stress/StressLaunch.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -23,6 +24,12 @@ int g_pending = 0;          // registered launches that have not finished
 bool g_running = false;     // a launcher is past its start and may have workers
 
 std::mutex g_launchLock;    // held by a launcher from its start to its end
+
+// The workers of the running pass of launch g_begunSerial: how many have begun, and when the last did.
+uint32_t g_begunSerial = 0;
+uint32_t g_begun = 0;
+bool g_allBegun = false;
+std::chrono::steady_clock::time_point g_allBegunAt;
 
 void* DefaultAllocate(size_t bytes) { return std::malloc(bytes); }
 
@@ -184,6 +191,9 @@ DWORD WINAPI StressLauncherThread(LPVOID argument) {
                 break;  // stopped before it began: no workers, no report
             }
             g_running = true;
+            g_begunSerial = serial;
+            g_begun = 0;
+            g_allBegun = false;
             g_stressWorkersActive.store(record->workerCount > 0 ? static_cast<int>(record->workerCount) : 1);
             g_stressWorkersStopping.store(0);
         }
@@ -198,6 +208,13 @@ DWORD WINAPI StressLauncherThread(LPVOID argument) {
 }
 
 void DispatchStressWorker(StressLaunchRecord* record) {
+    {
+        std::lock_guard<std::mutex> lock(g_stateLock);
+        if (record->launchSerial == g_begunSerial && !g_allBegun && ++g_begun >= record->workerCount) {
+            g_allBegun = true;
+            g_allBegunAt = std::chrono::steady_clock::now();
+        }
+    }
     if (g_stressLaunchType.load() == kStressLaunchTorture) {
         record->result = g_seams.torture(record->memoryMb, record->workerNumber, record->minutes, record->workerCount,
                                          record->minFftK, record->maxFftK, record->callback, record->context);
@@ -227,6 +244,16 @@ void StopStressTest(bool dispatchMessages) {
         }
         Sleep(50);
     }
+}
+
+uint64_t StressTestRunningMs() {
+    std::lock_guard<std::mutex> lock(g_stateLock);
+    if (g_stressWorkersActive.load() == 0 || !g_allBegun || g_begunSerial != g_lastSerial ||
+        g_begunSerial <= g_stopSerial) {
+        return 0;
+    }
+    const auto ran = std::chrono::steady_clock::now() - g_allBegunAt;
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(ran).count());
 }
 
 void SetStressLaunchSeams(const StressLaunchSeams& seams) {

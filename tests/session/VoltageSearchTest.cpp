@@ -170,6 +170,20 @@ TEST(VoltageSearch, ATestRunningItsFullTimePassesOnlyAfterTheWholeTime)
     EXPECT_EQ(2, w.lastWorkers) << "one stress worker per core";
 }
 
+// A launch whose workers begin late (a busy machine) has tested nothing until then: its whole time counts
+// from when the last worker began, not from the request.
+TEST(VoltageSearch, StressTestWhoseWorkersBeginLateRunsItsWholeTimeAfterThey)
+{
+    VoltageSearchWorld w(1, 4);
+    w.entries = {MakeEntry(0, 0)};
+    w.script[1] = Stress::RunsToTime;
+    w.settings.minutesPerVoltage = 2;
+    w.lateBeginMs = 150000;
+    w.Run();
+    EXPECT_EQ(32000u + 150000u + 123000u + 200u, w.now);
+    EXPECT_EQ(0, w.entries[0].stableVidIndex);
+}
+
 TEST(VoltageSearch, TheTimeScaleShortensCoolDownSettleAndTest)
 {
     VoltageSearchWorld w(1, 4);

@@ -167,6 +167,7 @@ public:
         if (s == Stress::StartFails)
             return false;
         current = s;
+        startedAt = now;
         active = s != Stress::EndsSilently;
         reported = false;
         failPending = false;
@@ -175,6 +176,12 @@ public:
         return true;
     }
     bool IsActive() override { return active; }
+    uint64_t RunningMs() override
+    {
+        if (!active || now < startedAt + lateBeginMs)
+            return 0;
+        return now - startedAt - lateBeginMs;
+    }
     void StopAndWait() override
     {
         ++stressStops;
@@ -250,6 +257,8 @@ public:
     int lastMinutes = 0;
     uint32_t scale = 1;
     uint64_t now = 0;
+    uint64_t startedAt = 0;
+    uint64_t lateBeginMs = 0;  // the workers of every stress test begin this long after its start
     int pauses = 0;
     std::vector<uint32_t> pauseLengths;
 
