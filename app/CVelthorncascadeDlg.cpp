@@ -121,9 +121,10 @@ BOOL CVelthorncascadeDlg::OnInitDialog()
     m_sheetArea.top = logoRect.bottom;
     m_sheetArea.bottom -= kStatusBandHeight;
 
-    UpdateThemeAndGlass();
     // Its Overview page applies the loaded profile and may switch CPU management on right here.
     CreateMainSheet();
+    // After the sheet, so that the glass tagging reaches the sheet and its first page too.
+    UpdateThemeAndGlass();
 
     RefreshStatusLabels();
     m_app.UpdateStatusDisplay();
