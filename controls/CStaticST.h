@@ -24,6 +24,7 @@ public:
     int SetIcon(HICON icon);
 
     BOOL PreTranslateMessage(MSG* msg) override;
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
     virtual void DrawBackground(CDC* dc, CRect* rect);
     virtual void DrawBorder(CDC* dc, CRect* rect);
 

@@ -59,4 +59,46 @@
 #define IDS_ENABLE_THROTTLING 226
 #define IDS_DISABLE_THROTTLING 227
 
+// ---- The voltage test dialog, the stop dialog and the voltage optimization wizard
+#define IDI_FINISHED 138        // the wizard's finish page
+#define IDI_WIZARD 159          // the wizards' window icon
+#define IDI_VOLTAGE 164         // the voltage tests' header
+
+// Voltage test dialog (dialog 151)
+#define IDD_VOLTAGE_TEST 151
+#define IDC_VTEST_TITLE 1012
+#define IDC_VTEST_HEADER_ICON 1013
+#define IDC_VTEST_WARNING 1014
+#define IDC_VTEST_ELAPSED_LABEL 1015
+#define IDC_VTEST_PROGRESS_LABEL 1016
+#define IDC_VTEST_TESTING_LABEL 1017
+#define IDC_VTEST_RESULT_LABEL 1018
+#define IDC_VTEST_ELAPSED 1019
+#define IDC_VTEST_WARNING_ICON 1020
+#define IDC_VTEST_LOWER_PART 1035     // invisible: the dialog is cut off at its top until the first test
+#define IDC_VTEST_TEMPERATURE_LABEL 1089
+#define IDC_VTEST_STATE 1090
+#define IDC_VTEST_START 1091
+#define IDC_VTEST_BOTTOM 1092         // invisible: the dialog's bottom once enlarged
+#define IDC_VTEST_GRAPH 1093          // the temperature graph's place
+#define IDC_VTEST_RESULT 1094
+#define IDC_VTEST_DURATION 1095
+#define IDC_VTEST_PROGRESS 1096
+#define IDC_VTEST_RANGE 1097
+
+// Stop dialog (dialog 170)
+#define IDD_STOP_DIALOG 170
+#define IDC_STOP_TEXT 1125
+
+// Strings of the voltage tests
+#define IDS_SHORT_TEST 107
+#define IDS_STANDARD_TEST 108
+#define IDS_LONG_TEST 109
+#define IDS_ULTRA_SAFE_TEST 110
+#define IDS_TEST_FAILED 111
+#define IDS_TEST_PASSED 112
+#define IDS_VOLTAGE_TEST_TITLE 195
+#define IDS_OVERHEAT 224
+#define IDS_OVERHEAT_CAPTION 225
+
 #endif

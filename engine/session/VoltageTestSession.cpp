@@ -277,6 +277,7 @@ CVoltageTestSession::~CVoltageTestSession()
 
 void CVoltageTestSession::SetPowerSchemeGuard(CPowerSchemeGuard* guard) { m_pGuard = guard; }
 void CVoltageTestSession::SetTimeScaleWord(const uint32_t* word) { m_timeScaleWord.store(word); }
+uint32_t CVoltageTestSession::TimeScale() const { return m_plumbing->TimeScale(); }
 void CVoltageTestSession::SetStopDialog(IStopDialog* dialog) { m_stopDialog = dialog; }
 void CVoltageTestSession::SetUiCallback(SessionUiCallback callback, void* context)
 {
@@ -400,6 +401,10 @@ bool CVoltageTestSession::Stop(HWND parent)
             m_stopDialog->Close();
         EnableWindow(parent, TRUE);
     }
+    // A resumed run that has ended is over: a later run in this process is a fresh one (the wizard shows
+    // its intro page again and the log starts afresh). Not before the resumed run has been started.
+    if (ended && !m_resumePending.load())
+        m_resume = 0;
     // A worker that has not ended still holds the processor at a test state: management comes back now.
     RestoreOnce();
     if (m_pConfig != nullptr)
