@@ -8,6 +8,8 @@
 #include "app/DesktopComposition.h"
 #include "app/SingleInstance.h"
 #include "app/StartupRules.h"
+#include "app/sheet/MainPropertySheet.h"
+#include "app/sheet/OverviewStatus.h"
 #include "controls/COurVisualManager.h"
 #include "engine/machine/AcpiWmi.h"
 #include "engine/core/CpuEngine.h"
@@ -214,13 +216,30 @@ void CVelthorncascadeApp::ProbeThemeAndComposition()
 
 void CVelthorncascadeApp::UpdateStatusDisplay()
 {
-    // The Overview page's status lines and button captions are refreshed here once the main window hosts
-    // the main property sheet.
+    CVelthorncascadeDlg* dialog = MainDialog();
+    if (dialog == nullptr || dialog->m_pSheet == nullptr || m_pCpuEngine == nullptr)
+        return;
+    CStartPropertyPage& overview = dialog->m_pSheet->OverviewPage();
+    if (overview.m_hWnd == nullptr)
+        return;
+    OverviewStatusInputs inputs;
+    inputs.governorOn = m_pCpuEngine->IsGovernorOn() == 1;
+    inputs.throttlingOn = m_pCpuEngine->m_throttlingOn == 1;
+    inputs.undervolted = AnyStateUndervolted(m_pCpuEngine->m_pStates, m_pCpuEngine->m_defaultPStates);
+    if (m_pPolicyManager != nullptr) {
+        inputs.perAppEnabled = m_pPolicyManager->m_perAppEnabled == 1;
+        // The list is changed on this thread only; its lock keeps the monitor's reads consistent.
+        EnterCriticalSection(m_pPolicyManager->Lock());
+        inputs.applicationCount = m_pPolicyManager->m_applications.size();
+        LeaveCriticalSection(m_pPolicyManager->Lock());
+    }
+    overview.ShowStatus(DescribeOverviewStatus(inputs));
 }
 
 void CVelthorncascadeApp::RefreshProfilePages()
 {
-    // The main property sheet refreshes its five profile pages here once the main window hosts it.
+    // Each of the five profile pages refreshes its P-state, throttle and policy lists here; they come with
+    // the profile pages.
 }
 
 void CVelthorncascadeApp::StartPowerSchemeGuard()

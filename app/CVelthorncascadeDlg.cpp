@@ -8,6 +8,7 @@
 #include "app/CVelthorncascadeApp.h"
 #include "app/DesktopComposition.h"
 #include "app/StartupRules.h"
+#include "app/sheet/MainPropertySheet.h"
 #include "engine/core/CpuEngine.h"
 #include "engine/policy/PolicyManager.h"
 #include "resources/resource.h"
@@ -76,9 +77,7 @@ CVelthorncascadeDlg::CVelthorncascadeDlg(CVelthorncascadeApp& app, CWnd* parent)
 
 CVelthorncascadeDlg::~CVelthorncascadeDlg()
 {
-    // The main property sheet is deleted here once the main window hosts it.
-    if (m_logoBitmap != nullptr)
-        ::DeleteObject(m_logoBitmap);
+    delete m_pSheet;
 }
 
 void CVelthorncascadeDlg::DoDataExchange(CDataExchange* exchange)
@@ -115,17 +114,15 @@ BOOL CVelthorncascadeDlg::OnInitDialog()
     m_logo.GetWindowRect(&logoRect);
     ScreenToClient(&logoRect);
     m_logo.ModifyStyle(0, WS_VISIBLE | SS_BITMAP);
-    m_logoBitmap = ::LoadBitmapW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDB_LOGO));
-    m_logo.SetBitmap(m_logoBitmap);
+    m_logo.SetBitmap(m_logo.LogoBitmap());
 
     GetClientRect(&m_sheetArea);
     m_sheetArea.top = logoRect.bottom;
     m_sheetArea.bottom -= kStatusBandHeight;
 
     UpdateThemeAndGlass();
-
-    // The main property sheet is created here, as a child (WS_CHILD | WS_TABSTOP | DS_CONTROL) placed on
-    // m_sheetArea; its Overview page applies the loaded profile and may switch CPU management on.
+    // Its Overview page applies the loaded profile and may switch CPU management on right here.
+    CreateMainSheet();
 
     RefreshStatusLabels();
     m_app.UpdateStatusDisplay();
@@ -137,6 +134,18 @@ BOOL CVelthorncascadeDlg::OnInitDialog()
     if (m_app.m_pCpuEngine != nullptr)
         m_app.m_pCpuEngine->m_hNotifyWnd = m_hWnd;
     return TRUE;
+}
+
+void CVelthorncascadeDlg::CreateMainSheet()
+{
+    m_pSheet = new MainPropertySheet();
+    if (!m_pSheet->Create(this, WS_CHILD | WS_TABSTOP | DS_CONTROL)) {
+        delete m_pSheet;
+        m_pSheet = nullptr;
+        return;
+    }
+    m_pSheet->MoveWindow(&m_sheetArea);
+    m_pSheet->ShowWindow(SW_SHOW);
 }
 
 LRESULT CVelthorncascadeDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
@@ -405,7 +414,8 @@ void CVelthorncascadeDlg::UpdateThemeAndGlass()
     }
     RefreshStatusLabels();
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    // The main property sheet refreshes its Custom page here, once the main window hosts it.
+    if (m_pSheet != nullptr && m_pSheet->m_hWnd != nullptr)
+        m_pSheet->RefreshCustomPage();
 }
 
 void CVelthorncascadeDlg::TagChildrenForGlass()

@@ -9,10 +9,12 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "controls/CBackgroundLogo.h"
 #include "controls/CStaticST.h"
 #include "platform/afx/afx.h"
 
 class CVelthorncascadeApp;
+class MainPropertySheet;
 
 // The icon's callback message (also sent by a second copy of the program) and the icon's id.
 constexpr UINT WM_TRAYICON = WM_USER + 2;
@@ -73,7 +75,9 @@ public:
     int m_glassTagged = 0;
     HICON m_hIcon = nullptr;
     CMFCVisualManager* m_pVisualManager = nullptr;
-    CStatic m_logo;
+    // The main property sheet, made in OnInitDialog; deleted with this object.
+    MainPropertySheet* m_pSheet = nullptr;
+    CBackgroundLogo m_logo;
     CStaticST m_statusText;
     CStaticST m_statusIcon;
     // Where the main property sheet goes: the client area between the logo band and the status band.
@@ -93,8 +97,9 @@ private:
     void RefreshStatusLabels();
     void CloseSessionForLogOff();
 
+    void CreateMainSheet();
+
     CVelthorncascadeApp& m_app;
-    HBITMAP m_logoBitmap = nullptr;
     bool m_sessionClosed = false;
 };
 

@@ -7,6 +7,9 @@
 #define IDI_TARNWICK 128        // the program's icon: window, notification area
 #define IDI_TASK_WARNING 139        // the question dialog's warning
 #define IDI_STATUS 145          // the main window's status banner
+#define IDI_POWER_MONITOR 154   // the Overview page's power monitor row
+#define IDI_CONFIGURE 156       // the Overview page's manual configuration row
+#define IDI_RESTORE 186         // the Overview page's restore-defaults row
 
 // Bitmaps
 #define IDB_LOGO 130            // the logo band of the main window
@@ -18,6 +21,33 @@
 #define IDC_LOGO 1002
 #define IDC_STATUS_ICON 1014
 #define IDC_STATUS_TEXT 1072
+
+// Overview page of the main property sheet (dialog 129)
+#define IDD_OVERVIEW 129
+#define IDC_OVERVIEW_STATUS 1004
+#define IDC_OVERVIEW_HEADER_BOTTOM 1005
+#define IDC_RUN_VOLTAGE_WIZARD 1054
+#define IDC_SWITCH_MANAGEMENT 1055
+#define IDC_SWITCH_THROTTLING 1056
+#define IDC_EDIT_PER_APP 1057
+#define IDC_LAUNCH_POWER_MONITOR 1087
+#define IDC_POWER_MONITOR_ICON 1088
+#define IDC_RUN_POWER_WIZARD 1089
+#define IDC_CONFIGURE_PROFILES 1091
+#define IDC_CONFIGURE_ICON 1092
+#define IDC_RESTORE_DEFAULTS 1093
+#define IDC_RESTORE_ICON 1094
+#define IDC_PER_APP_VALUE 1131
+#define IDC_THROTTLING_VALUE 1132
+#define IDC_MANAGEMENT_VALUE 1133
+#define IDC_UNDERVOLT_VALUE 1134
+#define IDC_POWER_MONITOR_TEXT 1136
+#define IDC_CONFIGURE_TEXT 1138
+#define IDC_RESTORE_TEXT 1139
+#define IDC_MANAGEMENT_LABEL 1140
+#define IDC_UNDERVOLT_LABEL 1141
+#define IDC_THROTTLING_LABEL 1142
+#define IDC_PER_APP_LABEL 1143
 
 // Task dialog of the questions (dialog 165)
 #define IDD_TASKDIALOG 165
@@ -47,6 +77,8 @@
 #define IDS_CONFIG_LOAD_ERROR 186
 #define IDS_OTHER_CPU 187
 #define IDS_CONFIG_CORRUPTED 188
+#define IDS_MANAGING 198
+#define IDS_NOT_MANAGING 199
 #define IDS_TRAY_TIP 202
 #define IDS_VOLTAGE_TEST_CORRUPTED 203
 #define IDS_VOLTAGE_CRASH_CONTENT 204

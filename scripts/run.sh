@@ -4,7 +4,8 @@
 #
 # With a display (DISPLAY set) the program runs there until you end it (its notification-area menu's Exit).
 # Without one it runs under Xvfb: once the main window is shown a screenshot is saved and its path printed,
-# then the program is ended in order and every process of the run is stopped.
+# the main window alone is cut out of it into docs/main-window.png (the README's picture), then the program
+# is ended in order and every process of the run is stopped.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 bash "$here/setup.sh"
@@ -46,6 +47,11 @@ mkdir -p "$TARNWICK_BUILD_ROOT/screenshots"
 shot="$TARNWICK_BUILD_ROOT/screenshots/tarnwick-main-window.png"
 xwd -root -silent | convert xwd:- "png:$shot"
 echo "run: screenshot of the main window: $shot"
+if place=$($WINE "$bin/MainWindowCtl.exe" rect 10 | tr -d '\r'); then
+  read -r x y w h <<<"$place"
+  convert "$shot" -crop "${w}x${h}+${x}+${y}" +repage "png:$TARNWICK_ROOT/docs/main-window.png"
+  echo "run: the main window alone: $TARNWICK_ROOT/docs/main-window.png"
+fi
 $WINE "$bin/MainWindowCtl.exe" exit 30
 set +e
 wait "$program"

@@ -3,6 +3,7 @@
 // prefix while the program runs:
 //
 //   MainWindowCtl wait-shown <seconds>   until the main window is visible and painted; 1 on time-out
+//   MainWindowCtl rect <seconds>         prints the main window's place on the screen: "x y width height"
 //   MainWindowCtl exit <seconds>         the notification-area menu's Exit; waits until the window is gone
 #include <windows.h>
 
@@ -47,6 +48,18 @@ int WaitShown(ULONGLONG deadline)
     }
 }
 
+int PrintRect()
+{
+    HWND window = MainWindow();
+    RECT rect{};
+    if (window == nullptr || !::GetWindowRect(window, &rect)) {
+        std::fprintf(stderr, "MainWindowCtl: no main window\n");
+        return 1;
+    }
+    std::printf("%ld %ld %ld %ld\n", rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    return 0;
+}
+
 int Exit(ULONGLONG deadline)
 {
     HWND window = MainWindow();
@@ -70,14 +83,16 @@ int Exit(ULONGLONG deadline)
 int wmain(int argc, wchar_t** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: MainWindowCtl wait-shown|exit <seconds>\n");
+        std::fprintf(stderr, "usage: MainWindowCtl wait-shown|rect|exit <seconds>\n");
         return 2;
     }
     const ULONGLONG deadline = ::GetTickCount64() + 1000ull * wcstoul(argv[2], nullptr, 10);
     if (std::wcscmp(argv[1], L"wait-shown") == 0)
         return WaitShown(deadline);
+    if (std::wcscmp(argv[1], L"rect") == 0)
+        return PrintRect();
     if (std::wcscmp(argv[1], L"exit") == 0)
         return Exit(deadline);
-    std::fprintf(stderr, "usage: MainWindowCtl wait-shown|exit <seconds>\n");
+    std::fprintf(stderr, "usage: MainWindowCtl wait-shown|rect|exit <seconds>\n");
     return 2;
 }

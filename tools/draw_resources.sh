@@ -39,6 +39,41 @@ for s in 16 32 48; do
 done
 convert "$tmp/warn16.png" "$tmp/warn32.png" "$tmp/warn48.png" "$out/Warning.ico"
 
+# Icon 154, the Overview's power monitor row: a dark screen with a green load line and a blue bar.
+for s in 16 32 48; do
+  convert -size ${s}x${s} xc:none -fill '#20324a' -stroke '#5f7594' -strokewidth 1 \
+    -draw "roundrectangle 1,$((s/8)) $((s-2)),$((s-2-s/8)) $((s/10+1)),$((s/10+1))" \
+    -stroke '#46d35a' -strokewidth $((s/16+1)) -fill none \
+    -draw "polyline $((s/6)),$((s*5/8)) $((s*3/8)),$((s*3/8)) $((s/2)),$((s*9/16)) $((s*5/8)),$((s/4)) $((s*5/6)),$((s*7/16))" \
+    PNG32:"$tmp/monitor$s.png"
+done
+convert "$tmp/monitor16.png" "$tmp/monitor32.png" "$tmp/monitor48.png" "$out/PowerMonitor.ico"
+
+# Icon 156, the manual configuration row: three sliders with blue knobs.
+for s in 16 32 48; do
+  k=$((s/8+1))
+  convert -size ${s}x${s} xc:none -stroke '#7a7a7a' -strokewidth $((s/16+1)) \
+    -draw "line $((s/4)),$((s/8)) $((s/4)),$((s-1-s/8))" -draw "line $((s/2)),$((s/8)) $((s/2)),$((s-1-s/8))" \
+    -draw "line $((s*3/4)),$((s/8)) $((s*3/4)),$((s-1-s/8))" \
+    -stroke '#173d85' -strokewidth 1 -fill '#3f7fe0' \
+    -draw "rectangle $((s/4-k)),$((s*5/8-k/2)) $((s/4+k)),$((s*5/8+k/2))" \
+    -draw "rectangle $((s/2-k)),$((s*5/16-k/2)) $((s/2+k)),$((s*5/16+k/2))" \
+    -draw "rectangle $((s*3/4-k)),$((s*3/4-k/2)) $((s*3/4+k)),$((s*3/4+k/2))" \
+    PNG32:"$tmp/configure$s.png"
+done
+convert "$tmp/configure16.png" "$tmp/configure32.png" "$tmp/configure48.png" "$out/Configure.ico"
+
+# Icon 186, the restore-defaults row: an orange arrow turning back on itself.
+for s in 16 32 48; do
+  r=$((s*3/8)); c=$((s/2))
+  convert -size ${s}x${s} xc:none -stroke '#d9731a' -strokewidth $((s/8+1)) -fill none \
+    -draw "arc $((c-r)),$((c-r)) $((c+r)),$((c+r)) 200,500" \
+    -stroke none -fill '#d9731a' \
+    -draw "polygon $((c-r-s/6)),$((c-s/16)) $((c-r+s/6)),$((c-s/16)) $((c-r)),$((c+s/5))" \
+    PNG32:"$tmp/restore$s.png"
+done
+convert "$tmp/restore16.png" "$tmp/restore32.png" "$tmp/restore48.png" "$out/Restore.ico"
+
 # Bitmap 130, the logo band across the top of the main window (491 × 48 dialog units).
 convert -size 740x78 gradient:'#1d3f7a'-'#3f86d8' -rotate 0 \
   \( -size 740x78 gradient:'#1d3f7a'-'#4a90e2' -rotate 90 -resize 740x78! \) -compose over -composite \

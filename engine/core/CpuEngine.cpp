@@ -10,6 +10,7 @@
 #include "engine/cpu/EngineTexts.h"
 #include "engine/core/FatalError.h"
 #include "engine/machine/Machine.h"
+#include "platform/wait/SentMessageWait.h"
 
 namespace {
 
@@ -27,19 +28,6 @@ LARGE_INTEGER DueInMs(LONG ms)
     LARGE_INTEGER due;
     due.QuadPart = ms > 0 ? -static_cast<LONGLONG>(ms) * 10000 : -1;
     return due;
-}
-
-// Waits for a thread to end while letting messages sent to this thread's windows through: a worker or the
-// power-source thread may be inside SendMessageW to a window of the thread that waits here.
-void WaitForThreadEnd(HANDLE thread)
-{
-    for (;;) {
-        const DWORD r = MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE);
-        if (r != WAIT_OBJECT_0 + 1)
-            return;
-        MSG msg;
-        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
 }
 
 }  // namespace
@@ -131,12 +119,13 @@ CCpuEngine::~CCpuEngine()
         if (m_hCoreStop[c] != nullptr)
             SetEvent(m_hCoreStop[c]);
     if (m_hPowerThread != nullptr) {
-        WaitForThreadEnd(m_hPowerThread);
+        // A worker or the power-source thread may be inside SendMessageW to a window of this thread.
+        WaitDispatchingSentMessages(m_hPowerThread, INFINITE);
         CloseHandle(m_hPowerThread);
     }
     for (unsigned c = 0; c < kMaxCores; ++c) {
         if (m_hCoreThread[c] != nullptr) {
-            WaitForThreadEnd(m_hCoreThread[c]);
+            WaitDispatchingSentMessages(m_hCoreThread[c], INFINITE);
             CloseHandle(m_hCoreThread[c]);
         }
     }

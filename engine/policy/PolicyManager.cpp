@@ -9,7 +9,7 @@
 #include "engine/core/CpuManagementSettings.h"
 #include "engine/machine/Machine.h"
 #include "engine/policy/ProcessSnapshot.h"
-#include "engine/core/SentMessageWait.h"
+#include "platform/wait/SentMessageWait.h"
 
 namespace {
 

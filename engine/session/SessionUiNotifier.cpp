@@ -1,6 +1,6 @@
 #include "engine/session/SessionUiNotifier.h"
 
-#include "engine/core/SentMessageWait.h"
+#include "platform/wait/SentMessageWait.h"
 
 namespace {
 

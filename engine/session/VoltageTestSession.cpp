@@ -9,7 +9,7 @@
 #include "engine/cpu/CpuCodes.h"
 #include "engine/core/CpuEngine.h"
 #include "engine/config/PowerSchemeGuard.h"
-#include "engine/core/SentMessageWait.h"
+#include "platform/wait/SentMessageWait.h"
 #include "engine/stress/StressLaunch.h"
 #include "engine/session/VoltageLogTexts.h"
 #include "platform/stress/StressWords.h"

@@ -73,6 +73,8 @@ INT_PTR CDialog::DoModal()
     if (!dialogTemplate)
         return -1;
 
+    // The run begins before the window exists: what OnInitDialog makes belongs to this run.
+    AfxModalRunScope run;
     HWND owner = GetSafeOwner(m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr);
     bool ownerDisabled = false;
     if (owner && ::IsWindowEnabled(owner)) {
@@ -82,12 +84,12 @@ INT_PTR CDialog::DoModal()
 
     m_nModalResult = -1;
     m_endedBeforeLoop = false;
-    m_nFlags |= WF_CONTINUEMODAL;
+    m_nFlags |= WF_CONTINUEMODAL | WF_MODALRUN;
     BOOL created = CreateFromTemplate(dialogTemplate, owner);
     UnlockTemplate(resource);
     if (created && (m_nFlags & WF_CONTINUEMODAL))
         RunModalLoop(MLF_SHOWONIDLE);
-    m_nFlags &= ~WF_CONTINUEMODAL;
+    m_nFlags &= ~(WF_CONTINUEMODAL | WF_MODALRUN);
 
     if (m_hWnd)
         ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,

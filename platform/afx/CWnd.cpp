@@ -1,5 +1,6 @@
 #include "platform/afx/CWnd.h"
 
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
@@ -111,12 +112,39 @@ bool AfxUnhookWindowCreate()
     return bound;
 }
 
+int AfxModalDepth()
+{
+    return t_modalDepth;
+}
+
+AfxModalRunScope::AfxModalRunScope() : m_depth(++t_modalDepth) {}
+
+AfxModalRunScope::~AfxModalRunScope()
+{
+    --t_modalDepth;
+}
+
+namespace {
+
+void DeleteTempObjectsFrom(int depth)
+{
+    TempObjects<CWnd, HWND>::Clear(depth);
+    TempObjects<CDC, HDC>::Clear(depth);
+    TempObjects<CGdiObject, HGDIOBJ>::Clear(depth);
+    TempObjects<CMenu, HMENU>::Clear(depth);
+}
+
+}  // namespace
+
 void AfxDeleteTempObjects()
 {
-    TempObjects<CWnd, HWND>::Clear();
-    TempObjects<CDC, HDC>::Clear();
-    TempObjects<CGdiObject, HGDIOBJ>::Clear();
-    TempObjects<CMenu, HMENU>::Clear();
+    DeleteTempObjectsFrom(0);
+}
+
+size_t AfxTempObjectCount()
+{
+    return TempObjects<CWnd, HWND>::Count() + TempObjects<CDC, HDC>::Count() +
+           TempObjects<CGdiObject, HGDIOBJ>::Count() + TempObjects<CMenu, HMENU>::Count();
 }
 
 LRESULT CALLBACK AfxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -257,13 +285,32 @@ HWND CWnd::UnsubclassWindow()
     return Detach();
 }
 
+BOOL CWnd::PreCreateWindow(CREATESTRUCTW&)
+{
+    return TRUE;
+}
+
 BOOL CWnd::CreateEx(DWORD exStyle, const wchar_t* className, const wchar_t* windowName, DWORD style,
                     const RECT& rect, CWnd* parent, UINT id, void* param)
 {
+    CREATESTRUCTW cs{};
+    cs.dwExStyle = exStyle;
+    cs.lpszClass = className;
+    cs.lpszName = windowName;
+    cs.style = static_cast<LONG>(style);
+    cs.x = rect.left;
+    cs.y = rect.top;
+    cs.cx = rect.right - rect.left;
+    cs.cy = rect.bottom - rect.top;
+    cs.hwndParent = parent ? parent->m_hWnd : nullptr;
+    cs.hMenu = reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id));
+    cs.hInstance = AfxGetInstanceHandle();
+    cs.lpCreateParams = param;
+    if (!PreCreateWindow(cs))
+        return FALSE;
     AfxHookWindowCreate(this);
-    HWND hwnd = ::CreateWindowExW(exStyle, className, windowName, style, rect.left, rect.top,
-                                  rect.right - rect.left, rect.bottom - rect.top, parent ? parent->m_hWnd : nullptr,
-                                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), AfxGetInstanceHandle(), param);
+    HWND hwnd = ::CreateWindowExW(cs.dwExStyle, cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style), cs.x, cs.y,
+                                  cs.cx, cs.cy, cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
     AfxUnhookWindowCreate();
     return hwnd != nullptr && m_hWnd == hwnd;
 }
@@ -361,6 +408,16 @@ CMenu* CWnd::GetSystemMenu(BOOL revert) const
     return CMenu::FromHandle(::GetSystemMenu(m_hWnd, revert));
 }
 
+BOOL CWnd::SetMenu(CMenu* menu)
+{
+    return ::SetMenu(m_hWnd, menu ? menu->m_hMenu : nullptr);
+}
+
+CMenu* CWnd::GetMenu() const
+{
+    return CMenu::FromHandle(::GetMenu(m_hWnd));
+}
+
 int CWnd::MessageBox(const wchar_t* text, const wchar_t* caption, UINT type)
 {
     return ::MessageBoxW(m_hWnd, text, caption ? caption : AfxGetAppName(), type);
@@ -407,13 +464,19 @@ BOOL CWnd::WalkPreTranslateTree(MSG* msg)
 int CWnd::RunModalLoop(DWORD flags)
 {
     bool showPending = (flags & MLF_SHOWONIDLE) != 0;
+    bool kickIdle = (flags & MLF_NOKICKIDLE) == 0;
+    // A run that DoModal began holds its depth already; a bare loop is a run of its own.
+    std::unique_ptr<AfxModalRunScope> ownRun;
+    if (!(m_nFlags & WF_MODALRUN))
+        ownRun = std::make_unique<AfxModalRunScope>();
+    const int depth = AfxModalDepth();
     m_nFlags |= WF_MODALLOOP;
-    ++t_modalDepth;
     HWND self = m_hWnd;
+    LONG idleCount = 0;
     MSG msg;
     // The object may be ended from a handler; only its flags and handle are read here, and the loop
     // stops as soon as the window is gone.
-    while ((m_nFlags & WF_CONTINUEMODAL) && ::IsWindow(self)) {
+    while (::IsWindow(self) && ContinueModal()) {
         if (!::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
             if (showPending) {
                 showPending = false;
@@ -422,10 +485,13 @@ int CWnd::RunModalLoop(DWORD flags)
                     UpdateWindow();
                 }
             }
-            // Temporary wrappers are freed only by the outermost loop: a handler that runs an inner
-            // loop may still hold some.
-            if (t_modalDepth == 1)
-                AfxDeleteTempObjects();
+            // Idle work first; only when the window asks for no more does the loop free the wrappers of
+            // its run and wait. Wrappers made further out (an OnInitDialog that started this run) stay.
+            if (kickIdle && ::SendMessageW(self, WM_KICKIDLE, MSGF_DIALOGBOX, idleCount++))
+                continue;
+            DeleteTempObjectsFrom(depth);
+            if (!::IsWindow(self) || !ContinueModal())
+                break;
             ::WaitMessage();
             continue;
         }
@@ -434,14 +500,19 @@ int CWnd::RunModalLoop(DWORD flags)
             ::PostQuitMessage(static_cast<int>(msg.wParam));
             break;
         }
+        idleCount = 0;
         if (!AfxPreTranslateMessage(&msg)) {
             ::TranslateMessage(&msg);
             ::DispatchMessageW(&msg);
         }
     }
-    --t_modalDepth;
     m_nFlags &= ~WF_MODALLOOP;
     return m_nModalResult;
+}
+
+BOOL CWnd::ContinueModal()
+{
+    return (m_nFlags & WF_CONTINUEMODAL) != 0;
 }
 
 void CWnd::EndModalLoop(int result)

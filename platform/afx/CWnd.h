@@ -36,11 +36,36 @@ class CMenu;
 enum : UINT {
     WF_CONTINUEMODAL = 0x0001,  // the modal loop goes on
     WF_MODALLOOP = 0x0002,      // a modal loop runs for this window
+    WF_MODALRUN = 0x0004,       // DoModal holds the modal depth of this run (RunModalLoop adds none)
 };
 
 // Flags of RunModalLoop.
 enum : DWORD {
-    MLF_SHOWONIDLE = 0x0001,  // show the window when the loop first goes idle
+    MLF_NOIDLEMSG = 0x0001,   // no WM_ENTERIDLE to the owner (accepted; this loop sends none anyway)
+    MLF_NOKICKIDLE = 0x0002,  // no WM_KICKIDLE to the window when the loop goes idle
+    MLF_SHOWONIDLE = 0x0004,  // show the window when the loop first goes idle
+};
+
+// Sent by a modal loop to its window each time the thread's queue runs empty: wParam MSGF_DIALOGBOX,
+// lParam the number of idle calls since the last message (0 the first time). The window does its idle
+// work and returns TRUE to be called again before the loop waits for the next message.
+constexpr UINT WM_KICKIDLE = 0x036A;
+
+// The modal depth of the calling thread: how many modal runs are under way, each counted from the
+// moment its DoModal begins to create the window (so an OnInitDialog already runs inside its run).
+int AfxModalDepth();
+
+// One modal run of the calling thread, for the lifetime of the object (DoModal holds one).
+class AfxModalRunScope {
+public:
+    AfxModalRunScope();
+    ~AfxModalRunScope();
+    AfxModalRunScope(const AfxModalRunScope&) = delete;
+    AfxModalRunScope& operator=(const AfxModalRunScope&) = delete;
+    int Depth() const { return m_depth; }
+
+private:
+    int m_depth;
 };
 
 class CWnd : public CCmdTarget {
@@ -66,7 +91,9 @@ public:
     BOOL SubclassDlgItem(UINT id, CWnd* parent);
     HWND UnsubclassWindow();
 
-    // Creation and destruction.
+    // Creation and destruction. CreateEx fills a CREATESTRUCT and lets PreCreateWindow change it (the
+    // window class, styles) before the window is made; FALSE from PreCreateWindow makes nothing.
+    virtual BOOL PreCreateWindow(CREATESTRUCTW& cs);
     virtual BOOL CreateEx(DWORD exStyle, const wchar_t* className, const wchar_t* windowName, DWORD style,
                           const RECT& rect, CWnd* parent, UINT id, void* param = nullptr);
     virtual BOOL Create(const wchar_t* className, const wchar_t* windowName, DWORD style, const RECT& rect,
@@ -125,6 +152,9 @@ public:
     static CWnd* GetFocus() { return FromHandle(::GetFocus()); }
     BOOL SetForegroundWindow() { return ::SetForegroundWindow(m_hWnd); }
     CMenu* GetSystemMenu(BOOL revert) const;
+    // The window's menu bar (the menu then belongs to the window: it is destroyed with it).
+    BOOL SetMenu(CMenu* menu);
+    CMenu* GetMenu() const;
     CDC* GetDC() { return CDC::FromHandle(::GetDC(m_hWnd)); }
     int ReleaseDC(CDC* dc) { return dc ? ::ReleaseDC(m_hWnd, dc->m_hDC) : 0; }
     int MessageBox(const wchar_t* text, const wchar_t* caption = nullptr, UINT type = MB_OK);
@@ -134,8 +164,13 @@ public:
     // top-level window of the parent, else the main window's last active pop-up.
     static HWND GetSafeOwner(HWND parent);
 
-    // Runs a modal loop for this window until EndModalLoop; returns m_nModalResult.
+    // Runs a modal loop for this window while ContinueModal says so; returns m_nModalResult. Whenever the
+    // thread's queue runs empty it sends WM_KICKIDLE (unless MLF_NOKICKIDLE) and frees the temporary
+    // wrappers of its own depth.
     int RunModalLoop(DWORD flags = 0);
+    // Base: until EndModalLoop. A window whose run can end without it (a property sheet whose OK or
+    // Finish closed it) adds its own test.
+    virtual BOOL ContinueModal();
     virtual void EndModalLoop(int result);
     // Routes a message of any modal loop: PreTranslateMessage of the objects from the target window up
     // to its top-level window, then IsDialogMessage for registered modeless dialogs that have no object.
@@ -226,9 +261,11 @@ void AfxRegisterModeless(HWND hwnd);
 void AfxUnregisterModeless(HWND hwnd);
 bool AfxIsRegisteredModeless(HWND hwnd);
 
-// Frees every temporary wrapper of the calling thread (windows, DCs, GDI objects, menus). The
-// outermost modal loop of a thread does this whenever it goes idle.
+// Frees every temporary wrapper of the calling thread (windows, DCs, GDI objects, menus). A modal loop
+// frees only those of its own depth and deeper whenever it goes idle.
 void AfxDeleteTempObjects();
+// Number of temporary wrappers the calling thread holds (for tests of their lifetime).
+size_t AfxTempObjectCount();
 
 // Number of windows bound to objects (for tests of the handle map).
 size_t AfxHandleMapSize();

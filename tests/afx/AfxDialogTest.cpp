@@ -5,51 +5,10 @@
 #include <vector>
 
 #include "platform/afx/afx.h"
+#include "tests/afx/DialogTemplate.h"
 #include "tests/common/WindowTestSupport.h"
 
 namespace {
-
-// A small dialog template in memory: a caption and edit controls with ids 101, 102, ...
-class Template {
-public:
-    Template(const wchar_t* caption, int edits, DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE | DS_SETFONT)
-    {
-        Dword(style);
-        Dword(0);
-        Word(static_cast<WORD>(edits));
-        Word(10), Word(10), Word(160), Word(30 + 16 * edits);
-        Word(0), Word(0);
-        String(caption);
-        Word(8);
-        String(L"MS Shell Dlg");
-        for (int i = 0; i < edits; ++i) {
-            if (words.size() % 2)
-                Word(0);
-            Dword(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER);
-            Dword(0);
-            Word(5), Word(static_cast<WORD>(5 + 16 * i)), Word(100), Word(12), Word(static_cast<WORD>(101 + i));
-            Word(0xFFFF), Word(0x0081);  // edit
-            String(L"");
-            Word(0);
-        }
-    }
-    const DLGTEMPLATE* Get() const { return reinterpret_cast<const DLGTEMPLATE*>(words.data()); }
-
-private:
-    void Word(WORD w) { words.push_back(w); }
-    void Dword(DWORD d)
-    {
-        Word(LOWORD(d));
-        Word(HIWORD(d));
-    }
-    void String(const wchar_t* s)
-    {
-        do
-            Word(*s);
-        while (*s++);
-    }
-    std::vector<WORD> words;
-};
 
 class TimedDialog : public CDialog {
 public:
@@ -257,4 +216,27 @@ TEST(AfxApplication, MainWindowRunsModallyAndOwnsTheBoxesItShows)
     EXPECT_EQ(app.boxOwner, app.mainWindow);
     EXPECT_FALSE(app.mainEnabledDuringBox);
     EXPECT_TRUE(app.mainEnabledAfterBox);
+}
+
+TEST(AfxDialog, ModalLoopOffersIdleWorkUntilTheWindowWantsNoMore)
+{
+    // The window asks for two more idle calls after the first, and ends its run in the third.
+    struct IdleDialog : TimedDialog {
+        IdleDialog() : TimedDialog([](TimedDialog&, int) {}) {}
+        LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override
+        {
+            if (msg == WM_KICKIDLE) {
+                counts.push_back(static_cast<int>(lParam));
+                if (lParam == 2)
+                    EndDialog(IDOK);
+                return lParam < 2;
+            }
+            return TimedDialog::WindowProc(msg, wParam, lParam);
+        }
+        std::vector<int> counts;
+    } dialog;
+    Template shape(L"Idle", 1);
+    dialog.InitModalIndirect(shape.Get());
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.counts, (std::vector<int>{0, 1, 2}));
 }

@@ -141,6 +141,43 @@ std::wstring ControlText(HWND dialog, int id)
     return control != nullptr ? WindowText(control) : std::wstring();
 }
 
+namespace {
+
+struct DescendantSearch {
+    int id;
+    HWND found;
+};
+
+BOOL CALLBACK MatchDescendant(HWND window, LPARAM param)
+{
+    auto* s = reinterpret_cast<DescendantSearch*>(param);
+    if (::GetDlgCtrlID(window) != s->id)
+        return TRUE;
+    s->found = window;
+    return FALSE;
+}
+
+}  // namespace
+
+HWND FindDescendant(HWND root, int id)
+{
+    DescendantSearch search{id, nullptr};
+    ::EnumChildWindows(root, MatchDescendant, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::wstring TextOf(HWND window)
+{
+    return window != nullptr ? WindowText(window) : std::wstring();
+}
+
+RECT ScreenRect(HWND window)
+{
+    RECT rect{};
+    ::GetWindowRect(window, &rect);
+    return rect;
+}
+
 bool ClickButton(HWND dialog, int id)
 {
     HWND button = ::GetDlgItem(dialog, id);

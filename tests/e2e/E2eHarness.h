@@ -62,6 +62,13 @@ bool WaitForVisibility(HWND window, bool visible, DWORD timeoutMs = kMessageTime
 bool Command(HWND window, UINT id);
 // The text of a dialog's control (WM_GETTEXT, bounded); empty when there is none.
 std::wstring ControlText(HWND dialog, int id);
+// The first window below root, at any depth, with this control id; null when there is none. The pages of
+// the main window's sheet are grandchildren of it.
+HWND FindDescendant(HWND root, int id);
+// The window's text (WM_GETTEXT, bounded).
+std::wstring TextOf(HWND window);
+// The window's rectangle on the screen.
+RECT ScreenRect(HWND window);
 bool ClickButton(HWND dialog, int id);
 
 // The product key under HKEY_LOCAL_MACHINE, its values, and its removal with everything below it.

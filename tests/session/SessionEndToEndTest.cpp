@@ -10,7 +10,7 @@
 
 #include "engine/config/ConfigStore.h"
 #include "engine/config/Registry.h"
-#include "engine/core/SentMessageWait.h"
+#include "platform/wait/SentMessageWait.h"
 #include "engine/session/VoltageLogTexts.h"
 #include "platform/stress/StressWords.h"
 #include "platform/virtual/StabilityModel.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/SentMessageWait.h"
+#include "platform/wait/SentMessageWait.h"
 #include "platform/stress/StressWords.h"
 #include "tests/config/TestKey.h"
 #include "tests/session/SessionOnLaptop.h"

@@ -1,4 +1,4 @@
-#include "engine/core/SentMessageWait.h"
+#include "platform/wait/SentMessageWait.h"
 
 DWORD WaitDispatchingSentMessages(HANDLE handle, DWORD timeoutMs)
 {

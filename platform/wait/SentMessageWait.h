@@ -1,6 +1,6 @@
 // Waiting on the user-interface thread for a thread that may be sending it window messages.
-#ifndef TARNWICK_ENGINE_CORE_SENTMESSAGEWAIT_H
-#define TARNWICK_ENGINE_CORE_SENTMESSAGEWAIT_H
+#ifndef TARNWICK_PLATFORM_WAIT_SENTMESSAGEWAIT_H
+#define TARNWICK_PLATFORM_WAIT_SENTMESSAGEWAIT_H
 
 #include <windows.h>
 

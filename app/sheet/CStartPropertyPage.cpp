@@ -1,0 +1,315 @@
+#include "app/sheet/CStartPropertyPage.h"
+
+#include "app/AppPrompts.h"
+#include "app/CVelthorncascadeApp.h"
+#include "app/CVelthorncascadeDlg.h"
+#include "app/sheet/MainPropertySheet.h"
+#include "controls/COurVisualManager.h"
+#include "controls/SharedFonts.h"
+#include "engine/config/PowerSchemeGuard.h"
+#include "engine/core/CpuEngine.h"
+#include "engine/policy/PolicyManager.h"
+#include "resources/resource.h"
+
+namespace {
+
+constexpr COLORREF kWhite = 0xFFFFFF;
+constexpr int kIconSize = 32;
+// The header box: its inset from the page's edges, its corner radius, its top band's height, the
+// distance of its bottom below the hidden marker 1005, and the band's own corner radius.
+constexpr int kBoxSideInset = 16;
+constexpr int kBoxTopInset = 8;
+constexpr int kBoxCorner = 5;
+constexpr int kBandHeight = 24;
+constexpr int kBoxBelowMarker = 12;
+constexpr int kBandCorner = 4;
+constexpr int kBandCornerPixels = 5;
+
+// The rows below the status box: their link, and the icon and text that go with it.
+struct CommandRow {
+    UINT link;
+    UINT icon;
+    UINT text;
+};
+constexpr CommandRow kCommandRows[] = {
+    {IDC_LAUNCH_POWER_MONITOR, IDC_POWER_MONITOR_ICON, IDC_POWER_MONITOR_TEXT},
+    {IDC_CONFIGURE_PROFILES, IDC_CONFIGURE_ICON, IDC_CONFIGURE_TEXT},
+    {IDC_RESTORE_DEFAULTS, IDC_RESTORE_ICON, IDC_RESTORE_TEXT},
+};
+// Links beside the status values.
+constexpr UINT kStatusLinks[] = {IDC_RUN_VOLTAGE_WIZARD, IDC_EDIT_PER_APP};
+
+HICON LoadPageIcon(UINT id)
+{
+    return static_cast<HICON>(
+        ::LoadImageW(AfxGetResourceHandle(), MAKEINTRESOURCEW(id), IMAGE_ICON, kIconSize, kIconSize, 0));
+}
+
+MainPropertySheet* SheetOf(const CWnd* page)
+{
+    return dynamic_cast<MainPropertySheet*>(CWnd::FromHandlePermanent(::GetParent(page->m_hWnd)));
+}
+
+}  // namespace
+
+CStartPropertyPage::CStartPropertyPage()
+    : COurMFCPropertyPage(IDD_OVERVIEW),
+      m_framePen(PS_SOLID, 1, kFrameColour)
+{
+}
+
+CStartPropertyPage::~CStartPropertyPage() = default;
+
+void CStartPropertyPage::DoDataExchange(CDataExchange* exchange)
+{
+    COurMFCPropertyPage::DoDataExchange(exchange);
+    DDX_Control(exchange, IDC_PER_APP_VALUE, m_perAppValue);
+    DDX_Control(exchange, IDC_THROTTLING_VALUE, m_throttlingValue);
+    DDX_Control(exchange, IDC_MANAGEMENT_VALUE, m_managementValue);
+    DDX_Control(exchange, IDC_UNDERVOLT_VALUE, m_undervoltValue);
+    DDX_Control(exchange, IDC_OVERVIEW_STATUS, m_statusLine);
+    DDX_Control(exchange, IDC_POWER_MONITOR_ICON, m_monitorIcon);
+    DDX_Control(exchange, IDC_CONFIGURE_ICON, m_configureIcon);
+    DDX_Control(exchange, IDC_RESTORE_ICON, m_restoreIcon);
+    DDX_Control(exchange, IDC_POWER_MONITOR_TEXT, m_monitorText);
+    DDX_Control(exchange, IDC_CONFIGURE_TEXT, m_configureText);
+    DDX_Control(exchange, IDC_RESTORE_TEXT, m_restoreText);
+    DDX_Control(exchange, IDC_MANAGEMENT_LABEL, m_managementLabel);
+    DDX_Control(exchange, IDC_UNDERVOLT_LABEL, m_undervoltLabel);
+    DDX_Control(exchange, IDC_THROTTLING_LABEL, m_throttlingLabel);
+    DDX_Control(exchange, IDC_PER_APP_LABEL, m_perAppLabel);
+    DDX_Control(exchange, IDC_OVERVIEW_HEADER_BOTTOM, m_headerBottom);
+    DDX_Control(exchange, IDC_RUN_VOLTAGE_WIZARD, m_voltageWizardLink);
+    DDX_Control(exchange, IDC_SWITCH_MANAGEMENT, m_managementLink);
+    DDX_Control(exchange, IDC_SWITCH_THROTTLING, m_throttlingLink);
+    DDX_Control(exchange, IDC_EDIT_PER_APP, m_perAppLink);
+    DDX_Control(exchange, IDC_LAUNCH_POWER_MONITOR, m_monitorLink);
+    DDX_Control(exchange, IDC_CONFIGURE_PROFILES, m_configureLink);
+    DDX_Control(exchange, IDC_RESTORE_DEFAULTS, m_restoreLink);
+}
+
+BOOL CStartPropertyPage::OnInitDialog()
+{
+    COurMFCPropertyPage::OnInitDialog();
+    m_statusLine.SetTextColor(kTitleColour);
+    m_statusLine.SetTransparent();
+    m_statusLine.SetFont(&g_mediumFont);
+
+    m_monitorIcon.SetIcon(LoadPageIcon(IDI_POWER_MONITOR));
+    m_configureIcon.SetIcon(LoadPageIcon(IDI_CONFIGURE));
+    m_restoreIcon.SetIcon(LoadPageIcon(IDI_RESTORE));
+    for (CStaticST* value : {&m_perAppValue, &m_throttlingValue, &m_managementValue, &m_undervoltValue})
+        value->SetFont(&g_boldFont);
+    // Every label stands on the white page (the status line alone is transparent over its band).
+    for (CStaticST* label : {&m_perAppValue, &m_throttlingValue, &m_managementValue, &m_undervoltValue, &m_monitorIcon,
+                             &m_configureIcon, &m_restoreIcon, &m_monitorText, &m_configureText, &m_restoreText,
+                             &m_managementLabel, &m_undervoltLabel, &m_throttlingLabel, &m_perAppLabel})
+        label->SetBkColor(kWhite);
+    HideCommandsWithoutTarget();
+
+    // CPU management resumes as it was left: the loaded profile always, the guard and the governor only
+    // when management was on at the last exit.
+    CVelthorncascadeApp* app = TheApp();
+    if (app && app->m_pPolicyManager)
+        app->m_pPolicyManager->ApplyProfile(app->m_pPolicyManager->CurrentPowerSource());
+    if (app && app->m_pCpuEngine && app->m_configStore.m_cpuManagementEnabled == 1) {
+        app->StartPowerSchemeGuard();
+        app->m_pCpuEngine->StartGovernor();
+    }
+    const bool managing = app && app->m_pCpuEngine && app->m_pCpuEngine->IsGovernorOn() == 1;
+    ShowStatusLine(managing ? IDS_MANAGING : IDS_NOT_MANAGING);
+
+    if (app) {
+        app->UpdateStatusDisplay();
+        app->RefreshProfilePages();
+    }
+    return TRUE;
+}
+
+bool CStartPropertyPage::HasTarget(UINT command) const
+{
+    MainPropertySheet* sheet = SheetOf(this);
+    switch (command) {
+    case IDC_SWITCH_MANAGEMENT:
+    case IDC_SWITCH_THROTTLING:
+        return true;
+    case IDC_EDIT_PER_APP:
+        return sheet && sheet->Page(MainPage::PerAppPolicies) != nullptr;
+    case IDC_CONFIGURE_PROFILES:
+        return sheet && sheet->Page(MainPage::Profiles) != nullptr;
+    default:
+        // The voltage and power optimization wizards, the power monitor and the restore question are
+        // not part of the program yet.
+        return false;
+    }
+}
+
+void CStartPropertyPage::HideCommandsWithoutTarget()
+{
+    for (const CommandRow& row : kCommandRows) {
+        if (HasTarget(row.link))
+            continue;
+        for (UINT id : {row.link, row.icon, row.text})
+            if (HWND control = ::GetDlgItem(m_hWnd, static_cast<int>(id)))
+                ::ShowWindow(control, SW_HIDE);
+    }
+    for (UINT link : kStatusLinks)
+        if (!HasTarget(link))
+            if (HWND control = ::GetDlgItem(m_hWnd, static_cast<int>(link)))
+                ::ShowWindow(control, SW_HIDE);
+}
+
+void CStartPropertyPage::ShowStatusLine(UINT stringId)
+{
+    m_statusLine.SetWindowText(LoadAppString(static_cast<int>(stringId)));
+    m_statusLine.RedrawWindow();
+}
+
+void CStartPropertyPage::ShowStatus(const OverviewStatus& status)
+{
+    m_perAppValue.SetWindowText(LoadAppString(status.perApplication));
+    m_managementValue.SetWindowText(LoadAppString(status.management));
+    m_managementValue.SetTextColor(status.managementColour);
+    m_managementLink.SetWindowText(LoadAppString(status.managementSwitch));
+    m_throttlingValue.SetWindowText(LoadAppString(status.throttling));
+    m_throttlingValue.SetTextColor(kStatusOnColour);
+    m_throttlingLink.SetWindowText(LoadAppString(status.throttlingSwitch));
+    m_undervoltValue.SetWindowText(LoadAppString(status.undervolting));
+    for (CWnd* changed : std::initializer_list<CWnd*>{&m_perAppValue, &m_managementValue, &m_managementLink,
+                                                      &m_throttlingValue, &m_throttlingLink, &m_undervoltValue})
+        changed->RedrawWindow();
+}
+
+BOOL CStartPropertyPage::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const UINT command = LOWORD(wParam);
+    if (!HasTarget(command))
+        return COurMFCPropertyPage::OnCommand(wParam, lParam);
+    switch (command) {
+    case IDC_SWITCH_MANAGEMENT:
+        SwitchManagement();
+        return TRUE;
+    case IDC_SWITCH_THROTTLING:
+        SwitchThrottling();
+        return TRUE;
+    case IDC_EDIT_PER_APP:
+        SheetOf(this)->ShowPerAppPolicies();
+        return TRUE;
+    case IDC_CONFIGURE_PROFILES:
+        SheetOf(this)->ShowProfiles();
+        return TRUE;
+    default:
+        return COurMFCPropertyPage::OnCommand(wParam, lParam);
+    }
+}
+
+void CStartPropertyPage::SwitchManagement()
+{
+    CVelthorncascadeApp* app = TheApp();
+    if (!app || !app->m_pCpuEngine)
+        return;
+    CCpuEngine* engine = app->m_pCpuEngine;
+    if (engine->IsGovernorOn() == 1) {
+        ShowStatusLine(IDS_NOT_MANAGING);
+        engine->StopGovernor();
+        app->m_configStore.m_cpuManagementEnabled = 0;
+        if (app->m_pPowerSchemeGuard)
+            app->m_pPowerSchemeGuard->Stop();  // writes the saved Windows values back
+        app->UpdateStatusDisplay();
+        RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        return;
+    }
+    ShowStatusLine(IDS_MANAGING);
+    if (app->m_pPolicyManager)
+        app->m_pPolicyManager->ApplyProfile(app->m_pPolicyManager->CurrentPowerSource());
+    app->StartPowerSchemeGuard();
+    app->m_configStore.m_cpuManagementEnabled = 1;
+    engine->StartGovernor();
+    app->UpdateStatusDisplay();
+    RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    app->UpdateStatusDisplay();
+}
+
+void CStartPropertyPage::SwitchThrottling()
+{
+    CVelthorncascadeApp* app = TheApp();
+    if (!app || !app->m_pCpuEngine || !app->m_pPolicyManager)
+        return;
+    CCpuEngine* engine = app->m_pCpuEngine;
+    CPolicyManager* policies = app->m_pPolicyManager;
+    const bool onBattery = engine->m_onBattery == 1;
+    const int profileIndex = onBattery ? policies->m_batteryProfile : policies->m_acProfile;
+    PowerProfile* profile = profileIndex >= 0 && static_cast<size_t>(profileIndex) < policies->m_profiles.size()
+                                ? policies->m_profiles[static_cast<size_t>(profileIndex)].get()
+                                : nullptr;
+    const uint8_t switchedOn = engine->m_throttlingOn ? 0 : 1;
+    if (switchedOn)
+        engine->EnableThrottling();
+    else
+        engine->DisableThrottling();
+    // The active profile remembers the switch; it is not applied again now.
+    if (profile) {
+        if (onBattery)
+            profile->batteryThrottling = switchedOn;
+        else
+            profile->acThrottling = switchedOn;
+    }
+    app->UpdateStatusDisplay();
+    app->RefreshProfilePages();
+}
+
+HBRUSH CStartPropertyPage::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor)
+{
+    if (wnd && wnd->m_hWnd) {
+        wchar_t className[16] = {};
+        ::GetClassNameW(wnd->m_hWnd, className, 16);
+        if (lstrcmpiW(className, L"Button") == 0)
+            return static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
+    }
+    return COurMFCPropertyPage::OnCtlColor(dc, wnd, ctlColor);
+}
+
+BOOL CStartPropertyPage::OnEraseBkgnd(CDC* dc)
+{
+    COurMFCPropertyPage::OnEraseBkgnd(dc);
+    CRect client;
+    GetClientRect(&client);
+    dc->FillSolidRect(&client, kWhite);
+    DrawHeaderBox(dc, client);
+    return TRUE;
+}
+
+void CStartPropertyPage::DrawHeaderBox(CDC* dc, const CRect& client)
+{
+    CRect marker;
+    m_headerBottom.GetWindowRect(&marker);
+    ScreenToClient(&marker);
+    const CRect box(client.left + kBoxSideInset, client.top + kBoxTopInset, client.right - kBoxSideInset,
+                    marker.bottom + kBoxBelowMarker);
+
+    CPen* previousPen = dc->SelectObject(&m_framePen);
+    CGdiObject* previousBrush = dc->SelectStockObject(NULL_BRUSH);
+    dc->RoundRect(&box, CPoint(kBoxCorner, kBoxCorner));
+    dc->MoveTo(box.left, box.top + kBandHeight);
+    dc->LineTo(box.right, box.top + kBandHeight);
+
+    // The band: a green-to-white gradient inside the box's rounded top.
+    CRgn band;
+    band.CreateRoundRectRgn(box.left + 1, box.top + 1, box.right - 1, box.top + kBandHeight, kBandCorner, kBandCorner);
+    dc->SelectClipRgn(&band);
+    auto* manager = dynamic_cast<COurVisualManager*>(CMFCVisualManager::GetInstance());
+    const CRect bandRect(box.left + 1, box.top + 1, box.right - 1, box.top + kBandHeight);
+    if (manager)
+        manager->GradientFillRect(dc, bandRect, kBandGradientLeft, kWhite, GRADIENT_FILL_RECT_H);
+    else
+        dc->FillSolidRect(&bandRect, kBandGradientLeft);
+    dc->SelectClipRgn(nullptr);
+    for (int i = 0; i < kBandCornerPixels; ++i) {
+        // The band's left corners, where the clip leaves a gap to the frame.
+        dc->SetPixel(box.left + 1 + (i < 3 ? i : 0), box.top + 1 + (i < 3 ? 0 : i - 2), kBandEdgeColour);
+    }
+    if (previousBrush)
+        dc->SelectObject(previousBrush);
+    if (previousPen)
+        dc->SelectObject(previousPen);
+}

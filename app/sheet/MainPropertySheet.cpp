@@ -1,0 +1,198 @@
+#include "app/sheet/MainPropertySheet.h"
+
+#include "controls/SharedFonts.h"
+
+namespace {
+
+constexpr COLORREF kWhite = 0xFFFFFF;
+constexpr DWORD kTreeStyles = TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS;
+
+}  // namespace
+
+MainPropertySheet::MainPropertySheet() : m_separatorPen(PS_SOLID, 1, kSeparatorColour)
+{
+    SetLook(PropSheetLook_Tree, kNavigationWidth);
+    // In page order: About, Overview, Settings, the Profiles page and the five profile pages (in the
+    // category "Profiles"), Per-application policies. The pages that are not built yet take their places
+    // in this order when they come.
+    AddMainPage(MainPage::Overview, m_overviewPage);
+    SetActivePage(&m_overviewPage);
+}
+
+MainPropertySheet::~MainPropertySheet() = default;
+
+void MainPropertySheet::AddMainPage(MainPage place, COurMFCPropertyPage& page)
+{
+    const MainPagePlace& layout = PlaceOf(place);
+    page.m_strTreeCaption = layout.treeCaption;
+    page.m_bBeforeCategories = layout.beforeCategories;
+    page.m_bNoTreeItem = !layout.ownItem;
+    m_places[static_cast<size_t>(place)] = &page;
+    if (layout.inProfilesCategory) {
+        if (!m_pProfilesCategory)
+            m_pProfilesCategory = AddTreeCategory(kProfilesCategoryName, 0, 1);
+        AddPageToTree(m_pProfilesCategory, &page);
+    } else {
+        AddPage(&page);
+    }
+}
+
+int MainPropertySheet::CategoryIndex(const CMFCPropertySheetCategoryInfo* category) const
+{
+    for (size_t i = 0; i < m_lstTreeCategories.size(); ++i)
+        if (m_lstTreeCategories[i] == category)
+            return static_cast<int>(i);
+    return -1;
+}
+
+SheetTreeNode MainPropertySheet::NodeOfItem(HTREEITEM item) const
+{
+    if (!item || !m_wndTree.m_hWnd)
+        return SheetTreeNode{};
+    auto* object = reinterpret_cast<CObject*>(m_wndTree.GetItemData(item));
+    if (auto* page = dynamic_cast<CPropertyPage*>(object))
+        return SheetTreeNode::OfPage(GetPageIndex(page));
+    if (auto* category = dynamic_cast<CMFCPropertySheetCategoryInfo*>(object))
+        return SheetTreeNode::OfCategory(CategoryIndex(category));
+    return SheetTreeNode{};
+}
+
+SheetTreeModel MainPropertySheet::BuildTreeModel() const
+{
+    SheetTreeModel model;
+    for (CPropertyPage* page : m_pages) {
+        SheetTreePage entry;
+        if (auto* ours = dynamic_cast<COurMFCPropertyPage*>(page)) {
+            entry.category = CategoryIndex(ours->m_pCategory);
+            entry.beforeCategories = ours->m_bBeforeCategories;
+            entry.ownItem = !ours->m_bNoTreeItem;
+        }
+        model.pages.push_back(entry);
+    }
+    for (const CMFCPropertySheetCategoryInfo* category : m_lstTreeCategories) {
+        SheetTreeCategory entry;
+        entry.parent = CategoryIndex(category->m_pParentCategory);
+        for (const CMFCPropertySheetCategoryInfo* sub : category->m_lstSubCategories)
+            entry.subcategories.push_back(CategoryIndex(sub));
+        for (const CMFCPropertyPage* page : category->m_lstPages)
+            entry.pages.push_back(GetPageIndex(page));
+        entry.lastSelected = NodeOfItem(category->m_hLastSelectedItem);
+        model.categories.push_back(entry);
+    }
+    return model;
+}
+
+CWnd* MainPropertySheet::InitNavigationControl()
+{
+    if (GetLook() != PropSheetLook_Tree || !CreateNavigationTree())
+        return nullptr;
+    for (const SheetTreeInsert& insert : TreeInsertionOrder(BuildTreeModel())) {
+        if (insert.node.kind == SheetTreeNode::Category) {
+            InsertCategoryItem(m_lstTreeCategories[static_cast<size_t>(insert.node.index)]);
+        } else if (auto* page = dynamic_cast<COurMFCPropertyPage*>(GetPage(insert.node.index))) {
+            InsertPageItem(page, page->m_strTreeCaption);
+        }
+    }
+    return &m_wndTree;
+}
+
+void MainPropertySheet::OnDrawPageHeader(CDC*, int, CRect)
+{
+    // The pages draw their own headers.
+}
+
+void MainPropertySheet::ExpandWithAncestors(CMFCPropertySheetCategoryInfo* category)
+{
+    for (; category; category = category->m_pParentCategory)
+        if (category->m_hTreeItem)
+            m_wndTree.Expand(category->m_hTreeItem, TVE_EXPAND);
+}
+
+void MainPropertySheet::OnSelectTree(NMTREEVIEWW* info, LRESULT* result)
+{
+    *result = 0;
+    if (!info->itemNew.hItem)
+        return;
+    const TreeSelectionOutcome outcome =
+        ChooseTreeSelection(BuildTreeModel(), NodeOfItem(info->itemNew.hItem), GetActiveIndex());
+    if (outcome.activatePage >= 0) {
+        m_bIsInSelectTree = TRUE;
+        const BOOL activated = SetActivePage(outcome.activatePage);
+        m_bIsInSelectTree = FALSE;
+        if (!activated) {
+            // The pages refused: the tree shows the page that is shown.
+            SelectTreeItemOfPage(dynamic_cast<CMFCPropertyPage*>(GetActivePage()));
+            return;
+        }
+    }
+    if (outcome.expandCategory >= 0)
+        ExpandWithAncestors(m_lstTreeCategories[static_cast<size_t>(outcome.expandCategory)]);
+}
+
+bool MainPropertySheet::ShowProfiles()
+{
+    COurMFCPropertyPage* page = Page(MainPage::Profiles);
+    if (!page || !m_pProfilesCategory)
+        return false;
+    SetActivePage(page);
+    if (m_pProfilesCategory->m_hTreeItem) {
+        SelectTreeItemQuietly(m_pProfilesCategory->m_hTreeItem);
+        m_wndTree.Expand(m_pProfilesCategory->m_hTreeItem, TVE_EXPAND);
+    }
+    return true;
+}
+
+bool MainPropertySheet::ShowPerAppPolicies()
+{
+    COurMFCPropertyPage* page = Page(MainPage::PerAppPolicies);
+    if (!page)
+        return false;
+    SetActivePage(page);
+    SelectTreeItemOfPage(page);
+    if (m_pProfilesCategory && m_pProfilesCategory->m_hTreeItem)
+        m_wndTree.Expand(m_pProfilesCategory->m_hTreeItem, TVE_EXPAND);
+    return true;
+}
+
+int MainPropertySheet::RefreshCustomPage()
+{
+    if (!m_wndTab.m_hWnd)
+        return 0;
+    m_wndTab.ModifyStyle(WS_TABSTOP, 0);
+    m_wndTab.ShowWindow(SW_HIDE);
+    // The Custom profile page, with the inner sheet to fit, comes with the profile pages.
+    COurMFCPropertyPage* custom = Page(MainPage::CustomProfile);
+    return custom && custom->m_hWnd ? 1 : 0;
+}
+
+BOOL MainPropertySheet::OnInitDialog()
+{
+    const BOOL result = CMFCPropertySheet::OnInitDialog();
+    SetFont(&g_messageFont);
+    if (m_wndTree.m_hWnd) {
+        m_wndTree.SetFont(&g_messageFont, FALSE);
+        m_wndTree.ModifyStyle(0, kTreeStyles);
+        m_wndTree.ModifyStyleEx(WS_EX_CLIENTEDGE, 0, SWP_FRAMECHANGED);
+        m_wndTree.SetFocus();
+        m_wndTree.RedrawWindow();
+    }
+    return result;
+}
+
+BOOL MainPropertySheet::OnEraseBkgnd(CDC* dc)
+{
+    CRect client;
+    GetClientRect(&client);
+    dc->FillSolidRect(&client, kWhite);
+    if (m_wndTree.m_hWnd) {
+        CRect tree;
+        m_wndTree.GetWindowRect(&tree);
+        ScreenToClient(&tree);
+        const int x = tree.right + 4;
+        CPen* previous = dc->SelectObject(&m_separatorPen);
+        dc->MoveTo(x, client.bottom - kSeparatorBottomGap);
+        dc->LineTo(x, client.top);
+        dc->SelectObject(previous);
+    }
+    return TRUE;
+}

@@ -1,0 +1,69 @@
+// MainPropertySheet: the configuration window that fills the main window between its logo band and its
+// status band: a feature-pack sheet in tree look with a navigation tree 160 pixels wide on the left and
+// the pages on the right, white, with a separator line beside the tree. The main window creates it as a
+// child during its own initialisation; the Overview page is active first.
+//
+// The sheet owns its pages as members and places each in the tree as its layout says (MainSheetPages.h):
+// About and Overview at the root before the category "Profiles", which holds the Profiles page (its item
+// stands for that page) and the five profile pages, then Settings and Per-application policies. A sheet
+// holds only the pages that exist, and its tree shows only those.
+#ifndef TARNWICK_APP_SHEET_MAINPROPERTYSHEET_H
+#define TARNWICK_APP_SHEET_MAINPROPERTYSHEET_H
+
+#include <array>
+
+#include "app/sheet/CStartPropertyPage.h"
+#include "app/sheet/MainSheetPages.h"
+#include "app/sheet/SheetTree.h"
+#include "controls/COurMFCPropertyPage.h"
+#include "platform/afx/afx.h"
+
+class MainPropertySheet : public CMFCPropertySheet {
+public:
+    static constexpr int kNavigationWidth = 160;
+    static constexpr COLORREF kSeparatorColour = 0xEACABD;
+    // The separator line stops this far above the bottom of the sheet.
+    static constexpr int kSeparatorBottomGap = 16;
+
+    MainPropertySheet();
+    ~MainPropertySheet() override;
+
+    CStartPropertyPage& OverviewPage() { return m_overviewPage; }
+    // The page in that place, or null while the sheet has none there.
+    COurMFCPropertyPage* Page(MainPage page) const { return m_places[static_cast<size_t>(page)]; }
+
+    // Activates the Profiles page, selects the category item "Profiles" and expands it; false without
+    // a Profiles page.
+    bool ShowProfiles();
+    // Activates the Per-application policies page, selects its item and expands the category
+    // "Profiles"; false without that page.
+    bool ShowPerAppPolicies();
+    // After a theme change: the hidden tab control is hidden again (and out of the tab order), and the
+    // Custom profile page's inner sheet fitted to it; 0 when the tab control or the Custom page has no
+    // window.
+    int RefreshCustomPage();
+
+    CWnd* InitNavigationControl() override;
+    void OnDrawPageHeader(CDC* dc, int page, CRect rectHeader) override;
+    void OnSelectTree(NMTREEVIEWW* info, LRESULT* result) override;
+    BOOL OnInitDialog() override;
+    BOOL OnEraseBkgnd(CDC* dc) override;
+
+    // The tree as plain data, for the tree's decisions.
+    SheetTreeModel BuildTreeModel() const;
+
+private:
+    // Adds the page in its place (the pages come in page order) with its tree caption and flags.
+    void AddMainPage(MainPage place, COurMFCPropertyPage& page);
+    SheetTreeNode NodeOfItem(HTREEITEM item) const;
+    int CategoryIndex(const CMFCPropertySheetCategoryInfo* category) const;
+    void ExpandWithAncestors(CMFCPropertySheetCategoryInfo* category);
+
+    CStartPropertyPage m_overviewPage;
+    std::array<COurMFCPropertyPage*, kMainPageCount> m_places{};
+    // Made with the first page that belongs in it.
+    CMFCPropertySheetCategoryInfo* m_pProfilesCategory = nullptr;
+    CPen m_separatorPen;
+};
+
+#endif

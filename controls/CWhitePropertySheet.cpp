@@ -1,0 +1,55 @@
+#include "controls/CWhitePropertySheet.h"
+
+namespace {
+
+BOOL CALLBACK HideButton(HWND child, LPARAM)
+{
+    wchar_t className[16] = {};
+    ::GetClassNameW(child, className, 16);
+    if (lstrcmpiW(className, L"Button") == 0)
+        ::ShowWindow(child, SW_HIDE);
+    return TRUE;
+}
+
+}  // namespace
+
+LRESULT CALLBACK CWhitePropertySheet::TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    auto previous = reinterpret_cast<WNDPROC>(::GetPropW(hwnd, kPreviousTabProcProperty));
+    if (msg == WM_ERASEBKGND)
+        return 1;
+    if (msg == WM_NCDESTROY) {
+        // The window goes: it leaves with the procedure it came with.
+        ::RemovePropW(hwnd, kPreviousTabProcProperty);
+        if (previous)
+            ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+    }
+    return previous ? ::CallWindowProcW(previous, hwnd, msg, wParam, lParam) : ::DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+BOOL CWhitePropertySheet::OnInitDialog()
+{
+    GetTab().SetFlatFrame(TRUE, TRUE);
+    GetTab().SetDrawFrame(FALSE);
+    const BOOL result = CMFCPropertySheet::OnInitDialog();
+    ModifyStyle(DS_3DLOOK, 0);
+
+    HWND tabs = GetTab().m_hWnd ? GetTab().m_hWnd : reinterpret_cast<HWND>(SendMessage(PSM_GETTABCONTROL));
+    if (tabs && !::GetPropW(tabs, kPreviousTabProcProperty)) {
+        const LONG_PTR previous = ::GetWindowLongPtrW(tabs, GWLP_WNDPROC);
+        ::SetPropW(tabs, kPreviousTabProcProperty, reinterpret_cast<HANDLE>(previous));
+        ::SetWindowLongPtrW(tabs, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TabProc));
+    }
+    if (tabs)
+        ::EnumChildWindows(tabs, HideButton, 0);
+    return result;
+}
+
+BOOL CWhitePropertySheet::OnEraseBkgnd(CDC* dc)
+{
+    CMFCPropertySheet::OnEraseBkgnd(dc);
+    CRect client;
+    GetClientRect(&client);
+    dc->FillSolidRect(&client, 0xFFFFFF);
+    return TRUE;
+}

@@ -1,0 +1,48 @@
+// CMFCBaseTabCtrl: the feature pack's tab control, over a standard tab control that it subclasses (a
+// property sheet's tabs). It paints the whole control itself through the visual manager's tab hooks:
+// OnEraseTabsArea for the area behind the tabs, GetTabFrameColors for the tabs' faces and lines, and
+// OnEraseTabsFrame for the area around the pages (the face brush when the manager leaves it). Its
+// options: a flat frame (single lines instead of raised edges, for the tabs and the page frame) and
+// whether the frame around the pages is drawn at all.
+// CMFCTabCtrl is the class a feature-pack sheet gives out (CMFCPropertySheet::GetTab).
+#ifndef TARNWICK_AFX_CMFCBASETABCTRL_H
+#define TARNWICK_AFX_CMFCBASETABCTRL_H
+
+#include <windows.h>
+
+#include "platform/afx/CTabCtrl.h"
+
+class CMFCBaseTabCtrl : public CTabCtrl {
+public:
+    // The frame line around the pages (TRUE at first); the tabs keep their outlines either way.
+    void SetDrawFrame(BOOL draw = TRUE);
+    BOOL IsDrawFrame() const { return m_bDrawFrame; }
+    BOOL IsFlatFrame() const { return m_bFlatFrame; }
+
+    void OnPaint() override;
+    BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
+
+protected:
+    // Repaints at once when the window exists.
+    void Repaint();
+
+    BOOL m_bFlatFrame = FALSE;
+    BOOL m_bDrawFrame = TRUE;
+
+private:
+    void DrawTab(CDC* dc, int item, BOOL selected, COLORREF line, COLORREF highlight, COLORREF shadow,
+                 CBrush* face);
+};
+
+class CMFCTabCtrl : public CMFCBaseTabCtrl {
+public:
+    // Single-line frames (TRUE) instead of raised edges; repaint: at once, when the window exists.
+    void SetFlatFrame(BOOL flat = TRUE, BOOL repaint = TRUE)
+    {
+        m_bFlatFrame = flat;
+        if (repaint)
+            Repaint();
+    }
+};
+
+#endif
