@@ -10,6 +10,7 @@
 #include "app/StartupRules.h"
 #include "app/sheet/MainPropertySheet.h"
 #include "app/sheet/OverviewStatus.h"
+#include "controls/CBarChart.h"
 #include "controls/COurVisualManager.h"
 #include "engine/machine/AcpiWmi.h"
 #include "engine/core/CpuEngine.h"
@@ -48,6 +49,7 @@ CVelthorncascadeApp::CVelthorncascadeApp(const CSingleInstanceMutex* instanceMut
 {
     RegisterControlClasses(kProgramControlClasses);
     CMFCVisualManager::SetDefaultManager<COurVisualManager>();
+    CBarChart::SetTemperatureUnitSource(&m_configStore.m_temperatureUnit);
 }
 
 CVelthorncascadeApp::~CVelthorncascadeApp()

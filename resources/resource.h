@@ -60,6 +60,10 @@
 #define IDC_TASK_CONTENT 1121
 #define IDC_TASK_ICON 1130
 
+// Scrollable chart window: constructed with template 163, created from the child template 169
+#define IDD_SCROLLABLE_GRAPH_BASE 163
+#define IDD_SCROLLABLE_GRAPH 169
+
 // Strings
 #define IDS_ABOUTBOX 101
 #define IDS_DONT_SHOW_AGAIN 140

@@ -13,13 +13,13 @@
 #include "controls/ShowTaskMessageBox.h"
 #include "engine/config/PowerSchemeGuard.h"
 #include "engine/core/CpuEngine.h"
-#include "engine/core/SentMessageWait.h"
 #include "engine/cpu/CoreLoad.h"
 #include "engine/cpu/CpuCodes.h"
 #include "engine/policy/ProcessSnapshot.h"
 #include "engine/session/VoltageTestSession.h"
 #include "engine/stress/StressLaunch.h"
 #include "platform/stress/StressWords.h"
+#include "platform/wait/SentMessageWait.h"
 #include "resources/resource.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/afx/AfxWndClass.h"
 #include "platform/afx/CDataExchange.h"
 #include "platform/afx/CMenu.h"
 #include "platform/afx/CWinApp.h"
@@ -293,6 +294,8 @@ BOOL CWnd::PreCreateWindow(CREATESTRUCTW&)
 BOOL CWnd::CreateEx(DWORD exStyle, const wchar_t* className, const wchar_t* windowName, DWORD style,
                     const RECT& rect, CWnd* parent, UINT id, void* param)
 {
+    if (!className)
+        className = AfxDefaultWndClass();
     CREATESTRUCTW cs{};
     cs.dwExStyle = exStyle;
     cs.lpszClass = className;
@@ -618,6 +621,18 @@ BOOL CWnd::OnWndMsg(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
     case WM_WINDOWPOSCHANGING:
         OnWindowPosChanging(reinterpret_cast<WINDOWPOS*>(lParam));
         return TRUE;
+    case WM_HSCROLL:
+    case WM_VSCROLL: {
+        CWnd* bar = lParam ? CWnd::FromHandle(reinterpret_cast<HWND>(lParam)) : nullptr;
+        if (msg == WM_HSCROLL)
+            OnHScroll(LOWORD(wParam), HIWORD(wParam), bar);
+        else
+            OnVScroll(LOWORD(wParam), HIWORD(wParam), bar);
+        return TRUE;
+    }
+    case WM_MOUSEWHEEL:
+        *result = OnMouseWheel(GET_KEYSTATE_WPARAM(wParam), GET_WHEEL_DELTA_WPARAM(wParam), CPoint(lParam));
+        return TRUE;
     default:
         return FALSE;
     }
@@ -727,3 +742,33 @@ void CWnd::OnLButtonUp(UINT, CPoint) { Default(); }
 void CWnd::OnLButtonDblClk(UINT, CPoint) { Default(); }
 void CWnd::OnMouseMove(UINT, CPoint) { Default(); }
 void CWnd::OnWindowPosChanging(WINDOWPOS*) { Default(); }
+
+BOOL CWnd::GetScrollInfo(int bar, SCROLLINFO* info, UINT mask) const
+{
+    info->cbSize = sizeof(SCROLLINFO);
+    info->fMask = mask;
+    return ::GetScrollInfo(m_hWnd, bar, info);
+}
+
+void CWnd::OnHScroll(UINT, UINT, CWnd* scrollBar)
+{
+    LRESULT result = 0;
+    if (scrollBar && t_currentMsg &&
+        AfxReflectToChild(scrollBar->m_hWnd, WM_HSCROLL, t_currentMsg->wParam, t_currentMsg->lParam, &result))
+        return;
+    Default();
+}
+
+void CWnd::OnVScroll(UINT, UINT, CWnd* scrollBar)
+{
+    LRESULT result = 0;
+    if (scrollBar && t_currentMsg &&
+        AfxReflectToChild(scrollBar->m_hWnd, WM_VSCROLL, t_currentMsg->wParam, t_currentMsg->lParam, &result))
+        return;
+    Default();
+}
+
+BOOL CWnd::OnMouseWheel(UINT, short, CPoint)
+{
+    return static_cast<BOOL>(Default());
+}

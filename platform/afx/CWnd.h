@@ -160,6 +160,22 @@ public:
     int MessageBox(const wchar_t* text, const wchar_t* caption = nullptr, UINT type = MB_OK);
     BOOL UpdateData(BOOL saveAndValidate = TRUE);
 
+    // Turns the window's redrawing off and on (WM_SETREDRAW).
+    void SetRedraw(BOOL redraw = TRUE) { SendMessage(WM_SETREDRAW, redraw); }
+    // Scroll bars (bar: SB_HORZ, SB_VERT, or SB_CTL on a scroll-bar control) and scrolling the contents.
+    int GetScrollPos(int bar) const { return ::GetScrollPos(m_hWnd, bar); }
+    int SetScrollPos(int bar, int pos, BOOL redraw = TRUE) { return ::SetScrollPos(m_hWnd, bar, pos, redraw); }
+    BOOL GetScrollInfo(int bar, SCROLLINFO* info, UINT mask = SIF_ALL) const;
+    BOOL SetScrollInfo(int bar, SCROLLINFO* info, BOOL redraw = TRUE)
+    {
+        return ::SetScrollInfo(m_hWnd, bar, info, redraw);
+    }
+    void GetScrollRange(int bar, int* minPos, int* maxPos) const { ::GetScrollRange(m_hWnd, bar, minPos, maxPos); }
+    void ScrollWindow(int dx, int dy, const RECT* rect = nullptr, const RECT* clip = nullptr)
+    {
+        ::ScrollWindow(m_hWnd, dx, dy, rect, clip);
+    }
+
     // The owner that a modal window of this one (or of the application, for a null parent) gets: the
     // top-level window of the parent, else the main window's last active pop-up.
     static HWND GetSafeOwner(HWND parent);
@@ -222,6 +238,12 @@ public:
     virtual void OnLButtonDblClk(UINT flags, CPoint point);
     virtual void OnMouseMove(UINT flags, CPoint point);
     virtual void OnWindowPosChanging(WINDOWPOS* pos);
+    // Scrolling. WM_HSCROLL/WM_VSCROLL of a scroll-bar control (scrollBar not null) are offered to the
+    // control's object first (reflection); pos is the 16-bit thumb position of the thumb codes.
+    // OnMouseWheel gets the wheel delta and the cursor in screen coordinates.
+    virtual void OnHScroll(UINT code, UINT pos, CWnd* scrollBar);
+    virtual void OnVScroll(UINT code, UINT pos, CWnd* scrollBar);
+    virtual BOOL OnMouseWheel(UINT flags, short delta, CPoint point);
 
     // Special insert-after windows for SetWindowPos.
     static const CWnd wndTop;

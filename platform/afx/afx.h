@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include "platform/afx/CComboBox.h"
+#include "platform/afx/AfxWndClass.h"
 #include "platform/afx/CDC.h"
 #include "platform/afx/CDataExchange.h"
 #include "platform/afx/CDialog.h"
@@ -17,6 +18,9 @@
 #include "platform/afx/CMFCPropertyPage.h"
 #include "platform/afx/CMFCPropertySheet.h"
 #include "platform/afx/CMFCPropertySheetCategoryInfo.h"
+#include "platform/afx/CHeaderCtrl.h"
+#include "platform/afx/CListCtrl.h"
+#include "platform/afx/CMFCListCtrl.h"
 #include "platform/afx/CMFCVisualManager.h"
 #include "platform/afx/CMenu.h"
 #include "platform/afx/CObject.h"

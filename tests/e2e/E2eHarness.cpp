@@ -233,7 +233,7 @@ bool WriteProductValue(const wchar_t* name, const std::vector<uint8_t>& bytes)
     return written;
 }
 
-std::string SaveScreenshot(const std::string& name)
+std::string SaveScreenshot(const std::string& name, const RECT* area)
 {
     const std::wstring folder = ExecutableDirectory() + L"screenshots";
     ::CreateDirectoryW(folder.c_str(), nullptr);
@@ -245,8 +245,12 @@ std::string SaveScreenshot(const std::string& name)
     const std::string target = unixFolder + "/" + name + ".png";
     // Wine starts a Unix program from CreateProcess, but its handle cannot be waited for: the file is made
     // under another name and renamed when complete, and that name is waited for.
-    const std::string script = "xwd -root -silent | convert xwd:- png:'" + target + ".part' && mv '" + target +
-                               ".part' '" + target + "'";
+    const std::string crop = area ? " -crop " + std::to_string(area->right - area->left) + "x" +
+                                        std::to_string(area->bottom - area->top) + "+" + std::to_string(area->left) +
+                                        "+" + std::to_string(area->top) + " +repage"
+                                  : std::string();
+    const std::string script = "xwd -root -silent | convert xwd:-" + crop + " png:'" + target + ".part' && mv '" +
+                               target + ".part' '" + target + "'";
     std::wstring commandLine = L"/bin/sh -c \"" + std::wstring(script.begin(), script.end()) + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

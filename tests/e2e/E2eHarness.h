@@ -79,8 +79,9 @@ std::vector<uint8_t> ReadProductValue(const wchar_t* name);
 bool WriteProductValue(const wchar_t* name, const std::vector<uint8_t>& bytes);
 
 // The whole display as a PNG (xwd -root through ImageMagick) under the test's folder, screenshots/<name>.png;
-// the Unix path of the file, empty when it could not be made.
-std::string SaveScreenshot(const std::string& name);
+// the Unix path of the file, empty when it could not be made. With an area (screen coordinates), only
+// that part of the display.
+std::string SaveScreenshot(const std::string& name, const RECT* area = nullptr);
 
 // The colour of a screen pixel, read through the screen's device context.
 COLORREF ScreenPixel(int x, int y);

@@ -1,0 +1,179 @@
+// The control library's gallery (tests/controls/ControlGallery.cpp) photographed: the history graph with
+// two lines and an overlay, the bar chart with its hover tooltip, the process list with percentage bars,
+// and the log window. Each picture is checked by sampled pixels and saved for a look.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/common/ChildProcess.h"
+#include "tests/e2e/E2eHarness.h"
+
+using namespace e2e;
+
+namespace {
+
+constexpr UINT kGraphId = 1093;
+constexpr UINT kChartId = 8088;
+constexpr UINT kListId = 1008;
+constexpr DWORD kPollMs = 20;
+
+std::wstring GalleryPath()
+{
+    return ExecutableDirectory() + L"..\\..\\bin\\control_gallery.exe";
+}
+
+HWND WaitForTopLevel(const ChildProcess& child, const wchar_t* className, const wchar_t* caption)
+{
+    const ULONGLONG deadline = ::GetTickCount64() + kStartTimeoutMs;
+    for (;;) {
+        if (HWND window = FindTopLevel(child.Id(), className, caption))
+            if (::IsWindowVisible(window))
+                return window;
+        if (!child.Running() || ::GetTickCount64() >= deadline)
+            return nullptr;
+        ::Sleep(kPollMs);
+    }
+}
+
+struct TipSearch {
+    DWORD processId;
+    HWND chart;
+    HWND found;
+};
+
+// The chart's tooltip: a visible top-level pop-up of the gallery owned by the gallery's window.
+BOOL CALLBACK MatchTip(HWND window, LPARAM param)
+{
+    auto* s = reinterpret_cast<TipSearch*>(param);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    if (owner == s->processId && ::IsWindowVisible(window) &&
+        (::GetWindowLongW(window, GWL_STYLE) & WS_POPUP) != 0 && (::GetWindowLongW(window, GWL_STYLE) & WS_CAPTION) == 0) {
+        s->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND WaitForTip(DWORD processId, HWND chart)
+{
+    const ULONGLONG deadline = ::GetTickCount64() + kMessageTimeoutMs;
+    for (;;) {
+        TipSearch search{processId, chart, nullptr};
+        ::EnumWindows(MatchTip, reinterpret_cast<LPARAM>(&search));
+        if (search.found || ::GetTickCount64() >= deadline)
+            return search.found;
+        ::Sleep(kPollMs);
+    }
+}
+
+RECT ScreenRect(HWND window)
+{
+    RECT rect{};
+    ::GetWindowRect(window, &rect);
+    return rect;
+}
+
+RECT Union(RECT a, RECT b)
+{
+    RECT both{};
+    ::UnionRect(&both, &a, &b);
+    return both;
+}
+
+RECT Grown(RECT r, int by)
+{
+    ::InflateRect(&r, by, by);
+    return r;
+}
+
+bool IsBlue(COLORREF c)
+{
+    return GetBValue(c) > GetRValue(c) + 40 && GetBValue(c) > GetGValue(c) + 40;
+}
+
+void Save(const char* name, const RECT& area)
+{
+    const std::string shot = SaveScreenshot(name, &area);
+    EXPECT_FALSE(shot.empty()) << name;
+    std::printf("screenshot: %s\n", shot.c_str());
+}
+
+}  // namespace
+
+TEST(ControlGallery, EachControlDrawsInItsWindow)
+{
+    ChildProcess gallery;
+    ASSERT_TRUE(gallery.Start(GalleryPath(), L"", {}));
+    HWND window = WaitForTopLevel(gallery, L"TwControlGallery", L"Control Gallery");
+    ASSERT_NE(window, nullptr) << "the gallery opened";
+    HWND log = nullptr;
+    const ULONGLONG deadline = ::GetTickCount64() + kStartTimeoutMs;
+    while (!log && ::GetTickCount64() < deadline) {
+        HWND found = ::FindWindowW(nullptr, L"Testing Log");
+        DWORD owner = 0;
+        if (found)
+            ::GetWindowThreadProcessId(found, &owner);
+        if (owner == gallery.Id())
+            log = found;
+        else
+            ::Sleep(kPollMs);
+    }
+    ASSERT_NE(log, nullptr) << "the log window opened";
+    ASSERT_TRUE(Settle(window));
+
+    // The history graph: black plot, the green load line, the grid.
+    HWND graph = ::GetDlgItem(window, kGraphId);
+    ASSERT_NE(graph, nullptr);
+    RECT graphRect = ScreenRect(graph);
+    int green = 0;
+    for (int y = graphRect.top + 2; y < graphRect.bottom - 2; ++y)
+        green += ScreenPixel(graphRect.left + 150, y) == RGB(0, 255, 0);
+    EXPECT_GT(green, 0) << "the load line crosses the middle of the plot";
+    Save("controls-graph", Grown(graphRect, 4));
+
+    // The bar chart, hovered over its second bar (4 slots of 44 pixels centred in 210), low in the chart so
+    // that the tooltip opens below the gallery's window.
+    HWND chart = ::GetDlgItem(window, kChartId);
+    ASSERT_NE(chart, nullptr);
+    RECT chartRect = ScreenRect(chart);
+    const POINT overBar{chartRect.left + 17 + 44 + 20, chartRect.bottom - 3};
+    ::SetCursorPos(overBar.x, overBar.y);
+    POINT client = overBar;
+    ::ScreenToClient(chart, &client);
+    ::PostMessageW(chart, WM_MOUSEMOVE, 0, MAKELPARAM(client.x, client.y));
+    HWND tip = WaitForTip(gallery.Id(), chart);
+    ASSERT_NE(tip, nullptr) << "the tooltip opened";
+    ASSERT_TRUE(Settle(window));
+    const RECT tipRect = ScreenRect(tip);
+    EXPECT_EQ(tipRect.left, overBar.x + 10);
+    EXPECT_EQ(tipRect.top, overBar.y + 20);
+    EXPECT_EQ(ScreenPixel(tipRect.left + 60, tipRect.bottom - 8), RGB(255, 255, 220)) << "the tooltip's fill";
+    Save("controls-chart", Grown(Union(chartRect, tipRect), 4));
+
+    // The list: percentage cells are bars, blue over their filled part.
+    HWND list = ::GetDlgItem(window, kListId);
+    ASSERT_NE(list, nullptr);
+    RECT listRect = ScreenRect(list);
+    // Row 4 ("100 %"), 16 pixels a row under the header; column 2 starts 180 pixels in.
+    HWND header = ::FindWindowExW(list, nullptr, L"SysHeader32", nullptr);
+    ASSERT_NE(header, nullptr);
+    RECT headerRect = ScreenRect(header);
+    const POINT cell{headerRect.left + 190, headerRect.bottom + 4 * 16 + 5};
+    EXPECT_TRUE(IsBlue(ScreenPixel(cell.x, cell.y))) << "a full bar";
+    Save("controls-list", Grown(listRect, 4));
+
+    // The log window: light grey on dark blue.
+    RECT logClient{};
+    ::GetClientRect(log, &logClient);
+    POINT corner{logClient.right - 30, logClient.bottom - 10};
+    ::ClientToScreen(log, &corner);
+    EXPECT_EQ(ScreenPixel(corner.x, corner.y), RGB(0x00, 0x20, 0x40));
+    Save("controls-log", ScreenRect(log));
+
+    ::PostMessageW(window, WM_CLOSE, 0, 0);
+    DWORD code = 0xDEAD;
+    ASSERT_TRUE(gallery.WaitForExit(kExitTimeoutMs, &code));
+    EXPECT_EQ(code, 0u);
+}
