@@ -68,13 +68,6 @@ HWND WaitForTip(DWORD processId, HWND chart)
     }
 }
 
-RECT ScreenRect(HWND window)
-{
-    RECT rect{};
-    ::GetWindowRect(window, &rect);
-    return rect;
-}
-
 RECT Union(RECT a, RECT b)
 {
     RECT both{};
