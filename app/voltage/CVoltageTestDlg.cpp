@@ -1,12 +1,12 @@
 #include "app/voltage/CVoltageTestDlg.h"
 
-#include <commctrl.h>
 
 #include <algorithm>
 #include <string>
 
 #include "app/CVelthorncascadeApp.h"
 #include "app/voltage/ManualTestRules.h"
+#include "app/voltage/TemperatureOverlay.h"
 #include "app/voltage/TemperatureTexts.h"
 #include "controls/COurVisualManager.h"
 #include "controls/SharedFonts.h"
@@ -103,6 +103,8 @@ void CVoltageTestDlg::DoDataExchange(CDataExchange* exchange)
     DDX_Control(exchange, IDC_VTEST_RESULT, m_result);
     DDX_Control(exchange, IDC_VTEST_RANGE, m_range);
     DDX_Control(exchange, IDC_VTEST_START, m_startStop);
+    DDX_Control(exchange, IDC_VTEST_DURATION, m_duration);
+    DDX_Control(exchange, IDC_VTEST_PROGRESS, m_progress);
 }
 
 BOOL CVoltageTestDlg::OnInitDialog()
@@ -133,10 +135,10 @@ BOOL CVoltageTestDlg::OnInitDialog()
         label->SetFont(&g_boldFont);
 
     for (const ManualTestLength& length : kManualTestLengths)
-        SendDlgItemMessageW(m_hWnd, IDC_VTEST_DURATION, CB_ADDSTRING, 0,
-                            reinterpret_cast<LPARAM>(static_cast<const wchar_t*>(StringFromTable(length.stringId))));
-    SendDlgItemMessageW(m_hWnd, IDC_VTEST_DURATION, CB_SETCURSEL, 0, 0);
-    SendDlgItemMessageW(m_hWnd, IDC_VTEST_PROGRESS, PBM_SETRANGE32, 0, 100);
+        m_duration.AddString(StringFromTable(length.stringId));
+    m_duration.SetCurSel(0);
+    m_progress.SetRange32(0, 100);
+    CreateTemperatureGraph(m_graph, this, m_pEngine);
 
     // The test part stays hidden until the first start.
     ShowLowerPart(false);
@@ -183,10 +185,7 @@ void CVoltageTestDlg::OnStartStopTest()
     // While a stop is under way the button is disabled; a click that still arrives needs nothing.
 }
 
-int CVoltageTestDlg::SelectedItem() const
-{
-    return static_cast<int>(SendDlgItemMessageW(m_hWnd, IDC_VTEST_DURATION, CB_GETCURSEL, 0, 0));
-}
+int CVoltageTestDlg::SelectedItem() const { return m_duration.GetCurSel(); }
 
 int CVoltageTestDlg::TemperatureUnit() const
 {
@@ -210,7 +209,7 @@ void CVoltageTestDlg::StartTest()
         return;
 
     m_startStop.EnableWindow(FALSE);
-    ::EnableWindow(::GetDlgItem(m_hWnd, IDC_VTEST_DURATION), FALSE);
+    m_duration.EnableWindow(FALSE);
     LARGE_INTEGER frequency, start;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&start);
@@ -229,7 +228,7 @@ void CVoltageTestDlg::StartTest()
 
     const ManualTestLength& length = ManualTestLengthAt(SelectedItem());
     m_durationSeconds = length.seconds;
-    SendDlgItemMessageW(m_hWnd, IDC_VTEST_PROGRESS, PBM_SETPOS, 0, 0);
+    m_progress.SetPos(0);
     m_elapsed.SetWindowText(L"00:00:00");
     SetTimer(kTestTimer, kTestTimerMs);
     m_running = 1;
@@ -259,7 +258,7 @@ void CVoltageTestDlg::StartTest()
         m_running = 0;
         m_result.SetWindowText(kNotStartedText);
         m_startStop.EnableWindow(TRUE);
-        ::EnableWindow(::GetDlgItem(m_hWnd, IDC_VTEST_DURATION), TRUE);
+        m_duration.EnableWindow(TRUE);
         return;
     }
     m_startStop.SetWindowText(kStopText);
@@ -278,7 +277,7 @@ void CVoltageTestDlg::StopTest(bool userStop)
 
     KillTimer(kTestTimer);
     m_startStop.EnableWindow(FALSE);
-    ::EnableWindow(::GetDlgItem(m_hWnd, IDC_VTEST_DURATION), FALSE);
+    m_duration.EnableWindow(FALSE);
     if (userStop)
         m_result.SetWindowText(kStoppedText);
 
@@ -298,7 +297,7 @@ void CVoltageTestDlg::StopTest(bool userStop)
     m_running = 0;
     m_startStop.SetWindowText(kStartText);
     m_startStop.EnableWindow(TRUE);
-    ::EnableWindow(::GetDlgItem(m_hWnd, IDC_VTEST_DURATION), TRUE);
+    m_duration.EnableWindow(TRUE);
     if (m_closeRequested)
         EndDialog(IDCANCEL);
 }
@@ -354,8 +353,7 @@ void CVoltageTestDlg::OnTimer(UINT_PTR id)
     m_elapsed.SetWindowText(std::wstring(hms.begin(), hms.end()).c_str());
     const uint32_t scale =
         m_pApp != nullptr && m_pApp->m_pVoltageTestSession != nullptr ? m_pApp->m_pVoltageTestSession->TimeScale() : 1;
-    SendDlgItemMessageW(m_hWnd, IDC_VTEST_PROGRESS, PBM_SETPOS,
-                        static_cast<WPARAM>(ManualTestProgress(elapsed, m_durationSeconds, scale)), 0);
+    m_progress.SetPos(ManualTestProgress(elapsed, m_durationSeconds, scale));
 
     int hottest = -100;
     int tjMax = kDefaultTjMax;
@@ -371,7 +369,11 @@ void CVoltageTestDlg::OnTimer(UINT_PTR id)
             m_minTemperature = std::min(m_minTemperature, static_cast<float>(t));
             m_maxTemperature = std::max(m_maxTemperature, static_cast<float>(t));
             LeaveCriticalSection(&m_temperatureLock);
+            if (m_graph.m_hWnd != nullptr)
+                m_graph.Push(TemperatureGraphPercent(t, tjMax), c);
         }
+        if (m_graph.m_hWnd != nullptr)
+            m_graph.Update();
     }
     const int unit = TemperatureUnit();
     EnterCriticalSection(&m_temperatureLock);

@@ -17,6 +17,7 @@
 #include <windows.h>
 
 #include "app/voltage/ManualTestState.h"
+#include "controls/C2DPushGraph.h"
 #include "controls/CStaticST.h"
 #include "platform/afx/afx.h"
 
@@ -99,6 +100,9 @@ private:
     CStaticST m_result;
     CStaticST m_range;
     CButton m_startStop;
+    CComboBox m_duration;
+    CProgressCtrl m_progress;
+    C2DPushGraph m_graph;
 };
 
 #endif

@@ -146,7 +146,7 @@ TEST_F(VoltageTestDialog, EscAndTheCloseBoxStopTheStressTestBeforeTheDialogEnds)
             ASSERT_TRUE(Eventually([&] { return Testing(window) && g_stressWorkersActive.load() != 0; })) << way.name;
             if (&way == &ways[0]) {
                 // The tour's picture of a test under way: elapsed time, progress and temperatures shown.
-                ASSERT_TRUE(Eventually([&] { return TextOf(window, IDC_VTEST_ELAPSED) == L"00:00:01"; }));
+                ASSERT_TRUE(Eventually([&] { return TextOf(window, IDC_VTEST_ELAPSED) == L"00:00:04"; }));
                 EXPECT_FALSE(e2e::SaveScreenshot("voltage-test-dialog").empty());
             }
             way.close(window);
