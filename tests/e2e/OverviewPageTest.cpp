@@ -195,8 +195,8 @@ TEST_F(OverviewPage, AtTheFirstStartManagementIsOffTheProfileAppliedAndNothingGo
     for (int value : {IDC_UNDERVOLT_VALUE, IDC_THROTTLING_VALUE, IDC_PER_APP_VALUE})
         EXPECT_EQ(Text(value), ProgramString(IDS_OFF)) << value;
     EXPECT_FALSE(::IsWindowEnabled(Control(IDC_SWITCH_THROTTLING))) << "nothing enables clock modulation";
-    for (int absent : {IDC_RUN_VOLTAGE_WIZARD, IDC_EDIT_PER_APP, IDC_LAUNCH_POWER_MONITOR, IDC_CONFIGURE_PROFILES,
-                       IDC_RESTORE_DEFAULTS})
+    EXPECT_TRUE(::IsWindowVisible(Control(IDC_RUN_VOLTAGE_WIZARD))) << "the voltage optimization wizard";
+    for (int absent : {IDC_EDIT_PER_APP, IDC_LAUNCH_POWER_MONITOR, IDC_CONFIGURE_PROFILES, IDC_RESTORE_DEFAULTS})
         EXPECT_FALSE(::IsWindowVisible(Control(absent))) << "no target yet: " << absent;
     const std::string shot = SaveScreenshot("overview-page");
     EXPECT_FALSE(shot.empty());
