@@ -55,6 +55,7 @@ int CheckSeamsOfTheMobileCore2Duo()
 
 // The main window's "Exit" (its notification-area menu): the program ends in order.
 constexpr WPARAM kTrayExitCommand = 32776;
+constexpr int kMainWindowLogo = 1002;  // the logo band: only the main window has it
 
 struct ChildResult {
     DWORD exitCode = 0xFFFFFFFF;
@@ -110,13 +111,14 @@ ChildResult RunTarnwick(const wchar_t* profile)
     while (WaitForSingleObject(pi.hProcess, 50) == WAIT_TIMEOUT && GetTickCount64() < deadline) {
         FindMessageBox search = {pi.dwProcessId, nullptr};
         EnumWindows(FindDialogOfProcess, reinterpret_cast<LPARAM>(&search));
-        if (search.found != nullptr && result.messageText.empty()) {
+        if (search.found != nullptr && GetDlgItem(search.found, kMainWindowLogo) != nullptr) {
+            // The running main window (its pages have texts of their own): ended through its menu's Exit.
+            PostMessageW(search.found, WM_COMMAND, kTrayExitCommand, 0);
+        } else if (search.found != nullptr && result.messageText.empty()) {
             // The box may still be filling in its controls: answer it once its text is there.
             EnumChildWindows(search.found, CollectStaticText, reinterpret_cast<LPARAM>(&result.messageText));
             if (!result.messageText.empty())
                 PostMessageW(search.found, WM_COMMAND, IDOK, 0);
-            else
-                PostMessageW(search.found, WM_COMMAND, kTrayExitCommand, 0);  // the running main window
         }
     }
     if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT)
