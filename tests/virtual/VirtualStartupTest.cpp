@@ -57,6 +57,7 @@ int CheckSeamsOfTheMobileCore2Duo()
 
 // The main window's "Exit" (its notification-area menu): the program ends in order.
 constexpr WPARAM kTrayExitCommand = 32776;
+constexpr int kMainWindowLogo = 1002;  // the logo band: only the main window has it
 
 struct ChildResult {
     DWORD exitCode = 0xFFFFFFFF;
