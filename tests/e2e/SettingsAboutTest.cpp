@@ -402,6 +402,14 @@ TEST_F(QuietPages, PowerWizardShowsItsFourPagesInOrderAndChangesNothing)
     ASSERT_TRUE(::PostMessageW(overview, WM_COMMAND, MAKEWPARAM(IDC_RUN_POWER_WIZARD, 0), 0));
     HWND wizard = WaitForTopLevel(run.Id(), L"Power Optimization Wizard");
     ASSERT_NE(wizard, nullptr);
+    // The display shows a window of the program laid over another of its windows as black where they
+    // overlap (the screen itself holds the right pixels), and the desktop has no room for both side by side:
+    // the main window steps aside, partly off the screen, while the wizard is photographed.
+    const RECT mainRect = ScreenRect(window);
+    const RECT wizardRect = ScreenRect(wizard);
+    ASSERT_TRUE(::SetWindowPos(window, nullptr, wizardRect.right + 8, mainRect.top, 0, 0,
+                               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
+    Settle(window);
     // A control that only that page has.
     const int marks[] = {IDC_WIZARD_SECOND_ICON, IDC_WIZARD_BATTERY_GREEN, IDC_WIZARD_YES, 0};
     auto current = [&] {
@@ -421,11 +429,17 @@ TEST_F(QuietPages, PowerWizardShowsItsFourPagesInOrderAndChangesNothing)
             Send(::GetDlgItem(page, IDC_WIZARD_BATTERY_PERFORMANCE), BM_CLICK, 0, 0);
         const RECT pageRect = ScreenRect(page);
         EXPECT_EQ(ScreenPixel(pageRect.right - 4, pageRect.bottom - 4), RGB(255, 255, 255)) << "the white page";
-        const std::string shot = SaveScreenshot("power-wizard-" + std::to_string(i + 1));
+        const RECT shotArea = ScreenRect(wizard);
+        RECT overlap{};
+        const RECT mainNow = ScreenRect(window);
+        EXPECT_FALSE(::IntersectRect(&overlap, &shotArea, &mainNow)) << "the wizard lies beside the main window";
+        const std::string shot = SaveScreenshot("power-wizard-" + std::to_string(i + 1), &shotArea);
         EXPECT_FALSE(shot.empty());
-        if (i < 3)
+        if (i < 3) {
             ASSERT_TRUE(Send(wizard, PSM_PRESSBUTTON, PSBTN_NEXT, 0));
+        }
     }
+    ::SetWindowPos(window, nullptr, mainRect.left, mainRect.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     ASSERT_TRUE(Send(wizard, PSM_PRESSBUTTON, PSBTN_BACK, 0));
     Settle(wizard);
     EXPECT_NE(::GetDlgItem(current(), IDC_WIZARD_YES), nullptr) << "Back returns to the third page";
