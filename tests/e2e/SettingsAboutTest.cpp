@@ -428,7 +428,10 @@ TEST_F(QuietPages, PowerWizardShowsItsFourPagesInOrderAndChangesNothing)
         if (i == 1)
             Send(::GetDlgItem(page, IDC_WIZARD_BATTERY_PERFORMANCE), BM_CLICK, 0, 0);
         const RECT pageRect = ScreenRect(page);
-        EXPECT_EQ(ScreenPixel(pageRect.right - 4, pageRect.bottom - 4), RGB(255, 255, 255)) << "the white page";
+        // The page may still be repainting after the switch (or the main window's move): wait for it.
+        EXPECT_TRUE(PollUntil([&] { return ScreenPixel(pageRect.right - 4, pageRect.bottom - 4) == RGB(255, 255, 255); },
+                              kDialogTimeoutMs))
+            << "the white page " << i + 1;
         const RECT shotArea = ScreenRect(wizard);
         RECT overlap{};
         const RECT mainNow = ScreenRect(window);
