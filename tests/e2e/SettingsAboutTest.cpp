@@ -429,9 +429,8 @@ TEST_F(QuietPages, PowerWizardShowsItsFourPagesInOrderAndChangesNothing)
             Send(::GetDlgItem(page, IDC_WIZARD_BATTERY_PERFORMANCE), BM_CLICK, 0, 0);
         const RECT pageRect = ScreenRect(page);
         // The page may still be repainting after the switch (or the main window's move): wait for it.
-        EXPECT_TRUE(PollUntil([&] { return ScreenPixel(pageRect.right - 4, pageRect.bottom - 4) == RGB(255, 255, 255); },
-                              kDialogTimeoutMs))
-            << "the white page " << i + 1;
+        auto white = [&] { return ScreenPixel(pageRect.right - 4, pageRect.bottom - 4) == RGB(255, 255, 255); };
+        EXPECT_TRUE(PollUntil(white, kDialogTimeoutMs)) << "the white page " << i + 1;
         const RECT shotArea = ScreenRect(wizard);
         RECT overlap{};
         const RECT mainNow = ScreenRect(window);
