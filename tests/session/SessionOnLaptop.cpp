@@ -11,11 +11,38 @@
 
 namespace {
 
-// The program's torture loop, held to the shortest transform length of its list.
-int ShortTorture(int memoryMb, uint32_t workerNumber, int minutes, uint32_t workerCount, int, int,
+// The squarings a torture minute stands for: a whole row of the shortest length (1000 squarings) and more.
+// One step below a threshold each squaring goes wrong with a chance near 0.11 at the tests' time scale,
+// so a pass there would need some 1000 clean squarings in a row: it does not happen, however busy the
+// machine is.
+constexpr double kSquaringsPerMinute = 1000.0;
+
+// The squarings of this worker thread so far; counted by the fault hook, which the kit calls once per
+// squaring on the worker's own thread.
+thread_local uint64_t t_squarings = 0;
+
+void CountingFaultHook(void* laptop, uint32_t workerIndex, double* data, size_t count)
+{
+    ++t_squarings;
+    VirtualLaptopFaultHook(laptop, workerIndex, data, count);
+}
+
+// The torture's clock: seconds of work done rather than of time passed, so that a slow or starved worker
+// tests as much as a fast one before it reports a pass.
+double SquaringSeconds()
+{
+    return static_cast<double>(t_squarings) * 60.0 / kSquaringsPerMinute;
+}
+
+// The program's torture loop, held to the shortest transform length of its list, which passes after a
+// minute of its squaring clock. The session's own time for a voltage is much longer (see MakeSession):
+// the verdict comes from the squarings, not from how the machine's threads were scheduled.
+int ShortTorture(int memoryMb, uint32_t workerNumber, int, uint32_t workerCount, int, int,
                  StressResultCallback callback, void* context)
 {
-    return RunTortureTest(memoryMb, workerNumber, minutes, workerCount, 8, 8, callback, context);
+    TortureEnvironment env;
+    env.now = SquaringSeconds;
+    return RunTortureTest(memoryMb, workerNumber, 1, workerCount, 8, 8, callback, context, env);
 }
 
 }  // namespace
@@ -57,7 +84,7 @@ SessionOnLaptop::SessionOnLaptop(const char* profile, uint32_t scale, const std:
 
     static const bool kitReady = (InitStressEngine(), true);
     (void)kitReady;
-    InstallVirtualLaptopFaultHook(&rig.laptop);
+    SetStressFaultHook(CountingFaultHook, &rig.laptop);
     StressLaunchSeams seams{};
     seams.torture = ShortTorture;
     SetStressLaunchSeams(seams);
@@ -69,10 +96,10 @@ void SessionOnLaptop::MakeSession()
 {
     session.reset(new CVoltageTestSession(&store, engine, m_folder));
     session->SetPowerSchemeGuard(&guard);
-    // Three minutes per voltage (the intro page's shortest choice): at the tests' time scales a test runs for
-    // some 150 ms, long enough that the test one step below a threshold finds its error also while the
-    // machine is busy with other work; much shorter tests can end before the stress test has squared.
-    session->m_minutesPerVoltage = 3;
+    // Sixty minutes per voltage: at the tests' time scale of 1200 the session would pass a voltage by time
+    // only after 3 s, a distant fallback behind the torture's own pass after its squarings; a shorter time
+    // can pass a voltage below a threshold when a busy machine has let the workers square only a little.
+    session->m_minutesPerVoltage = 60;
 }
 
 void SessionOnLaptop::OnlyStatesTheProcessorRuns()
