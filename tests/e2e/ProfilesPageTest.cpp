@@ -152,7 +152,13 @@ protected:
         const RECT rows = ScreenRect(header);
         POINT before{};
         ::GetCursorPos(&before);
-        ::SetCursorPos(rows.left + 40, rows.bottom + 8);
+        const POINT target{rows.left + 40, rows.bottom + 8};
+        ::SetCursorPos(target.x, target.y);
+        // Wine takes a press made right after SetCursorPos at the old position: wait until the cursor is there.
+        ASSERT_TRUE(PollUntil([&] {
+            POINT now{};
+            return ::GetCursorPos(&now) && now.x == target.x && now.y == target.y;
+        }, kMessageTimeoutMs));
         ::mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
         ::mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
         Settle(window);

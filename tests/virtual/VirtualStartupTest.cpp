@@ -4,11 +4,10 @@
 
 #include <string>
 
-#include "app/AppTexts.h"
 #include "engine/machine/AcpiWmi.h"
 #include "driver/DeviceProtocol.h"
 #include "platform/virtual/VirtualLaptopStartup.h"
-#include "tests/common/AcceptedAgreements.h"
+#include "resources/resource.h"
 #include "tests/virtual/VirtualLaptopTestSupport.h"
 
 namespace {
@@ -57,7 +56,7 @@ int CheckSeamsOfTheMobileCore2Duo()
 
 // The main window's "Exit" (its notification-area menu): the program ends in order.
 constexpr WPARAM kTrayExitCommand = 32776;
-constexpr int kMainWindowLogo = 1002;  // the logo band: only the main window has it
+constexpr int kMainWindowLogo = IDC_LOGO;  // the logo band: only the main window has it
 
 struct ChildResult {
     DWORD exitCode = 0xFFFFFFFF;
@@ -113,15 +112,11 @@ ChildResult RunTarnwick(const wchar_t* profile)
     while (WaitForSingleObject(pi.hProcess, 50) == WAIT_TIMEOUT && GetTickCount64() < deadline) {
         FindMessageBox search = {pi.dwProcessId, nullptr};
         EnumWindows(FindDialogOfProcess, reinterpret_cast<LPARAM>(&search));
-        if (search.found != nullptr && result.messageText.empty()) {
-            wchar_t caption[64] = {};
-            GetWindowTextW(search.found, caption, 64);
-            if (std::wstring(caption) == kMainWindowTitle) {
-                // The running main window (its pages have labels of their own): ended from its tray menu.
-                PostMessageW(search.found, WM_COMMAND, kTrayExitCommand, 0);
-                continue;
-            }
-            // A message box may still be filling in its controls: answer it once its text is there.
+        if (search.found != nullptr && GetDlgItem(search.found, kMainWindowLogo) != nullptr) {
+            // The running main window (its pages have texts of their own): ended through its menu's Exit.
+            PostMessageW(search.found, WM_COMMAND, kTrayExitCommand, 0);
+        } else if (search.found != nullptr && result.messageText.empty()) {
+            // The box may still be filling in its controls: answer it once its text is there.
             EnumChildWindows(search.found, CollectStaticText, reinterpret_cast<LPARAM>(&result.messageText));
             if (!result.messageText.empty())
                 PostMessageW(search.found, WM_COMMAND, IDOK, 0);
@@ -180,9 +175,8 @@ TEST(VirtualStartup, TheNamedProfileServesEverySeam)
 
 TEST(VirtualStartup, TarnwickRunsOnTheNamedProfileAndRefusesAnUnknownOne)
 {
-    // A start after an orderly earlier run with the agreements accepted: nothing asks anything.
+    // A first start: no configuration of an earlier run (another processor, a crash) asks anything.
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Brakmoorwell LLC\\Tarnwick");
-    ASSERT_TRUE(StoreAcceptedAgreements(FindLaptopProfile("core2duo-mobile")->signature));
     ChildResult good = RunTarnwick(L"core2duo-mobile");
     EXPECT_EQ(good.exitCode, 0u);
     EXPECT_TRUE(good.messageText.empty());
