@@ -8,7 +8,9 @@
 #include "engine/machine/AcpiWmi.h"
 #include "driver/DeviceProtocol.h"
 #include "platform/virtual/VirtualLaptopStartup.h"
+#include "platform/virtual/LaptopProfileModel.h"
 #include "resources/resource.h"
+#include "tests/common/AcceptedAgreements.h"
 #include "tests/virtual/VirtualLaptopTestSupport.h"
 
 namespace {
@@ -79,11 +81,8 @@ BOOL CALLBACK FindDialogOfProcess(HWND window, LPARAM context)
     GetClassNameW(window, className, 16);
     if (pid != search->processId || std::wstring(className) != L"#32770")
         return TRUE;
-    // The main window hosts its property sheet, a dialog of its own; a message box has no such child.
-    wchar_t caption[64] = {};
-    GetWindowTextW(window, caption, 64);
-    const bool answerable = GetDlgItem(window, IDOK) != nullptr && IsWindowVisible(GetDlgItem(window, IDOK));
-    if (std::wstring(caption) == kMainWindowTitle && !answerable)
+    // The refusal's message box has the main window's caption; only the main window has the logo band.
+    if (GetDlgItem(window, kMainWindowLogo) != nullptr)
         search->mainWindow = window;
     else if (IsWindowVisible(window) && search->found == nullptr)
         search->found = window;
@@ -181,12 +180,13 @@ TEST(VirtualStartup, TheNamedProfileServesEverySeam)
         ::testing::ExitedWithCode(0), "");
 }
 
-// Switched off: since the main window hosts its sheet, this driver does not yet tell the main window from the
-// refusal's message box reliably and its clean run times out; the e2e tests cover the clean start and exit.
-TEST(VirtualStartup, DISABLED_TarnwickRunsOnTheNamedProfileAndRefusesAnUnknownOne)
+TEST(VirtualStartup, TarnwickRunsOnTheNamedProfileAndRefusesAnUnknownOne)
 {
-    // A first start: no configuration of an earlier run (another processor, a crash) asks anything.
+    // As a user leaves the machine who accepted the agreement and the notice on this processor: no
+    // configuration of an earlier run (another processor, a crash) asks anything, and no first-run
+    // document stands before the main window.
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Brakmoorwell LLC\\Tarnwick");
+    ASSERT_TRUE(StoreAcceptedAgreements(FindLaptopProfile("core2duo-mobile")->signature));
     ChildResult good = RunTarnwick(L"core2duo-mobile");
     EXPECT_EQ(good.exitCode, 0u);
     EXPECT_TRUE(good.messageText.empty());
