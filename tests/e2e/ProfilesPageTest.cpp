@@ -11,6 +11,7 @@
 #include "engine/config/ConfigBlob.h"
 #include "platform/virtual/VirtualLaptopControl.h"
 #include "resources/resource.h"
+#include "tests/common/PollUntil.h"
 #include "tests/e2e/E2eHarness.h"
 
 using namespace e2e;
@@ -29,18 +30,6 @@ constexpr int kPowerSaver = 1;
 constexpr int kBalanced = 2;
 // The open-file dialog's file name box (the explorer look's combo box).
 constexpr int kFileNameBox = 1148;
-
-bool PollUntil(const std::function<bool()>& done, DWORD timeoutMs)
-{
-    const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
-    for (;;) {
-        if (done())
-            return true;
-        if (::GetTickCount64() >= deadline)
-            return false;
-        ::Sleep(50);
-    }
-}
 
 class ProfilesPage : public ::testing::Test {
 protected:
@@ -135,15 +124,20 @@ protected:
         ASSERT_TRUE(PollUntil([&] { return (dialog = FindTopLevel(run.Id(), L"#32770", L"Open")) != nullptr; },
                               kGovernorBoundMs))
             << "the open-file dialog";
-        HWND name = FindDescendant(dialog, kFileNameBox);
-        ASSERT_NE(name, nullptr) << "the file name box";
+        // The dialog's window comes before its controls: wait for the file name box too.
+        HWND name = nullptr;
+        ASSERT_TRUE(PollUntil([&] { return (name = FindDescendant(dialog, kFileNameBox)) != nullptr; },
+                              kGovernorBoundMs))
+            << "the file name box";
         ASSERT_TRUE(Send(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path)));
         ASSERT_TRUE(::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0));
         ASSERT_TRUE(PollUntil([&] { return !::IsWindow(dialog); }, kGovernorBoundMs)) << "the dialog closes";
         Settle(window);
     }
-    // Clicks a list's first row with the mouse (the page learns the selection from the click).
-    void ClickFirstRow(int listId)
+    // Clicks a list's first row with the mouse (the page learns the selection from the click) and waits
+    // until the page shows it was taken: the click is input, which the page's thread takes only after
+    // every message sent to it, so no round trip tells when it has been handled.
+    void ClickFirstRow(int listId, const std::function<bool()>& taken)
     {
         HWND list = Control(listId);
         ASSERT_NE(list, nullptr);
@@ -161,6 +155,7 @@ protected:
         }, kMessageTimeoutMs));
         ::mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
         ::mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+        EXPECT_TRUE(PollUntil(taken, kGovernorBoundMs)) << "the page took the click";
         Settle(window);
         ::SetCursorPos(before.x, before.y);
     }
@@ -247,8 +242,7 @@ TEST_F(ProfilesPage, AListedApplicationSwitchesTheProfileWhileItRunsAndTheListSu
     const std::wstring cmd = std::wstring(system) + L"\\CMD.EXE";
     AddApplication(cmd.c_str());
     ASSERT_EQ(RowCount(IDC_APPLICATION_LIST), 1);
-    ClickFirstRow(IDC_APPLICATION_LIST);
-    EXPECT_TRUE(::IsWindowEnabled(Control(IDC_APP_AC_PROFILE))) << "the row is selected";
+    ClickFirstRow(IDC_APPLICATION_LIST, [&] { return ::IsWindowEnabled(Control(IDC_APP_AC_PROFILE)) != FALSE; });
     EXPECT_EQ(Selection(IDC_APP_AC_PROFILE), kBalanced) << "a new entry uses Balanced";
     EXPECT_FALSE(::IsWindowEnabled(Control(IDC_APPLICATION_UP))) << "a single entry moves nowhere";
     EXPECT_FALSE(::IsWindowEnabled(Control(IDC_APPLICATION_DOWN)));
@@ -282,7 +276,7 @@ TEST_F(ProfilesPage, AListedApplicationSwitchesTheProfileWhileItRunsAndTheListSu
     ASSERT_TRUE(Start());
     Click(IDC_EDIT_PER_APP);
     ASSERT_EQ(RowCount(IDC_APPLICATION_LIST), 1) << "the list was kept";
-    ClickFirstRow(IDC_APPLICATION_LIST);
+    ClickFirstRow(IDC_APPLICATION_LIST, [&] { return ::IsWindowEnabled(Control(IDC_APP_AC_PROFILE)) != FALSE; });
     EXPECT_EQ(Selection(IDC_APP_AC_PROFILE), kHighPerformance);
     EXPECT_EQ(Selection(IDC_APP_BATTERY_PROFILE), kBalanced);
     ExitCleanly();
