@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "controls/SharedFonts.h"
+#include "controls/WhiteBackground.h"
 #include "app/AppPrompts.h"
 #include "app/AppTexts.h"
 #include "app/CVelthorncascadeApp.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr size_t kTipLength = 128;  // characters of the tip, terminator included
 
@@ -270,7 +270,7 @@ BOOL CVelthorncascadeDlg::OnEraseBkgnd(CDC* dc)
     CRect client;
     GetClientRect(&client);
     CRect band(client.left, client.bottom - kStatusBandHeight, client.right, client.bottom);
-    dc->FillSolidRect(CRect(client.left, client.top, client.right, band.top), kWhite);
+    dc->FillSolidRect(CRect(client.left, client.top, client.right, band.top), kWhiteBackground);
     if (m_app.m_compositionEnabled && m_app.m_themeActive)
         dc->FillSolidRect(&band, kBlack);  // the glass shows through black
     else if (m_pVisualManager != nullptr)

@@ -7,6 +7,7 @@
 #include "controls/CButtonVE_Image.h"
 #include "controls/CDCBitmap.h"
 #include "controls/CommandLinkText.h"
+#include "controls/WhiteBackground.h"
 
 namespace {
 
@@ -15,7 +16,6 @@ constexpr int kTextMarginH = 16;
 constexpr int kTextMarginV = 8;
 constexpr int kImageGapH = 16;
 constexpr int kImageGapV = 8;
-constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr int kHotFaceAlpha = 70;
 constexpr int kFrameInset = 4;
 // NONCLIENTMETRICSW without the padded border width of Windows Vista, which every targeted Windows accepts.
@@ -173,7 +173,7 @@ void CButtonVE_TaskT<ImageBase>::DrawTaskBackground(HDC target, CDC* dc, HTHEME 
 {
     const CRect whole = *client;
     HBITMAP bitmap = ::CreateCompatibleBitmap(dc->m_hDC, whole.Width(), whole.Height());
-    dc->FillSolidRect(&whole, kWhite);
+    dc->FillSolidRect(&whole, kWhiteBackground);
     if (!bitmap) {
         *content = whole;
         return;
@@ -181,7 +181,7 @@ void CButtonVE_TaskT<ImageBase>::DrawTaskBackground(HDC target, CDC* dc, HTHEME 
     {
         // The push button's look on white, hot when defaulted, to take bands and faces from.
         CDCBitmap buffer(bitmap, dc->m_hDC);
-        buffer.FillSolidRect(&whole, kWhite);
+        buffer.FillSolidRect(&whole, kWhiteBackground);
         ImageBase::DrawThemedBackground(target, &buffer, theme,
                                         state == buttonve::kDefaulted ? buttonve::kHot : buttonve::kNormal, client,
                                         content);
@@ -213,7 +213,7 @@ void CButtonVE_TaskT<ImageBase>::DrawTaskBackground(HDC target, CDC* dc, HTHEME 
 template <class ImageBase>
 void CButtonVE_TaskT<ImageBase>::DrawTaskFrame(HDC, CDC* dc, BOOL focused, UINT dfcsFlags, RECT, RECT* content)
 {
-    dc->FillSolidRect(content, kWhite);
+    dc->FillSolidRect(content, kWhiteBackground);
     const COLORREF base = dc->GetPixel(0, 0);
     const COLORREF shadow = ::GetSysColor(COLOR_BTNSHADOW);
     const COLORREF dark = ::GetSysColor(COLOR_3DDKSHADOW);

@@ -2,11 +2,11 @@
 
 #include "controls/COurVisualManager.h"
 #include "controls/SharedFonts.h"
+#include "controls/WhiteBackground.h"
 #include "engine/core/ScopedLock.h"
 
 namespace {
 
-constexpr COLORREF kWhite = RGB(255, 255, 255);
 // Over the filled part of a percentage bar the number is yellow.
 constexpr COLORREF kFilledTextColour = RGB(255, 255, 0);
 // The full bar: blue at the edges, light blue in the middle.
@@ -142,7 +142,7 @@ void CListCtrlEx::RedrawBuffer()
     ScopedLock guard(m_lock);
     if (!m_offscreenDC.m_hDC)
         return;
-    m_offscreenDC.FillSolidRect(&m_clientRect, kWhite);
+    m_offscreenDC.FillSolidRect(&m_clientRect, kWhiteBackground);
     // The row partly visible at the bottom is drawn too, but never a row past the end of the list.
     const listcell::RowRange rows = listcell::RowsToDraw(GetTopIndex(), GetCountPerPage(), GetItemCount());
     for (int row = rows.first; row <= rows.last; ++row) {
@@ -174,7 +174,7 @@ void CListCtrlEx::MakeBarImages(int rowHeight)
 
     ::SelectObject(m_offscreenDC.m_hDC, m_emptyBarImage.m_hObject);
     m_offscreenDC.FillSolidRect(&all, m_barColor);
-    VerticalGradient(&m_offscreenDC, CRect(0, 0, width, rowHeight / 3), kWhite, m_barColor);
+    VerticalGradient(&m_offscreenDC, CRect(0, 0, width, rowHeight / 3), kWhiteBackground, m_barColor);
     VerticalGradient(&m_offscreenDC, CRect(0, rowHeight / 2, width, rowHeight), m_barColor,
                      ::GetSysColor(COLOR_BTNFACE));
 

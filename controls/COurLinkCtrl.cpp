@@ -1,21 +1,22 @@
 #include "controls/COurLinkCtrl.h"
 
+#include "controls/WhiteBackground.h"
+
 namespace {
 
-constexpr COLORREF kWhite = 0xFFFFFF;
 
 }  // namespace
 
 COurLinkCtrl::COurLinkCtrl()
 {
-    SetFaceColor(kWhite, TRUE);
+    SetFaceColor(kWhiteBackground, TRUE);
 }
 
 int COurLinkCtrl::OnCreate(LPCREATESTRUCTW create)
 {
     if (CMFCLinkCtrl::OnCreate(create) == -1)
         return -1;
-    SetFaceColor(kWhite, TRUE);
+    SetFaceColor(kWhiteBackground, TRUE);
     return 0;
 }
 

@@ -1,12 +1,12 @@
 #include "controls/CWhitePropertySheet.h"
 
+#include "controls/WhiteBackground.h"
+
 namespace {
 
 BOOL CALLBACK HideButton(HWND child, LPARAM)
 {
-    wchar_t className[16] = {};
-    ::GetClassNameW(child, className, 16);
-    if (lstrcmpiW(className, L"Button") == 0)
+    if (IsButtonWindow(child))
         ::ShowWindow(child, SW_HIDE);
     return TRUE;
 }
@@ -48,8 +48,6 @@ BOOL CWhitePropertySheet::OnInitDialog()
 BOOL CWhitePropertySheet::OnEraseBkgnd(CDC* dc)
 {
     CMFCPropertySheet::OnEraseBkgnd(dc);
-    CRect client;
-    GetClientRect(&client);
-    dc->FillSolidRect(&client, 0xFFFFFF);
+    FillClientWhite(*this, dc);
     return TRUE;
 }

@@ -1,5 +1,7 @@
 #include "app/firstrun/CEulaDlg.h"
 
+#include "controls/WhiteBackground.h"
+
 #include <richedit.h>
 
 #include "app/firstrun/FirstRunLayout.h"
@@ -9,7 +11,6 @@ namespace {
 
 // Read-only, multi-line, sunken, with a vertical scroll bar; hidden until it is placed.
 constexpr DWORD kDocumentStyle = WS_CHILD | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_SUNKEN;
-constexpr COLORREF kWhite = RGB(255, 255, 255);
 
 // Where the view mode puts the buttons: out of sight, each keeping its size.
 struct HiddenButton {
@@ -73,8 +74,6 @@ void CEulaDlg::OnAccept()
 BOOL CEulaDlg::OnEraseBkgnd(CDC* dc)
 {
     CDialog::OnEraseBkgnd(dc);
-    CRect client;
-    GetClientRect(&client);
-    dc->FillSolidRect(&client, kWhite);
+    FillClientWhite(*this, dc);
     return TRUE;
 }

@@ -4,12 +4,12 @@
 
 #include "app/firstrun/FirstRunLayout.h"
 #include "controls/SharedFonts.h"
+#include "controls/WhiteBackground.h"
 #include "resources/resource.h"
 
 namespace {
 
 constexpr DWORD kDocumentStyle = WS_CHILD | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_SUNKEN;
-constexpr COLORREF kWhite = RGB(255, 255, 255);
 // The title colour of the program's pages and dialogs.
 constexpr COLORREF kTitleColour = 0x6E4830;
 
@@ -43,13 +43,13 @@ BOOL CImportantNoticeDlg::OnInitDialog()
     m_pRichEdit = new CRtfResourceView;
 
     m_heading.SetTextColor(kTitleColour);
-    m_heading.SetBkColor(kWhite);
+    m_heading.SetBkColor(kWhiteBackground);
     m_heading.SetFont(&g_largeFont);
     m_heading.SetTransparent();
     // The label owns and destroys its icon: a copy of its own, not the shared one.
     m_icon.SetIcon(static_cast<HICON>(
         ::LoadImageW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDI_NOTICE), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE)));
-    m_icon.SetBkColor(kWhite);
+    m_icon.SetBkColor(kWhiteBackground);
 
     CRect client;
     GetClientRect(&client);
@@ -79,8 +79,6 @@ void CImportantNoticeDlg::OnAccept()
 BOOL CImportantNoticeDlg::OnEraseBkgnd(CDC* dc)
 {
     CDialog::OnEraseBkgnd(dc);
-    CRect client;
-    GetClientRect(&client);
-    dc->FillSolidRect(&client, kWhite);
+    FillClientWhite(*this, dc);
     return TRUE;
 }

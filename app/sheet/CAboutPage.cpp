@@ -10,11 +10,11 @@
 #include "app/firstrun/CEulaDlg.h"
 #include "controls/ShowTaskMessageBox.h"
 #include "controls/SharedFonts.h"
+#include "controls/WhiteBackground.h"
 #include "resources/resource.h"
 
 namespace {
 
-constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr COLORREF kTitleColour = 0x6E4830;
 constexpr COLORREF kSeparatorColour = 0xEACABD;
 constexpr int kIconSize = 32;
@@ -59,7 +59,7 @@ void CAboutPage::DoDataExchange(CDataExchange* exchange)
 BOOL CAboutPage::OnInitDialog()
 {
     COurMFCPropertyPage::OnInitDialog();
-    m_version.SetBkColor(kWhite);
+    m_version.SetBkColor(kWhiteBackground);
     m_header.SetFont(&g_largeFont);
     m_header.SetTextColor(kTitleColour);
     m_header.SetTransparent();
@@ -124,16 +124,12 @@ void CAboutPage::ShowAgreement()
 
 HBRUSH CAboutPage::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor)
 {
-    if (wnd && wnd->m_hWnd) {
-        wchar_t className[16] = {};
-        ::GetClassNameW(wnd->m_hWnd, className, 16);
-        if (lstrcmpiW(className, L"Button") == 0)
-            return static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
-    }
+    if (HBRUSH white = WhiteBrushForButton(wnd))
+        return white;
     if (ctlColor == CTLCOLOR_STATIC) {
         // The captions of the links stand on the white page too.
-        dc->SetBkColor(kWhite);
-        return static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
+        dc->SetBkColor(kWhiteBackground);
+        return WhiteBrush();
     }
     return COurMFCPropertyPage::OnCtlColor(dc, wnd, ctlColor);
 }
@@ -141,9 +137,7 @@ HBRUSH CAboutPage::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor)
 BOOL CAboutPage::OnEraseBkgnd(CDC* dc)
 {
     COurMFCPropertyPage::OnEraseBkgnd(dc);
-    CRect client;
-    GetClientRect(&client);
-    dc->FillSolidRect(&client, kWhite);
+    const CRect client = FillClientWhite(*this, dc);
     CPen* previous = dc->SelectObject(&m_separatorPen);
     for (int id : kSeparators) {
         HWND marker = ::GetDlgItem(m_hWnd, id);

@@ -10,12 +10,12 @@
 #include "app/sheet/PerAppRules.h"
 #include "controls/SharedFonts.h"
 #include "controls/ShowTaskMessageBox.h"
+#include "controls/WhiteBackground.h"
 #include "engine/policy/PolicyManager.h"
 #include "resources/resource.h"
 
 namespace {
 
-constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr int kIconSize = 32;
 constexpr DWORD kFileBufferChars = 4096;
 // The path column is as wide as a typical folder; the profile columns as their titles.
@@ -78,7 +78,7 @@ BOOL CPerAppPolicyPage::OnInitDialog()
     m_batteryIcon.SetIcon(LoadPageIcon(IDI_BATTERY));
     m_acIcon.SetIcon(LoadPageIcon(IDI_AC_POWER));
     for (CStaticST* label : {&m_batteryIcon, &m_acIcon, &m_batteryLabel, &m_acLabel, &m_profileLabel, &m_editLabel})
-        label->SetBkColor(kWhite);
+        label->SetBkColor(kWhiteBackground);
 
     m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT);
     InsertColumns();
@@ -306,15 +306,13 @@ void CPerAppPolicyPage::ChangeProfile(bool battery)
 HBRUSH CPerAppPolicyPage::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor)
 {
     if (wnd && wnd->m_hWnd && ::GetDlgCtrlID(wnd->m_hWnd) == 0)
-        return static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
+        return WhiteBrush();
     return COurMFCPropertyPage::OnCtlColor(dc, wnd, ctlColor);
 }
 
 BOOL CPerAppPolicyPage::OnEraseBkgnd(CDC* dc)
 {
     COurMFCPropertyPage::OnEraseBkgnd(dc);
-    CRect client;
-    GetClientRect(&client);
-    dc->FillSolidRect(&client, kWhite);
+    FillClientWhite(*this, dc);
     return TRUE;
 }

@@ -4,13 +4,13 @@
 #include "app/CVelthorncascadeApp.h"
 #include "app/sheet/MainPropertySheet.h"
 #include "controls/SharedFonts.h"
+#include "controls/WhiteBackground.h"
 #include "engine/core/CpuEngine.h"
 #include "engine/policy/PolicyManager.h"
 #include "resources/resource.h"
 
 namespace {
 
-constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr int kIconSize = 32;
 
 HICON LoadPageIcon(UINT id)
@@ -65,7 +65,7 @@ BOOL CProfilesPage::OnInitDialog()
     m_acIcon.SetIcon(LoadPageIcon(IDI_AC_POWER));
     for (CStaticST* label : {&m_batteryIcon, &m_acIcon, &m_batteryLabel, &m_acLabel, &m_profileLabel})
         label->SetTransparent();
-    m_explanation.SetBkColor(kWhite);
+    m_explanation.SetBkColor(kWhiteBackground);
 
     CVelthorncascadeApp* app = TheApp();
     m_pPolicyManager = app ? app->m_pPolicyManager : nullptr;
@@ -146,20 +146,14 @@ void CProfilesPage::OnAllowPerApplication()
 
 HBRUSH CProfilesPage::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor)
 {
-    if (wnd && wnd->m_hWnd) {
-        wchar_t className[16] = {};
-        ::GetClassNameW(wnd->m_hWnd, className, 16);
-        if (lstrcmpiW(className, L"Button") == 0)
-            return static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
-    }
+    if (HBRUSH white = WhiteBrushForButton(wnd))
+        return white;
     return COurMFCPropertyPage::OnCtlColor(dc, wnd, ctlColor);
 }
 
 BOOL CProfilesPage::OnEraseBkgnd(CDC* dc)
 {
     COurMFCPropertyPage::OnEraseBkgnd(dc);
-    CRect client;
-    GetClientRect(&client);
-    dc->FillSolidRect(&client, kWhite);
+    FillClientWhite(*this, dc);
     return TRUE;
 }

@@ -7,13 +7,13 @@
 #include "app/CVelthorncascadeApp.h"
 #include "app/autorun/Autorun.h"
 #include "controls/ShowTaskMessageBox.h"
+#include "controls/WhiteBackground.h"
 #include "engine/config/ConfigStore.h"
 #include "engine/core/CpuEngine.h"
 #include "resources/resource.h"
 
 namespace {
 
-constexpr COLORREF kWhite = 0xFFFFFF;
 
 struct FieldControls {
     SettingsField field;
@@ -58,7 +58,7 @@ BOOL CSettingsPage::OnInitDialog()
     m_units.SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<const wchar_t*>(LoadAppString(IDS_CELSIUS))));
     m_units.SendMessage(CB_ADDSTRING, 0,
                         reinterpret_cast<LPARAM>(static_cast<const wchar_t*>(LoadAppString(IDS_FAHRENHEIT))));
-    m_unitsLabel.SetBkColor(kWhite);
+    m_unitsLabel.SetBkColor(kWhiteBackground);
 
     // The spin arrows never write the edits themselves: the page steps, clamps and stores (OnNotify).
     for (const FieldControls& controls : kFields) {
@@ -302,16 +302,12 @@ BOOL CSettingsPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
 
 HBRUSH CSettingsPage::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor)
 {
-    if (wnd && wnd->m_hWnd) {
-        wchar_t className[16] = {};
-        ::GetClassNameW(wnd->m_hWnd, className, 16);
-        if (lstrcmpiW(className, L"Button") == 0)
-            return static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
-    }
+    if (HBRUSH white = WhiteBrushForButton(wnd))
+        return white;
     if (ctlColor == CTLCOLOR_STATIC) {
         // The unit labels beside the edits stand on the white page too.
-        dc->SetBkColor(kWhite);
-        return static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
+        dc->SetBkColor(kWhiteBackground);
+        return WhiteBrush();
     }
     return COurMFCPropertyPage::OnCtlColor(dc, wnd, ctlColor);
 }
@@ -319,8 +315,6 @@ HBRUSH CSettingsPage::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor)
 BOOL CSettingsPage::OnEraseBkgnd(CDC* dc)
 {
     COurMFCPropertyPage::OnEraseBkgnd(dc);
-    CRect client;
-    GetClientRect(&client);
-    dc->FillSolidRect(&client, kWhite);
+    FillClientWhite(*this, dc);
     return TRUE;
 }

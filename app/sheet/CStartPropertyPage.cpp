@@ -7,6 +7,7 @@
 #include "app/wizards/PowerOptimizationWizard.h"
 #include "controls/COurVisualManager.h"
 #include "controls/SharedFonts.h"
+#include "controls/WhiteBackground.h"
 #include "engine/config/PowerSchemeGuard.h"
 #include "engine/core/CpuEngine.h"
 #include "engine/policy/PolicyManager.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr int kIconSize = 32;
 // The header box: its inset from the page's edges, its corner radius, its top band's height, the
 // distance of its bottom below the hidden marker 1005, and the band's own corner radius.
@@ -105,7 +105,7 @@ BOOL CStartPropertyPage::OnInitDialog()
     for (CStaticST* label : {&m_perAppValue, &m_throttlingValue, &m_managementValue, &m_undervoltValue, &m_monitorIcon,
                              &m_configureIcon, &m_restoreIcon, &m_monitorText, &m_configureText, &m_restoreText,
                              &m_managementLabel, &m_undervoltLabel, &m_throttlingLabel, &m_perAppLabel})
-        label->SetBkColor(kWhite);
+        label->SetBkColor(kWhiteBackground);
     HideCommandsWithoutTarget();
 
     // CPU management resumes as it was left: the loaded profile always, the guard and the governor only
@@ -271,21 +271,15 @@ void CStartPropertyPage::SwitchThrottling()
 
 HBRUSH CStartPropertyPage::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor)
 {
-    if (wnd && wnd->m_hWnd) {
-        wchar_t className[16] = {};
-        ::GetClassNameW(wnd->m_hWnd, className, 16);
-        if (lstrcmpiW(className, L"Button") == 0)
-            return static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
-    }
+    if (HBRUSH white = WhiteBrushForButton(wnd))
+        return white;
     return COurMFCPropertyPage::OnCtlColor(dc, wnd, ctlColor);
 }
 
 BOOL CStartPropertyPage::OnEraseBkgnd(CDC* dc)
 {
     COurMFCPropertyPage::OnEraseBkgnd(dc);
-    CRect client;
-    GetClientRect(&client);
-    dc->FillSolidRect(&client, kWhite);
+    const CRect client = FillClientWhite(*this, dc);
     DrawHeaderBox(dc, client);
     return TRUE;
 }
@@ -311,7 +305,7 @@ void CStartPropertyPage::DrawHeaderBox(CDC* dc, const CRect& client)
     auto* manager = dynamic_cast<COurVisualManager*>(CMFCVisualManager::GetInstance());
     const CRect bandRect(box.left + 1, box.top + 1, box.right - 1, box.top + kBandHeight);
     if (manager)
-        manager->GradientFillRect(dc, bandRect, kBandGradientLeft, kWhite, GRADIENT_FILL_RECT_H);
+        manager->GradientFillRect(dc, bandRect, kBandGradientLeft, kWhiteBackground, GRADIENT_FILL_RECT_H);
     else
         dc->FillSolidRect(&bandRect, kBandGradientLeft);
     dc->SelectClipRgn(nullptr);

@@ -1,10 +1,10 @@
 #include "app/sheet/MainPropertySheet.h"
 
 #include "controls/SharedFonts.h"
+#include "controls/WhiteBackground.h"
 
 namespace {
 
-constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr DWORD kTreeStyles = TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS;
 
 }  // namespace
@@ -191,9 +191,7 @@ BOOL MainPropertySheet::OnInitDialog()
 
 BOOL MainPropertySheet::OnEraseBkgnd(CDC* dc)
 {
-    CRect client;
-    GetClientRect(&client);
-    dc->FillSolidRect(&client, kWhite);
+    const CRect client = FillClientWhite(*this, dc);
     if (m_wndTree.m_hWnd) {
         CRect tree;
         m_wndTree.GetWindowRect(&tree);

@@ -2,11 +2,11 @@
 
 #include "app/AppPrompts.h"
 #include "controls/COurVisualManager.h"
+#include "controls/WhiteBackground.h"
 #include "resources/resource.h"
 
 namespace {
 
-constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr int kIconSize = 32;
 constexpr int kNoteMargin = 10;
 
@@ -35,7 +35,7 @@ CStaticST& CPowerWizardPage::Label(int id)
     if (!label) {
         label = std::make_unique<CStaticST>();
         label->SubclassDlgItem(static_cast<UINT>(id), this);
-        label->SetBkColor(kWhite);
+        label->SetBkColor(kWhiteBackground);
     }
     return *label;
 }
@@ -85,9 +85,7 @@ BOOL CPowerWizardPage::OnSetActive()
 
 BOOL CPowerWizardPage::OnEraseBkgnd(CDC* dc)
 {
-    CRect client;
-    GetClientRect(&client);
-    dc->FillSolidRect(&client, kWhite);
+    const CRect client = FillClientWhite(*this, dc);
     if (!m_framesNote)
         return TRUE;
     const RECT icon = ChildRect(m_hWnd, IDC_WIZARD_NOTE_ICON);
@@ -102,7 +100,7 @@ HBRUSH CPowerWizardPage::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor)
 {
     if (ctlColor == CTLCOLOR_STATIC || ctlColor == CTLCOLOR_BTN) {
         // Radio buttons and fixed texts stand on the white page.
-        dc->SetBkColor(kWhite);
+        dc->SetBkColor(kWhiteBackground);
         return static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
     }
     return CPropertyPage::OnCtlColor(dc, wnd, ctlColor);

@@ -1,0 +1,25 @@
+#include "controls/WhiteBackground.h"
+
+bool IsButtonWindow(HWND window)
+{
+    wchar_t className[16] = {};
+    return window != nullptr && ::GetClassNameW(window, className, 16) > 0 && lstrcmpiW(className, L"Button") == 0;
+}
+
+HBRUSH WhiteBrush()
+{
+    return static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
+}
+
+HBRUSH WhiteBrushForButton(CWnd* child)
+{
+    return child != nullptr && IsButtonWindow(child->m_hWnd) ? WhiteBrush() : nullptr;
+}
+
+CRect FillClientWhite(CWnd& window, CDC* dc)
+{
+    CRect client;
+    window.GetClientRect(&client);
+    dc->FillSolidRect(&client, kWhiteBackground);
+    return client;
+}
