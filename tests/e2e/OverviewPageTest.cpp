@@ -3,8 +3,6 @@
 // again (the Windows power-scheme values go back), and the choice kept across a restart.
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <memory>
 #include <string>
 
 #include "app/CVelthorncascadeDlg.h"
@@ -12,41 +10,13 @@
 #include "engine/config/PowerSchemeGuard.h"
 #include "platform/virtual/VirtualLaptopControl.h"
 #include "resources/resource.h"
+#include "tests/common/PollUntil.h"
 #include "tests/e2e/E2eHarness.h"
+#include "tests/e2e/MainWindowTest.h"
 
 using namespace e2e;
 
 namespace {
-
-constexpr size_t kMobileCore2DuoPStates = 7;
-// The mobile Core 2 Duo's lowest and highest ratios (FID bytes).
-constexpr uint32_t kLowestFid = 6;
-constexpr uint32_t kHighestFid = 12;
-// The governor moves one P-state per 200 ms at most under "Balanced": all the way in well under this.
-constexpr DWORD kGovernorBoundMs = 15000;
-// How long a processor left to itself is watched for a change that a running governor would make in its
-// first fifth of a second.
-constexpr DWORD kUngovernedWatchMs = 3000;
-constexpr int kNavigationTreeId = 101;
-
-std::wstring ProgramString(UINT id)
-{
-    wchar_t text[256] = {};
-    ::LoadStringW(::GetModuleHandleW(nullptr), id, text, 256);
-    return text;
-}
-
-bool PollUntil(const std::function<bool()>& done, DWORD timeoutMs)
-{
-    const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
-    for (;;) {
-        if (done())
-            return true;
-        if (::GetTickCount64() >= deadline)
-            return false;
-        ::Sleep(50);
-    }
-}
 
 // True when some pixel of the window's rectangle on the screen has this colour.
 bool ShowsColour(HWND window, COLORREF colour)
@@ -86,68 +56,8 @@ size_t SavedWindowsValues()
     return values;
 }
 
-class OverviewPage : public ::testing::Test {
+class OverviewPage : public MainWindowTest {
 protected:
-    void SetUp() override { DeleteProductKey(); }
-    void TearDown() override
-    {
-        run.Kill();
-        DeleteProductKey();
-    }
-
-    // Starts the program, waits for the shown main window and opens its virtual laptop.
-    bool Start()
-    {
-        laptop = std::make_unique<CVirtualLaptopControl>();
-        if (!run.Start()) {
-            ADD_FAILURE() << "Tarnwick.exe did not start";
-            return false;
-        }
-        window = run.WaitForMainWindow();
-        if (window == nullptr || !WaitForVisibility(window, true)) {
-            ADD_FAILURE() << "no main window";
-            return false;
-        }
-        Settle(window);
-        if (!laptop->Open(run.Id())) {
-            ADD_FAILURE() << "no virtual laptop";
-            return false;
-        }
-        return true;
-    }
-    void ExitCleanly()
-    {
-        ASSERT_TRUE(Command(window, ID_TRAY_EXIT));
-        DWORD code = 0xDEAD;
-        ASSERT_TRUE(run.WaitForExit(&code)) << "ends after Exit";
-        EXPECT_EQ(code, 0u);
-    }
-    HWND Control(int id) { return FindDescendant(window, id); }
-    std::wstring Text(int id) { return TextOf(Control(id)); }
-    // Clicks a link of the Overview page as the mouse would (the page gets BN_CLICKED) and waits until
-    // the program has handled it.
-    void Click(int id)
-    {
-        HWND link = Control(id);
-        ASSERT_NE(link, nullptr) << "control " << id;
-        ASSERT_TRUE(Send(link, BM_CLICK, 0, 0));
-        Settle(window);
-    }
-    void SetAllLoads(int percent)
-    {
-        for (uint32_t core = 0; core < 2; ++core)
-            laptop->SetCoreLoad(core, percent);
-    }
-    bool EveryCoreRuns(uint32_t fid)
-    {
-        VirtualLaptopState state{};
-        if (!laptop->ReadState(&state))
-            return false;
-        for (uint32_t core = 0; core < state.coreCount; ++core)
-            if (state.cores[core].fid != fid)
-                return false;
-        return state.coreCount > 0;
-    }
     uint32_t FirstCoreFid()
     {
         VirtualLaptopState state{};
@@ -174,10 +84,6 @@ protected:
         else
             EXPECT_TRUE(ShowsColour(Control(IDC_MANAGEMENT_VALUE), RGB(255, 0, 0))) << "\"Off\" is red";
     }
-
-    ProgramRun run;
-    HWND window = nullptr;
-    std::unique_ptr<CVirtualLaptopControl> laptop;
 };
 
 }  // namespace

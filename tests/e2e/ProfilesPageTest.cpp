@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "app/CVelthorncascadeDlg.h"
@@ -13,16 +12,12 @@
 #include "resources/resource.h"
 #include "tests/common/PollUntil.h"
 #include "tests/e2e/E2eHarness.h"
+#include "tests/e2e/MainWindowTest.h"
 
 using namespace e2e;
 
 namespace {
 
-constexpr size_t kMobileCore2DuoPStates = 7;
-constexpr uint32_t kLowestFid = 6;
-constexpr uint32_t kHighestFid = 12;
-constexpr DWORD kGovernorBoundMs = 15000;
-constexpr DWORD kUngovernedWatchMs = 3000;
 // Between "Balanced" (up at 50 %) and "High Performance" (up at 40 %): only the latter goes up.
 constexpr int kMiddleLoad = 45;
 constexpr int kHighPerformance = 3;
@@ -31,80 +26,8 @@ constexpr int kBalanced = 2;
 // The open-file dialog's file name box (the explorer look's combo box).
 constexpr int kFileNameBox = 1148;
 
-class ProfilesPage : public ::testing::Test {
+class ProfilesPage : public MainWindowTest {
 protected:
-    void SetUp() override { DeleteProductKey(); }
-    void TearDown() override
-    {
-        run.Kill();
-        DeleteProductKey();
-    }
-
-    bool Start()
-    {
-        laptop = std::make_unique<CVirtualLaptopControl>();
-        if (!run.Start()) {
-            ADD_FAILURE() << "Tarnwick.exe did not start";
-            return false;
-        }
-        window = run.WaitForMainWindow();
-        if (window == nullptr || !WaitForVisibility(window, true)) {
-            ADD_FAILURE() << "no main window";
-            return false;
-        }
-        Settle(window);
-        if (!laptop->Open(run.Id())) {
-            ADD_FAILURE() << "no virtual laptop";
-            return false;
-        }
-        return true;
-    }
-    void ExitCleanly()
-    {
-        ASSERT_TRUE(Command(window, ID_TRAY_EXIT));
-        DWORD code = 0xDEAD;
-        ASSERT_TRUE(run.WaitForExit(&code)) << "ends after Exit";
-        EXPECT_EQ(code, 0u);
-    }
-    HWND Control(int id) { return FindDescendant(window, id); }
-    void Click(int id)
-    {
-        HWND button = Control(id);
-        ASSERT_NE(button, nullptr) << "control " << id;
-        ASSERT_TRUE(Send(button, BM_CLICK, 0, 0));
-        Settle(window);
-    }
-    // Chooses an entry of a drop-down list as the user would: the selection, then its notification.
-    void Choose(int comboId, int index)
-    {
-        HWND combo = Control(comboId);
-        ASSERT_NE(combo, nullptr) << "combo " << comboId;
-        ASSERT_TRUE(Send(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0));
-        ASSERT_TRUE(Send(::GetParent(combo), WM_COMMAND, MAKEWPARAM(comboId, CBN_SELCHANGE),
-                         reinterpret_cast<LPARAM>(combo)));
-        Settle(window);
-    }
-    int Selection(int comboId)
-    {
-        LRESULT index = -1;
-        Send(Control(comboId), CB_GETCURSEL, 0, 0, &index);
-        return static_cast<int>(index);
-    }
-    void SetAllLoads(int percent)
-    {
-        for (uint32_t core = 0; core < 2; ++core)
-            laptop->SetCoreLoad(core, percent);
-    }
-    bool EveryCoreRuns(uint32_t fid)
-    {
-        VirtualLaptopState state{};
-        if (!laptop->ReadState(&state))
-            return false;
-        for (uint32_t core = 0; core < state.coreCount; ++core)
-            if (state.cores[core].fid != fid)
-                return false;
-        return state.coreCount > 0;
-    }
     bool StoredBlob(ConfigurationBlob* blob)
     {
         const std::vector<uint8_t> saved = ReadProductValue(L"ConfigurationData");
@@ -165,10 +88,6 @@ protected:
         Send(Control(listId), LVM_GETITEMCOUNT, 0, 0, &count);
         return static_cast<int>(count);
     }
-
-    ProgramRun run;
-    HWND window = nullptr;
-    std::unique_ptr<CVirtualLaptopControl> laptop;
 };
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <functional>
 #include <string>
 
 #include "app/AppTexts.h"
@@ -14,7 +13,9 @@
 #include "app/autorun/AutorunRules.h"
 #include "resources/resource.h"
 #include "tests/common/AcceptedAgreements.h"
+#include "tests/common/PollUntil.h"
 #include "tests/e2e/E2eHarness.h"
+#include "tests/e2e/MainWindowTest.h"
 
 using namespace e2e;
 
@@ -24,21 +25,6 @@ constexpr wchar_t kProtectedSddl[] = L"O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200
 constexpr wchar_t kWritableSddl[] = L"O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1301bf;;;BU)";
 constexpr wchar_t kSddlVariable[] = L"TARNWICK_TEST_LOCATION_SDDL";
 constexpr DWORD kDialogTimeoutMs = 15000;
-constexpr uint32_t kMobileCore2DuoSignature = 0x6FD;
-constexpr int kNavigationTreeId = 101;
-
-bool PollUntil(const std::function<bool()>& done, DWORD timeoutMs)
-{
-    const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
-    for (;;) {
-        if (done())
-            return true;
-        if (::GetTickCount64() >= deadline)
-            return false;
-        ::Sleep(50);
-    }
-}
-
 struct TopLevelSearch {
     DWORD processId;
     const wchar_t* caption;
@@ -118,45 +104,21 @@ bool WriteProductDword(const wchar_t* name, DWORD value)
     return written;
 }
 
-class QuietPages : public ::testing::Test {
+class QuietPages : public MainWindowTest {
 protected:
     void SetUp() override
     {
-        DeleteProductKey();
+        MainWindowTest::SetUp();
         DeleteRunValue();
         ::SetEnvironmentVariableW(kSddlVariable, kProtectedSddl);
     }
     void TearDown() override
     {
-        run.Kill();
-        DeleteProductKey();
+        MainWindowTest::TearDown();
         DeleteRunValue();
         ::SetEnvironmentVariableW(kSddlVariable, nullptr);
     }
 
-    // Starts the program and waits for its main window (shown, unless it starts minimized).
-    bool Start(bool shown = true)
-    {
-        if (!run.Start()) {
-            ADD_FAILURE() << "Tarnwick.exe did not start";
-            return false;
-        }
-        window = run.WaitForMainWindow();
-        if (window == nullptr || (shown && !WaitForVisibility(window, true))) {
-            ADD_FAILURE() << "no main window; the display: " << SaveScreenshot("quiet-pages-no-main-window");
-            return false;
-        }
-        Settle(window);
-        return true;
-    }
-    void ExitCleanly()
-    {
-        ASSERT_TRUE(Command(window, ID_TRAY_EXIT));
-        DWORD code = 0xDEAD;
-        ASSERT_TRUE(run.WaitForExit(&code)) << "ends after Exit";
-        EXPECT_EQ(code, 0u);
-    }
-    HWND Control(int id) { return FindDescendant(window, id); }
     HWND Page(int anyControl) { return ::GetParent(Control(anyControl)); }
     // Selects the tree's root items in turn, as a click would, until the Settings page shows.
     void OpenSettings()
@@ -180,11 +142,6 @@ protected:
         LRESULT state = 0;
         return Send(Control(id), BM_GETCHECK, 0, 0, &state) && state == BST_CHECKED;
     }
-    void Click(int id)
-    {
-        ASSERT_TRUE(Send(Control(id), BM_CLICK, 0, 0)) << id;
-        Settle(window);
-    }
     // Types the text into an edit and moves the focus away, as the user would.
     void Type(int id, const wchar_t* text)
     {
@@ -205,9 +162,6 @@ protected:
         Settle(window);
     }
     std::wstring Text(int id) { return TextOf(Control(id)); }
-
-    ProgramRun run;
-    HWND window = nullptr;
 };
 
 }  // namespace

@@ -1,0 +1,97 @@
+#include "tests/e2e/MainWindowTest.h"
+
+#include "app/CVelthorncascadeDlg.h"
+
+namespace e2e {
+
+std::wstring ProgramString(UINT id)
+{
+    wchar_t text[256] = {};
+    ::LoadStringW(::GetModuleHandleW(nullptr), id, text, 256);
+    return text;
+}
+
+void MainWindowTest::SetUp()
+{
+    DeleteProductKey();
+}
+
+void MainWindowTest::TearDown()
+{
+    run.Kill();
+    DeleteProductKey();
+}
+
+bool MainWindowTest::Start(bool shown)
+{
+    laptop = std::make_unique<CVirtualLaptopControl>();
+    if (!run.Start()) {
+        ADD_FAILURE() << "Tarnwick.exe did not start";
+        return false;
+    }
+    window = run.WaitForMainWindow();
+    if (window == nullptr || (shown && !WaitForVisibility(window, true))) {
+        ADD_FAILURE() << "no main window; the display: " << SaveScreenshot("no-main-window");
+        return false;
+    }
+    Settle(window);
+    if (!laptop->Open(run.Id())) {
+        ADD_FAILURE() << "no virtual laptop";
+        return false;
+    }
+    return true;
+}
+
+void MainWindowTest::ExitCleanly()
+{
+    ASSERT_TRUE(Command(window, ID_TRAY_EXIT));
+    DWORD code = 0xDEAD;
+    ASSERT_TRUE(run.WaitForExit(&code)) << "ends after Exit";
+    EXPECT_EQ(code, 0u);
+}
+
+void MainWindowTest::Click(int id)
+{
+    HWND button = Control(id);
+    ASSERT_NE(button, nullptr) << "control " << id;
+    ASSERT_TRUE(Send(button, BM_CLICK, 0, 0));
+    Settle(window);
+}
+
+void MainWindowTest::Choose(int comboId, int index)
+{
+    HWND combo = Control(comboId);
+    ASSERT_NE(combo, nullptr) << "combo " << comboId;
+    ASSERT_TRUE(Send(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0));
+    ASSERT_TRUE(Send(::GetParent(combo), WM_COMMAND, MAKEWPARAM(comboId, CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(combo)));
+    Settle(window);
+}
+
+int MainWindowTest::Selection(int comboId)
+{
+    LRESULT index = -1;
+    Send(Control(comboId), CB_GETCURSEL, 0, 0, &index);
+    return static_cast<int>(index);
+}
+
+void MainWindowTest::SetAllLoads(int percent)
+{
+    VirtualLaptopState state{};
+    const uint32_t cores = laptop->ReadState(&state) ? state.coreCount : 2;
+    for (uint32_t core = 0; core < cores; ++core)
+        laptop->SetCoreLoad(core, percent);
+}
+
+bool MainWindowTest::EveryCoreRuns(uint32_t fid)
+{
+    VirtualLaptopState state{};
+    if (!laptop->ReadState(&state))
+        return false;
+    for (uint32_t core = 0; core < state.coreCount; ++core)
+        if (state.cores[core].fid != fid)
+            return false;
+    return state.coreCount > 0;
+}
+
+}  // namespace e2e

@@ -1,0 +1,63 @@
+// The fixture of the scenarios that drive the main configuration window on the virtual laptop: a fresh
+// product key before and after each test, the program started until its main window shows, its laptop's
+// control block opened, and the small moves a user makes on the pages (clicks, drop-down choices, loads).
+#ifndef TARNWICK_TESTS_E2E_MAINWINDOWTEST_H
+#define TARNWICK_TESTS_E2E_MAINWINDOWTEST_H
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/virtual/VirtualLaptopControl.h"
+#include "tests/e2e/E2eHarness.h"
+
+namespace e2e {
+
+// The mobile Core 2 Duo, the laptop the scenarios run on unless they say otherwise.
+constexpr uint32_t kMobileCore2DuoSignature = 0x6FD;
+constexpr size_t kMobileCore2DuoPStates = 7;
+constexpr uint32_t kLowestFid = 6;   // its lowest and highest ratios (FID bytes)
+constexpr uint32_t kHighestFid = 12;
+// The governor moves one P-state per 200 ms at most under "Balanced": all the way in well under this.
+constexpr DWORD kGovernorBoundMs = 15000;
+// How long a processor left to itself is watched for a change that a running governor would make in its
+// first fifth of a second.
+constexpr DWORD kUngovernedWatchMs = 3000;
+// The main sheet's navigation tree.
+constexpr int kNavigationTreeId = 101;
+
+// A string of the program's own resources (linked into the test), as the program shows it.
+std::wstring ProgramString(UINT id);
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the program, waits for its main window (shown, unless `shown` is false: it starts minimized)
+    // and opens its virtual laptop. A failure is reported; false then.
+    bool Start(bool shown = true);
+    // Ends the program through its menu's "Exit" and expects the exit code 0.
+    void ExitCleanly();
+
+    HWND Control(int id) { return FindDescendant(window, id); }
+    std::wstring Text(int id) { return TextOf(Control(id)); }
+    // Clicks a button or link as the mouse would (its parent gets BN_CLICKED) and waits until handled.
+    void Click(int id);
+    // Chooses an entry of a drop-down list as the user would: the selection, then its notification.
+    void Choose(int comboId, int index);
+    int Selection(int comboId);
+
+    void SetAllLoads(int percent);
+    bool EveryCoreRuns(uint32_t fid);
+
+    ProgramRun run;
+    HWND window = nullptr;
+    std::unique_ptr<CVirtualLaptopControl> laptop;
+};
+
+}  // namespace e2e
+
+#endif
