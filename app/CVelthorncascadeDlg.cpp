@@ -393,6 +393,7 @@ void CVelthorncascadeDlg::ShowTrayMenu()
 void CVelthorncascadeDlg::SetStatusBanner(const wchar_t* text)
 {
     m_statusText.ShowWindow(SW_HIDE);
+    FitStatusText(text);
     m_statusText.SetWindowText(text);
     m_statusText.SetTransparent();
     m_statusText.RedrawWindow();
@@ -402,6 +403,42 @@ void CVelthorncascadeDlg::SetStatusBanner(const wchar_t* text)
     m_statusIcon.RedrawWindow();
     m_statusIcon.ShowWindow(SW_SHOW);
     m_statusText.ShowWindow(SW_SHOW);
+}
+
+void CVelthorncascadeDlg::FitStatusText(const wchar_t* text)
+{
+    if (!m_statusText.m_hWnd)
+        return;
+    LOGFONTW font{};
+    ::GetObjectW(::GetStockObject(DEFAULT_GUI_FONT), sizeof(font), &font);
+    if (!m_statusFont.m_hObject)
+        m_statusFont.CreateFontIndirect(&font);
+    CRect box;
+    m_statusText.GetClientRect(&box);
+    CClientDC dc(&m_statusText);
+    auto fits = [&](HGDIOBJ candidate) {
+        CRect needed = box;
+        HGDIOBJ previous = ::SelectObject(dc.m_hDC, candidate);
+        dc.DrawText(text, -1, &needed, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS);
+        ::SelectObject(dc.m_hDC, previous);
+        return needed.Height() <= box.Height() && needed.Width() <= box.Width();
+    };
+    if (fits(m_statusFont.m_hObject)) {
+        m_statusText.SetFont(&m_statusFont, FALSE);
+        return;
+    }
+    // The same face a pixel smaller at a time, down to the smallest readable size. Its width follows its
+    // height (a width kept from the stock font would squeeze the letters).
+    const int usualHeight = font.lfHeight < 0 ? -font.lfHeight : font.lfHeight;
+    font.lfWidth = 0;
+    for (int height = usualHeight - 1; height >= kSmallestStatusFontHeight; --height) {
+        font.lfHeight = -height;
+        m_compactStatusFont.DeleteObject();
+        m_compactStatusFont.CreateFontIndirect(&font);
+        if (fits(m_compactStatusFont.m_hObject))
+            break;
+    }
+    m_statusText.SetFont(&m_compactStatusFont, FALSE);
 }
 
 void CVelthorncascadeDlg::UpdateThemeAndGlass()

@@ -32,6 +32,8 @@ constexpr UINT IDM_ABOUTBOX = 16;
 
 // Height of the status band at the bottom, in pixels.
 constexpr int kStatusBandHeight = 50;
+// A help text too long for the status band's lines is shown smaller, down to this height in pixels.
+constexpr int kSmallestStatusFontHeight = 9;
 // The window user data with which the glass subclassing passes a window over.
 constexpr LONG_PTR kGlassPassOverTag = kAeroPassOverTag;
 
@@ -83,6 +85,11 @@ public:
     CBackgroundLogo m_logo;
     CStaticST m_statusText;
     CStaticST m_statusIcon;
+    // The status text's fonts: the dialog's usual one, and a smaller one for a help text that would not
+    // fit the band's lines in the usual one.
+    CFont m_statusFont;
+    CFont m_compactStatusFont;
+    void FitStatusText(const wchar_t* text);
     // Where the main property sheet goes: the client area between the logo band and the status band.
     CRect m_sheetArea;
     // The icon is in the notification area now.
