@@ -2,6 +2,7 @@
 
 #include <commdlg.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -94,11 +95,22 @@ BOOL CPerAppPolicyPage::OnInitDialog()
 
 void CPerAppPolicyPage::InsertColumns()
 {
+    // The policy columns show every profile's name whole ("Extreme Power Saver" is wider than either
+    // title); the path takes what is left of the list's width, but never less than its sample.
     const wchar_t* battery = L"Battery Policy";
     const wchar_t* ac = L"AC Power Policy";
-    m_list.InsertColumn(0, L"Application Path", LVCFMT_LEFT, m_list.GetStringWidth(kPathColumnSample) + kColumnPadding);
-    m_list.InsertColumn(1, battery, LVCFMT_LEFT, m_list.GetStringWidth(battery) + kColumnPadding);
-    m_list.InsertColumn(2, ac, LVCFMT_LEFT, m_list.GetStringWidth(ac) + kColumnPadding);
+    int widestName = 0;
+    for (int id : kProfileNameIds)
+        widestName = std::max(widestName, m_list.GetStringWidth(LoadAppString(id)));
+    const int batteryWidth = std::max(m_list.GetStringWidth(battery), widestName) + kColumnPadding;
+    const int acWidth = std::max(m_list.GetStringWidth(ac), widestName) + kColumnPadding;
+    CRect client;
+    m_list.GetClientRect(&client);
+    const int rest = client.Width() - ::GetSystemMetrics(SM_CXVSCROLL) - batteryWidth - acWidth;
+    const int pathWidth = std::max(m_list.GetStringWidth(kPathColumnSample) + kColumnPadding, rest);
+    m_list.InsertColumn(0, L"Application Path", LVCFMT_LEFT, pathWidth);
+    m_list.InsertColumn(1, battery, LVCFMT_LEFT, batteryWidth);
+    m_list.InsertColumn(2, ac, LVCFMT_LEFT, acWidth);
 }
 
 void CPerAppPolicyPage::FillList()
