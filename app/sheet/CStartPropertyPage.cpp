@@ -134,6 +134,7 @@ bool CStartPropertyPage::HasTarget(UINT command) const
     case IDC_SWITCH_MANAGEMENT:
     case IDC_SWITCH_THROTTLING:
     case IDC_RUN_POWER_WIZARD:
+    case IDC_RESTORE_DEFAULTS:
         return true;
     case IDC_EDIT_PER_APP:
         return sheet && sheet->Page(MainPage::PerAppPolicies) != nullptr;
@@ -142,7 +143,7 @@ bool CStartPropertyPage::HasTarget(UINT command) const
     case IDC_LAUNCH_POWER_MONITOR:
         return TheApp() && TheApp()->MainDialog() != nullptr;
     default:
-        // The voltage optimization wizard and the restore question are not part of the program yet.
+        // The voltage optimization wizard is not part of the program yet.
         return false;
     }
 }
@@ -204,6 +205,9 @@ BOOL CStartPropertyPage::OnCommand(WPARAM wParam, LPARAM lParam)
     case IDC_LAUNCH_POWER_MONITOR:
         TheApp()->MainDialog()->LaunchPowerMonitor();
         return TRUE;
+    case IDC_RESTORE_DEFAULTS:
+        AskRestoreDefaults();
+        return TRUE;
     case IDC_RUN_POWER_WIZARD: {
         CVelthorncascadeApp* app = TheApp();
         RunPowerOptimizationWizard(this, app && app->m_isVistaOrLater != 0);
@@ -239,6 +243,19 @@ void CStartPropertyPage::SwitchManagement()
     app->UpdateStatusDisplay();
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     app->UpdateStatusDisplay();
+}
+
+void CStartPropertyPage::AskRestoreDefaults()
+{
+    CVelthorncascadeApp* app = TheApp();
+    if (!app)
+        return;
+    // The running program keeps its settings: the configuration and the remembered answers are deleted
+    // when the configuration session closes at the orderly end.
+    const ConfigQuestion question = {IDS_RESTORE_CAPTION,  IDS_IMPORTANT_WARNING,  IDS_RESTORE_CONTENT,
+                                     IDS_RESTORE_QUESTION, IDS_KEEP_CONFIGURATION, IDS_RESET_CONFIGURATION};
+    if (CAppPrompts().Ask(question) == kAnswerSecond)
+        app->m_restoreDefaultsAtExit = 1;
 }
 
 void CStartPropertyPage::SwitchThrottling()

@@ -40,6 +40,8 @@ public:
 private:
     void SwitchManagement();
     void SwitchThrottling();
+    // Asks whether the configuration goes back to its defaults; a yes takes effect at the program's end.
+    void AskRestoreDefaults();
     void ShowStatusLine(UINT stringId);
     void HideCommandsWithoutTarget();
     void DrawHeaderBox(CDC* dc, const CRect& client);

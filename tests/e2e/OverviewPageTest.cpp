@@ -10,6 +10,7 @@
 #include "engine/config/PowerSchemeGuard.h"
 #include "platform/virtual/VirtualLaptopControl.h"
 #include "resources/resource.h"
+#include "tests/common/MessageBoxWatcher.h"
 #include "tests/common/PollUntil.h"
 #include "tests/e2e/E2eHarness.h"
 #include "tests/e2e/MainWindowTest.h"
@@ -101,10 +102,9 @@ TEST_F(OverviewPage, AtTheFirstStartManagementIsOffTheProfileAppliedAndNothingGo
     for (int value : {IDC_UNDERVOLT_VALUE, IDC_THROTTLING_VALUE, IDC_PER_APP_VALUE})
         EXPECT_EQ(Text(value), ProgramString(IDS_OFF)) << value;
     EXPECT_FALSE(::IsWindowEnabled(Control(IDC_SWITCH_THROTTLING))) << "nothing enables clock modulation";
-    for (int shown : {IDC_CONFIGURE_PROFILES, IDC_EDIT_PER_APP, IDC_LAUNCH_POWER_MONITOR})
+    for (int shown : {IDC_CONFIGURE_PROFILES, IDC_EDIT_PER_APP, IDC_LAUNCH_POWER_MONITOR, IDC_RESTORE_DEFAULTS})
         EXPECT_TRUE(::IsWindowVisible(Control(shown))) << "leads to its window or page: " << shown;
-    for (int absent : {IDC_RUN_VOLTAGE_WIZARD, IDC_RESTORE_DEFAULTS})
-        EXPECT_FALSE(::IsWindowVisible(Control(absent))) << "no target yet: " << absent;
+    EXPECT_FALSE(::IsWindowVisible(Control(IDC_RUN_VOLTAGE_WIZARD))) << "no target yet";
     const std::string shot = SaveScreenshot("overview-page");
     EXPECT_FALSE(shot.empty());
     std::printf("screenshot: %s\n", shot.c_str());
@@ -158,4 +158,37 @@ TEST_F(OverviewPage, ManagementSwitchedOnIsResumedAtTheNextStart)
     EXPECT_TRUE(PollUntil([&] { return EveryCoreRuns(kLowestFid); }, kGovernorBoundMs)) << "governed from the start";
     ExitCleanly();
     EXPECT_EQ(StoredManagementSwitch(), 1);
+}
+
+TEST_F(OverviewPage, RestoringTheDefaultsAsksAndTakesEffectOnlyAtTheEnd)
+{
+    ASSERT_TRUE(Start());
+    Click(IDC_SWITCH_MANAGEMENT);
+    ExpectManagementShown(true);
+    // The question runs modally inside the click: the click is posted.
+    auto ask = [&](int answer) {
+        ASSERT_TRUE(::PostMessageW(Control(IDC_RESTORE_DEFAULTS), BM_CLICK, 0, 0));
+        MessageBoxSeen question;
+        ASSERT_TRUE(WaitForMessageBox(run.Id(), run.child.Handle(), L"Restore Default Configuration",
+                                      kGovernorBoundMs, &question));
+        EXPECT_EQ(ControlText(question.window, IDC_TASK_INSTRUCTION), L"Important Warning");
+        EXPECT_EQ(ControlText(question.window, IDC_TASK_QUESTION), L"Are you sure you want to proceed?");
+        EXPECT_EQ(ControlText(question.window, IDC_TASK_FIRST_COMMAND), L"&No\nKeep the current configuration");
+        EXPECT_EQ(ControlText(question.window, IDC_TASK_SECOND_COMMAND), L"&Yes\nReset the configuration to default");
+        EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(question.window, IDC_TASK_DONT_SHOW))) << "always asked";
+        ASSERT_TRUE(ClickButton(question.window, answer));
+        ASSERT_TRUE(PollUntil([&] { return !::IsWindow(question.window); }, kGovernorBoundMs));
+        Settle(window);
+    };
+    ask(IDC_TASK_FIRST_COMMAND);
+    ask(IDC_TASK_SECOND_COMMAND);
+    ExpectManagementShown(true);  // the running program keeps its settings until its end
+    EXPECT_TRUE(PollUntil([&] { return EveryCoreRuns(kLowestFid); }, kGovernorBoundMs)) << "still governed";
+    ExitCleanly();
+    EXPECT_TRUE(ReadProductValue(L"ConfigurationData").empty()) << "the configuration was deleted at the end";
+
+    ASSERT_TRUE(Start());
+    ExpectManagementShown(false);  // the first start's default
+    ExitCleanly();
+    EXPECT_EQ(StoredManagementSwitch(), 0);
 }
