@@ -7,13 +7,13 @@
 #include "app/AppPrompts.h"
 #include "app/CVelthorncascadeApp.h"
 #include "controls/SharedFonts.h"
+#include "controls/WhiteBackground.h"
 #include "engine/core/CpuEngine.h"
 #include "engine/policy/PolicyManager.h"
 #include "resources/resource.h"
 
 namespace {
 
-constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr int kIconSize = 32;
 // The arrows never move by themselves (the page steps the edits); their positions stay inside their ranges
 // so that both arrows keep reporting.
@@ -123,7 +123,7 @@ BOOL CCpuManagementDlg::OnInitDialog()
     m_batteryIcon.SetIcon(LoadPageIcon(IDI_BATTERY));
     m_acIcon.SetIcon(LoadPageIcon(IDI_AC_POWER));
     for (CStaticST* label : {&m_batteryIcon, &m_acIcon, &m_title, &m_copyLabel, &m_editLabel})
-        label->SetBkColor(kWhite);
+        label->SetBkColor(kWhiteBackground);
     m_title.SetFont(&g_largeFont);
     m_title.SetTextColor(kTitleColour);
 
@@ -439,12 +439,12 @@ HBRUSH CCpuManagementDlg::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor)
     if (wnd && wnd->m_hWnd) {
         wchar_t className[16] = {};
         ::GetClassNameW(wnd->m_hWnd, className, 16);
-        if (lstrcmpiW(className, L"Button") == 0)
-            return static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
+        if (IsButtonWindow(wnd->m_hWnd))
+            return WhiteBrush();
         // The plain labels stand on the white page too; a read-only edit keeps the system's look.
         if (ctlColor == CTLCOLOR_STATIC && lstrcmpiW(className, L"Static") == 0) {
-            dc->SetBkColor(kWhite);
-            return static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
+            dc->SetBkColor(kWhiteBackground);
+            return WhiteBrush();
         }
     }
     return CMFCPropertyPage::OnCtlColor(dc, wnd, ctlColor);
@@ -453,8 +453,6 @@ HBRUSH CCpuManagementDlg::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor)
 BOOL CCpuManagementDlg::OnEraseBkgnd(CDC* dc)
 {
     CMFCPropertyPage::OnEraseBkgnd(dc);
-    CRect client;
-    GetClientRect(&client);
-    dc->FillSolidRect(&client, kWhite);
+    FillClientWhite(*this, dc);
     return TRUE;
 }

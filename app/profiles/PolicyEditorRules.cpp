@@ -93,8 +93,8 @@ bool RunsOn(PowerSide side, const PolicyEditorSituation& situation)
 
 bool IsSideInForce(PowerSide side, const PolicyEditorSituation& situation)
 {
-    const int chosen = side == PowerSide::Battery ? situation.batteryProfileChoice : situation.acProfileChoice;
-    return RunsOn(side, situation) && chosen == situation.pageProfile;
+    return IsSideActive(side, situation.onBattery ? 1 : 0, situation.batteryProfileChoice, situation.acProfileChoice,
+                        situation.pageProfile);
 }
 
 bool ReappliesAfterStore(PowerSide side, const PolicyEditorSituation& situation, int chosenProfilePolicy)

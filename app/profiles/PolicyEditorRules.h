@@ -10,13 +10,13 @@
 
 #include <string>
 
+#include "app/profiles/ProfileEditorRules.h"
+
 constexpr int kPolicyTimeStepMs = 50;
 constexpr int kLowestPolicyTimeMs = 50;
 constexpr int kHighestPolicyTimeMs = 3000;
 constexpr int kLowestPolicyThreshold = 1;
 constexpr int kHighestPolicyThreshold = 99;
-
-enum class PowerSide { Battery, Ac };
 
 // A number typed into one of the editor's fields: decimal digits with optional surrounding spaces. A number
 // too long for an int counts as the largest one; false for anything else (empty, signs, letters), and the
@@ -62,8 +62,7 @@ struct PolicyEditorSituation {
     int pageProfile;           // the profile this editor shows
 };
 
-// The side of this editor's profile is in force: the engine runs on that power source and the profile
-// chosen for it is this editor's.
+// The side of this editor's profile is in force (IsSideActive).
 bool IsSideInForce(PowerSide side, const PolicyEditorSituation& situation);
 // A change stored into the "Custom" policy for a side is applied at once when the engine runs on that side
 // and the profile chosen for it runs "Custom" there: this editor's profile, or another profile that shares
