@@ -109,6 +109,19 @@ BOOL CStaticST::PreTranslateMessage(MSG* msg)
     return CStatic::PreTranslateMessage(msg);
 }
 
+LRESULT CStaticST::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_SETTEXT && m_hWnd != nullptr) {
+        // The static control would paint a new text at once itself, over the old one and without this
+        // label's background (its colour message gets the hollow brush): the text is only stored, as any
+        // window's, and the label paints it.
+        const LRESULT result = ::DefWindowProcW(m_hWnd, WM_SETTEXT, wParam, lParam);
+        Invalidate();
+        return result;
+    }
+    return CStatic::WindowProc(msg, wParam, lParam);
+}
+
 void CStaticST::OnPaint()
 {
     CPaintDC dc(this);

@@ -125,6 +125,24 @@ TEST(CStaticST, OpaqueLabelFillsItsBackgroundAndDrawsItsText)
     EXPECT_LT(text.top, 15) << "at the top without SS_CENTERIMAGE";
 }
 
+TEST(CStaticST, ANewTextReplacesTheOldOneCompletely)
+{
+    Host host(kBlue);
+    CStaticST label;
+    host.Add(label, L"HHHHHHHHHHHH", 0, CRect(10, 10, 210, 40));
+    label.SetBkColor(kGreen);
+    label.SetTextColor(kRed);
+    host.Repaint();
+    const RECT before = Extent(wintest::Capture(label.m_hWnd), IsReddish);
+    label.SetWindowText(L"H");
+    wintest::PumpMessages();
+    const wintest::Pixels p = wintest::Capture(label.m_hWnd);
+    const RECT after = Extent(p, IsReddish);
+    ASSERT_GE(after.left, 0) << "the new text in the label's colour";
+    EXPECT_LT(after.right, before.right / 4) << "nothing of the old text is left";
+    EXPECT_EQ(p.At(before.right - 1, (before.top + before.bottom) / 2), kGreen);
+}
+
 TEST(CStaticST, RightAlignedTextEndsTwoPixelsInsideTheMargin)
 {
     Host host(kBlue);

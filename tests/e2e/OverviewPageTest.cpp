@@ -195,9 +195,9 @@ TEST_F(OverviewPage, AtTheFirstStartManagementIsOffTheProfileAppliedAndNothingGo
     for (int value : {IDC_UNDERVOLT_VALUE, IDC_THROTTLING_VALUE, IDC_PER_APP_VALUE})
         EXPECT_EQ(Text(value), ProgramString(IDS_OFF)) << value;
     EXPECT_FALSE(::IsWindowEnabled(Control(IDC_SWITCH_THROTTLING))) << "nothing enables clock modulation";
-    for (int shown : {IDC_CONFIGURE_PROFILES, IDC_EDIT_PER_APP, IDC_LAUNCH_POWER_MONITOR})
+    for (int shown : {IDC_CONFIGURE_PROFILES, IDC_EDIT_PER_APP, IDC_RUN_VOLTAGE_WIZARD, IDC_LAUNCH_POWER_MONITOR})
         EXPECT_TRUE(::IsWindowVisible(Control(shown))) << "leads to its window or page: " << shown;
-    for (int absent : {IDC_RUN_VOLTAGE_WIZARD, IDC_RESTORE_DEFAULTS})
+    for (int absent : {IDC_RESTORE_DEFAULTS})
         EXPECT_FALSE(::IsWindowVisible(Control(absent))) << "no target yet: " << absent;
     const std::string shot = SaveScreenshot("overview-page");
     EXPECT_FALSE(shot.empty());
