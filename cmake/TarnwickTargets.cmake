@@ -32,7 +32,9 @@ function(tarnwick_wine_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "wine;${T_LABELS}")
+  # A process that crashes under Wine's debugger may still end with exit code 0: its report fails the test.
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "wine;${T_LABELS}"
+                       FAIL_REGULAR_EXPRESSION "wine: Unhandled ")
   if(T_WINDOWS)
     set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
   endif()

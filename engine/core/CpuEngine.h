@@ -118,6 +118,11 @@ public:
     void StartGovernor();
     void StopGovernor();
     void EndManualState();
+    // The index of the table entry each core runs, by the FID byte it last reported (one per core).
+    std::vector<int> RunningStateIndices();
+    // Ends the manual state, leaving the governor as it is, and sets each core to the FID/VID that the
+    // table holds for the entry given for it (an index outside the table leaves that core as it is).
+    void SetTableStates(const std::vector<int>& stateIndexPerCore);
     void EnableThrottling();
     void DisableThrottling();
     uint8_t IsGovernorOn();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/CpuEngine.h"
+#include "engine/core/ScopedLock.h"
 #include "engine/cpu/DebugLog.h"
 
 void CCpuEngine::ApplySettings(const CpuManagementSettings& s)
@@ -65,6 +66,42 @@ void CCpuEngine::EndManualState()
     LockAll();
     m_manualMode = 0;
     UnlockAll();
+}
+
+std::vector<int> CCpuEngine::RunningStateIndices()
+{
+    std::vector<int> indices;
+    LockAll();
+    {
+        ScopedLock readings(m_readingsLock);
+        for (unsigned c = 0; c < m_coreCount; ++c)
+            indices.push_back(StateIndexForFid(m_pStates, m_coreFid[c], m_busClockKhz));
+    }
+    UnlockAll();
+    return indices;
+}
+
+void CCpuEngine::SetTableStates(const std::vector<int>& stateIndexPerCore)
+{
+    struct Target {
+        unsigned core;
+        int index;
+        int fid;
+        int vid;
+    };
+    std::vector<Target> targets;
+    LockAll();
+    m_manualMode = 0;
+    for (unsigned c = 0; c < m_coreCount && c < stateIndexPerCore.size(); ++c) {
+        const int i = stateIndexPerCore[c];
+        if (i >= 0 && static_cast<size_t>(i) < m_pStates.size())
+            targets.push_back({c, i, m_pStates[i]->fid, m_pStates[i]->vid});
+    }
+    UnlockAll();
+    // Sent after the locks are released, as the governor sends its changes; with the manual mode ended no
+    // worker holds a state of its own any more.
+    for (const Target& t : targets)
+        SetCoreState(t.core, t.index, t.fid, t.vid);
 }
 
 void CCpuEngine::EnableThrottling()

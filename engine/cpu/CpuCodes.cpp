@@ -39,6 +39,17 @@ int FidRatioTenths(int fid)
     return (fid & kFidRatioMask) * 10 + ((fid & kFidHalfRatio) ? 5 : 0);
 }
 
+bool ReportsAskedState(int reportedFid, int reportedVid, int askedFid, int askedVid, int highestFid, bool ida)
+{
+    if ((reportedVid & kVidMask) != (askedVid & kVidMask))
+        return false;
+    const int asked = FidRatioTenths(askedFid);
+    const int reported = FidRatioTenths(reportedFid);
+    if (reported == asked)
+        return true;
+    return ida && (askedFid & kFidSuperLfm) == 0 && asked == FidRatioTenths(highestFid) && reported > asked;
+}
+
 int FidToMultiplierTenths(int fid)
 {
     return (fid & kFidSuperLfm) ? 0 : FidRatioTenths(fid);

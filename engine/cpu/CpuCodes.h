@@ -21,6 +21,11 @@ int FidToMultiplierTenths(int fid);
 // Tenths of the ratio bits alone ((fid & 0x1F) * 10, plus 5 for the half ratio), Super LFM or not.
 int FidRatioTenths(int fid);
 
+// Whether a core that reports this FID byte and VID (IA32_PERF_STATUS) runs the state asked for: the same
+// VID and ratio (a Super LFM request need not be reported back as such). With IDA engaged the highest
+// ratio runs accelerated whenever it is asked for and reads back as a ratio above it.
+bool ReportsAskedState(int reportedFid, int reportedVid, int askedFid, int askedVid, int highestFid, bool ida);
+
 // FID byte of a multiplier: the whole part, 0x40 when the fraction exceeds 0.3, 0x80 for Super LFM.
 int MultiplierToFid(float multiplier, int superLfm);
 

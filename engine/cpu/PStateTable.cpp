@@ -124,7 +124,8 @@ AcpiVidPick FindMinAcpiVid(const ProcessorPssInfo* acpi, const VidScale& scale)
     AcpiVidPick pick = {0, 0.0f, false};
     const int count = AcpiStateCount(acpi);
     for (int i = 0; i < count; ++i) {
-        const int vid = AcpiVid(acpi->State[i]);
+        // Firmware may set bits 7:6 of the byte; the VID is its low 6 bits.
+        const int vid = AcpiVid(acpi->State[i]) & kVidMask;
         const float v = scale.Volts(vid);
         if (!pick.found || v < pick.volts)
             pick = {vid, v, true};
@@ -137,7 +138,7 @@ AcpiVidPick FindMaxAcpiVid(const ProcessorPssInfo* acpi, const VidScale& scale)
     AcpiVidPick pick = {0, 0.0f, false};
     const int count = AcpiStateCount(acpi);
     for (int i = 0; i < count; ++i) {
-        const int vid = AcpiVid(acpi->State[i]);
+        const int vid = AcpiVid(acpi->State[i]) & kVidMask;
         const float v = scale.Volts(vid);
         if (!pick.found || v > pick.volts)
             pick = {vid, v, true};
@@ -173,7 +174,7 @@ int ChooseVidForMultiplier(const ProcessorPssInfo* acpi, int fid, int maxVid, co
     const int count = AcpiStateCount(acpi);
     for (int i = 0; i < count; ++i) {
         const int f = AcpiFid(acpi->State[i]);
-        const int vid = AcpiVid(acpi->State[i]);
+        const int vid = AcpiVid(acpi->State[i]) & kVidMask;
         if (FidToMultiplier(f) >= m && (f & kFidSuperLfm) == (fid & kFidSuperLfm) && scale.Volts(vid) <= best) {
             answer = vid;
             best = scale.Volts(vid);
@@ -249,6 +250,25 @@ int FindStateByFid(const std::vector<PStateRecord*>& states, int fid)
         if (states[i]->fid == fid)
             return static_cast<int>(i);
     return -1;
+}
+
+int StateIndexForFid(const std::vector<PStateRecord*>& states, int fid, uint32_t busClockKhz)
+{
+    constexpr int kFidBits = kFidRatioMask | kFidHalfRatio | kFidSuperLfm;
+    const int exact = FindStateByFid(states, fid & kFidBits);
+    if (exact >= 0)
+        return exact;
+    const int64_t khz = FidToKhz(busClockKhz, fid & kFidBits);
+    int best = -1;
+    int64_t bestDistance = 0;
+    for (size_t i = 0; i < states.size(); ++i) {
+        const int64_t d = std::llabs(static_cast<int64_t>(states[i]->frequencyKhz) - khz);
+        if (best < 0 || d < bestDistance) {
+            best = static_cast<int>(i);
+            bestDistance = d;
+        }
+    }
+    return best;
 }
 
 int FindNearestEnabledState(const std::vector<PStateRecord*>& states, const uint8_t* stateEnabled,

@@ -112,7 +112,7 @@ struct AcpiVidPick {
     bool found;
 };
 
-// The state with the lowest (highest) voltage; the first of equals.
+// The state with the lowest (highest) voltage, its 6-bit VID; the first of equals.
 AcpiVidPick FindMinAcpiVid(const ProcessorPssInfo* acpi, const VidScale& scale);
 AcpiVidPick FindMaxAcpiVid(const ProcessorPssInfo* acpi, const VidScale& scale);
 
@@ -124,8 +124,8 @@ int IsAcpiState(const ProcessorPssInfo* acpi, int fid, int superLfm);
 // nothing to lower it to.
 int LowestVid(int currentVid, int lowVidCandidate, const ProcessorPssInfo* acpi, const VidScale& scale);
 
-// Default VID of a ratio: the lowest-voltage ACPI state that runs at least as fast (same Super LFM bit),
-// else the highest VID; among equal voltages the later state.
+// Default VID of a ratio: the 6-bit VID of the lowest-voltage ACPI state that runs at least as fast (same
+// Super LFM bit), else the highest VID; among equal voltages the later state.
 int ChooseVidForMultiplier(const ProcessorPssInfo* acpi, int fid, int maxVid, const VidScale& scale);
 
 // ---- The table ------------------------------------------------------------------------------------------
@@ -159,6 +159,11 @@ int FindStateByMultiplier(const std::vector<PStateRecord*>& states, float multip
 
 // Index of the first record with that FID byte; -1 when none.
 int FindStateByFid(const std::vector<PStateRecord*>& states, int fid);
+
+// Index of the entry a core runs by the FID byte it reports (bit 5 aside): the record with that FID byte,
+// else the record nearest its frequency, so that a ratio above the table's top (the accelerated ratio of
+// IDA) is the top entry; -1 for an empty table.
+int StateIndexForFid(const std::vector<PStateRecord*>& states, int fid, uint32_t busClockKhz);
 
 // Index of the available, profile-enabled record nearest a frequency (first of equals); 0 when none
 // qualifies or the table is empty.

@@ -467,12 +467,16 @@ void CPolicyManager::SendRowChanges(HWND list, std::vector<RowChange>& changes, 
 
 void CPolicyManager::AttachAppList(HWND listView)
 {
+    // The rows are the monitor's to write and are filled anew after every attach: a list attached again
+    // may still hold rows of processes that ended while it was being detached, whose records go below.
+    if (listView != nullptr && IsWindow(listView))
+        SendMessageW(listView, LVM_DELETEALLITEMS, 0, 0);
     EnterCriticalSection(&m_lock);
     m_pAppList = listView;
     m_appListAttached = 1;
     for (CProcessRecord* r : m_processes)
         r->cpuRank = 0;
-    // A list attached anew has no rows yet: no row can point at a retired record.
+    // The list has no rows now: no row can point at a retired record.
     ClearProcessList(&m_retired);
     LeaveCriticalSection(&m_lock);
     m_appListPaused = 0;

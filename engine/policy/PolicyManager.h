@@ -59,7 +59,8 @@ public:
     // Appends one record per running process; 1 on success.
     int SnapshotProcesses(ProcessList* list);
 
-    // The process list view of the power monitor (owned by the user-interface thread).
+    // The process list view of the power monitor (owned by the user-interface thread, which calls this);
+    // the list is emptied first, to be filled by FillAppList and kept by the monitor.
     void AttachAppList(HWND listView);
     // Detaching: m_appListPaused := 1, then DetachAppList, on a thread of the page's own.
     void DetachAppList();

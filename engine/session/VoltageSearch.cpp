@@ -76,6 +76,9 @@ void CStressGate::StopLocked()
 
 void RestoreManagement(IVoltageEngineOps& engine, IVoltageGuardOps& guard, bool managementWasOn)
 {
+    // The governor writes a state only when it changes the ratio, and without management nothing writes
+    // one: the voltage last tested (often the one that failed) would stay.
+    engine.ReturnToStatesBeforeRun();
     if (managementWasOn) {
         guard.Enforce();
         guard.Start();

@@ -64,6 +64,9 @@ public:
     virtual void StartGovernor() = 0;
     // Manual mode off, the governor left as it is (off during a run).
     virtual void EndManualState() = 0;
+    // Every core back at the FID/VID the engine's table holds for the state it ran before the run, the
+    // manual mode ended and the governor left as it is.
+    virtual void ReturnToStatesBeforeRun() = 0;
     virtual bool IsGovernorOn() = 0;
     // Holds one FID/VID on all cores with the governor off.
     virtual void SetManualState(int vid, int fid) = 0;
@@ -187,8 +190,9 @@ private:
     std::atomic<bool> m_stopping{false};
 };
 
-// Management as it was before the run: the guard and the governor when management was on; otherwise the
-// guard stopped and the fixed FID/VID released, with the governor left off.
+// Management as it was before the run: every core first back at the table's state it ran before the run;
+// then the guard and the governor when management was on, otherwise the guard stopped and the fixed
+// FID/VID released, with the governor left off.
 void RestoreManagement(IVoltageEngineOps& engine, IVoltageGuardOps& guard, bool managementWasOn);
 
 // A duration shortened by the time scale (which is 1 on a real machine); a wait of some length never

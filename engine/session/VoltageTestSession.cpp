@@ -46,6 +46,18 @@ public:
         if (s.m_pEngine != nullptr)
             s.m_pEngine->EndManualState();
     }
+    void ReturnToStatesBeforeRun() override
+    {
+        if (s.m_pEngine != nullptr)
+            s.m_pEngine->SetTableStates(m_statesBeforeRun);
+    }
+    // Noted on the user-interface thread before the worker starts; only read while the run lasts.
+    void NoteStatesBeforeRun()
+    {
+        m_statesBeforeRun.clear();
+        if (s.m_pEngine != nullptr)
+            m_statesBeforeRun = s.m_pEngine->RunningStateIndices();
+    }
     bool IsGovernorOn() override { return s.m_pEngine != nullptr && s.m_pEngine->IsGovernorOn() != 0; }
     void SetManualState(int vid, int fid) override
     {
@@ -57,15 +69,15 @@ public:
         CCpuEngine* engine = s.m_pEngine;
         if (engine == nullptr)
             return false;
-        // The ratio and its half step as IA32_PERF_STATUS reports them; the Super LFM flag of a request
-        // need not be reported back.
-        constexpr int kReported = kFidRatioMask | kFidHalfRatio;
+        // With IDA the highest ratio reads back accelerated: that is the state the processor runs whenever
+        // the highest ratio is asked for, under management as during the test.
+        const bool ida = engine->m_idaFlag != 0;
+        const int highestFid = engine->m_coreMaxFid[0];
         const unsigned cores = std::min<unsigned>(engine->m_coreCount, kMaxCores);
         EnterCriticalSection(&engine->m_readingsLock);
         bool all = cores > 0;
         for (unsigned c = 0; c < cores; ++c)
-            all = all && engine->m_coreVid[c] == (vid & kVidMask) &&
-                  (engine->m_coreFid[c] & kReported) == (fid & kReported);
+            all = all && ReportsAskedState(engine->m_coreFid[c], engine->m_coreVid[c], fid, vid, highestFid, ida);
         LeaveCriticalSection(&engine->m_readingsLock);
         return all;
     }
@@ -216,6 +228,7 @@ public:
 private:
     CVoltageTestSession& s;
     int64_t m_qpcFrequency = 1;
+    std::vector<int> m_statesBeforeRun;
 };
 
 CVoltageTestSession::CVoltageTestSession(CConfigStore* config, CCpuEngine* engine, std::wstring documentsFolder)
@@ -266,6 +279,8 @@ CVoltageTestSession::~CVoltageTestSession()
         m_hWorker = nullptr;
         m_gate->StopIfRunning();
         RestoreOnce();
+        if (m_pConfig != nullptr)
+            m_pConfig->DeleteVoltageTestData();
     }
     m_log.Close();
     m_gate.reset();
@@ -321,6 +336,7 @@ bool CVoltageTestSession::StartWorker()
     ResetEvent(m_cancelEvent);
     m_stopRequested.store(false);
     m_managementWasOn = m_plumbing->IsGovernorOn() ? 1 : 0;
+    m_plumbing->NoteStatesBeforeRun();
     m_restorePending.store(true);
     m_hWorker = CreateThread(nullptr, 0, &CVoltageTestSession::WorkerThread, this, 0, &m_workerId);
     if (m_hWorker == nullptr) {
@@ -385,7 +401,7 @@ bool CVoltageTestSession::Stop(HWND parent)
         m_stopRequested.store(true);
         SetEvent(m_cancelEvent);
         // The worker may be sending this thread a message (its callback): handle those while waiting.
-        if (WaitDispatchingSentMessages(m_hWorker, kStopWaitMs) == WAIT_OBJECT_0) {
+        if (WaitDispatchingSentMessages(m_hWorker, m_stopWaitMs) == WAIT_OBJECT_0) {
             CloseHandle(m_hWorker);
             m_hWorker = nullptr;
             m_workerId = 0;
@@ -407,7 +423,9 @@ bool CVoltageTestSession::Stop(HWND parent)
         m_resume = 0;
     // A worker that has not ended still holds the processor at a test state: management comes back now.
     RestoreOnce();
-    if (m_pConfig != nullptr)
+    // The record goes only with the worker: while it may still test, a crash must find the record. A
+    // later Stop, or the destructor, deletes it once the worker has ended.
+    if (ended && m_pConfig != nullptr)
         m_pConfig->DeleteVoltageTestData();
     m_inStop = false;
     return ended;

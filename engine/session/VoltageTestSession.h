@@ -75,12 +75,15 @@ public:
     static DWORD WINAPI WorkerThread(LPVOID session);
 
     // Ends a run: cancels it, waits for the worker while handling messages sent to this thread, stops a
-    // stress test the session started, restores management as it was before the run (once per run) and
-    // deletes the resume record. With a parent, the parent is disabled and the stop dialog shown meanwhile.
-    // May be called again at any time. False when the worker did not end within kStopWaitMs (it is then
-    // waited for again by the next Stop and by the destructor).
+    // stress test the session started, restores management as it was before the run (once per run) and,
+    // once the worker has ended, deletes the resume record. With a parent, the parent is disabled and the
+    // stop dialog shown meanwhile. May be called again at any time. False when the worker did not end
+    // within kStopWaitMs (it is then waited for again, and the record deleted, by the next Stop and by the
+    // destructor).
     bool Stop(HWND parent);
     static constexpr DWORD kStopWaitMs = 60000;
+    // Another bound for Stop's wait (tests).
+    void SetStopWaitMs(DWORD ms) { m_stopWaitMs = ms; }
 
     void StopStressTest();
     // The stress test's result callback: 0 passed, 1 and 3 failed; others ignored.
@@ -130,6 +133,7 @@ private:
     IStopDialog* m_stopDialog = nullptr;
     std::atomic<const uint32_t*> m_timeScaleWord{nullptr};
 
+    DWORD m_stopWaitMs = kStopWaitMs;
     HANDLE m_hWorker = nullptr;
     DWORD m_workerId = 0;
     std::atomic<bool> m_stopRequested{false};

@@ -1,5 +1,5 @@
 // A machine for engine tests: records device requests and answers MSR reads from a map (one bank for all
-// cores, or one per core), CPUID from a table, processor times, the power status and thread affinity.
+// cores), CPUID from a table, processor times, a process list, the power status and thread affinity.
 // Safe to use from the engine's threads; tests change it while threads run through With().
 #ifndef TARNWICK_TESTS_COMMON_FAKEMACHINE_H
 #define TARNWICK_TESTS_COMMON_FAKEMACHINE_H
@@ -16,6 +16,7 @@
 #include "engine/cpu/CoreLoad.h"
 #include "driver/DeviceProtocol.h"
 #include "engine/machine/Machine.h"
+#include "tests/common/ProcessSnapshotBuilder.h"
 
 class FakeMachine : public IMachine {
 public:
@@ -52,6 +53,15 @@ public:
     // When set, every query first advances each processor's times by one step, busy for this percentage.
     std::vector<double> loads;
     int powerQueries = 0;
+    // Served as SystemProcessInformation when set; processQueries counts those queries.
+    struct Process {
+        uint32_t pid;
+        uint64_t createTime, userTime, kernelTime;
+        std::u16string imageName;
+    };
+    bool serveProcesses = false;
+    std::vector<Process> processes;
+    int processQueries = 0;
 
     // A copy of the requests so far, taken under the lock.
     std::vector<Request> Requests()
@@ -183,6 +193,8 @@ public:
     LONG QuerySystemInformation(ULONG infoClass, void* buffer, ULONG length, ULONG* returned) override
     {
         std::lock_guard<std::mutex> guard(m_mutex);
+        if (infoClass == kSystemProcessInformationClass && serveProcesses)
+            return ProcessInformation(buffer, length, returned);
         ++timeQueries;
         for (size_t i = 0; i < loads.size() && i < times.size(); ++i) {
             const int64_t step = 100000;   // 10 ms in 100 ns units
@@ -221,6 +233,23 @@ public:
     bool BindPowerScheme(PowerSchemeFunctions*) override { return false; }
 
 private:
+    static constexpr ULONG kSystemProcessInformationClass = 5;
+
+    LONG ProcessInformation(void* buffer, ULONG length, ULONG* returned)
+    {
+        ++processQueries;
+        SnapshotBuilder builder(sizeof(void*));
+        for (const Process& p : processes)
+            builder.Add(p.pid, p.createTime, p.userTime, p.kernelTime, p.imageName);
+        const std::vector<uint8_t> bytes = builder.Build(reinterpret_cast<uintptr_t>(buffer));
+        if (returned != nullptr)
+            *returned = static_cast<ULONG>(bytes.size());
+        if (buffer == nullptr || length < bytes.size())
+            return static_cast<LONG>(0xC0000004L);  // STATUS_INFO_LENGTH_MISMATCH
+        std::memcpy(buffer, bytes.data(), bytes.size());
+        return 0;
+    }
+
     DWORD_PTR AllProcessors() const
     {
         return processorCount >= sizeof(DWORD_PTR) * 8 ? ~static_cast<DWORD_PTR>(0)

@@ -114,3 +114,40 @@ TEST(EngineConfigAdapter, TableEditedInOneRunComesBackWholeInTheNext)
     EXPECT_EQ(Table(e), edited);
     EXPECT_EQ(e.m_stressTempLimit, 80);
 }
+
+// Firmware whose VID bytes carry bits 7:6 (one state above the highest ratio keeps its byte through the
+// normalisation): the table holds 6-bit VIDs, so the configuration saved at exit loads at the next start.
+TEST(EngineConfigAdapter, FirmwareVidBytesWithHighBitsComeBackThroughTheStoredBlob)
+{
+    const std::vector<AcpiStateSpec> firmware = {
+        {0x4A, 0x40 | 0x1C, 2100, 28000}, {0x49, 0xC0 | 0x26, 1900, 25000}, {0x86, 0x80 | 0x12, 600, 9000}};
+    TestKey key;
+    std::vector<RecordValues> saved;
+    {
+        EngineOnFake f(PenrynCpu(), {firmware});
+        CCpuEngine& e = f.Start();
+        for (const PStateRecord* r : e.m_pStates)
+            EXPECT_EQ(r->vid & ~kVidMask, 0) << "FID " << r->fid << " VID " << r->vid;
+        CEngineConfigAdapter engine(&e);
+        PolicySettings policies(e.m_pStates.size());
+        ScriptedPrompts prompts;
+        CConfigStore store(key.Path());
+        store.Attach({&engine, &policies, nullptr, &prompts, {}});
+        store.OpenSession();
+        e.DisableState(1);  // an edit that only the stored blob can bring back
+        saved = Table(e);
+        store.CloseSession(0);
+    }
+    EngineOnFake f(PenrynCpu(), {firmware});
+    CCpuEngine& e = f.Start();
+    CEngineConfigAdapter engine(&e);
+    PolicySettings policies(e.m_pStates.size());
+    ScriptedPrompts prompts;
+    CConfigStore store(key.Path());
+    store.Attach({&engine, &policies, nullptr, &prompts, {}});
+    store.OpenSession();
+    EXPECT_EQ(store.LastStart(), StartKind::CleanStart);
+    EXPECT_TRUE(prompts.shown.empty()) << "the saved configuration is accepted";
+    EXPECT_EQ(Table(e), saved);
+    EXPECT_EQ(e.m_pStates[1]->available, 0);
+}

@@ -106,3 +106,31 @@ TEST(NearestFid, SuperLfmWinsOnlyWhenNothingIsNearer)
     EXPECT_EQ(NearestFidForFrequency(slfm, 0x86, 12, 1200000), 6);
     EXPECT_EQ(NearestFidForFrequency(slfm, 0x86, 12, 900000), 0x86) << "a tie keeps Super LFM";
 }
+
+// The held-state check of the voltage tests: a core runs the asked state when it reports its VID and its
+// ratio; with IDA the highest ratio reads back as the accelerated ratio above it.
+TEST(FidCodes, ReportedStateAgainstTheAskedOne)
+{
+    struct Case {
+        int reportedFid, reportedVid, askedFid, askedVid, highestFid;
+        bool ida, runs;
+        const char* what;
+    };
+    const Case cases[] = {
+        {12, 0x20, 12, 0x20, 12, false, true, "the same ratio and VID"},
+        {12, 0x21, 12, 0x20, 12, false, false, "another VID"},
+        {11, 0x20, 12, 0x20, 12, false, false, "another ratio"},
+        {0x86, 0x12, 0x86, 0x12, 0x4C, true, true, "Super LFM reported"},
+        {0x06, 0x12, 0x86, 0x12, 0x4C, true, true, "Super LFM not reported back"},
+        {0x4D, 0x1D, 0x4C, 0x1D, 0x4C, true, true, "the highest ratio accelerated by IDA"},
+        {0x4D, 0x1D, 0x4C, 0x1D, 0x4C, false, false, "a higher ratio without IDA"},
+        {0x4D, 0x1C, 0x4C, 0x1D, 0x4C, true, false, "accelerated, but another VID"},
+        {0x0C, 0x1D, 0x4B, 0x1D, 0x4C, true, false, "IDA accelerates only the highest ratio"},
+        {0x4B, 0x1D, 0x4C, 0x1D, 0x4C, true, false, "a lower ratio is never the highest"},
+        {21, 0x25, 20, 0x25, 20, true, true, "whole ratios"},
+        {0x0D, 0x1D, 0x8C, 0x1D, 0x0C, true, false, "a Super LFM request is never accelerated"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReportsAskedState(c.reportedFid, c.reportedVid, c.askedFid, c.askedVid, c.highestFid, c.ida), c.runs)
+            << c.what;
+}

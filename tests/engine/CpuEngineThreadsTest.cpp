@@ -9,30 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "tests/common/WaitUntil.h"
 #include "tests/engine/EngineOnFake.h"
 
 namespace {
-
-constexpr DWORD kWaitMs = 10000;
-
-// Polls the condition every 10 ms, handling this thread's messages meanwhile, for at most timeoutMs.
-template <typename Condition>
-bool WaitUntil(Condition condition, DWORD timeoutMs = kWaitMs)
-{
-    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    for (;;) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        if (condition())
-            return true;
-        if (GetTickCount64() >= deadline)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-}
 
 // A message-only window on the calling thread that records WM_POWERSOURCECHANGED.
 class PowerWindow {
@@ -335,6 +315,37 @@ TEST(CpuEngineThreads, ManualStateIsHeldUntilEnded)
     const int q2 = TimeQueries(f.machine);
     ASSERT_TRUE(WaitUntil([&] { return TimeQueries(f.machine) >= q2 + 6; }));
     EXPECT_EQ(manualSets(), held) << "nothing holds the state any more";
+}
+
+// The state a core ran before a voltage test, by the ratio it reported, and the way back to the table's
+// FID/VID for it: the manual state ends and each core gets its entry's pair, whatever was held.
+TEST(CpuEngineThreads, CoresGoBackToTheTableStatesTheyRan)
+{
+    EngineOnFake f(FakeCpuSpec(), {Core2DuoAcpiStates()});
+    f.machine.perfStatusFollowsFidVid = true;
+    f.machine.perCoreMsrs = true;
+    CCpuEngine& e = f.Start();
+    int top = -1;
+    PStateRecord* topEntry = e.FindStateByFid(12, &top);
+    ASSERT_NE(topEntry, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return e.RunningStateIndices() == std::vector<int>({top, top}); }))
+        << "the firmware's state, ratio 12";
+
+    e.SetManualState(0x17, 8);
+    ASSERT_TRUE(WaitUntil([&] { return e.m_coreVid[0] == 0x17 && e.m_coreVid[1] == 0x17; }));
+    e.SetTableStates({top, 99});
+    EXPECT_EQ(e.m_manualMode, 0);
+    EXPECT_EQ(e.m_governorOn, 0) << "the governor is left as it was";
+    EXPECT_EQ(e.m_coreSetFid[0], 12);
+    EXPECT_EQ(e.m_coreSetVid[0], topEntry->vid);
+    EXPECT_EQ(e.m_coreStateIndex[0], top);
+    const int q = TimeQueries(f.machine);
+    ASSERT_TRUE(WaitUntil([&] { return TimeQueries(f.machine) >= q + 4; }));
+    f.machine.With([&] {
+        EXPECT_EQ(f.machine.Msr(0, MSR_IA32_PERF_STATUS) & 0xFFFF, (12u << 8) | static_cast<unsigned>(topEntry->vid));
+        EXPECT_EQ(f.machine.Msr(1, MSR_IA32_PERF_STATUS) & 0xFFFF, (8u << 8) | 0x17u)
+            << "an index outside the table leaves its core as it is";
+    });
 }
 
 TEST(CpuEngineThreads, ThrottleLevelShownAtTheLowestState)

@@ -66,6 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<PStateRecord> records;
     std::vector<FidChoice> fids;
     if (BuildPStateRecords(t, &records, &fids)) {
+        // The configuration refuses a stored VID outside 6 bits: the table never holds one.
+        for (const PStateRecord& r : records)
+            if (r.vid < 0 || r.vid > kVidMask)
+                __builtin_trap();
         std::vector<PStateRecord*> table;
         for (PStateRecord& r : records)
             table.push_back(&r);

@@ -133,9 +133,9 @@ TEST(PStateTable, ChooseVidTakesTheLowestVoltageThatRunsAtLeastAsFast)
     const int vids[] = {0x18, 0x28, 0x28, 0x28, 0x28, 0x30};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(ChooseVidForMultiplier(acpi.Get(), fids[i], 0x30, kScale), vids[i]) << fids[i];
-    // Among equal voltages the later state wins; the Super LFM bit must match.
+    // A VID byte with bits 7:6 set is its 6-bit VID; the Super LFM bit must match.
     Acpi equal({{0x0C, 0x20, 2000}, {0x0A, 0x20 | 0x40, 1667}});
-    EXPECT_EQ(ChooseVidForMultiplier(equal.Get(), 8, 0x30, kScale), 0x60) << "0x60 has the voltage of 0x20";
+    EXPECT_EQ(ChooseVidForMultiplier(equal.Get(), 8, 0x30, kScale), 0x20) << "the byte 0x60 is VID 0x20";
     EXPECT_EQ(ChooseVidForMultiplier(acpi.Get(), 0x86, 0x30, kScale), 0x30);
 }
 
@@ -249,6 +249,29 @@ TEST(PStateTable, LowestVid)
     EXPECT_EQ(LowestVid(0x20, 0x10, acpi.Get(), kScale), 0x0E) << "an ACPI state below it lowers it";
     EXPECT_EQ(LowestVid(0x20, 0x0A, acpi.Get(), kScale), 0x0A);
     EXPECT_EQ(LowestVid(0x20, 0x10, nullptr, kScale), 0x10) << "no states: nothing pulls it to VID 0";
+    Acpi wide({{12, 0x2A, 2000}, {6, 0xC0 | 0x0E, 1000}});
+    EXPECT_EQ(LowestVid(0x20, 0x10, wide.Get(), kScale), 0x0E) << "bits 7:6 of a VID byte are no part of the VID";
+}
+
+// Firmware that sets bits 7:6 of its VID bytes (here on a state above the highest ratio, which the
+// normalisation leaves as listed): every VID of the table is a 6-bit VID, as the configuration stores it.
+TEST(PStateTable, TableVidsAreSixBitsWhateverTheFirmwareBytes)
+{
+    Acpi acpi({{14, 0x40 | 0x1C, 2333}, {12, 0x80 | 0x22, 2000}, {0x86, 0xC0 | 0x12, 500}});
+    NormaliseAcpiStates(acpi.Get(), 0x86, 12, 0x2A, {kBus, kBus >> 1, false, true});
+    PStateTableInputs in = Inputs(0x86, 12, acpi.Get());
+    in.superLfm = 1;
+    in.minVid = LowestVid(0x20, 0x18, acpi.Get(), kScale);
+    EXPECT_EQ(in.minVid, 0x12);
+    EXPECT_EQ(FindMinAcpiVid(acpi.Get(), kScale).vid, 0x12);
+    std::vector<PStateRecord> records;
+    std::vector<FidChoice> fids;
+    ASSERT_TRUE(BuildPStateRecords(in, &records, &fids));
+    for (const PStateRecord& r : records) {
+        EXPECT_EQ(r.vid & ~kVidMask, 0) << "FID " << r.fid << " VID " << r.vid;
+        EXPECT_FLOAT_EQ(r.voltage, kScale.Volts(r.vid));
+    }
+    EXPECT_EQ(records[1].vid, 0x1C) << "ratio 6 runs at the 14x state's VID";
 }
 
 TEST(PStateTable, VidChoices)
@@ -313,4 +336,30 @@ TEST(PStateTable, VidScaleByType)
     EXPECT_FLOAT_EQ(VidScaleFor(1, 0, &row).Volts(0x26), 1.300f);
     EXPECT_FLOAT_EQ(VidScaleFor(1, 1, nullptr).Volts(0x26), 1.187f);
     EXPECT_FLOAT_EQ(VidScaleFor(2, 0, nullptr).Volts(0x26), 1.187f);
+}
+
+// The entry a core runs, from the FID byte it reports: the entry with that byte, else the nearest in
+// frequency (so the accelerated ratio above the top is the top entry).
+TEST(PStateTable, StateIndexOfAReportedFid)
+{
+    PStateTableInputs in = Inputs(0x86, 0x4C, nullptr);
+    in.busClockKhz = 200000;
+    in.halfBusClockKhz = 100000;
+    in.superLfm = 1;
+    in.fractionalRatios = 1;
+    std::vector<PStateRecord> records;
+    std::vector<FidChoice> fids;
+    ASSERT_TRUE(BuildPStateRecords(in, &records, &fids));
+    std::vector<PStateRecord*> table;
+    for (PStateRecord& r : records)
+        table.push_back(&r);
+    const int top = static_cast<int>(table.size()) - 1;
+    EXPECT_EQ(StateIndexForFid(table, 0x86, 200000), 0) << "Super LFM";
+    EXPECT_EQ(StateIndexForFid(table, 0x06, 200000), 1);
+    EXPECT_EQ(StateIndexForFid(table, 0x46, 200000), 2) << "6.5";
+    EXPECT_EQ(StateIndexForFid(table, 0x4C, 200000), top);
+    EXPECT_EQ(StateIndexForFid(table, 0x4D, 200000), top) << "13.5, accelerated: the top entry";
+    EXPECT_EQ(StateIndexForFid(table, 0x26, 200000), 1) << "bit 5 is no part of the FID";
+    EXPECT_EQ(StateIndexForFid(table, 0x04, 200000), 0) << "800 MHz: nearest the Super LFM entry (600 MHz)";
+    EXPECT_EQ(StateIndexForFid({}, 0x06, 200000), -1);
 }

@@ -3,11 +3,10 @@
 
 #include <string>
 
+#include "tests/common/WaitUntil.h"
 #include "tests/engine/EngineOnLaptop.h"
 
 namespace {
-
-constexpr DWORD kWaitMs = 15000;
 
 std::vector<LPARAM> g_powerMessages;
 
@@ -16,22 +15,6 @@ LRESULT CALLBACK PowerWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
     if (m == WM_POWERSOURCECHANGED)
         g_powerMessages.push_back(lp);
     return DefWindowProcW(w, m, wp, lp);
-}
-
-template <typename Condition>
-bool WaitUntil(Condition condition, DWORD timeoutMs = kWaitMs)
-{
-    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    for (;;) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
-        if (condition())
-            return true;
-        if (GetTickCount64() >= deadline)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
 }
 
 // The FID bytes the laptop's cores have been asked for.

@@ -3,12 +3,15 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
 
 #include "engine/core/CpuEngine.h"
 #include "engine/core/CpuManagementSettings.h"
+#include "tests/common/FakeMachine.h"
+#include "tests/common/WaitUntil.h"
 #include "tests/engine/EngineOnLaptop.h"
 
 namespace {
@@ -285,4 +288,192 @@ TEST(PolicyManagerLiveness, ListAttachedWhileProfilesApplyAndProgramsComeAndGo)
     stop = true;
     RunPumping([&] { watchdog.join(); });
     EXPECT_EQ(hangs.load(), 0);
+}
+
+// ---- The rows of the attached process list, over processes the test lists -------------------------------
+
+namespace {
+
+constexpr uint64_t kSecond = 10000000;  // 100 ns units
+
+// A policy manager whose monitor sees the processes of a fake machine, with a list of this thread
+// attached and filled as the page does.
+class MonitorRows : public ::testing::Test {
+protected:
+    struct Row {
+        std::wstring name, pid, share, total;
+        const CProcessRecord* record;
+    };
+
+    void SetUp() override
+    {
+        machine.serveProcesses = true;
+        SetProcesses({Idle(), A(), B()});
+        manager = std::make_unique<CPolicyManager>(&engine, true);
+        // The monitor marks the list paused when its thread begins; the page attaches after that.
+        ASSERT_TRUE(WaitUntil([&] { return manager->m_appListPaused == 1; }));
+        window.Create();
+        manager->AttachAppList(window.list);
+        manager->FillAppList();
+    }
+    void TearDown() override
+    {
+        manager->m_appListPaused = 1;
+        RunPumping([&] { manager->DetachAppList(); });
+        manager.reset();
+    }
+
+    static FakeMachine::Process Idle() { return {0, 0, 0, 500 * kSecond, u""}; }
+    static FakeMachine::Process A() { return {101, 11, 4 * kSecond, 6 * kSecond, u"a.exe"}; }
+    static FakeMachine::Process B() { return {203, 22, 10 * kSecond, 0, u"b.exe"}; }
+
+    void SetProcesses(std::vector<FakeMachine::Process> processes)
+    {
+        machine.With([&] { machine.processes = std::move(processes); });
+    }
+    int Queries()
+    {
+        int n = 0;
+        machine.With([&] { n = machine.processQueries; });
+        return n;
+    }
+    // Until the monitor has finished a tick over the processes as they are now: a snapshot (two queries)
+    // taken wholly after this call, and the first query of the next, which comes only once that tick ended.
+    void AfterATick()
+    {
+        const int from = Queries();
+        ASSERT_TRUE(WaitUntil([&] { return Queries() >= from + 4; }));
+    }
+    std::wstring Cell(int row, int column)
+    {
+        wchar_t text[64] = {};
+        LVITEMW item = {};
+        item.iSubItem = column;
+        item.pszText = text;
+        item.cchTextMax = 64;
+        SendMessageW(window.list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+        return text;
+    }
+    std::vector<Row> Rows()
+    {
+        std::vector<Row> rows;
+        const int count = static_cast<int>(SendMessageW(window.list, LVM_GETITEMCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+            LVITEMW item = {};
+            item.mask = LVIF_PARAM;
+            item.iItem = i;
+            SendMessageW(window.list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+            rows.push_back({Cell(i, 0), Cell(i, 1), Cell(i, 2), Cell(i, 3),
+                            reinterpret_cast<const CProcessRecord*>(item.lParam)});
+        }
+        return rows;
+    }
+    // The manager's records, read under its lock on another thread while this one keeps handling the
+    // monitor's messages.
+    std::vector<const CProcessRecord*> Records()
+    {
+        std::vector<const CProcessRecord*> records;
+        RunPumping([&] {
+            EnterCriticalSection(manager->Lock());
+            records.assign(manager->m_processes.begin(), manager->m_processes.end());
+            LeaveCriticalSection(manager->Lock());
+        });
+        return records;
+    }
+    // Every row stands for a record the manager holds, one row per record.
+    void ExpectRowsOfTheRecords()
+    {
+        const std::vector<const CProcessRecord*> records = Records();
+        const std::vector<Row> rows = Rows();
+        EXPECT_EQ(rows.size(), records.size());
+        for (const Row& r : rows)
+            EXPECT_NE(std::find(records.begin(), records.end(), r.record), records.end()) << "row of " << r.pid.c_str();
+    }
+    static bool HasRow(const std::vector<Row>& rows, const wchar_t* pid)
+    {
+        return std::any_of(rows.begin(), rows.end(), [&](const Row& r) { return r.pid == pid; });
+    }
+    static std::wstring ShareOf(const std::vector<Row>& rows, const wchar_t* pid)
+    {
+        for (const Row& r : rows)
+            if (r.pid == pid)
+                return r.share;
+        return L"(no row)";
+    }
+
+    FakeMachine machine;
+    ScopedMachine scope{&machine};
+    CCpuEngine engine;
+    ListWindow window;
+    std::unique_ptr<CPolicyManager> manager;
+};
+
+}  // namespace
+
+TEST_F(MonitorRows, SharesEndedAndNewProcesses)
+{
+    std::vector<Row> rows = Rows();
+    ASSERT_EQ(rows.size(), 3u) << "the first snapshot, shown at once";
+    for (const Row& r : rows)
+        EXPECT_EQ(r.share, L"0 %") << "until the monitor's next second";
+    EXPECT_EQ(rows[0].name, L"Idle Time");
+
+    AfterATick();
+    rows = Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(ShareOf(rows, L"0"), L"0 %") << "the idle process";
+    EXPECT_EQ(ShareOf(rows, L"101"), L"50 %");
+    EXPECT_EQ(ShareOf(rows, L"203"), L"50 %");
+    EXPECT_EQ(rows[1].total, L"00:00:10");
+
+    SetProcesses({Idle(), A(), B(), {305, 33, 0, 10 * kSecond, u"c.exe"}});
+    AfterATick();
+    rows = Rows();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows.back().name, L"c.exe") << "a new process's row comes last";
+    for (const wchar_t* pid : {L"101", L"203", L"305"})
+        EXPECT_EQ(ShareOf(rows, pid), L"33 %") << "a third, truncated";
+    EXPECT_EQ(ShareOf(rows, L"0"), L"0 %");
+
+    SetProcesses({Idle(), A(), {305, 33, 0, 10 * kSecond, u"c.exe"}});
+    AfterATick();
+    rows = Rows();
+    EXPECT_EQ(rows.size(), 3u);
+    EXPECT_FALSE(HasRow(rows, L"203")) << "the ended process's row is gone";
+    EXPECT_EQ(ShareOf(rows, L"101"), L"50 %");
+    ExpectRowsOfTheRecords();
+}
+
+TEST_F(MonitorRows, ReusedProcessIdCountsAsEndedAndNew)
+{
+    AfterATick();
+    SetProcesses({Idle(), {101, 99, 1 * kSecond, 2 * kSecond, u"a.exe"}, B()});
+    AfterATick();
+    const std::vector<Row> rows = Rows();
+    ASSERT_EQ(rows.size(), 3u) << "one row per process id";
+    EXPECT_EQ(rows.back().pid, L"101") << "the new process's row is appended";
+    EXPECT_EQ(rows.back().record->createTime, 99u);
+    EXPECT_EQ(rows.back().total, L"00:00:03");
+    ExpectRowsOfTheRecords();
+}
+
+TEST_F(MonitorRows, RowThatCouldNotBeRemovedWhileDetachingIsGoneAfterAttachingAgain)
+{
+    AfterATick();
+    // The page begins to detach: rows are no longer looked up, so the row of a process ending now stays.
+    manager->m_appListPaused = 1;
+    SetProcesses({Idle(), A()});
+    AfterATick();
+    EXPECT_TRUE(HasRow(Rows(), L"203")) << "the row could not be removed";
+    RunPumping([&] { manager->DetachAppList(); });
+
+    manager->AttachAppList(window.list);
+    manager->FillAppList();
+    EXPECT_FALSE(HasRow(Rows(), L"203"));
+    ExpectRowsOfTheRecords();
+    AfterATick();
+    const std::vector<Row> rows = Rows();
+    EXPECT_EQ(rows.size(), 2u);
+    EXPECT_EQ(ShareOf(rows, L"101"), L"100 %");
+    ExpectRowsOfTheRecords();
 }

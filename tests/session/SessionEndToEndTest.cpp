@@ -1,5 +1,7 @@
-// Whole voltage optimization runs on the virtual laptop, without windows: the thresholds found, retries,
-// a crash of the machine and the resumed run in a new process, a cancel during the cool-down, the log.
+// Whole voltage optimization runs on the virtual laptop, without windows: the thresholds found on each
+// kind of processor, retries, a crash of the machine and the resumed run in a new process, a cancel during
+// the cool-down and during a test, a run whose tests all fail, the log, and the processor's state after
+// every end of a run.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -12,10 +14,12 @@
 #include "engine/config/Registry.h"
 #include "platform/wait/SentMessageWait.h"
 #include "engine/session/VoltageLogTexts.h"
+#include "engine/stress/StressLaunch.h"
 #include "platform/stress/StressWords.h"
 #include "platform/virtual/StabilityModel.h"
 #include "platform/virtual/VirtualLaptop.h"
 #include "tests/common/ChildProcess.h"
+#include "tests/common/WaitUntil.h"
 #include "tests/config/TestKey.h"
 #include "tests/session/SessionOnLaptop.h"
 
@@ -23,14 +27,7 @@ namespace {
 
 // Model seconds per real second: a minute per voltage takes 50 ms, the cool-down 25 ms.
 constexpr uint32_t kScale = 1200;
-constexpr DWORD kRunBoundMs = 120000;
-
-bool RecordExists(const std::wstring& key)
-{
-    CRegistry r;
-    r.SetRootKey(HKEY_LOCAL_MACHINE);
-    return r.SetKey(key, 0) && r.ValueExists(kVoltageTestingDataValue);
-}
+constexpr DWORD kRunBoundMs = 300000;
 
 // Every line of the file: "[Mon/DD/YYYY HH:MM:SS] - text" ended by CR LF.
 void ExpectLogLines(const std::string& bytes, size_t atLeast)
@@ -59,12 +56,17 @@ size_t CountOf(const std::string& haystack, const std::string& needle)
 
 }  // namespace
 
-TEST(SessionEndToEnd, WholeRunFindsEveryHiddenThresholdAfterTheExpectedTests)
+// The whole search on each kind of processor: package control with whole ratios, Super LFM with half
+// ratios and IDA, and four cores governed one by one (also with IDA).
+class WholeRun : public testing::TestWithParam<const char*> {};
+
+TEST_P(WholeRun, FindsEveryHiddenThresholdAfterTheExpectedTestsAndLeavesTheTableStates)
 {
     TestKey key;
     TempFolder folder;
-    SessionOnLaptop s("core2duo-mobile", kScale, key.Path(), folder.Path());
+    SessionOnLaptop s(GetParam(), kScale, key.Path(), folder.Path());
     ASSERT_EQ(StartKind::FirstRun, (s.store.OpenSession(), s.store.LastStart()));
+    s.OnlyStatesTheProcessorRuns();
     CVoltageTestSession& session = *s.session;
     ASSERT_FALSE(session.m_entries.empty());
 
@@ -75,6 +77,7 @@ TEST(SessionEndToEnd, WholeRunFindsEveryHiddenThresholdAfterTheExpectedTests)
         ASSERT_LT(expected.back().thresholdIndex, static_cast<int>(s.engine->m_vidTable.size()));
     }
 
+    const std::vector<uint32_t> before = s.CoreFids();
     SessionJournal journal;
     ASSERT_TRUE(s.Start(journal));
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(journal.finished, kRunBoundMs));
@@ -90,19 +93,32 @@ TEST(SessionEndToEnd, WholeRunFindsEveryHiddenThresholdAfterTheExpectedTests)
     }
     EXPECT_EQ(1, journal.codes[kUiFinished]);
 
-    // Management was off before the run: nothing holds the processor now, the guard is stopped.
+    // Management was off before the run: nothing holds the processor now, the guard is stopped, and every
+    // core runs the table's state it ran before, not the last voltage tested.
     EXPECT_EQ(0, s.engine->IsGovernorOn());
     EXPECT_EQ(0, s.engine->m_manualMode);
     EXPECT_FALSE(s.guard.IsRunning());
     EXPECT_EQ(0, g_stressWorkersActive.load());
     EXPECT_FALSE(RecordExists(key.Path()));
+    s.ExpectTableStates(&before);
 
     const std::string file = ReadFileBytes(folder.File(kVoltageLogFileName));
     ExpectLogLines(file, 8);
     EXPECT_EQ(1u, CountOf(file, "] - Voltage Test Session Started\r\n"));
     EXPECT_EQ(session.m_entries.size(), CountOf(file, "is complete, lowest stable VID is: "));
+    EXPECT_EQ(0u, CountOf(file, "unable to find stable voltage"));
     EXPECT_EQ(session.CopyLogText().size(), journal.lastText.size()) << "code 0 carries the whole text";
 }
+
+INSTANTIATE_TEST_SUITE_P(SessionEndToEnd, WholeRun,
+                         testing::Values("core2duo-mobile", "penryn-slfm", "nehalem-percore"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (c == '-')
+                                     c = '_';
+                             return name;
+                         });
 
 TEST(SessionEndToEnd, StateWhoseFirstTestFailsIsRetriedOneStepHigher)
 {
@@ -174,6 +190,78 @@ TEST(SessionEndToEnd, CancelDuringTheCoolDownLeavesManagementOnAndNoStressWorker
     EXPECT_EQ(0, s.engine->IsGovernorOn()) << "management is restored once per run";
     session.ClearUiCallback();
     DestroyWindow(window);
+}
+
+// Management on before the run, the cores idle at the lowest state, which the run tests first: a cancel
+// while the stress test of its second voltage runs gives the governor back with every core at the
+// table's state, not at the voltage under test (the governor writes only when it changes the ratio).
+TEST(SessionEndToEnd, CancelDuringATestLeavesEveryCoreAtItsTableState)
+{
+    TestKey key;
+    TempFolder folder;
+    // A model minute takes a second, a test three: the cancel comes while the stress test runs.
+    SessionOnLaptop s("core2duo-mobile", 60, key.Path(), folder.Path());
+    s.store.OpenSession();
+    CVoltageTestSession& session = *s.session;
+    ASSERT_TRUE(s.guard.Start());
+    s.engine->StartGovernor();
+    const uint32_t lowest = static_cast<uint32_t>(s.engine->m_pStates.front()->fid);
+    ASSERT_TRUE(WaitUntil([&] {
+        for (uint32_t fid : s.CoreFids())
+            if (fid != lowest)
+                return false;
+        return true;
+    }));
+    ASSERT_GE(session.m_entries.front().startVidIndex, 1) << "the first state has a second voltage to test";
+
+    SessionJournal journal;
+    ASSERT_TRUE(s.Start(journal));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(journal.testBegins, kRunBoundMs));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(journal.testBegins, kRunBoundMs));
+    EXPECT_TRUE(session.Stop(nullptr));
+    EXPECT_EQ(2, journal.codes[kUiTestBegins]);
+    EXPECT_EQ(0, journal.codes[kUiFinished]);
+    EXPECT_EQ(1, s.engine->IsGovernorOn());
+    s.ExpectTableStates(nullptr);
+}
+
+namespace {
+
+// A stress test that finds an error at once, whatever the voltage.
+int FailingTorture(int, uint32_t, int, uint32_t, int, int, StressResultCallback callback, void* context)
+{
+    callback(context, kStressReportFailed);
+    return kTortureHardwareError;
+}
+
+}  // namespace
+
+// Every test of the one state left fails, up to the top of the VID table: the state is given up and the
+// run ends with the processor back at the table's state it ran before (management was off).
+TEST(SessionEndToEnd, RunWhoseTestsAllFailLeavesEveryCoreAtItsTableState)
+{
+    TestKey key;
+    TempFolder folder;
+    SessionOnLaptop s("core2duo-mobile", kScale, key.Path(), folder.Path());
+    s.store.OpenSession();
+    CVoltageTestSession& session = *s.session;
+    for (VoltageTestEntry& e : session.m_entries)
+        e.done = true;
+    VoltageTestEntry& first = session.m_entries.front();
+    first.done = false;
+    StressLaunchSeams seams{};
+    seams.torture = FailingTorture;
+    SetStressLaunchSeams(seams);
+
+    const std::vector<uint32_t> before = s.CoreFids();
+    SessionJournal journal;
+    ASSERT_TRUE(s.Start(journal));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(journal.finished, kRunBoundMs));
+    EXPECT_TRUE(session.Stop(nullptr));
+    EXPECT_EQ(-1, first.stableVidIndex);
+    EXPECT_NE(std::wstring::npos, session.CopyLogText().find(L"unable to find stable voltage"));
+    EXPECT_EQ(0, s.engine->m_manualMode);
+    s.ExpectTableStates(&before);
 }
 
 // ---- A crash of the machine and the resumed run ---------------------------------------------------------

@@ -1,5 +1,9 @@
 #include "tests/session/SessionOnLaptop.h"
 
+#include <gtest/gtest.h>
+
+#include "engine/config/Registry.h"
+#include "engine/cpu/CpuCodes.h"
 #include "engine/stress/StressLaunch.h"
 #include "engine/stress/TortureTest.h"
 #include "platform/stress/FaultHook.h"
@@ -37,11 +41,13 @@ void SessionJournal::Callback(void* context, int code, const wchar_t* text, int 
         SetEvent(j->finished);
     if (code == kUiCooldown)
         SetEvent(j->cooldown);
+    if (code == kUiTestBegins)
+        SetEvent(j->testBegins);
 }
 
 SessionOnLaptop::SessionOnLaptop(const char* profile, uint32_t scale, const std::wstring& keyPath,
                                  const std::wstring& folder)
-    : rig(profile), engineConfig(nullptr), store(keyPath), guard(keyPath, 1)
+    : rig(profile), engineConfig(nullptr), store(keyPath), guard(keyPath, 1), m_folder(folder)
 {
     engine = &rig.Start();
     engineConfig = CEngineConfigAdapter(engine);
@@ -56,10 +62,31 @@ SessionOnLaptop::SessionOnLaptop(const char* profile, uint32_t scale, const std:
     seams.torture = ShortTorture;
     SetStressLaunchSeams(seams);
 
-    session.reset(new CVoltageTestSession(&store, engine, folder));
+    MakeSession();
+}
+
+void SessionOnLaptop::MakeSession()
+{
+    session.reset(new CVoltageTestSession(&store, engine, m_folder));
     session->SetPowerSchemeGuard(&guard);
     session->SetTimeScaleWord(&rig.laptop.Control()->timeScale);
-    session->m_minutesPerVoltage = 1;
+    // Three minutes per voltage (the intro page's shortest choice): at the tests' time scales a test runs for
+    // some 150 ms, long enough that the test one step below a threshold finds its error also while the
+    // machine is busy with other work; much shorter tests can end before the stress test has squared.
+    session->m_minutesPerVoltage = 3;
+}
+
+void SessionOnLaptop::OnlyStatesTheProcessorRuns()
+{
+    const LaptopProfile& p = rig.laptop.Profile();
+    for (size_t i = 0; i < engine->m_pStates.size(); ++i) {
+        const int fid = engine->m_pStates[i]->fid;
+        const bool runs = FidRatioTenths(fid) >= FidRatioTenths(p.minFid) && (p.halfRatios || !(fid & kFidHalfRatio)) &&
+                          (p.superLfm || !(fid & kFidSuperLfm));
+        if (!runs)
+            engine->DisableState(static_cast<int>(i));
+    }
+    MakeSession();
 }
 
 SessionOnLaptop::~SessionOnLaptop()
@@ -70,9 +97,17 @@ SessionOnLaptop::~SessionOnLaptop()
     SetStressFaultHook(nullptr, nullptr);
 }
 
+uint32_t SessionOnLaptop::RunningFid(int fid) const
+{
+    const LaptopProfile& p = rig.laptop.Profile();
+    if (p.idaFid != 0 && static_cast<uint32_t>(fid) == p.maxFid)
+        return p.idaFid;
+    return static_cast<uint32_t>(fid);
+}
+
 int SessionOnLaptop::ThresholdIndex(int stateIndex)
 {
-    const int fid = engine->m_defaultPStates[static_cast<size_t>(stateIndex)]->fid;
+    const int fid = static_cast<int>(RunningFid(engine->m_defaultPStates[static_cast<size_t>(stateIndex)]->fid));
     const VirtualLaptopState s = rig.State();
     int threshold = -1;
     for (uint32_t i = 0; i < s.stableVidCount; ++i)
@@ -99,6 +134,35 @@ EntryExpectation SessionOnLaptop::Expect(const VoltageTestEntry& e)
     else
         x.tests = t - start + 1;  // fails up to t, then the pass at t ends the entry
     return x;
+}
+
+std::vector<uint32_t> SessionOnLaptop::CoreFids()
+{
+    const VirtualLaptopState s = rig.State();
+    std::vector<uint32_t> fids;
+    for (uint32_t c = 0; c < s.coreCount; ++c)
+        fids.push_back(s.cores[c].fid);
+    return fids;
+}
+
+void SessionOnLaptop::ExpectTableStates(const std::vector<uint32_t>* fids)
+{
+    const VirtualLaptopState s = rig.State();
+    ASSERT_EQ(s.coreCount, rig.laptop.Profile().coreCount);
+    for (uint32_t c = 0; c < s.coreCount; ++c) {
+        const VirtualCoreState& core = s.cores[c];
+        SCOPED_TRACE(testing::Message() << "core " << c << " runs FID 0x" << std::hex << core.fid << " VID 0x"
+                                        << core.vid);
+        const PStateRecord* entry = nullptr;
+        for (const PStateRecord* r : engine->m_pStates)
+            if (RunningFid(r->fid) == core.fid)
+                entry = r;
+        ASSERT_NE(nullptr, entry) << "a ratio of the table";
+        EXPECT_EQ(static_cast<uint32_t>(entry->vid), core.vid) << "the table's VID for the ratio";
+        EXPECT_GE(core.vid, core.stableVid) << "at or above the hidden threshold";
+        if (fids != nullptr && c < fids->size())
+            EXPECT_EQ((*fids)[c], core.fid) << "the ratio it ran before the run";
+    }
 }
 
 bool SessionOnLaptop::Start(SessionJournal& journal)
@@ -145,4 +209,11 @@ std::string ReadFileBytes(const std::wstring& path)
         bytes.append(chunk, n);
     CloseHandle(h);
     return bytes;
+}
+
+bool RecordExists(const std::wstring& keyPath)
+{
+    CRegistry r;
+    r.SetRootKey(HKEY_LOCAL_MACHINE);
+    return r.SetKey(keyPath, 0) && r.ValueExists(kVoltageTestingDataValue);
 }

@@ -29,12 +29,14 @@ struct SessionJournal {
     int codes[7] = {};
     HANDLE finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);  // code 5
     HANDLE cooldown = CreateEventW(nullptr, FALSE, FALSE, nullptr);  // code 6
+    HANDLE testBegins = CreateEventW(nullptr, FALSE, FALSE, nullptr);  // code 4
     HWND sendTo = nullptr;  // with a window: every notification is also sent to it, as the run page does
 
     ~SessionJournal()
     {
         CloseHandle(finished);
         CloseHandle(cooldown);
+        CloseHandle(testBegins);
     }
     static void Callback(void* context, int code, const wchar_t* text, int a, int b, float x);
 };
@@ -52,10 +54,24 @@ public:
     SessionOnLaptop(const char* profile, uint32_t scale, const std::wstring& keyPath, const std::wstring& folder);
     ~SessionOnLaptop();
 
-    // The hidden cold threshold of a state's FID byte as an index of the VID table (the table's size when
-    // no index reaches it).
+    // The FID byte the processor runs when a state's FID byte is asked for: on a processor with IDA the
+    // highest ratio runs accelerated.
+    uint32_t RunningFid(int fid) const;
+    // The hidden cold threshold of the FID byte a state runs at, as an index of the VID table (the table's
+    // size when no index reaches it).
     int ThresholdIndex(int stateIndex);
+    // The FID byte every core runs now.
+    std::vector<uint32_t> CoreFids();
+    // Every core runs the VID that the engine's table holds for the entry of its ratio (an accelerated
+    // ratio is the highest entry's), at or above the hidden threshold of what it runs; with fids, every
+    // core also runs the FID byte it ran then.
+    void ExpectTableStates(const std::vector<uint32_t>* fids);
     EntryExpectation Expect(const VoltageTestEntry& e);
+
+    // Disables the table's states that the laptop's processor does not run (ratios below its lowest, half
+    // ratios it lacks), as a user unticks states that never take, and builds the session anew over the
+    // rest. Such a state's every test fails the held-state check, each after its full bound.
+    void OnlyStatesTheProcessorRuns();
 
     // Registers the journal, opens the log and starts the worker.
     bool Start(SessionJournal& journal);
@@ -66,6 +82,10 @@ public:
     CConfigStore store;
     CPowerSchemeGuard guard;
     std::unique_ptr<CVoltageTestSession> session;
+
+private:
+    void MakeSession();
+    std::wstring m_folder;
 };
 
 // A folder of its own under the temporary folder, deleted with its files at the end.
@@ -84,5 +104,8 @@ private:
 
 // The bytes of a file, empty when it cannot be read.
 std::string ReadFileBytes(const std::wstring& path);
+
+// Whether the resume record ("VoltageTestingData") exists under the store's key.
+bool RecordExists(const std::wstring& keyPath);
 
 #endif

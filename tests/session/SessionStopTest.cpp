@@ -1,5 +1,6 @@
 // Stop and the end of a session: the parent window and the stop dialog, a Stop without a run, the
-// destructor during a run, and a page that reads the log while the worker notifies it.
+// destructor during a run, a page that reads the log while the worker notifies it, and a Stop that gives
+// up waiting for the worker.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -145,4 +146,56 @@ TEST(SessionStop, ASecondRunInTheSameProcessGoesOnFromTheEntriesAsLeft)
     s.session->Stop(nullptr);
     EXPECT_EQ(0, second.codes[kUiTestBegins]);
     EXPECT_EQ(1, second.codes[kUiFinished]);
+}
+
+namespace {
+
+// A page whose handler of the cool-down notification returns only when released: the worker stays in it
+// however long Stop waits.
+struct HeldPage {
+    HANDLE inCooldown = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ~HeldPage()
+    {
+        CloseHandle(inCooldown);
+        CloseHandle(release);
+    }
+    static void Callback(void* context, int code, const wchar_t*, int, int, float)
+    {
+        auto* page = static_cast<HeldPage*>(context);
+        if (code == kUiCooldown) {
+            SetEvent(page->inCooldown);
+            WaitForSingleObject(page->release, INFINITE);
+        }
+    }
+};
+
+}  // namespace
+
+// A Stop that gives up waiting leaves the resume record: a crash while the worker still runs must find it.
+// The Stop after the worker has ended deletes it.
+TEST(SessionStop, ResumeRecordStaysUntilTheWorkerHasEnded)
+{
+    TestKey key;
+    TempFolder folder;
+    SessionOnLaptop s("core2duo-mobile", kScale, key.Path(), folder.Path());
+    s.store.OpenSession();
+    HeldPage page;
+    s.session->SetUiCallback(&HeldPage::Callback, &page);
+    s.session->OpenLogFile();
+    s.session->SetStopWaitMs(300);
+    ASSERT_TRUE(s.session->StartWorker());
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(page.inCooldown, 60000));
+    ASSERT_TRUE(RecordExists(key.Path())) << "written before the test's cool-down";
+
+    EXPECT_FALSE(s.session->Stop(nullptr)) << "the worker is held in its notification";
+    EXPECT_TRUE(s.session->IsWorkerRunning());
+    EXPECT_TRUE(RecordExists(key.Path()));
+
+    SetEvent(page.release);
+    EXPECT_TRUE(s.session->Stop(nullptr));
+    EXPECT_FALSE(s.session->IsWorkerRunning());
+    EXPECT_FALSE(RecordExists(key.Path()));
+    EXPECT_EQ(0, s.engine->m_manualMode);
+    s.session->ClearUiCallback();
 }

@@ -461,7 +461,8 @@ TEST(VoltageSearch, ManagementIsRestoredAsItWasBeforeTheRun)
 {
     VoltageSearchWorld on(1, 4);
     RestoreManagement(on, on, true);
-    EXPECT_EQ((std::vector<std::string>{"enforce", "start guard", "start governor"}), on.management);
+    EXPECT_EQ((std::vector<std::string>{"table states", "enforce", "start guard", "start governor"}), on.management)
+        << "the cores leave the voltage last tested before the governor runs again";
     EXPECT_TRUE(on.governorOn);
     EXPECT_TRUE(on.guardRunning);
 
@@ -469,7 +470,7 @@ TEST(VoltageSearch, ManagementIsRestoredAsItWasBeforeTheRun)
     off.manual = true;
     off.guardRunning = true;
     RestoreManagement(off, off, false);
-    EXPECT_EQ((std::vector<std::string>{"stop guard", "end manual"}), off.management);
+    EXPECT_EQ((std::vector<std::string>{"table states", "stop guard", "end manual"}), off.management);
     EXPECT_FALSE(off.manual);
     EXPECT_FALSE(off.governorOn);
     EXPECT_FALSE(off.guardRunning);

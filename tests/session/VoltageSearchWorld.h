@@ -127,6 +127,7 @@ public:
     void StopGovernor() override { governorOn = false, management.push_back("stop governor"); }
     void StartGovernor() override { governorOn = true, manual = false, management.push_back("start governor"); }
     void EndManualState() override { manual = false, management.push_back("end manual"); }
+    void ReturnToStatesBeforeRun() override { manual = false, management.push_back("table states"); }
     bool IsGovernorOn() override { return governorOn; }
     void SetManualState(int vid, int fid) override
     {
