@@ -129,6 +129,21 @@ protected:
         for (const auto& [fid, vid] : thresholds)
             if (!laptop->SetStableVid(fid, vid))
                 return false;
+        // A processor with opportunistic acceleration runs its accelerated ratio whenever the highest state
+        // is asked for: that ratio, beyond every state, is the highest state's in stability too.
+        VirtualLaptopState state{};
+        if (!laptop->ReadState(&state))
+            return false;
+        uint32_t topFid = 0;
+        for (const auto& entry : thresholds)
+            if (!(entry.first & 0x80) && (entry.first & 0x5F) >= (topFid & 0x5F))
+                topFid = entry.first;
+        auto ratioTenths = [](uint32_t fid) { return (fid & 0x1F) * 10 + ((fid & 0x40) ? 5 : 0); };
+        for (uint32_t i = 0; i < state.stableVidCount; ++i) {
+            const uint32_t fid = state.stableVids[i].fid;
+            if (!(fid & 0x80) && ratioTenths(fid) > ratioTenths(topFid) && !laptop->SetStableVid(fid, thresholds[topFid]))
+                return false;
+        }
         return true;
     }
 
@@ -308,7 +323,8 @@ TEST_P(VoltageWizard, FromTheOverviewPageToTheAppliedThresholds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, VoltageWizard,
-                         ::testing::Values(Scenario{"core2duo-mobile", {0, 2, 1, -1, 3, 1, 2}}),
+                         ::testing::Values(Scenario{"core2duo-mobile", {0, 2, 1, -1, 3, 1, 2}},
+                                           Scenario{"penryn-slfm", {0, 1, 2, 1, 3, 0, 2, 1}}),
                          [](const ::testing::TestParamInfo<Scenario>& info) {
                              std::string name = info.param.profile;
                              name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
