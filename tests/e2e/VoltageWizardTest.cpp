@@ -40,6 +40,8 @@ constexpr int kWizardNextButton = 0x3024;
 constexpr int kWizardFinishButton = 0x3025;
 constexpr DWORD kMachineCrashExitCode = 0xC000001Du;
 
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
 bool PollUntil(const std::function<bool()>& done, DWORD timeoutMs)
 {
     const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
@@ -212,7 +214,8 @@ protected:
         Press(wizard, PSBTN_NEXT);
         ASSERT_TRUE(PollUntil([&] { return PageHas(wizard, IDC_VFIN_TOP_LINE); }, kStartTimeoutMs)) << "the finish page";
         ASSERT_TRUE(PollUntil([&] { return ButtonEnabled(wizard, kWizardFinishButton); }, kStartTimeoutMs))
-            << "stable voltages were found: Finish is offered";
+            << "stable voltages were found: Finish is offered; the page says: "
+            << Narrow(TextOf(FindDescendant(wizard, IDC_VFIN_TOP_LINE)));
         if (photograph) {
             Photograph(wizard, "voltage-wizard-finish");
         }
