@@ -203,16 +203,26 @@ protected:
     void FinishRun(HWND wizard, bool photograph)
     {
         ASSERT_TRUE(PollUntil([&] { return PageHas(wizard, IDC_VRUN_VIEW_LOG); }, kStartTimeoutMs)) << "the run page";
+        // The run is under way once the page tells what it does (the intro page's Next may still show
+        // for a moment: the buttons are posted).
+        ASSERT_TRUE(PollUntil([&] { return !TextOf(FindDescendant(wizard, IDC_VRUN_ACTIVITY)).empty(); }, kRunBoundMs));
         if (photograph) {
-            ASSERT_TRUE(PollUntil([&] { return !TextOf(FindDescendant(wizard, IDC_VRUN_ACTIVITY)).empty(); },
-                                  kRunBoundMs));
             ::Sleep(3000);  // a few seconds of the temperature graph
             Photograph(wizard, "voltage-wizard-run");
         }
-        ASSERT_TRUE(PollUntil([&] { return ButtonEnabled(wizard, kWizardNextButton); }, kRunBoundMs))
-            << "the run ends and Next is offered";
-        Press(wizard, PSBTN_NEXT);
-        ASSERT_TRUE(PollUntil([&] { return PageHas(wizard, IDC_VFIN_TOP_LINE); }, kStartTimeoutMs)) << "the finish page";
+        // Next once the run has ended. The page refuses a Next before that (for a moment the intro page's
+        // enabled Next is still shown, as the buttons are posted): pressed again until the finish page comes.
+        ASSERT_TRUE(PollUntil(
+            [&] {
+                if (PageHas(wizard, IDC_VFIN_TOP_LINE))
+                    return true;
+                if (ButtonEnabled(wizard, kWizardNextButton))
+                    Press(wizard, PSBTN_NEXT);
+                ::Sleep(200);
+                return false;
+            },
+            kRunBoundMs))
+            << "the run ends, Next is offered and leads to the finish page";
         ASSERT_TRUE(PollUntil([&] { return ButtonEnabled(wizard, kWizardFinishButton); }, kStartTimeoutMs))
             << "stable voltages were found: Finish is offered; the page says: "
             << Narrow(TextOf(FindDescendant(wizard, IDC_VFIN_TOP_LINE)));
