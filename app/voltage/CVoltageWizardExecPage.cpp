@@ -346,6 +346,10 @@ void CVoltageWizardExecPage::EndRun()
 
 LRESULT CVoltageWizardExecPage::OnWizardNext()
 {
+    // Next belongs to a finished run. The buttons are posted, so for a moment after this page became
+    // active the intro page's Next is still there: a press then must not end the run it just started.
+    if (!m_finished)
+        return -1;
     EndRun();
     return 0;
 }

@@ -40,6 +40,8 @@ constexpr int kWizardNextButton = 0x3024;
 constexpr int kWizardFinishButton = 0x3025;
 constexpr DWORD kMachineCrashExitCode = 0xC000001Du;
 
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
 bool PollUntil(const std::function<bool()>& done, DWORD timeoutMs)
 {
     const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
@@ -129,6 +131,21 @@ protected:
         for (const auto& [fid, vid] : thresholds)
             if (!laptop->SetStableVid(fid, vid))
                 return false;
+        // A processor with opportunistic acceleration runs its accelerated ratio whenever the highest state
+        // is asked for: that ratio, beyond every state, is the highest state's in stability too.
+        VirtualLaptopState state{};
+        if (!laptop->ReadState(&state))
+            return false;
+        uint32_t topFid = 0;
+        for (const auto& entry : thresholds)
+            if (!(entry.first & 0x80) && (entry.first & 0x5F) >= (topFid & 0x5F))
+                topFid = entry.first;
+        auto ratioTenths = [](uint32_t fid) { return (fid & 0x1F) * 10 + ((fid & 0x40) ? 5 : 0); };
+        for (uint32_t i = 0; i < state.stableVidCount; ++i) {
+            const uint32_t fid = state.stableVids[i].fid;
+            if (!(fid & 0x80) && ratioTenths(fid) > ratioTenths(topFid) && !laptop->SetStableVid(fid, thresholds[topFid]))
+                return false;
+        }
         return true;
     }
 
@@ -186,18 +203,29 @@ protected:
     void FinishRun(HWND wizard, bool photograph)
     {
         ASSERT_TRUE(PollUntil([&] { return PageHas(wizard, IDC_VRUN_VIEW_LOG); }, kStartTimeoutMs)) << "the run page";
+        // The run is under way once the page tells what it does (the intro page's Next may still show
+        // for a moment: the buttons are posted).
+        ASSERT_TRUE(PollUntil([&] { return !TextOf(FindDescendant(wizard, IDC_VRUN_ACTIVITY)).empty(); }, kRunBoundMs));
         if (photograph) {
-            ASSERT_TRUE(PollUntil([&] { return !TextOf(FindDescendant(wizard, IDC_VRUN_ACTIVITY)).empty(); },
-                                  kRunBoundMs));
             ::Sleep(3000);  // a few seconds of the temperature graph
             Photograph(wizard, "voltage-wizard-run");
         }
-        ASSERT_TRUE(PollUntil([&] { return ButtonEnabled(wizard, kWizardNextButton); }, kRunBoundMs))
-            << "the run ends and Next is offered";
-        Press(wizard, PSBTN_NEXT);
-        ASSERT_TRUE(PollUntil([&] { return PageHas(wizard, IDC_VFIN_TOP_LINE); }, kStartTimeoutMs)) << "the finish page";
+        // Next once the run has ended. The page refuses a Next before that (for a moment the intro page's
+        // enabled Next is still shown, as the buttons are posted): pressed again until the finish page comes.
+        ASSERT_TRUE(PollUntil(
+            [&] {
+                if (PageHas(wizard, IDC_VFIN_TOP_LINE))
+                    return true;
+                if (ButtonEnabled(wizard, kWizardNextButton))
+                    Press(wizard, PSBTN_NEXT);
+                ::Sleep(200);
+                return false;
+            },
+            kRunBoundMs))
+            << "the run ends, Next is offered and leads to the finish page";
         ASSERT_TRUE(PollUntil([&] { return ButtonEnabled(wizard, kWizardFinishButton); }, kStartTimeoutMs))
-            << "stable voltages were found: Finish is offered";
+            << "stable voltages were found: Finish is offered; the page says: "
+            << Narrow(TextOf(FindDescendant(wizard, IDC_VFIN_TOP_LINE)));
         if (photograph) {
             Photograph(wizard, "voltage-wizard-finish");
         }
@@ -308,7 +336,8 @@ TEST_P(VoltageWizard, FromTheOverviewPageToTheAppliedThresholds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, VoltageWizard,
-                         ::testing::Values(Scenario{"core2duo-mobile", {0, 2, 1, -1, 3, 1, 2}}),
+                         ::testing::Values(Scenario{"core2duo-mobile", {0, 2, 1, -1, 3, 1, 2}},
+                                           Scenario{"penryn-slfm", {0, 1, 2, 1, 3, 0, 2, 1}}),
                          [](const ::testing::TestParamInfo<Scenario>& info) {
                              std::string name = info.param.profile;
                              name.erase(std::remove(name.begin(), name.end(), '-'), name.end());

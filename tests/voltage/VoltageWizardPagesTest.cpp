@@ -34,6 +34,19 @@ bool Enabled(HWND wizard, int button)
     return b != nullptr && ::IsWindowVisible(b) && ::IsWindowEnabled(b);
 }
 void Press(HWND wizard, int button) { ::PostMessageW(wizard, PSM_PRESSBUTTON, static_cast<WPARAM>(button), 0); }
+// Presses Next until the page with that control is shown: the run page refuses Next until its run has
+// ended, and for a moment after it became active the previous page's Next still shows.
+bool PressNextUntil(HWND wizard, int control)
+{
+    return Eventually([&] {
+        if (OnPage(wizard, control))
+            return true;
+        if (Enabled(wizard, kNextButton))
+            Press(wizard, PSBTN_NEXT);
+        ::Sleep(100);
+        return false;
+    });
+}
 
 std::wstring Cell(HWND list, int row, int column)
 {
@@ -88,10 +101,9 @@ protected:
                 ASSERT_NE(wizard, nullptr);
                 ASSERT_TRUE(Eventually([&] { return OnPage(wizard, IDC_VWIZ_BRIEF); })) << "the intro page";
                 Press(wizard, PSBTN_NEXT);
-                ASSERT_TRUE(Eventually([&] { return OnPage(wizard, IDC_VRUN_VIEW_LOG) && Enabled(wizard, kNextButton); }))
-                    << "a run with every entry done ends at once and offers Next";
-                Press(wizard, PSBTN_NEXT);
-                ASSERT_TRUE(Eventually([&] { return OnPage(wizard, IDC_VFIN_TOP_LINE); })) << "the finish page";
+                ASSERT_TRUE(Eventually([&] { return OnPage(wizard, IDC_VRUN_VIEW_LOG); }));
+                ASSERT_TRUE(PressNextUntil(wizard, IDC_VFIN_TOP_LINE))
+                    << "a run with every entry done ends at once and Next leads to the finish page";
                 onFinishPage(wizard);
             },
             kWatchdogMs);
@@ -131,8 +143,7 @@ TEST_F(VoltageWizardPages, NoStableVoltageOffersOnlyCancelAndTheLogWindowIsOneWi
             ASSERT_NE(log, nullptr);
             EXPECT_NE(wintest::ControlText(log, 100).find(L"Voltage Test Session Started"), std::wstring::npos)
                 << "the session's log";
-            Press(wizard, PSBTN_NEXT);
-            ASSERT_TRUE(Eventually([&] { return OnPage(wizard, IDC_VFIN_TOP_LINE); }));
+            ASSERT_TRUE(PressNextUntil(wizard, IDC_VFIN_TOP_LINE));
             EXPECT_FALSE(::IsWindow(log)) << "the log window goes with the run page's run";
             page = CurrentPage(wizard);
             // The page's buttons are posted when it becomes active: once Finish stands in Next's place they
@@ -205,4 +216,26 @@ TEST_F(VoltageWizardPages, TheTemperatureLimitStopsTheRunAndClosesTheWizard)
     driver.Join();
     EXPECT_FALSE(session().IsWorkerRunning());
     EXPECT_EQ(0, rig.engine->IsGovernorOn()) << "management was off before the run";
+}
+
+TEST_F(VoltageWizardPages, NextBeforeTheRunHasEndedIsRefused)
+{
+    session().m_cooldownSeconds = 36000;  // the run waits in its first cool-down
+    wintest::ModalScript driver(
+        [&] {
+            HWND wizard = wintest::WaitForDialog(kWizardCaption);
+            ASSERT_NE(wizard, nullptr);
+            ASSERT_TRUE(Eventually([&] { return OnPage(wizard, IDC_VWIZ_BRIEF); }));
+            Press(wizard, PSBTN_NEXT);
+            ASSERT_TRUE(Eventually([&] { return OnPage(wizard, IDC_VRUN_VIEW_LOG) && session().IsWorkerRunning(); }));
+            ::SendMessageW(wizard, PSM_PRESSBUTTON, PSBTN_NEXT, 0);
+            EXPECT_TRUE(OnPage(wizard, IDC_VRUN_VIEW_LOG)) << "the run page stays";
+            EXPECT_TRUE(session().IsWorkerRunning()) << "and its run goes on";
+            Press(wizard, PSBTN_CANCEL);
+            EXPECT_TRUE(wintest::WaitForGone(wizard));
+        },
+        kWatchdogMs);
+    RunVoltageOptimizationWizard(nullptr);
+    driver.Join();
+    EXPECT_FALSE(session().IsWorkerRunning()) << "Cancel ends the run";
 }
