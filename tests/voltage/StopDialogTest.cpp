@@ -55,7 +55,7 @@ TEST(StopDialog, ShownOverThePageAndGoneWhenClosed)
     dialog.Show(page.window);
     dialog.Show(page.window);  // a second show keeps the one window
     HWND shown = StopWindow();
-    ASSERT_NE(nullptr, shown);
+    ASSERT_NE(nullptr, shown) << "this process's windows:\n" << wintest::TopLevelWindows();
     EXPECT_TRUE(::IsWindowVisible(shown));
     EXPECT_EQ(page.window, ::GetWindow(shown, GW_OWNER));
     EXPECT_EQ(L"Stress Testing System is Shutting Down", wintest::ControlText(shown, IDC_STOP_TEXT));

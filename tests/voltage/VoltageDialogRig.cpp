@@ -1,5 +1,7 @@
 #include "tests/voltage/VoltageDialogRig.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 
 #include "controls/ControlLibraryClasses.h"
@@ -9,6 +11,7 @@
 #include "engine/stress/TortureTest.h"
 #include "platform/stress/FaultHook.h"
 #include "platform/virtual/VirtualStabilityHook.h"
+#include "resources/resource.h"
 
 namespace {
 
@@ -39,6 +42,10 @@ VoltageDialogRig::VoltageDialogRig(const char* profile, uint32_t scale) : rig(pr
     UseTorture(nullptr);
     CreateAppFonts(::GetDesktopWindow());
     RegisterControlLibraryClasses();
+    // Without the program's resources linked in, no window of these tests can be created and every wait
+    // for one only runs out.
+    if (::FindResourceW(nullptr, MAKEINTRESOURCEW(IDD_VWIZ_INTRO), MAKEINTRESOURCEW(5) /* RT_DIALOG */) == nullptr)
+        ADD_FAILURE() << "this test program holds no dialog templates: resources/Tarnwick.rc is not linked in";
 
     app.m_pCpuEngine = engine;
     app.m_pPowerSchemeGuard = new CPowerSchemeGuard(key.Path(), 1);

@@ -40,7 +40,7 @@ protected:
             [&] {
                 HWND window = wintest::WaitForDialog(kCaption);
                 if (window == nullptr) {
-                    ADD_FAILURE() << "the dialog did not come";
+                    ADD_FAILURE() << "the dialog did not come; this process's windows:\n" << wintest::TopLevelWindows();
                     return;
                 }
                 script(window);
@@ -115,7 +115,7 @@ TEST_F(VoltageTestDialog, TheTemperatureLimitStopsTheTestBeforeItTellsTheUser)
     Run(dialog, [&](HWND window) {
         Start(window);
         HWND box = wintest::WaitForDialog(L"CPU Overheat Protection");
-        ASSERT_NE(nullptr, box) << "the overheat message";
+        ASSERT_NE(nullptr, box) << "the overheat message; this process's windows:\n" << wintest::TopLevelWindows();
         EXPECT_EQ(0, g_stressWorkersActive.load()) << "the test was stopped before the message";
         EXPECT_EQ(L"Stopped", TextOf(window, IDC_VTEST_RESULT));
         ::PostMessageW(box, WM_COMMAND, IDOK, 0);

@@ -98,7 +98,7 @@ protected:
         wintest::ModalScript driver(
             [&] {
                 HWND wizard = wintest::WaitForDialog(kWizardCaption);
-                ASSERT_NE(wizard, nullptr);
+                ASSERT_NE(wizard, nullptr) << "no wizard; this process's windows:\n" << wintest::TopLevelWindows();
                 ASSERT_TRUE(Eventually([&] { return OnPage(wizard, IDC_VWIZ_BRIEF); })) << "the intro page";
                 Press(wizard, PSBTN_NEXT);
                 ASSERT_TRUE(Eventually([&] { return OnPage(wizard, IDC_VRUN_VIEW_LOG); }));
@@ -121,7 +121,7 @@ TEST_F(VoltageWizardPages, NoStableVoltageOffersOnlyCancelAndTheLogWindowIsOneWi
     wintest::ModalScript driver(
         [&] {
             HWND wizard = wintest::WaitForDialog(kWizardCaption);
-            ASSERT_NE(wizard, nullptr);
+            ASSERT_NE(wizard, nullptr) << "no wizard; this process's windows:\n" << wintest::TopLevelWindows();
             ASSERT_TRUE(Eventually([&] { return OnPage(wizard, IDC_VWIZ_BRIEF); }));
             Press(wizard, PSBTN_NEXT);
             ASSERT_TRUE(Eventually([&] { return OnPage(wizard, IDC_VRUN_VIEW_LOG) && Enabled(wizard, kNextButton); }));
@@ -201,11 +201,11 @@ TEST_F(VoltageWizardPages, TheTemperatureLimitStopsTheRunAndClosesTheWizard)
     wintest::ModalScript driver(
         [&] {
             HWND wizard = wintest::WaitForDialog(kWizardCaption);
-            ASSERT_NE(wizard, nullptr);
+            ASSERT_NE(wizard, nullptr) << "no wizard; this process's windows:\n" << wintest::TopLevelWindows();
             ASSERT_TRUE(Eventually([&] { return OnPage(wizard, IDC_VWIZ_BRIEF); }));
             Press(wizard, PSBTN_NEXT);
             HWND box = wintest::WaitForDialog(L"CPU Overheat Protection");
-            ASSERT_NE(box, nullptr) << "the overheat message";
+            ASSERT_NE(box, nullptr) << "the overheat message; this process's windows:\n" << wintest::TopLevelWindows();
             EXPECT_FALSE(session().IsWorkerRunning()) << "the run was stopped before the message";
             EXPECT_EQ(0, g_stressWorkersActive.load());
             ::PostMessageW(box, WM_COMMAND, IDOK, 0);
@@ -224,7 +224,7 @@ TEST_F(VoltageWizardPages, NextBeforeTheRunHasEndedIsRefused)
     wintest::ModalScript driver(
         [&] {
             HWND wizard = wintest::WaitForDialog(kWizardCaption);
-            ASSERT_NE(wizard, nullptr);
+            ASSERT_NE(wizard, nullptr) << "no wizard; this process's windows:\n" << wintest::TopLevelWindows();
             ASSERT_TRUE(Eventually([&] { return OnPage(wizard, IDC_VWIZ_BRIEF); }));
             Press(wizard, PSBTN_NEXT);
             ASSERT_TRUE(Eventually([&] { return OnPage(wizard, IDC_VRUN_VIEW_LOG) && session().IsWorkerRunning(); }));
