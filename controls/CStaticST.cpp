@@ -240,7 +240,9 @@ void CStaticST::DrawItemText(CDC* dc, CRect* rect, const CString& text, DWORD st
     CRect measured = *rect;
     dc->DrawText(text, -1, &measured, format | DT_CALCRECT);
     CRect placed = ToRect(label::PlaceText(ToBox(*rect), ToBox(measured), style));
-    dc->DrawText(text, -1, &placed, format);
+    // The measured box only places the text: the ink of a last glyph may end a pixel past it (a "3" in the
+    // dialog font), and the label's own client area is the clip.
+    dc->DrawText(text, -1, &placed, format | DT_NOCLIP);
 
     if (previous)
         ::SelectObject(dc->m_hDC, previous);
