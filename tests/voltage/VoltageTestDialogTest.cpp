@@ -147,7 +147,8 @@ TEST_F(VoltageTestDialog, EscAndTheCloseBoxStopTheStressTestBeforeTheDialogEnds)
             if (&way == &ways[0]) {
                 // The tour's picture of a test under way: elapsed time, progress and temperatures shown.
                 ASSERT_TRUE(Eventually([&] { return TextOf(window, IDC_VTEST_ELAPSED) == L"00:00:04"; }));
-                EXPECT_FALSE(e2e::SaveScreenshot("voltage-test-dialog").empty());
+                const RECT area = e2e::ScreenRect(window);
+                EXPECT_FALSE(e2e::SaveScreenshot("voltage-test-dialog", &area).empty());
             }
             way.close(window);
             EXPECT_TRUE(wintest::WaitForGone(window)) << way.name;
