@@ -58,6 +58,8 @@ BOOL CCpuPowerStatesPage::OnInitDialog()
     m_pStates = &m_pEngine->m_pStates;
     for (size_t i = 0; i < m_pStates->size(); ++i)
         m_lastTimes.push_back(new uint64_t(0));
+    // Repainting the rows leaves the list's header alone (it would otherwise be drawn again every tick).
+    m_list.ModifyStyle(0, WS_CLIPCHILDREN);
     InsertColumns();
     FillList();
 
@@ -151,9 +153,15 @@ void CCpuPowerStatesPage::OnTimer(UINT_PTR id)
             }
             *m_lastTimes[i] = (*m_pStates)[i]->timeInStateMs;
         }
-        if (changed)
+        // A page that cannot be seen draws nothing: showing it exposes the list, and the chart renders
+        // its bars when it is next painted.
+        const bool shown = ::IsWindowVisible(m_hWnd) && !::IsIconic(::GetAncestor(m_hWnd, GA_ROOT));
+        if (changed && shown)
             m_list.Invalidate(TRUE);
-        m_pChart->Redraw();
+        if (shown)
+            m_pChart->Redraw();
+        else
+            m_pChart->RedrawLater();
     }
     CResizablePage::OnTimer(id);
 }

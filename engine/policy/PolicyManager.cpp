@@ -447,8 +447,13 @@ void CPolicyManager::ApplyRowChanges(HWND list, const ProcessRowChanges& changes
         return;
     }
     const CProcessListRows rows(list, m_isVistaOrLater);
-    // The whole tick is one update of the list: no row is scrolled or painted between its changes.
-    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+    // The whole tick is one update of the list, painted after it. Rows that come or go would each scroll
+    // the rows below them and adjust the scroll bar: the list's redrawing is held off around those.
+    const bool rowsComeOrGo = std::any_of(changes.begin(), changes.end(), [](const ProcessRowChange& c) {
+        return c.kind != ProcessRowChange::SetText;
+    });
+    if (rowsComeOrGo)
+        SendMessageW(list, WM_SETREDRAW, FALSE, 0);
     bool repaint = false;
     for (const ProcessRowChange& c : changes) {
         // The page may begin to detach at any time: from then on rows are neither looked up nor written.
@@ -481,7 +486,8 @@ void CPolicyManager::ApplyRowChanges(HWND list, const ProcessRowChanges& changes
         }
         }
     }
-    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+    if (rowsComeOrGo)
+        SendMessageW(list, WM_SETREDRAW, TRUE, 0);
     if (repaint)
         InvalidateRect(list, nullptr, FALSE);
 }

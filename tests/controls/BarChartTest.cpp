@@ -88,6 +88,26 @@ TEST(CBarChart, AValueBelowTheBaseDrawsNoBar)
     EXPECT_DOUBLE_EQ(chart.m_barsPart.m_max, 100.0) << "writing a value never changes the scale";
 }
 
+// An owner that is not shown only notes new values; the next copy of the image (a frame drawing it) or
+// paint of the window shows them.
+TEST(CBarChart, ValuesNotedForLaterAreRenderedAtTheNextCopyOrPaint)
+{
+    Host host;
+    CBarChart chart;
+    MakeChart(chart, host);
+    chart.UpdateWindow();
+    chart.m_barsPart.At(1)->m_value = 100.0;
+    chart.RedrawLater();
+    EXPECT_EQ(wintest::Capture(chart.m_hWnd).At(100 + 21, 30), kBackground) << "nothing drawn yet";
+    EXPECT_EQ(Image(chart).At(100 + 21, 30), Column(kBlue, 21)) << "the copy renders the bar at its new height";
+
+    chart.m_barsPart.At(1)->m_value = 50.0;
+    chart.RedrawLater();
+    chart.Invalidate();
+    chart.UpdateWindow();
+    EXPECT_EQ(wintest::Capture(chart.m_hWnd).At(100 + 21, 30), kBackground) << "the paint rendered it too";
+}
+
 TEST(CBarChart, AnEmptyChartDrawsItsBackgroundAndShowsNoTooltip)
 {
     Host host;
