@@ -236,6 +236,10 @@ void CBarChart::Redraw()
         if (!m_hWnd || !m_image.m_hObject)
             return;
         m_renderPending = false;
+        m_renderedFahrenheit = ShowsFahrenheit();
+        m_renderedValues.clear();
+        for (size_t i = 0; i < m_barsPart.Count(); ++i)
+            m_renderedValues.push_back(m_barsPart.At(i)->m_value);
         CDC* dc = &m_memDC;
         if (m_gradientOn) {
             dc->BitBlt(m_plotRect.left, m_plotRect.top, m_plotRect.Width(), m_plotRect.Height(), &m_barDC,
@@ -257,6 +261,17 @@ void CBarChart::Redraw()
     }
     if (IsWindowVisible())
         Invalidate();
+}
+
+bool CBarChart::RedrawIfChanged()
+{
+    bool changed = m_renderPending || m_renderedFahrenheit != ShowsFahrenheit() ||
+                   m_renderedValues.size() != m_barsPart.Count();
+    for (size_t i = 0; !changed && i < m_barsPart.Count(); ++i)
+        changed = m_barsPart.At(i)->m_value != m_renderedValues[i];
+    if (changed)
+        Redraw();
+    return changed;
 }
 
 void CBarChart::DrawBars(CDC* dc)

@@ -39,6 +39,9 @@ public:
     // For an owner that is not shown: the bars changed, and the image is rendered only when it is next
     // painted or copied, so that charts nobody sees cost nothing.
     void RedrawLater() { m_renderPending = true; }
+    // Redraw, when the image does not show the bars as they are now (a value, or the temperature unit,
+    // changed since it was rendered, or RedrawLater left it behind); true when it rendered.
+    bool RedrawIfChanged();
     // Copies the off-screen image to (0, 0) of a DC (rendering it first when RedrawLater left it behind).
     void PaintFromBuffer(CDC* dc);
     void DrawTitle(CDC* dc);
@@ -88,6 +91,9 @@ private:
     CRect m_plotRect;
     // The image is older than the bars (RedrawLater).
     bool m_renderPending = false;
+    // What the image shows: each bar's value and the temperature unit when it was rendered.
+    std::vector<double> m_renderedValues;
+    bool m_renderedFahrenheit = false;
 };
 
 #endif

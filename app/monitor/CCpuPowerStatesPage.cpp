@@ -146,8 +146,10 @@ void CCpuPowerStatesPage::OnTimer(UINT_PTR id)
         for (size_t i = 0; i < times.size() && i < m_lastTimes.size(); ++i) {
             if (ChartBar* bar = m_pChart->m_barsPart.At(i))
                 bar->m_value = monitor::ShareOfTotal(times[i], total);
-            if (times[i] > *m_lastTimes[i] / cores) {
-                m_list.SetItemText(static_cast<int>(i), 3, TimeText(times[i] * cores, cores).c_str());
+            // The cell shows whole seconds: a tick that adds less leaves the text, and the row, as they are.
+            const std::wstring text = TimeText(times[i] * cores, cores);
+            if (times[i] > *m_lastTimes[i] / cores && m_list.GetItemText(static_cast<int>(i), 3) != text.c_str()) {
+                m_list.SetItemText(static_cast<int>(i), 3, text.c_str());
                 if (!vista || ::SendMessageW(m_list.m_hWnd, LVM_ISITEMVISIBLE, i, 0))
                     changed = true;
             }
@@ -159,7 +161,7 @@ void CCpuPowerStatesPage::OnTimer(UINT_PTR id)
         if (changed && shown)
             m_list.Invalidate(TRUE);
         if (shown)
-            m_pChart->Redraw();
+            m_pChart->RedrawIfChanged();
         else
             m_pChart->RedrawLater();
     }

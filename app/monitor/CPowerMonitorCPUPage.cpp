@@ -199,18 +199,24 @@ void CPowerMonitorCPUPage::SampleEngine()
     // (another page is selected, the window is hidden by "Exit Power Monitor" or minimised): showing it
     // exposes the frames, which then draw the histories as they are and render the charts.
     const bool shown = IsShown();
-    for (CBarChart* chart : {m_usageChart, m_voltageChart, m_multiplierChart, m_temperatureChart}) {
-        if (!chart)
+    const struct {
+        CBarChart* chart;
+        CGraphFrameWnd* frame;
+    } charts[] = {{m_usageChart, &m_usageFrame},
+                  {m_voltageChart, &m_voltageChartFrame},
+                  {m_multiplierChart, &m_multiplierFrame},
+                  {m_temperatureChart, &m_temperatureChartFrame}};
+    for (const auto& c : charts) {
+        if (!c.chart)
             continue;
-        if (shown)
-            chart->Redraw();
-        else
-            chart->RedrawLater();
+        if (!shown)
+            c.chart->RedrawLater();
+        else if (c.chart->RedrawIfChanged())
+            c.frame->Refresh();  // a chart whose bars stand as they stood is not drawn again
     }
     if (!shown)
         return;
-    for (CGraphFrameWnd* frame : {&m_loadFrame, &m_voltageFrame, &m_frequencyFrame, &m_temperatureFrame, &m_usageFrame,
-                                  &m_voltageChartFrame, &m_multiplierFrame, &m_temperatureChartFrame})
+    for (CGraphFrameWnd* frame : {&m_loadFrame, &m_voltageFrame, &m_frequencyFrame, &m_temperatureFrame})
         frame->Refresh();
 }
 
