@@ -108,6 +108,32 @@ TEST(CBarChart, ValuesNotedForLaterAreRenderedAtTheNextCopyOrPaint)
     EXPECT_EQ(wintest::Capture(chart.m_hWnd).At(100 + 21, 30), kBackground) << "the paint rendered it too";
 }
 
+// The image is rendered again only when it no longer shows the bars: a value or the temperature unit
+// changed. A mark put into the image tells whether it was.
+TEST(CBarChart, RedrawIfChangedRendersOnlyWhatNoLongerShowsTheBars)
+{
+    Host host;
+    CBarChart chart;
+    MakeChart(chart, host);
+    const auto mark = [&] { chart.GetBufferDC()->FillSolidRect(CRect(2, 2, 6, 6), kRed); };
+    const auto marked = [&] { return Image(chart).At(3, 3) == kRed; };
+    mark();
+    EXPECT_FALSE(chart.RedrawIfChanged());
+    EXPECT_TRUE(marked()) << "the bars stand as they stood";
+
+    chart.m_barsPart.At(0)->m_value = 80.0;
+    EXPECT_TRUE(chart.RedrawIfChanged());
+    EXPECT_FALSE(marked()) << "a value changed";
+    EXPECT_EQ(Image(chart).At(56 + 21, 12), kBackground) << "bar 0 is lower now";
+
+    mark();
+    int32_t fahrenheit = 1;
+    CBarChart::SetTemperatureUnitSource(&fahrenheit);
+    EXPECT_TRUE(chart.RedrawIfChanged()) << "the unit changed";
+    CBarChart::SetTemperatureUnitSource(nullptr);
+    EXPECT_FALSE(marked());
+}
+
 TEST(CBarChart, AnEmptyChartDrawsItsBackgroundAndShowsNoTooltip)
 {
     Host host;
