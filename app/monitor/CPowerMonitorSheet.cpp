@@ -65,16 +65,15 @@ BOOL CPowerMonitorSheet::Create(CWnd* parent, DWORD style, DWORD exStyle)
 
 void CPowerMonitorSheet::Open()
 {
-    if (!m_hWnd) {
-        Create(nullptr, kWindowStyle, kWindowExStyle);
+    if (!m_hWnd || !::IsWindow(m_hWnd)) {
+        if (!Create(nullptr, kWindowStyle, kWindowExStyle))
+            return;
         DropSurplusTabs();
-        return;
     }
+    ::ShowWindow(m_hWnd, SW_RESTORE);
     ::ShowWindow(m_hWnd, SW_SHOW);
-    if (::IsIconic(m_hWnd))
-        ::ShowWindow(m_hWnd, SW_RESTORE);
     ::SetForegroundWindow(m_hWnd);
-    ::SetActiveWindow(m_hWnd);
+    ::SetFocus(m_hWnd);
 }
 
 void CPowerMonitorSheet::DropSurplusTabs()

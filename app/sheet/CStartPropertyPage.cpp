@@ -2,7 +2,7 @@
 
 #include "app/AppPrompts.h"
 #include "app/CVelthorncascadeApp.h"
-#include "app/CVelthorncascadeDlg.h"
+#include "app/monitor/CPowerMonitorSheet.h"
 #include "app/sheet/MainPropertySheet.h"
 #include "app/wizards/PowerOptimizationWizard.h"
 #include "controls/COurVisualManager.h"
@@ -59,7 +59,12 @@ CStartPropertyPage::CStartPropertyPage()
 {
 }
 
-CStartPropertyPage::~CStartPropertyPage() = default;
+CStartPropertyPage::~CStartPropertyPage()
+{
+    // The monitor's pages read the engine and hold the policy manager's process list: the page goes with
+    // the main window, before either.
+    delete m_pPowerMonitor;
+}
 
 void CStartPropertyPage::DoDataExchange(CDataExchange* exchange)
 {
@@ -120,11 +125,19 @@ BOOL CStartPropertyPage::OnInitDialog()
     const bool managing = app && app->m_pCpuEngine && app->m_pCpuEngine->IsGovernorOn() == 1;
     ShowStatusLine(managing ? IDS_MANAGING : IDS_NOT_MANAGING);
 
+    if (!m_pPowerMonitor)
+        m_pPowerMonitor = new CPowerMonitorSheet;  // its window is made when it is first opened
     if (app) {
         app->UpdateStatusDisplay();
         app->RefreshProfilePages();
     }
     return TRUE;
+}
+
+void CStartPropertyPage::ShowPowerMonitor()
+{
+    if (m_pPowerMonitor)
+        m_pPowerMonitor->Open();
 }
 
 bool CStartPropertyPage::HasTarget(UINT command) const
@@ -140,7 +153,7 @@ bool CStartPropertyPage::HasTarget(UINT command) const
     case IDC_CONFIGURE_PROFILES:
         return sheet && sheet->Page(MainPage::Profiles) != nullptr;
     case IDC_LAUNCH_POWER_MONITOR:
-        return TheApp() && TheApp()->MainDialog() != nullptr;
+        return true;
     default:
         // The voltage optimization wizard and the restore question are not part of the program yet.
         return false;
@@ -202,7 +215,7 @@ BOOL CStartPropertyPage::OnCommand(WPARAM wParam, LPARAM lParam)
         SheetOf(this)->ShowProfiles();
         return TRUE;
     case IDC_LAUNCH_POWER_MONITOR:
-        TheApp()->MainDialog()->LaunchPowerMonitor();
+        ShowPowerMonitor();
         return TRUE;
     case IDC_RUN_POWER_WIZARD: {
         CVelthorncascadeApp* app = TheApp();

@@ -1,4 +1,5 @@
-// The power monitor from outside, on the virtual laptop: opened from the notification-area menu, its four
+// The power monitor from outside, on the virtual laptop: opened from the notification-area menu and from
+// the Overview page's "Launch Power Monitor" (one window, brought to the front by every launch), its four
 // pages photographed under changing load, "Always On Top", the history that keeps scrolling while the
 // window is hidden, the P-state export (and its refusal of a path it cannot write), and many openings and
 // closings while processes start and end, with a watchdog and a bound on the process's handles.
@@ -172,6 +173,42 @@ DWORD HandleCount(DWORD processId)
             return 0;
         offset += p->NextEntryOffset;
     }
+}
+
+struct MonitorWindows {
+    DWORD processId;
+    int count;
+};
+
+BOOL CALLBACK CountMonitor(HWND window, LPARAM param)
+{
+    auto* s = reinterpret_cast<MonitorWindows*>(param);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    wchar_t caption[32] = {};
+    ::GetWindowTextW(window, caption, 32);
+    if (owner == s->processId && std::wstring(caption) == L"Power Monitor")
+        ++s->count;
+    return TRUE;
+}
+
+// The process's power monitor windows, shown or hidden.
+int MonitorWindowCount(DWORD processId)
+{
+    MonitorWindows s{processId, 0};
+    ::EnumWindows(CountMonitor, reinterpret_cast<LPARAM>(&s));
+    return s.count;
+}
+
+bool WaitForForeground(HWND window)
+{
+    const ULONGLONG deadline = ::GetTickCount64() + kWindowTimeoutMs;
+    while (::GetForegroundWindow() != window) {
+        if (::GetTickCount64() >= deadline)
+            return false;
+        ::Sleep(kPollMs);
+    }
+    return true;
 }
 
 BOOL CALLBACK CountWindow(HWND, LPARAM param)
@@ -384,6 +421,43 @@ TEST_F(PowerMonitor, FourPagesUnderChangingLoadAreShownAndPhotographed)
     Settle(sheet);
     EXPECT_FALSE(SaveScreenshot("power-monitor-acpi", &area).empty());
 
+    Send(sheet, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitForGone(sheet));
+}
+
+TEST_F(PowerMonitor, EveryLaunchBringsTheOneWindowToTheFront)
+{
+    // "Launch Power Monitor" on the Overview page opens it.
+    HWND link = FindDescendant(main, IDC_LAUNCH_POWER_MONITOR);
+    ASSERT_NE(link, nullptr);
+    ASSERT_TRUE(ClickButton(::GetParent(link), IDC_LAUNCH_POWER_MONITOR));
+    HWND sheet = WaitForMonitor(run.Id());
+    ASSERT_NE(sheet, nullptr) << "the Overview page's link opens the window";
+    EXPECT_TRUE(WaitForForeground(sheet)) << "in front";
+
+    // With the main window in front, the tray's "Power Monitor" brings the same window forward.
+    ASSERT_TRUE(Command(main, ID_TRAY_SHOW));
+    ASSERT_TRUE(WaitForForeground(main));
+    ASSERT_TRUE(Command(main, ID_TRAY_POWERMONITOR));
+    EXPECT_TRUE(WaitForForeground(sheet)) << "the tray's Power Monitor brings it to the front";
+    EXPECT_EQ(MonitorWindowCount(run.Id()), 1) << "no second window";
+
+    // Minimised, then launched from the Overview page again: restored and in front.
+    ::ShowWindow(sheet, SW_MINIMIZE);
+    ASSERT_TRUE(Settle(sheet));
+    ASSERT_TRUE(::IsIconic(sheet));
+    ASSERT_TRUE(Command(main, ID_TRAY_SHOW));
+    ASSERT_TRUE(WaitForForeground(main));
+    ASSERT_TRUE(ClickButton(::GetParent(link), IDC_LAUNCH_POWER_MONITOR));
+    EXPECT_TRUE(WaitForForeground(sheet)) << "a launch restores the minimised window";
+    EXPECT_FALSE(::IsIconic(sheet));
+
+    // Hidden by "Exit Power Monitor", launched again: the same window.
+    ASSERT_TRUE(Command(sheet, ID_EXIT_POWER_MONITOR));
+    ASSERT_TRUE(WaitForVisibility(sheet, false));
+    ASSERT_TRUE(ClickButton(::GetParent(link), IDC_LAUNCH_POWER_MONITOR));
+    EXPECT_EQ(WaitForMonitor(run.Id()), sheet);
+    EXPECT_EQ(MonitorWindowCount(run.Id()), 1);
     Send(sheet, WM_CLOSE, 0, 0);
     EXPECT_TRUE(WaitForGone(sheet));
 }
