@@ -1,6 +1,8 @@
-// The power monitor's window in this process: closing it destroys the window and its pages without
-// selecting a page on the way out, and takes the menu off the window before the menu is deleted; the next
-// opening starts afresh.
+// The power monitor's window in this process: it initialises once (one tab per page), closing it destroys
+// the window and its pages without selecting a page on the way out and takes the menu off the window before
+// the menu is deleted, and the next opening starts afresh.
+#include <windows.h>
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include "app/CVelthorncascadeApp.h"
@@ -49,7 +51,7 @@ private:
 
 }  // namespace
 
-TEST(PowerMonitorSheet, ClosingSelectsNoPageAndTakesTheMenuOffBeforeDeletingIt)
+TEST(PowerMonitorSheet, InitialisesOnceAndClosingSelectsNoPageAndTakesTheMenuOffBeforeDeletingIt)
 {
     TestKey key;
     CVelthorncascadeApp app{nullptr, key.Path()};  // no engine: the pages show nothing, which is enough here
@@ -60,6 +62,8 @@ TEST(PowerMonitorSheet, ClosingSelectsNoPageAndTakesTheMenuOffBeforeDeletingIt)
     wintest::PumpMessages();
     HMENU menu = ::GetMenu(window);
     ASSERT_NE(menu, nullptr) << "the window has its menu";
+    HWND tab = reinterpret_cast<HWND>(::SendMessageW(window, PSM_GETTABCONTROL, 0, 0));
+    EXPECT_EQ(::SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0), 4) << "one tab per page: the sheet initialised once";
     // Only the first page has a window: any page made on the way out would be one the close selected.
     {
         WindowEvents events(window);
