@@ -164,6 +164,12 @@ protected:
         Settle(window);
         ::SetCursorPos(before.x, before.y);
     }
+    // The click's mouse input reaches the page through the display, later than anything sent to it: the
+    // page has taken the row once it enabled the row's profile choices.
+    bool RowEditorsShown()
+    {
+        return PollUntil([&] { return ::IsWindowEnabled(Control(IDC_APP_AC_PROFILE)) != FALSE; }, kMessageTimeoutMs);
+    }
     int RowCount(int listId)
     {
         LRESULT count = -1;
@@ -248,7 +254,7 @@ TEST_F(ProfilesPage, AListedApplicationSwitchesTheProfileWhileItRunsAndTheListSu
     AddApplication(cmd.c_str());
     ASSERT_EQ(RowCount(IDC_APPLICATION_LIST), 1);
     ClickFirstRow(IDC_APPLICATION_LIST);
-    EXPECT_TRUE(::IsWindowEnabled(Control(IDC_APP_AC_PROFILE))) << "the row is selected";
+    EXPECT_TRUE(RowEditorsShown()) << "the row is selected";
     EXPECT_EQ(Selection(IDC_APP_AC_PROFILE), kBalanced) << "a new entry uses Balanced";
     EXPECT_FALSE(::IsWindowEnabled(Control(IDC_APPLICATION_UP))) << "a single entry moves nowhere";
     EXPECT_FALSE(::IsWindowEnabled(Control(IDC_APPLICATION_DOWN)));
@@ -283,6 +289,7 @@ TEST_F(ProfilesPage, AListedApplicationSwitchesTheProfileWhileItRunsAndTheListSu
     Click(IDC_EDIT_PER_APP);
     ASSERT_EQ(RowCount(IDC_APPLICATION_LIST), 1) << "the list was kept";
     ClickFirstRow(IDC_APPLICATION_LIST);
+    ASSERT_TRUE(RowEditorsShown());
     EXPECT_EQ(Selection(IDC_APP_AC_PROFILE), kHighPerformance);
     EXPECT_EQ(Selection(IDC_APP_BATTERY_PROFILE), kBalanced);
     ExitCleanly();
