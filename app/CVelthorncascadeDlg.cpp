@@ -9,7 +9,6 @@
 #include "app/CVelthorncascadeApp.h"
 #include "app/DesktopComposition.h"
 #include "app/StartupRules.h"
-#include "app/monitor/CPowerMonitorSheet.h"
 #include "app/sheet/MainPropertySheet.h"
 #include "engine/core/CpuEngine.h"
 #include "engine/policy/PolicyManager.h"
@@ -231,7 +230,9 @@ BOOL CVelthorncascadeDlg::OnCommand(WPARAM wParam, LPARAM lParam)
             EndDialog(0);
             return TRUE;
         case ID_TRAY_POWERMONITOR:
-            LaunchPowerMonitor();
+            // The Overview page owns the power monitor.
+            if (m_pSheet && m_pSheet->OverviewPage().m_hWnd)
+                m_pSheet->OverviewPage().ShowPowerMonitor();
             return TRUE;
         default:
             break;
@@ -327,18 +328,8 @@ void CVelthorncascadeDlg::OnWindowPosChanging(WINDOWPOS* pos)
     CDialog::OnWindowPosChanging(pos);
 }
 
-void CVelthorncascadeDlg::LaunchPowerMonitor()
-{
-    if (!m_pPowerMonitor)
-        m_pPowerMonitor = new CPowerMonitorSheet;
-    m_pPowerMonitor->Open();
-}
-
 void CVelthorncascadeDlg::OnDestroy()
 {
-    // The monitor's pages read the engine and hold the policy manager's list: they go before either.
-    delete m_pPowerMonitor;
-    m_pPowerMonitor = nullptr;
     if (m_app.m_pCpuEngine != nullptr)
         m_app.m_pCpuEngine->m_hNotifyWnd = nullptr;
     NotifyIcon(NIM_DELETE);

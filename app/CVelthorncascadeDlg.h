@@ -37,8 +37,6 @@ constexpr int kSmallestStatusFontHeight = 9;
 // The window user data with which the glass subclassing passes a window over.
 constexpr LONG_PTR kGlassPassOverTag = kAeroPassOverTag;
 
-class CPowerMonitorSheet;
-
 class CVelthorncascadeDlg : public CDialog {
 public:
     explicit CVelthorncascadeDlg(CVelthorncascadeApp& app, CWnd* parent = nullptr);
@@ -100,11 +98,6 @@ public:
     static ShellNotifyIconFn s_shellNotifyIcon;
     // The message a new taskbar broadcasts ("TaskbarCreated"): the icons of the old one are gone.
     static UINT TaskbarCreatedMessage();
-
-    // Opens the power monitor, or brings the open one to the front.
-    void LaunchPowerMonitor();
-    // The power monitor while the main window lives (its window exists only while open or hidden).
-    CPowerMonitorSheet* m_pPowerMonitor = nullptr;
 
 private:
     void HideToTray();

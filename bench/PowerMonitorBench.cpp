@@ -2,7 +2,10 @@
 // hundred idle processes, the processor time of its user-interface thread and of all its other threads
 // (the engine's workers, and the policy manager's monitor, which only takes snapshots while the process
 // list is attached) over a measuring period with the window closed, then open on each page in turn. Shares
-// are of one core. Prints; never judges. The aim is an open window under 1 % of a core.
+// are of one core; "window" is the user-interface thread plus what the other threads spend beyond their
+// share with the window closed (the monitor's process snapshots, once the application page was opened).
+// Thread times count in 10 ms steps: a 10 s period resolves 0.1 %. Prints; never judges. The aim is an
+// open window under 1 % of a core.
 //
 // Run it in the build tree's prefix with a display and a running wineserver, as the tests run, e.g.
 //   source scripts/common.sh; start_xvfb; start_wineserver
@@ -107,6 +110,9 @@ void ProcessTimes(DWORD pid, DWORD uiThread, uint64_t* ui, uint64_t* others)
     CloseHandle(snap);
 }
 
+// The other threads' share with the window closed, against which an open window's cost is counted.
+double g_closedOthers = -1.0;
+
 void Measure(const char* what, DWORD pid, DWORD uiThread, DWORD seconds)
 {
     uint64_t ui0, ot0, ui1, ot1;
@@ -115,8 +121,13 @@ void Measure(const char* what, DWORD pid, DWORD uiThread, DWORD seconds)
     Sleep(seconds * 1000);
     ProcessTimes(pid, uiThread, &ui1, &ot1);
     const double wall = static_cast<double>(GetTickCount64() - start) * 10000.0;
-    std::printf("power_monitor_bench: %-32s user-interface thread %5.2f %% of a core, other threads %5.2f %%\n", what,
-                100.0 * static_cast<double>(ui1 - ui0) / wall, 100.0 * static_cast<double>(ot1 - ot0) / wall);
+    const double ui = 100.0 * static_cast<double>(ui1 - ui0) / wall;
+    const double others = 100.0 * static_cast<double>(ot1 - ot0) / wall;
+    if (g_closedOthers < 0.0)
+        g_closedOthers = others;
+    std::printf("power_monitor_bench: %-32s user-interface thread %5.2f %% of a core, other threads %5.2f %%"
+                " (window: %5.2f %%)\n",
+                what, ui, others, ui + others - g_closedOthers);
 }
 
 }  // namespace

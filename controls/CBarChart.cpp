@@ -141,23 +141,25 @@ void CBarChart::ReleaseBuffers()
     if (m_memDC.m_hDC && m_prevBitmap)
         ::SelectObject(m_memDC.m_hDC, m_prevBitmap);
     m_prevBitmap = nullptr;
-    m_image.DeleteObject();
-    m_gradientImage.DeleteObject();
+    // The DCs go before the images they hold.
     m_memDC.DeleteDC();
     m_barDC.DeleteDC();
+    for (CDC* dc : m_barImageDCs)
+        delete dc;
+    m_barImageDCs.clear();
+    m_image.DeleteObject();
+    m_gradientImage.DeleteObject();
     for (CBitmap* image : m_barsPart.m_barImages)
         delete image;
     m_barsPart.m_barImages.clear();
 }
 
-void CBarChart::RenderBarImage(CBitmap* image, COLORREF colour, int height)
+void CBarChart::RenderBarImage(CDC* dc, COLORREF colour, int height)
 {
     const int width = m_barsPart.m_barWidth;
-    HGDIOBJ previous = ::SelectObject(m_barDC.m_hDC, image->m_hObject);
-    m_barDC.FillSolidRect(0, 0, width, height, ToColour(chart::BarEdgeColour(colour)));
+    dc->FillSolidRect(0, 0, width, height, ToColour(chart::BarEdgeColour(colour)));
     for (int x = 1; x <= width - 2; ++x)
-        m_barDC.FillSolidRect(x, 1, 1, height - 2, ToColour(chart::BarColumnColour(colour, x, width)));
-    ::SelectObject(m_barDC.m_hDC, previous);
+        dc->FillSolidRect(x, 1, 1, height - 2, ToColour(chart::BarColumnColour(colour, x, width)));
 }
 
 void CBarChart::Relayout()
@@ -177,8 +179,10 @@ void CBarChart::Relayout()
     m_plotRect.SetRect(0, 0, width, height);
     m_prevBitmap = ::SelectObject(m_memDC.m_hDC, m_image.m_hObject);
 
-    // The gradient is rendered at every layout and shown only while the gradient is on.
-    ::SelectObject(m_memDC.m_hDC, m_gradientImage.m_hObject);
+    // The gradient is rendered at every layout and shown only while the gradient is on. Every image keeps
+    // a DC of its own from here to the next layout: selecting a bitmap into a DC costs far more than
+    // copying from it, and the chart is redrawn several times a second.
+    ::SelectObject(m_barDC.m_hDC, m_gradientImage.m_hObject);
     TRIVERTEX vertices[2] = {};
     vertices[0].x = 0;
     vertices[0].y = 0;
@@ -191,14 +195,17 @@ void CBarChart::Relayout()
     vertices[1].Green = static_cast<COLOR16>(GetGValue(m_gradientBottom) << 8);
     vertices[1].Blue = static_cast<COLOR16>(GetBValue(m_gradientBottom) << 8);
     GRADIENT_RECT span{0, 1};
-    ::GradientFill(m_memDC.m_hDC, vertices, 2, &span, 1, GRADIENT_FILL_RECT_V);
-    ::SelectObject(m_memDC.m_hDC, m_image.m_hObject);
+    ::GradientFill(m_barDC.m_hDC, vertices, 2, &span, 1, GRADIENT_FILL_RECT_V);
 
     for (size_t i = 0; i < m_barsPart.Count(); ++i) {
         auto* image = new CBitmap;
         image->CreateCompatibleBitmap(windowDc.m_hDC, m_barsPart.m_barWidth, height);
-        RenderBarImage(image, m_barsPart.At(i)->m_colour, height);
+        auto* dc = new CDC;
+        dc->CreateCompatibleDC(&windowDc);
+        ::SelectObject(dc->m_hDC, image->m_hObject);
+        RenderBarImage(dc, m_barsPart.At(i)->m_colour, height);
         m_barsPart.m_barImages.push_back(image);
+        m_barImageDCs.push_back(dc);
     }
 }
 
@@ -228,12 +235,15 @@ void CBarChart::Redraw()
         ScopedLock guard(m_lock);
         if (!m_hWnd || !m_image.m_hObject)
             return;
+        m_renderPending = false;
+        m_renderedFahrenheit = ShowsFahrenheit();
+        m_renderedValues.clear();
+        for (size_t i = 0; i < m_barsPart.Count(); ++i)
+            m_renderedValues.push_back(m_barsPart.At(i)->m_value);
         CDC* dc = &m_memDC;
         if (m_gradientOn) {
-            HGDIOBJ previous = ::SelectObject(m_barDC.m_hDC, m_gradientImage.m_hObject);
             dc->BitBlt(m_plotRect.left, m_plotRect.top, m_plotRect.Width(), m_plotRect.Height(), &m_barDC,
                        m_plotRect.left, m_plotRect.top, SRCCOPY);
-            ::SelectObject(m_barDC.m_hDC, previous);
         } else {
             dc->FillSolidRect(&m_plotRect, m_bkColor);
         }
@@ -253,6 +263,17 @@ void CBarChart::Redraw()
         Invalidate();
 }
 
+bool CBarChart::RedrawIfChanged()
+{
+    bool changed = m_renderPending || m_renderedFahrenheit != ShowsFahrenheit() ||
+                   m_renderedValues.size() != m_barsPart.Count();
+    for (size_t i = 0; !changed && i < m_barsPart.Count(); ++i)
+        changed = m_barsPart.At(i)->m_value != m_renderedValues[i];
+    if (changed)
+        Redraw();
+    return changed;
+}
+
 void CBarChart::DrawBars(CDC* dc)
 {
     CChartBars& bars = m_barsPart;
@@ -269,17 +290,14 @@ void CBarChart::DrawBars(CDC* dc)
     bars.m_leftOffset = chart::LeftOffset(layout.plotWidth, bars.m_totalWidth);
     const bool fahrenheit = ShowsFahrenheit();
 
-    for (size_t i = 0; i < bars.Count() && i < bars.m_barImages.size(); ++i) {
+    for (size_t i = 0; i < bars.Count() && i < m_barImageDCs.size(); ++i) {
         const ChartBar* bar = bars.At(i);
         const chart::BarRect place = chart::PlaceBar(i, bar->m_value, bars.m_max, bars.m_leftOffset, layout);
         const int x = place.x;
         const int y = place.top;
         const int w = bars.m_barWidth;
-        if (place.height > 0) {
-            HGDIOBJ previous = ::SelectObject(m_barDC.m_hDC, bars.m_barImages[i]->m_hObject);
-            dc->BitBlt(x, y, w, place.height, &m_barDC, 0, 0, SRCCOPY);
-            ::SelectObject(m_barDC.m_hDC, previous);
-        }
+        if (place.height > 0)
+            dc->BitBlt(x, y, w, place.height, m_barImageDCs[i], 0, 0, SRCCOPY);
         // Softened top corners.
         const COLORREF edge = ToColour(chart::BarEdgeColour(bar->m_colour));
         const COLORREF mix = ToColour(chart::CornerMixColour(edge, bars.m_barsBkColor));
@@ -331,6 +349,8 @@ void CBarChart::PaintFromBuffer(CDC* dc)
 {
     if (!dc)
         return;
+    if (m_renderPending)
+        Redraw();
     ScopedLock guard(m_lock);
     if (!m_memDC.m_hDC)
         return;
@@ -355,6 +375,8 @@ void CBarChart::OnSize(UINT type, int cx, int cy)
 
 void CBarChart::OnPaint()
 {
+    if (m_renderPending)
+        Redraw();
     CPaintDC paint(this);
     ScopedLock guard(m_lock);
     GetClientRect(&m_clientRect);

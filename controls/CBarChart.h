@@ -8,6 +8,7 @@
 #define TARNWICK_CONTROLS_CBARCHART_H
 
 #include <cstdint>
+#include <vector>
 
 #include "controls/CChartTip.h"
 #include "controls/ChartParts.h"
@@ -35,7 +36,13 @@ public:
     void Relayout();
     // Renders the chart into the off-screen image and invalidates the visible window.
     void Redraw();
-    // Copies the off-screen image to (0, 0) of a DC.
+    // For an owner that is not shown: the bars changed, and the image is rendered only when it is next
+    // painted or copied, so that charts nobody sees cost nothing.
+    void RedrawLater() { m_renderPending = true; }
+    // Redraw, when the image does not show the bars as they are now (a value, or the temperature unit,
+    // changed since it was rendered, or RedrawLater left it behind); true when it rendered.
+    bool RedrawIfChanged();
+    // Copies the off-screen image to (0, 0) of a DC (rendering it first when RedrawLater left it behind).
     void PaintFromBuffer(CDC* dc);
     void DrawTitle(CDC* dc);
 
@@ -68,7 +75,7 @@ public:
 
 private:
     void ReleaseBuffers();
-    void RenderBarImage(CBitmap* image, COLORREF colour, int height);
+    void RenderBarImage(CDC* dc, COLORREF colour, int height);
     void DrawGrid(CDC* dc, const CRect& area);
     void DrawBars(CDC* dc);
     void BuildLabelFont();
@@ -77,10 +84,16 @@ private:
     CBitmap m_gradientImage;
     HGDIOBJ m_prevBitmap = nullptr;
     CDC m_memDC;
-    CDC m_barDC;
+    CDC m_barDC;  // holds the gradient image
+    std::vector<CDC*> m_barImageDCs;  // one per bar image, holding it; owned
     // Guards the image, the buffers and the layout.
     CRITICAL_SECTION m_lock;
     CRect m_plotRect;
+    // The image is older than the bars (RedrawLater).
+    bool m_renderPending = false;
+    // What the image shows: each bar's value and the temperature unit when it was rendered.
+    std::vector<double> m_renderedValues;
+    bool m_renderedFahrenheit = false;
 };
 
 #endif

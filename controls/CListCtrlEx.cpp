@@ -78,6 +78,9 @@ int CListCtrlEx::OnCreate(LPCREATESTRUCTW create)
     const int result = CListCtrl::OnCreate(create);
     if (result == -1)
         return -1;
+    // The rows are repainted often (the process list once a second): the header, a child, stays out of
+    // those repaints and of the image copied to the screen.
+    ModifyStyle(0, WS_CLIPCHILDREN);
     if (CHeaderCtrl* header = GetHeaderCtrl()) {
         CRect rect;
         header->GetClientRect(&rect);

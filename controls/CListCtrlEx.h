@@ -1,9 +1,10 @@
 // CListCtrlEx: an owner-drawn report list that paints the rows on its page into an off-screen image
 // and copies that image to the screen, so that a list refilled every second does not flicker. A cell
 // whose text ends in "%" is a percentage bar with its number centred on it. The list must have the
-// LVS_REPORT | LVS_OWNERDRAWFIXED styles. The process monitor of the policy manager writes cells from
-// its own thread through SetItem; painting is held off while such a write is carried out. Rows are
-// painted on the user-interface thread.
+// LVS_REPORT | LVS_OWNERDRAWFIXED styles. A cell written through SetItem, from any thread, holds painting
+// off while the write is carried out (the policy manager's process monitor hands its cells to the list's
+// own thread in one message per second instead). Rows are painted on the user-interface thread, and the
+// header, a child window, stays out of the rows' repaints.
 #ifndef TARNWICK_CONTROLS_CLISTCTRLEX_H
 #define TARNWICK_CONTROLS_CLISTCTRLEX_H
 

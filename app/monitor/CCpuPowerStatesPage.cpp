@@ -58,6 +58,8 @@ BOOL CCpuPowerStatesPage::OnInitDialog()
     m_pStates = &m_pEngine->m_pStates;
     for (size_t i = 0; i < m_pStates->size(); ++i)
         m_lastTimes.push_back(new uint64_t(0));
+    // Repainting the rows leaves the list's header alone (it would otherwise be drawn again every tick).
+    m_list.ModifyStyle(0, WS_CLIPCHILDREN);
     InsertColumns();
     FillList();
 
@@ -144,16 +146,24 @@ void CCpuPowerStatesPage::OnTimer(UINT_PTR id)
         for (size_t i = 0; i < times.size() && i < m_lastTimes.size(); ++i) {
             if (ChartBar* bar = m_pChart->m_barsPart.At(i))
                 bar->m_value = monitor::ShareOfTotal(times[i], total);
-            if (times[i] > *m_lastTimes[i] / cores) {
-                m_list.SetItemText(static_cast<int>(i), 3, TimeText(times[i] * cores, cores).c_str());
+            // The cell shows whole seconds: a tick that adds less leaves the text, and the row, as they are.
+            const std::wstring text = TimeText(times[i] * cores, cores);
+            if (times[i] > *m_lastTimes[i] / cores && m_list.GetItemText(static_cast<int>(i), 3) != text.c_str()) {
+                m_list.SetItemText(static_cast<int>(i), 3, text.c_str());
                 if (!vista || ::SendMessageW(m_list.m_hWnd, LVM_ISITEMVISIBLE, i, 0))
                     changed = true;
             }
             *m_lastTimes[i] = (*m_pStates)[i]->timeInStateMs;
         }
-        if (changed)
+        // A page that cannot be seen draws nothing: showing it exposes the list, and the chart renders
+        // its bars when it is next painted.
+        const bool shown = ::IsWindowVisible(m_hWnd) && !::IsIconic(::GetAncestor(m_hWnd, GA_ROOT));
+        if (changed && shown)
             m_list.Invalidate(TRUE);
-        m_pChart->Redraw();
+        if (shown)
+            m_pChart->RedrawIfChanged();
+        else
+            m_pChart->RedrawLater();
     }
     CResizablePage::OnTimer(id);
 }

@@ -146,6 +146,21 @@ void CGraphFrameWnd::OnSize(UINT type, int cx, int cy)
 void CGraphFrameWnd::OnPaint()
 {
     CPaintDC paint(this);
+    Draw(paint.GetSafeHdc());
+}
+
+void CGraphFrameWnd::Refresh()
+{
+    if (!m_hWnd)
+        return;
+    // Drawn through a DC of the window, as a paint would draw it, without the invalidation and paint
+    // messages: the frames are refreshed twice a second, and those cost more than the drawing here.
+    CClientDC dc(this);
+    Draw(dc.GetSafeHdc());
+}
+
+void CGraphFrameWnd::Draw(HDC target)
+{
     HDC frame = m_frameDC.GetSafeHdc();
     if (!frame)
         return;
@@ -203,8 +218,7 @@ void CGraphFrameWnd::OnPaint()
             ::GetClientRect(child->m_hWnd, &childClient);
         x += childClient.right + m_gap;
     }
-    ::BitBlt(paint.GetSafeHdc(), m_rect.left, m_rect.top, m_rect.Width(), m_rect.Height(), frame, m_rect.left,
-             m_rect.top, SRCCOPY);
+    ::BitBlt(target, m_rect.left, m_rect.top, m_rect.Width(), m_rect.Height(), frame, m_rect.left, m_rect.top, SRCCOPY);
     ::LeaveCriticalSection(&m_lock);
 }
 

@@ -33,6 +33,8 @@ public:
     BOOL OnEraseBkgnd(CDC*) override { return FALSE; }
     void OnPaint() override;
     void OnTimer(UINT_PTR id) override;
+    // Draws the panel with its children's current state straight to the window (as a paint would).
+    void Refresh();
 
     std::vector<C2DPushGraph*>& Graphs() { return m_graphs; }
     CBarChart* Chart(size_t i) { return i < m_charts.size() ? m_charts[i] : nullptr; }
@@ -40,6 +42,9 @@ public:
     int ChildHeight() const { return m_childHeight; }
 
 private:
+    // The frame, the title and the children into the off-screen image, and the image to the target DC.
+    void Draw(HDC target);
+
     COLORREF m_fillColour;
     std::vector<C2DPushGraph*> m_graphs;
     std::vector<CBarChart*> m_charts;

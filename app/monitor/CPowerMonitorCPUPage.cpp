@@ -163,17 +163,14 @@ void CPowerMonitorCPUPage::SampleEngine()
             bar->m_value = m_coreCount ? sum / static_cast<float>(m_coreCount) : 0.0f;
         if (ChartBar* bar = m_usageChart->m_barsPart.At(1))
             bar->m_value = e->m_coreDutyPercent[0];
-        m_usageChart->Redraw();
     }
     if (m_voltageChart) {
         if (ChartBar* bar = m_voltageChart->m_barsPart.At(0))
             bar->m_value = e->m_coreVoltage[0];
-        m_voltageChart->Redraw();
     }
     if (m_multiplierChart) {
         if (ChartBar* bar = m_multiplierChart->m_barsPart.At(0))
             bar->m_value = e->m_coreMultiplier[0];
-        m_multiplierChart->Redraw();
     }
     if (m_temperatureChart) {
         int hottest = -100;
@@ -182,7 +179,6 @@ void CPowerMonitorCPUPage::SampleEngine()
                 hottest = e->m_coreTemperature[i];
         if (ChartBar* bar = m_temperatureChart->m_barsPart.At(0))
             bar->m_value = hottest;
-        m_temperatureChart->Redraw();
     }
     const int tjMax = TjMax(e);
     for (unsigned i = 0; i < m_coreCount && i < m_voltageGraphs->size(); ++i) {
@@ -198,10 +194,35 @@ void CPowerMonitorCPUPage::SampleEngine()
         (*m_temperatureGraphs)[i]->Push(static_cast<int>(t), 0);
         (*m_temperatureGraphs)[i]->Update();
     }
-    for (CGraphFrameWnd* frame : {&m_loadFrame, &m_voltageFrame, &m_frequencyFrame, &m_temperatureFrame, &m_usageFrame,
-                                  &m_voltageChartFrame, &m_multiplierFrame, &m_temperatureChartFrame})
-        if (frame->m_hWnd)
-            ::RedrawWindow(frame->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+
+    // The samples are kept whether or not anyone sees them; drawing waits until the page is seen again
+    // (another page is selected, the window is hidden by "Exit Power Monitor" or minimised): showing it
+    // exposes the frames, which then draw the histories as they are and render the charts.
+    const bool shown = IsShown();
+    const struct {
+        CBarChart* chart;
+        CGraphFrameWnd* frame;
+    } charts[] = {{m_usageChart, &m_usageFrame},
+                  {m_voltageChart, &m_voltageChartFrame},
+                  {m_multiplierChart, &m_multiplierFrame},
+                  {m_temperatureChart, &m_temperatureChartFrame}};
+    for (const auto& c : charts) {
+        if (!c.chart)
+            continue;
+        if (!shown)
+            c.chart->RedrawLater();
+        else if (c.chart->RedrawIfChanged())
+            c.frame->Refresh();  // a chart whose bars stand as they stood is not drawn again
+    }
+    if (!shown)
+        return;
+    for (CGraphFrameWnd* frame : {&m_loadFrame, &m_voltageFrame, &m_frequencyFrame, &m_temperatureFrame})
+        frame->Refresh();
+}
+
+bool CPowerMonitorCPUPage::IsShown() const
+{
+    return ::IsWindowVisible(m_hWnd) && !::IsIconic(::GetAncestor(m_hWnd, GA_ROOT));
 }
 
 void CPowerMonitorCPUPage::OnTimer(UINT_PTR id)

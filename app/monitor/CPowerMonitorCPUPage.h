@@ -46,6 +46,8 @@ private:
     void CreateHistoryFrame(CGraphFrameWnd& frame, UINT box, const wchar_t* title);
     CBarChart* CreateChartFrame(CGraphFrameWnd& frame, UINT box, const wchar_t* title);
     CRect BoxRect(UINT box) const;
+    // The page can be seen: selected, in a window that is shown and not minimised.
+    bool IsShown() const;
 
     unsigned m_coreCount = 0;
     CCpuEngine* m_pEngine = nullptr;

@@ -65,32 +65,12 @@ BOOL CPowerMonitorSheet::Create(CWnd* parent, DWORD style, DWORD exStyle)
 
 void CPowerMonitorSheet::Open()
 {
-    if (!m_hWnd) {
-        Create(nullptr, kWindowStyle, kWindowExStyle);
-        DropSurplusTabs();
+    if ((!m_hWnd || !::IsWindow(m_hWnd)) && !Create(nullptr, kWindowStyle, kWindowExStyle))
         return;
-    }
+    ::ShowWindow(m_hWnd, SW_RESTORE);
     ::ShowWindow(m_hWnd, SW_SHOW);
-    if (::IsIconic(m_hWnd))
-        ::ShowWindow(m_hWnd, SW_RESTORE);
     ::SetForegroundWindow(m_hWnd);
-    ::SetActiveWindow(m_hWnd);
-}
-
-void CPowerMonitorSheet::DropSurplusTabs()
-{
-    // Under Wine this window's tab control comes out of the creation with every page's tab twice (the
-    // second set after the sheet's initialisation, cause not found); tabs past the pages have no page.
-    HWND tab = reinterpret_cast<HWND>(SendMessage(PSM_GETTABCONTROL));
-    if (!tab)
-        return;
-    const int pages = GetPageCount();
-    for (int i = static_cast<int>(::SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0)) - 1; i >= pages; --i)
-        ::SendMessageW(tab, TCM_DELETEITEM, static_cast<WPARAM>(i), 0);
-    RECT client;
-    ::GetClientRect(m_hWnd, &client);
-    OnSize(SIZE_RESTORED, client.right, client.bottom);
-    ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    ::SetFocus(m_hWnd);
 }
 
 BOOL CPowerMonitorSheet::OnInitDialog()
@@ -101,10 +81,12 @@ BOOL CPowerMonitorSheet::OnInitDialog()
         if (m_pMenu->LoadMenu(IDR_POWER_MONITOR_MENU))
             ::SetMenu(m_hWnd, m_pMenu->m_hMenu);
     }
-    // The tab control keeps its margin in the client area that the menu has just made smaller.
+    // The tab control keeps its margin in the client area that the menu has just made smaller. (Not through
+    // OnSize: a handler's default handling passes on the message being handled, and that is WM_INITDIALOG
+    // here, which the sheet would then run a second time.)
     RECT client;
     ::GetClientRect(m_hWnd, &client);
-    OnSize(SIZE_RESTORED, client.right, client.bottom);
+    PlaceTabControl(client.right, client.bottom);
     // What was drawn before the menu took its band sits too high now: all of it is drawn again.
     ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
     return result;
@@ -143,14 +125,18 @@ void CPowerMonitorSheet::OnExitPowerMonitor()
 void CPowerMonitorSheet::OnSize(UINT type, int cx, int cy)
 {
     CResizableSheet::OnSize(type, cx, cy);
-    if (!m_hWnd || type == SIZE_MINIMIZED)
-        return;
+    if (m_hWnd && type != SIZE_MINIMIZED)
+        PlaceTabControl(cx, cy);
+}
+
+void CPowerMonitorSheet::PlaceTabControl(int cx, int cy)
+{
     HWND tab = reinterpret_cast<HWND>(SendMessage(PSM_GETTABCONTROL));
-    if (tab) {
-        ::SetWindowPos(tab, nullptr, 10, 10, cx - 20, cy - 20, SWP_NOACTIVATE | SWP_NOZORDER);
-        if (m_initDone)
-            FitPagesToTab();
-    }
+    if (!tab)
+        return;
+    ::SetWindowPos(tab, nullptr, 10, 10, cx - 20, cy - 20, SWP_NOACTIVATE | SWP_NOZORDER);
+    if (m_initDone)
+        FitPagesToTab();
 }
 
 void CPowerMonitorSheet::OnClose()

@@ -37,7 +37,8 @@ public:
     bool HasPages() const { return m_pCpuPage != nullptr; }
 
 private:
-    void DropSurplusTabs();
+    // The tab control 10 pixels inside a client area of that size, and the pages fitted to it.
+    void PlaceTabControl(int cx, int cy);
 
     CPowerMonitorCPUPage* m_pCpuPage = nullptr;
     CAppPowerPage* m_pAppPage = nullptr;

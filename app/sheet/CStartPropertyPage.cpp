@@ -2,7 +2,7 @@
 
 #include "app/AppPrompts.h"
 #include "app/CVelthorncascadeApp.h"
-#include "app/CVelthorncascadeDlg.h"
+#include "app/monitor/CPowerMonitorSheet.h"
 #include "app/sheet/MainPropertySheet.h"
 #include "app/wizards/PowerOptimizationWizard.h"
 #include "app/voltage/VoltageWizard.h"
@@ -61,7 +61,12 @@ CStartPropertyPage::CStartPropertyPage()
 {
 }
 
-CStartPropertyPage::~CStartPropertyPage() = default;
+CStartPropertyPage::~CStartPropertyPage()
+{
+    // The monitor's pages read the engine and hold the policy manager's process list: the page goes with
+    // the main window, before either.
+    delete m_pPowerMonitor;
+}
 
 void CStartPropertyPage::DoDataExchange(CDataExchange* exchange)
 {
@@ -122,6 +127,8 @@ BOOL CStartPropertyPage::OnInitDialog()
     const bool managing = app && app->m_pCpuEngine && app->m_pCpuEngine->IsGovernorOn() == 1;
     ShowStatusLine(managing ? IDS_MANAGING : IDS_NOT_MANAGING);
 
+    if (!m_pPowerMonitor)
+        m_pPowerMonitor = new CPowerMonitorSheet;  // its window is made when it is first opened
     // A crashed voltage test that the user chose to resume goes on at once: the wizard runs here, before
     // the main window is shown, and this initialisation ends after it has closed.
     if (app && app->m_pVoltageTestSession && app->m_pVoltageTestSession->m_resume == 1)
@@ -132,6 +139,12 @@ BOOL CStartPropertyPage::OnInitDialog()
         app->RefreshProfilePages();
     }
     return TRUE;
+}
+
+void CStartPropertyPage::ShowPowerMonitor()
+{
+    if (m_pPowerMonitor)
+        m_pPowerMonitor->Open();
 }
 
 bool CStartPropertyPage::HasTarget(UINT command) const
@@ -149,7 +162,7 @@ bool CStartPropertyPage::HasTarget(UINT command) const
     case IDC_CONFIGURE_PROFILES:
         return sheet && sheet->Page(MainPage::Profiles) != nullptr;
     case IDC_LAUNCH_POWER_MONITOR:
-        return TheApp() && TheApp()->MainDialog() != nullptr;
+        return true;
     default:
         return false;
     }
@@ -216,7 +229,7 @@ BOOL CStartPropertyPage::OnCommand(WPARAM wParam, LPARAM lParam)
         SheetOf(this)->ShowProfiles();
         return TRUE;
     case IDC_LAUNCH_POWER_MONITOR:
-        TheApp()->MainDialog()->LaunchPowerMonitor();
+        ShowPowerMonitor();
         return TRUE;
     case IDC_RESTORE_DEFAULTS:
         AskRestoreDefaults();

@@ -16,6 +16,8 @@
 #include "controls/CStaticST.h"
 #include "platform/afx/afx.h"
 
+class CPowerMonitorSheet;
+
 class CStartPropertyPage : public COurMFCPropertyPage {
 public:
     static constexpr COLORREF kTitleColour = 0x6E4830;
@@ -30,6 +32,9 @@ public:
     void ShowStatus(const OverviewStatus& status);
     // Whether the command's target exists in this program (its control is shown only then).
     bool HasTarget(UINT command) const;
+    // Opens the power monitor, or brings the open one (hidden or not) to the front ("Launch Power Monitor"
+    // and the notification-area menu's "Power Monitor").
+    void ShowPowerMonitor();
 
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* exchange) override;
@@ -70,6 +75,9 @@ private:
     COurLinkCtrl m_configureLink;
     COurLinkCtrl m_restoreLink;
     CPen m_framePen;
+    // The power monitor, made at initialisation and deleted with the page; its window exists only while
+    // the monitor is open (shown, or hidden by "Exit Power Monitor").
+    CPowerMonitorSheet* m_pPowerMonitor = nullptr;
 };
 
 #endif

@@ -10,7 +10,6 @@
 #include "engine/core/ScopedHandle.h"
 #include "engine/core/ScopedLock.h"
 #include "engine/machine/Machine.h"
-#include "engine/policy/ProcessListRows.h"
 #include "engine/policy/ProcessSnapshot.h"
 #include "platform/wait/SentMessageWait.h"
 
@@ -64,6 +63,7 @@ CPolicyManager::CPolicyManager(CCpuEngine* engine, bool isVistaOrLater)
 CPolicyManager::~CPolicyManager()
 {
     StopMonitor();
+    m_rowHandover.Close();
     for (AppPolicyEntry* e : m_applications)
         delete e;
     m_applications.clear();
@@ -323,20 +323,19 @@ void CPolicyManager::MonitorTick()
 
     ProcessRowChanges changes;
     HWND list;
+    HWND handover;
     bool appsChanged;
     {
         ScopedLock hold(m_lock);
         ClearProcessList(&m_newProcesses);
         m_newProcesses.swap(snapshot);
         list = m_appListAttached ? m_pAppList : nullptr;
+        handover = m_rowHandover.Window();
         appsChanged = TakeSnapshotLocked(list, &changes);
     }
 
-    bool repaint = false;
-    if (list != nullptr)
-        SendRowChanges(list, changes, &repaint);
-    if (repaint && IsWindow(list))
-        InvalidateRect(list, nullptr, FALSE);
+    if (list != nullptr && !changes.empty())
+        HandOverRowChanges(list, handover, changes);
     if (appsChanged)
         ApplyProfile(CurrentPowerSource());
 }
@@ -396,42 +395,98 @@ bool CPolicyManager::TakeSnapshotLocked(HWND list, ProcessRowChanges* changes)
     return appsChanged;
 }
 
-void CPolicyManager::SendRowChanges(HWND list, const ProcessRowChanges& changes, bool* repaint)
+namespace {
+
+// One tick's row changes on their way to the list's thread.
+struct RowBatch {
+    CPolicyManager* manager;
+    HWND list;
+    const ProcessRowChanges* changes;
+};
+
+}  // namespace
+
+void CPolicyManager::HandOverRowChanges(HWND list, HWND handover, const ProcessRowChanges& changes)
 {
+    RowBatch batch{this, list, &changes};
+    if (CThreadHandover::Run(handover, ApplyRowBatch, &batch))
+        return;
+    // Nothing reached the list's thread (it has gone, or never attached through a hand-over): no row was
+    // touched, so the records whose rows were to go are kept or freed as if the list were being detached.
+    for (const ProcessRowChange& c : changes)
+        if (c.kind == ProcessRowChange::Delete)
+            RetireRecord(list, c.record);
+}
+
+void CPolicyManager::ApplyRowBatch(void* batch)
+{
+    const auto* b = static_cast<const RowBatch*>(batch);
+    b->manager->ApplyRowChanges(b->list, *b->changes);
+}
+
+void CPolicyManager::RetireRecord(HWND list, CProcessRecord* record)
+{
+    if (!IsWindow(list)) {
+        delete record;  // no row can point at it any more
+        return;
+    }
+    // The list is being detached: a row may still carry this record until the list is emptied.
+    ScopedLock hold(m_lock);
+    m_retired.push_back(record);
+}
+
+void CPolicyManager::ApplyRowChanges(HWND list, const ProcessRowChanges& changes)
+{
+    if (!IsWindow(list)) {
+        for (const ProcessRowChange& c : changes)
+            if (c.kind == ProcessRowChange::Delete)
+                delete c.record;
+        return;
+    }
     const CProcessListRows rows(list, m_isVistaOrLater);
+    // The whole tick is one update of the list, painted after it. Rows that come or go would each scroll
+    // the rows below them and adjust the scroll bar: the list's redrawing is held off around those.
+    const bool rowsComeOrGo = std::any_of(changes.begin(), changes.end(), [](const ProcessRowChange& c) {
+        return c.kind != ProcessRowChange::SetText;
+    });
+    if (rowsComeOrGo)
+        SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+    bool repaint = false;
     for (const ProcessRowChange& c : changes) {
-        const bool usable = IsWindow(list) && !m_appListPaused;
+        // The page may begin to detach at any time: from then on rows are neither looked up nor written.
+        const bool usable = !m_appListPaused;
         switch (c.kind) {
         case ProcessRowChange::Delete: {
             const int row = usable ? rows.Find(c.record) : -1;
             if (row >= 0) {
-                const bool visible = rows.Visible(row);
+                repaint = rows.Visible(row) || repaint;
                 rows.Delete(row);
-                *repaint = *repaint || visible;
                 delete c.record;
-            } else if (!IsWindow(list)) {
-                delete c.record;  // no row can point at it any more
             } else {
-                // The list is being detached: a row may still carry this record until the list is gone.
-                ScopedLock hold(m_lock);
-                m_retired.push_back(c.record);
+                RetireRecord(list, c.record);
             }
             break;
         }
         case ProcessRowChange::Insert:
-            if (usable && InsertProcessRow(c.record))
-                *repaint = true;
+            if (usable) {
+                const int row = rows.Append(c.record);
+                repaint = (row >= 0 && rows.Visible(row)) || repaint;
+            }
             break;
         case ProcessRowChange::SetText: {
             const int row = usable ? rows.Find(c.record) : -1;
             if (row >= 0) {
                 rows.SetText(row, c.column, c.text);
-                *repaint = *repaint || rows.Visible(row);
+                repaint = rows.Visible(row) || repaint;
             }
             break;
         }
         }
     }
+    if (rowsComeOrGo)
+        SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+    if (repaint)
+        InvalidateRect(list, nullptr, FALSE);
 }
 
 void CPolicyManager::AttachAppList(HWND listView)
@@ -442,6 +497,7 @@ void CPolicyManager::AttachAppList(HWND listView)
         SendMessageW(listView, LVM_DELETEALLITEMS, 0, 0);
     {
         ScopedLock hold(m_lock);
+        m_rowHandover.Open();
         m_pAppList = listView;
         m_appListAttached = 1;
         for (CProcessRecord* r : m_processes)

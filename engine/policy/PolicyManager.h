@@ -3,9 +3,10 @@
 // thread updates once a second (also the rows of the power monitor's process list).
 //
 // Locking: m_lock guards the application list, both process lists and the attached list's link. No thread
-// sends a window message while holding it: the monitor collects its row changes under the lock and sends
-// them after releasing it, so the user-interface thread may take m_lock at any time (a sort of the
-// attached list reads the records under it).
+// sends a window message while holding it: the monitor collects a tick's row changes under the lock and,
+// after releasing it, hands them to the list's thread in one message, where they are applied to the list
+// in one go; so the user-interface thread may take m_lock at any time (a sort of the attached list reads
+// the records under it).
 #ifndef TARNWICK_ENGINE_POLICY_POLICYMANAGER_H
 #define TARNWICK_ENGINE_POLICY_POLICYMANAGER_H
 
@@ -18,6 +19,7 @@
 #include "engine/policy/ProcessListRows.h"
 #include "engine/policy/ProcessRecord.h"
 #include "engine/policy/SpeedPolicies.h"
+#include "engine/policy/ThreadHandover.h"
 
 class CCpuEngine;
 struct CpuManagementSettings;
@@ -62,7 +64,8 @@ public:
     int SnapshotProcesses(ProcessList* list, const ProcessList* known = nullptr);
 
     // The process list view of the power monitor (owned by the user-interface thread, which calls this);
-    // the list is emptied first, to be filled by FillAppList and kept by the monitor.
+    // the list is emptied first, to be filled by FillAppList and kept by the monitor, whose row changes
+    // are applied on this thread.
     void AttachAppList(HWND listView);
     // Detaching: m_appListPaused := 1, then DetachAppList, on a thread of the page's own.
     void DetachAppList();
@@ -92,8 +95,15 @@ private:
     // With m_lock held: applies the snapshot in m_newProcesses to m_processes, collecting the row changes
     // for the attached list (null: none). True when a listed application started or ended.
     bool TakeSnapshotLocked(HWND list, ProcessRowChanges* changes);
-    // Without the lock: sends the changes; records whose rows went are freed or retired.
-    void SendRowChanges(HWND list, const ProcessRowChanges& changes, bool* repaint);
+    // Without the lock, on the monitor's thread: one hand-over of the tick's changes to the list's thread.
+    void HandOverRowChanges(HWND list, HWND handover, const ProcessRowChanges& changes);
+    // On the list's thread: applies the changes with the list's redrawing held off; records whose rows
+    // went are freed or retired.
+    void ApplyRowChanges(HWND list, const ProcessRowChanges& changes);
+    static void ApplyRowBatch(void* batch);
+    // A record whose row could not be removed: freed when no row can point at it any more (the list is
+    // gone), else kept until the list is emptied at the next attach.
+    void RetireRecord(HWND list, CProcessRecord* record);
     int HasApplicationLocked(const std::wstring& path) const;
 
     bool m_isVistaOrLater;
@@ -105,6 +115,8 @@ private:
     // Records whose rows could not be removed (the list was being detached); freed once no row can
     // point at them any more.
     ProcessList m_retired;
+    // Carries the monitor's row changes to the thread that attached the list (guarded by m_lock).
+    CThreadHandover m_rowHandover;
 };
 
 #endif

@@ -27,16 +27,11 @@ void AddShareChange(CProcessRecord* record, int share, ProcessRowChanges* change
 
 int CProcessListRows::Find(const CProcessRecord* record) const
 {
-    const int count = static_cast<int>(SendMessageW(m_list, LVM_GETITEMCOUNT, 0, 0));
-    for (int row = 0; row < count; ++row) {
-        LVITEMW item = {};
-        item.mask = LVIF_PARAM;
-        item.iItem = row;
-        if (SendMessageW(m_list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)) &&
-            item.lParam == reinterpret_cast<LPARAM>(record))
-            return row;
-    }
-    return -1;
+    // The list looks through its rows' item data itself: one message, not one per row.
+    LVFINDINFOW find = {};
+    find.flags = LVFI_PARAM;
+    find.lParam = reinterpret_cast<LPARAM>(record);
+    return static_cast<int>(SendMessageW(m_list, LVM_FINDITEMW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)));
 }
 
 bool CProcessListRows::Visible(int row) const

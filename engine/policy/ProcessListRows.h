@@ -1,7 +1,8 @@
 // The power monitor's process list as the application monitor writes it: one row per process record, the
 // record's address in the row's item data, and the columns image name, process id, share of processor
 // time, and total, kernel and user time. The monitor collects its changes as ProcessRowChange values while
-// it holds the policy manager's lock and sends them through CProcessListRows after releasing it.
+// it holds the policy manager's lock; after releasing it, it hands a tick's changes to the list's thread,
+// which writes them through CProcessListRows.
 #ifndef TARNWICK_ENGINE_POLICY_PROCESSLISTROWS_H
 #define TARNWICK_ENGINE_POLICY_PROCESSLISTROWS_H
 
@@ -28,7 +29,7 @@ using ProcessRowChanges = std::vector<ProcessRowChange>;
 void AddTimeChanges(CProcessRecord* record, ProcessRowChanges* changes);
 void AddShareChange(CProcessRecord* record, int share, ProcessRowChanges* changes);
 
-// The list's rows through list-view messages, sent to the list's thread (which may be the caller's).
+// The list's rows through list-view messages, on the list's own thread.
 class CProcessListRows {
 public:
     // Before Windows Vista a list cannot tell whether a row shows; every row then counts as visible.

@@ -88,6 +88,52 @@ TEST(CBarChart, AValueBelowTheBaseDrawsNoBar)
     EXPECT_DOUBLE_EQ(chart.m_barsPart.m_max, 100.0) << "writing a value never changes the scale";
 }
 
+// An owner that is not shown only notes new values; the next copy of the image (a frame drawing it) or
+// paint of the window shows them.
+TEST(CBarChart, ValuesNotedForLaterAreRenderedAtTheNextCopyOrPaint)
+{
+    Host host;
+    CBarChart chart;
+    MakeChart(chart, host);
+    chart.UpdateWindow();
+    chart.m_barsPart.At(1)->m_value = 100.0;
+    chart.RedrawLater();
+    EXPECT_EQ(wintest::Capture(chart.m_hWnd).At(100 + 21, 30), kBackground) << "nothing drawn yet";
+    EXPECT_EQ(Image(chart).At(100 + 21, 30), Column(kBlue, 21)) << "the copy renders the bar at its new height";
+
+    chart.m_barsPart.At(1)->m_value = 50.0;
+    chart.RedrawLater();
+    chart.Invalidate();
+    chart.UpdateWindow();
+    EXPECT_EQ(wintest::Capture(chart.m_hWnd).At(100 + 21, 30), kBackground) << "the paint rendered it too";
+}
+
+// The image is rendered again only when it no longer shows the bars: a value or the temperature unit
+// changed. A mark put into the image tells whether it was.
+TEST(CBarChart, RedrawIfChangedRendersOnlyWhatNoLongerShowsTheBars)
+{
+    Host host;
+    CBarChart chart;
+    MakeChart(chart, host);
+    const auto mark = [&] { chart.GetBufferDC()->FillSolidRect(CRect(2, 2, 6, 6), kRed); };
+    const auto marked = [&] { return Image(chart).At(3, 3) == kRed; };
+    mark();
+    EXPECT_FALSE(chart.RedrawIfChanged());
+    EXPECT_TRUE(marked()) << "the bars stand as they stood";
+
+    chart.m_barsPart.At(0)->m_value = 80.0;
+    EXPECT_TRUE(chart.RedrawIfChanged());
+    EXPECT_FALSE(marked()) << "a value changed";
+    EXPECT_EQ(Image(chart).At(56 + 21, 12), kBackground) << "bar 0 is lower now";
+
+    mark();
+    int32_t fahrenheit = 1;
+    CBarChart::SetTemperatureUnitSource(&fahrenheit);
+    EXPECT_TRUE(chart.RedrawIfChanged()) << "the unit changed";
+    CBarChart::SetTemperatureUnitSource(nullptr);
+    EXPECT_FALSE(marked());
+}
+
 TEST(CBarChart, AnEmptyChartDrawsItsBackgroundAndShowsNoTooltip)
 {
     Host host;

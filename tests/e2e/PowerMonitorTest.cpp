@@ -1,4 +1,5 @@
-// The power monitor from outside, on the virtual laptop: opened from the notification-area menu, its four
+// The power monitor from outside, on the virtual laptop: opened from the notification-area menu and from
+// the Overview page's "Launch Power Monitor" (one window, brought to the front by every launch), its four
 // pages photographed under changing load, "Always On Top", the history that keeps scrolling while the
 // window is hidden, the P-state export (and its refusal of a path it cannot write), and many openings and
 // closings while processes start and end, with a watchdog and a bound on the process's handles.
@@ -27,11 +28,13 @@ namespace {
 constexpr DWORD kPollMs = 20;
 constexpr DWORD kWindowTimeoutMs = 15000;
 constexpr size_t kMobileCore2DuoPStates = 7;
-// Openings and closings of the window (100 were run by hand, 96 s; the suite runs 50); each also changes the laptop's load (a process that starts and
+// Openings and closings of the window; each also changes the laptop's load (a process that starts and
 // ends) and pings the main window with a bounded send.
-constexpr int kOpenCloseRounds = 50;
-// What a hundred rounds may leave behind: a few handles of lazily made system objects, no more.
+constexpr int kOpenCloseRounds = 100;
+// What a hundred rounds may leave behind: a few handles and GDI objects of lazily made system objects, no
+// more (one object lost per round would be a hundred).
 constexpr DWORD kHandleGrowthBound = 40;
+constexpr int kGdiGrowthBound = 40;
 constexpr int kDialogClassAtom = 0x8002;
 
 std::wstring ToolPath(const wchar_t* name)
@@ -172,6 +175,80 @@ DWORD HandleCount(DWORD processId)
             return 0;
         offset += p->NextEntryOffset;
     }
+}
+
+struct MonitorWindows {
+    DWORD processId;
+    int count;
+};
+
+BOOL CALLBACK CountMonitor(HWND window, LPARAM param)
+{
+    auto* s = reinterpret_cast<MonitorWindows*>(param);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    wchar_t caption[32] = {};
+    ::GetWindowTextW(window, caption, 32);
+    if (owner == s->processId && std::wstring(caption) == L"Power Monitor")
+        ++s->count;
+    return TRUE;
+}
+
+// The process's power monitor windows, shown or hidden.
+int MonitorWindowCount(DWORD processId)
+{
+    MonitorWindows s{processId, 0};
+    ::EnumWindows(CountMonitor, reinterpret_cast<LPARAM>(&s));
+    return s.count;
+}
+
+bool WaitForForeground(HWND window)
+{
+    const ULONGLONG deadline = ::GetTickCount64() + kWindowTimeoutMs;
+    while (::GetForegroundWindow() != window) {
+        if (::GetTickCount64() >= deadline)
+            return false;
+        ::Sleep(kPollMs);
+    }
+    return true;
+}
+
+// The process's GDI objects, counted in its GDI handle table (Wine answers 0 to GetGuiResources). The table's
+// address is in the process environment block (GdiSharedHandleTable, at 0xF8 in a 64-bit one); each entry is
+// 24 bytes, with the owner's process id at 8 and the object type at 14, which is 0 in a free entry.
+// -1 when the table cannot be read.
+int GdiObjectCount(DWORD processId)
+{
+    using QueryFn = LONG(WINAPI*)(HANDLE, PROCESSINFOCLASS, PVOID, ULONG, PULONG);
+    auto query = reinterpret_cast<QueryFn>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess"));
+    HANDLE process = ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId);
+    if (!query || !process)
+        return -1;
+    constexpr size_t kTableOffset = 0xF8;
+    constexpr size_t kEntries = 0x10000;
+    struct Entry {
+        uint64_t object;
+        uint16_t processId, count, unique;
+        uint8_t type, flags;
+        uint64_t user;
+    };
+    static_assert(sizeof(Entry) == 24, "a handle table entry");
+    int count = -1;
+    PROCESS_BASIC_INFORMATION basic = {};
+    uint64_t table = 0;
+    std::vector<Entry> entries(kEntries);
+    if (query(process, ProcessBasicInformation, &basic, sizeof basic, nullptr) >= 0 &&
+        ::ReadProcessMemory(process, reinterpret_cast<uint8_t*>(basic.PebBaseAddress) + kTableOffset, &table,
+                            sizeof table, nullptr) &&
+        table != 0 &&
+        ::ReadProcessMemory(process, reinterpret_cast<void*>(table), entries.data(), kEntries * sizeof(Entry), nullptr)) {
+        count = 0;
+        for (const Entry& e : entries)
+            if (e.type != 0 && (e.processId == 0 || e.processId == static_cast<uint16_t>(processId)))
+                ++count;
+    }
+    ::CloseHandle(process);
+    return count;
 }
 
 BOOL CALLBACK CountWindow(HWND, LPARAM param)
@@ -388,6 +465,43 @@ TEST_F(PowerMonitor, FourPagesUnderChangingLoadAreShownAndPhotographed)
     EXPECT_TRUE(WaitForGone(sheet));
 }
 
+TEST_F(PowerMonitor, EveryLaunchBringsTheOneWindowToTheFront)
+{
+    // "Launch Power Monitor" on the Overview page opens it.
+    HWND link = FindDescendant(main, IDC_LAUNCH_POWER_MONITOR);
+    ASSERT_NE(link, nullptr);
+    ASSERT_TRUE(ClickButton(::GetParent(link), IDC_LAUNCH_POWER_MONITOR));
+    HWND sheet = WaitForMonitor(run.Id());
+    ASSERT_NE(sheet, nullptr) << "the Overview page's link opens the window";
+    EXPECT_TRUE(WaitForForeground(sheet)) << "in front";
+
+    // With the main window in front, the tray's "Power Monitor" brings the same window forward.
+    ASSERT_TRUE(Command(main, ID_TRAY_SHOW));
+    ASSERT_TRUE(WaitForForeground(main));
+    ASSERT_TRUE(Command(main, ID_TRAY_POWERMONITOR));
+    EXPECT_TRUE(WaitForForeground(sheet)) << "the tray's Power Monitor brings it to the front";
+    EXPECT_EQ(MonitorWindowCount(run.Id()), 1) << "no second window";
+
+    // Minimised, then launched from the Overview page again: restored and in front.
+    ::ShowWindow(sheet, SW_MINIMIZE);
+    ASSERT_TRUE(Settle(sheet));
+    ASSERT_TRUE(::IsIconic(sheet));
+    ASSERT_TRUE(Command(main, ID_TRAY_SHOW));
+    ASSERT_TRUE(WaitForForeground(main));
+    ASSERT_TRUE(ClickButton(::GetParent(link), IDC_LAUNCH_POWER_MONITOR));
+    EXPECT_TRUE(WaitForForeground(sheet)) << "a launch restores the minimised window";
+    EXPECT_FALSE(::IsIconic(sheet));
+
+    // Hidden by "Exit Power Monitor", launched again: the same window.
+    ASSERT_TRUE(Command(sheet, ID_EXIT_POWER_MONITOR));
+    ASSERT_TRUE(WaitForVisibility(sheet, false));
+    ASSERT_TRUE(ClickButton(::GetParent(link), IDC_LAUNCH_POWER_MONITOR));
+    EXPECT_EQ(WaitForMonitor(run.Id()), sheet);
+    EXPECT_EQ(MonitorWindowCount(run.Id()), 1);
+    Send(sheet, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitForGone(sheet));
+}
+
 TEST_F(PowerMonitor, AlwaysOnTopTogglesAndExitOnlyHidesWhileTheHistoryKeepsScrolling)
 {
     ASSERT_TRUE(LaptopCtl(run.Id(), L"load all 50"));
@@ -485,6 +599,7 @@ TEST_F(PowerMonitor, OpensAndClosesManyTimesWithoutGrowthOrHang)
     Settle(main);
     const DWORD handlesBefore = HandleCount(run.Id());
     const int windowsBefore = WindowCount(run.Id());
+    const int gdiBefore = GdiObjectCount(run.Id());
 
     const ULONGLONG started = ::GetTickCount64();
     for (int round = 0; round < kOpenCloseRounds; ++round) {
@@ -502,10 +617,14 @@ TEST_F(PowerMonitor, OpensAndClosesManyTimesWithoutGrowthOrHang)
     Settle(main);
     const DWORD handlesAfter = HandleCount(run.Id());
     const int windowsAfter = WindowCount(run.Id());
-    std::printf("%d rounds in %llu ms; process handles %lu before, %lu after; windows %d before, %d after\n",
+    const int gdiAfter = GdiObjectCount(run.Id());
+    std::printf("%d rounds in %llu ms; process handles %lu before, %lu after; windows %d before, %d after; GDI "
+                "objects %d before, %d after\n",
                 kOpenCloseRounds, static_cast<unsigned long long>(elapsed), handlesBefore, handlesAfter, windowsBefore,
-                windowsAfter);
+                windowsAfter, gdiBefore, gdiAfter);
     EXPECT_EQ(windowsAfter, windowsBefore) << "every window of the monitor is gone";
     EXPECT_GT(handlesBefore, 0u) << "the handle count can be read";
     EXPECT_LE(handlesAfter, handlesBefore + kHandleGrowthBound);
+    EXPECT_GT(gdiBefore, 0) << "the GDI objects can be counted";
+    EXPECT_LE(gdiAfter, gdiBefore + kGdiGrowthBound);
 }

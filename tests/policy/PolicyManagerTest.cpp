@@ -463,6 +463,82 @@ TEST_F(MonitorRows, SharesEndedAndNewProcesses)
     ExpectRowsOfTheRecords();
 }
 
+namespace {
+
+// Counts the messages that other threads send to this thread's windows (all but one, whose messages come
+// from the system), by a hook on this thread's window procedures, while it lives.
+class CrossThreadMessages {
+public:
+    explicit CrossThreadMessages(HWND ignored)
+    {
+        s_ignored = ignored;
+        s_count = 0;
+        m_hook = SetWindowsHookExW(WH_CALLWNDPROC, Count, nullptr, GetCurrentThreadId());
+    }
+    ~CrossThreadMessages()
+    {
+        if (m_hook)
+            UnhookWindowsHookEx(m_hook);
+    }
+    bool Hooked() const { return m_hook != nullptr; }
+    int Count() const { return s_count; }
+
+private:
+    static LRESULT CALLBACK Count(int code, WPARAM sentByThisThread, LPARAM message)
+    {
+        const auto* m = reinterpret_cast<const CWPSTRUCT*>(message);
+        if (code == HC_ACTION && !sentByThisThread && m->hwnd != s_ignored)
+            ++s_count;
+        return CallNextHookEx(nullptr, code, sentByThisThread, message);
+    }
+
+    static inline HWND s_ignored = nullptr;
+    static inline int s_count = 0;
+    HHOOK m_hook = nullptr;
+};
+
+}  // namespace
+
+// A tick that ends a process, changes another's times and starts forty more (every row and cell of the
+// list changes) reaches the list's thread as one message, and the list then shows exactly those rows.
+TEST_F(MonitorRows, ATicksChangesReachTheListsThreadInOneMessage)
+{
+    AfterATick();  // the first shares are written; later ticks change nothing until the processes do
+    constexpr uint32_t kStarted = 40;
+    std::vector<FakeMachine::Process> now = {Idle(), {203, 22, 12 * kSecond, 3 * kSecond, u"b.exe"}};
+    uint64_t total = 15 * kSecond;
+    for (uint32_t i = 0; i < kStarted; ++i) {
+        const std::string name = "p" + std::to_string(i) + ".exe";
+        now.push_back({1000 + i, 500 + i, (i + 1) * kSecond, 0, std::u16string(name.begin(), name.end())});
+        total += (i + 1) * kSecond;
+    }
+    CrossThreadMessages messages(window.frame);
+    ASSERT_TRUE(messages.Hooked());
+    SetProcesses(now);
+    AfterATick();
+    EXPECT_EQ(messages.Count(), 1) << "one hand-over for the whole tick";
+
+    const std::vector<Row> rows = Rows();
+    ASSERT_EQ(rows.size(), 2 + kStarted);
+    EXPECT_EQ(rows[0].name, L"Idle Time");
+    EXPECT_EQ(rows[0].share, L"0 %");
+    EXPECT_EQ(rows[1].pid, L"203") << "the ended process's row went, the others kept their order";
+    EXPECT_EQ(rows[1].total, L"00:00:15");
+    EXPECT_EQ(Cell(1, 4), L"00:00:03") << "kernel time";
+    EXPECT_EQ(Cell(1, 5), L"00:00:12") << "user time";
+    EXPECT_EQ(rows[1].share, std::to_wstring(15 * kSecond * 100 / total) + L" %");
+    for (uint32_t i = 0; i < kStarted; ++i) {
+        const Row& r = rows[2 + i];
+        EXPECT_EQ(r.name, L"p" + std::to_wstring(i) + L".exe");
+        EXPECT_EQ(r.pid, std::to_wstring(1000 + i));
+        EXPECT_EQ(r.share, std::to_wstring((i + 1) * kSecond * 100 / total) + L" %") << r.name;
+        wchar_t user[16];
+        swprintf(user, 16, L"00:00:%02u", i + 1);
+        EXPECT_EQ(Cell(static_cast<int>(2 + i), 5), user) << r.name;
+    }
+    ExpectRowsOfTheRecords();
+}
+
 TEST_F(MonitorRows, ReusedProcessIdCountsAsEndedAndNew)
 {
     AfterATick();
