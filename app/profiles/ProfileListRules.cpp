@@ -75,6 +75,31 @@ ColumnSpan CaptionSpan(RowColumn column, int listLeft, int textWidth)
     return {left, left + textWidth};
 }
 
+std::array<ColumnSpan, kRowColumnCount> ArrangeCaptions(int listLeft, int leftBound,
+                                                        const std::array<int, kRowColumnCount>& widths)
+{
+    std::array<ColumnSpan, kRowColumnCount> spans{};
+    for (int c = 0; c < kRowColumnCount; ++c)
+        spans[c] = CaptionSpan(static_cast<RowColumn>(c), listLeft, widths[c]);
+    auto shift = [](ColumnSpan& span, int by) {
+        span.left += by;
+        span.right += by;
+    };
+    for (int c = kRowColumnCount - 2; c >= 0; --c) {
+        const int limit = spans[c + 1].left - kCaptionGap;
+        if (spans[c].right > limit)
+            shift(spans[c], limit - spans[c].right);
+    }
+    if (spans[0].left < leftBound)
+        shift(spans[0], leftBound - spans[0].left);
+    for (int c = 1; c < kRowColumnCount; ++c) {
+        const int limit = spans[c - 1].right + kCaptionGap;
+        if (spans[c].left < limit)
+            shift(spans[c], limit - spans[c].left);
+    }
+    return spans;
+}
+
 int VidListSelector(bool unlocked) { return unlocked ? 1 : 0; }
 
 int FindVidIndex(const std::vector<VidChoice*>& list, int vid)

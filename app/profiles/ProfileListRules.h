@@ -4,6 +4,7 @@
 #ifndef TARNWICK_APP_PROFILES_PROFILELISTRULES_H
 #define TARNWICK_APP_PROFILES_PROFILELISTRULES_H
 
+#include <array>
 #include <vector>
 
 #include "engine/cpu/PStateTable.h"
@@ -54,6 +55,15 @@ RowRect ListPlacement(int clientLeft, int clientRight, int markerTop, int button
 // A column caption of `textWidth` pixels centred over its column of a list whose left edge is at
 // `listLeft` (the caption's own coordinates): its left and right.
 ColumnSpan CaptionSpan(RowColumn column, int listLeft, int textWidth);
+
+// Captions closer than this would read as one.
+constexpr int kCaptionGap = 6;
+
+// Every column's caption, `widths` pixels wide, centred over its column where it can be: where two would
+// come closer than kCaptionGap the left one moves left, down to leftBound, and what still crowds its
+// left neighbour then moves right.
+std::array<ColumnSpan, kRowColumnCount> ArrangeCaptions(int listLeft, int leftBound,
+                                                        const std::array<int, kRowColumnCount>& widths);
 
 // ---- Voltage lists --------------------------------------------------------------------------------------
 

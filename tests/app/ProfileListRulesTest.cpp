@@ -121,6 +121,31 @@ TEST(ProfileListRules, ListAndCaptionsStandWhereThePageMarksThem)
     }
 }
 
+TEST(ProfileListRules, CaptionsWiderThanTheirColumnsMakeRoomForEachOther)
+{
+    // Narrow captions stay centred over their columns.
+    const std::array<ColumnSpan, kRowColumnCount> narrow = ArrangeCaptions(10, 8, {20, 20, 20, 20, 20, 20, 20});
+    for (int c = 0; c < kRowColumnCount; ++c) {
+        const ColumnSpan column = ColumnSpanOf(static_cast<RowColumn>(c));
+        EXPECT_EQ(narrow[c].left + narrow[c].right, 2 * 10 + column.left + column.right) << c;
+    }
+
+    // "Enabled" over a 32-pixel column beside "ACPI State" over a 46-pixel one: they would overlap centred.
+    const std::array<int, kRowColumnCount> widths = {43, 55, 68, 77, 70, 87, 48};
+    const std::array<ColumnSpan, kRowColumnCount> spans = ArrangeCaptions(10, 8, widths);
+    EXPECT_GE(spans[0].left, 8) << "not beyond the left bound";
+    for (int c = 0; c < kRowColumnCount; ++c) {
+        EXPECT_EQ(spans[c].right - spans[c].left, widths[c]) << "as wide as asked: " << c;
+        if (c > 0)
+            EXPECT_GE(spans[c].left - spans[c - 1].right, kCaptionGap) << "apart: " << c;
+        // Each still overlaps its own column, so it reads as its caption.
+        const ColumnSpan column = ColumnSpanOf(static_cast<RowColumn>(c));
+        EXPECT_LT(spans[c].left, 10 + column.right) << c;
+        EXPECT_GT(spans[c].right, 10 + column.left) << c;
+    }
+    EXPECT_EQ(spans[6].left, CaptionSpan(RowColumn::Test, 10, 48).left) << "room enough: centred";
+}
+
 TEST(ProfileListRules, AVidIsFoundInTheCurrentListOrShownByAPlaceholder)
 {
     const VidList factory(0x17, 0x2A);

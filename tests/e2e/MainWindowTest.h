@@ -50,6 +50,11 @@ protected:
     void Choose(int comboId, int index);
     int Selection(int comboId);
 
+    // Until a window of the program (the main window unless given) and every window below it have painted
+    // what they were asked to (bounded); for screenshots: painting waits until the program's queue is
+    // empty, so a settled window may not have.
+    bool WaitUntilPainted(HWND root = nullptr);
+
     void SetAllLoads(int percent);
     bool EveryCoreRuns(uint32_t fid);
 

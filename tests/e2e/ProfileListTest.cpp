@@ -1,0 +1,263 @@
+// The P-state list of the Profiles page on the virtual laptop, from outside: a state switched off is one
+// the governor never uses, voltages are unlocked through their question (declining leaves them locked), a
+// lower VID applied without testing is what the core runs, locking again brings a VID outside the
+// factory range back to it, and every change survives a restart.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "app/profiles/ProfileListRules.h"
+#include "engine/config/ConfigBlob.h"
+#include "platform/virtual/VirtualLaptopControl.h"
+#include "resources/resource.h"
+#include "tests/common/MessageBoxWatcher.h"
+#include "tests/common/PollUntil.h"
+#include "tests/e2e/E2eHarness.h"
+#include "tests/e2e/MainWindowTest.h"
+
+using namespace e2e;
+
+namespace {
+
+// The laptop's factory VID range (its lowest VID and its highest) and the VID its top state starts with.
+constexpr int kFactoryMinVid = 0x17;
+constexpr int kFactoryMaxVid = 0x2A;
+constexpr int kFactoryVids = kFactoryMaxVid - kFactoryMinVid + 1;
+constexpr int kUnlockedVids = 64;
+constexpr int kTopStateVid = 0x29;
+constexpr int kTopRow = static_cast<int>(kMobileCore2DuoPStates) - 1;  // FID 12
+// Below the factory range, and above the ratio's lowest stable VID (nothing is stress-tested here anyway).
+constexpr int kLowVid = 0x15;
+constexpr wchar_t kQuestionCaption[] = L"Unlock Voltages";
+
+class ProfileList : public MainWindowTest {
+protected:
+    // Management on at idle, the Profiles page shown.
+    void StartManagedOnProfiles()
+    {
+        ASSERT_TRUE(Start());
+        laptop->SetPowerSource(kPowerOnAc);
+        SetAllLoads(0);
+        Click(IDC_SWITCH_MANAGEMENT);
+        ASSERT_TRUE(PollUntil([&] { return EveryCoreRuns(kLowestFid); }, kGovernorBoundMs)) << "idle: the lowest";
+        Click(IDC_CONFIGURE_PROFILES);
+    }
+
+    static int RowId(RowColumn column, int row) { return RowControlId(column, row); }
+
+    bool Checked(int id)
+    {
+        LRESULT check = 0;
+        return Send(Control(id), BM_GETCHECK, 0, 0, &check) && check == BST_CHECKED;
+    }
+    int Count(int comboId)
+    {
+        LRESULT count = -1;
+        Send(Control(comboId), CB_GETCOUNT, 0, 0, &count);
+        return static_cast<int>(count);
+    }
+
+    bool EveryCoreRunsAt(uint32_t fid, uint32_t vid)
+    {
+        VirtualLaptopState state{};
+        if (!laptop->ReadState(&state) || state.coreCount == 0)
+            return false;
+        for (uint32_t core = 0; core < state.coreCount; ++core)
+            if (state.cores[core].fid != fid || state.cores[core].vid != vid)
+                return false;
+        return true;
+    }
+    // The governor writes a state's VID when it moves to that state: from idle to full load.
+    void ExpectTopStateRuns(uint32_t vid, const char* what)
+    {
+        SetAllLoads(0);
+        ASSERT_TRUE(PollUntil([&] { return EveryCoreRuns(kLowestFid); }, kGovernorBoundMs)) << what << ": idle";
+        SetAllLoads(100);
+        EXPECT_TRUE(PollUntil([&] { return EveryCoreRunsAt(kHighestFid, vid); }, kGovernorBoundMs))
+            << what << ": the top state runs VID " << vid;
+    }
+
+    // Starts what asks the question (posted: the question runs modally inside it), waits for the question
+    // and returns it; null (with a failure) when it did not come.
+    HWND AwaitQuestion(const std::function<void()>& trigger)
+    {
+        trigger();
+        MessageBoxSeen question;
+        if (!WaitForMessageBox(run.Id(), run.child.Handle(), kQuestionCaption, kGovernorBoundMs, &question)) {
+            ADD_FAILURE() << "no question";
+            return nullptr;
+        }
+        return question.window;
+    }
+    // Answers with a command (or closes it with 0), optionally ticking "Do not show this message again".
+    void Answer(HWND question, int command, bool remember = false)
+    {
+        if (remember)
+            ASSERT_TRUE(Send(::GetDlgItem(question, IDC_TASK_DONT_SHOW), BM_CLICK, 0, 0));
+        if (command == 0)
+            ASSERT_TRUE(::PostMessageW(question, WM_CLOSE, 0, 0));
+        else
+            ASSERT_TRUE(ClickButton(question, command));
+        ASSERT_TRUE(PollUntil([&] { return !::IsWindow(question); }, kGovernorBoundMs)) << "the question ends";
+        Settle(window);
+    }
+    // The display shows a window of the program laid over another of its windows black where they overlap:
+    // the main window steps aside, partly off the screen, while the question is photographed alone.
+    std::string PhotographQuestion(HWND question, const std::string& name)
+    {
+        const RECT mainRect = ScreenRect(window);
+        const RECT area = ScreenRect(question);
+        ::SetWindowPos(window, nullptr, area.right + 8, mainRect.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        EXPECT_TRUE(WaitUntilPainted(question));
+        const std::string shot = SaveScreenshot(name, &area);
+        ::SetWindowPos(window, nullptr, mainRect.left, mainRect.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return shot;
+    }
+    void PostUnlockClick() { ASSERT_TRUE(::PostMessageW(Control(IDC_UNLOCK_VOLTAGES), BM_CLICK, 0, 0)); }
+    // Chooses a voltage entry of a row as the user would; the question it asks is left to the caller.
+    void PostVoltageChoice(int row, int entry)
+    {
+        HWND combo = Control(RowId(RowColumn::Voltage, row));
+        ASSERT_TRUE(Send(combo, CB_SETCURSEL, static_cast<WPARAM>(entry), 0));
+        ASSERT_TRUE(::PostMessageW(::GetParent(combo), WM_COMMAND,
+                                   MAKEWPARAM(RowId(RowColumn::Voltage, row), CBN_SELCHANGE),
+                                   reinterpret_cast<LPARAM>(combo)));
+    }
+    void Restart()
+    {
+        ExitCleanly();
+        ASSERT_TRUE(Start());
+        Click(IDC_CONFIGURE_PROFILES);
+    }
+};
+
+}  // namespace
+
+TEST_F(ProfileList, ASwitchedOffStateIsNeverUsedAndStaysOffAfterARestart)
+{
+    StartManagedOnProfiles();
+    const int enable = RowId(RowColumn::Enable, kTopRow);
+    ASSERT_TRUE(Checked(enable)) << "every state is on at the first start";
+    Click(enable);
+    EXPECT_FALSE(Checked(enable));
+    for (RowColumn column : {RowColumn::StateType, RowColumn::Multiplier, RowColumn::Voltage, RowColumn::Frequency,
+                             RowColumn::Test})
+        EXPECT_FALSE(::IsWindowEnabled(Control(RowId(column, kTopRow)))) << "the row's controls are off";
+
+    SetAllLoads(100);
+    EXPECT_TRUE(PollUntil([&] { return EveryCoreRuns(kHighestFid - 1); }, kGovernorBoundMs)) << "the next state down";
+    EXPECT_FALSE(PollUntil([&] { return !EveryCoreRuns(kHighestFid - 1); }, kUngovernedWatchMs))
+        << "full load never reaches the switched-off state";
+
+    Restart();
+    EXPECT_FALSE(Checked(enable)) << "kept";
+    EXPECT_TRUE(::IsWindowEnabled(Control(RowId(RowColumn::Voltage, kTopRow))))
+        << "a row's controls are on at creation, whatever its state";
+    // The processor starts at its top ratio: from idle up.
+    SetAllLoads(0);
+    ASSERT_TRUE(PollUntil([&] { return EveryCoreRuns(kLowestFid); }, kGovernorBoundMs));
+    SetAllLoads(100);
+    EXPECT_TRUE(PollUntil([&] { return EveryCoreRuns(kHighestFid - 1); }, kGovernorBoundMs));
+    EXPECT_FALSE(PollUntil([&] { return !EveryCoreRuns(kHighestFid - 1); }, kUngovernedWatchMs));
+
+    // On again: the row's controls too, and full load reaches the top.
+    Click(enable);
+    EXPECT_TRUE(Checked(enable));
+    EXPECT_TRUE(::IsWindowEnabled(Control(RowId(RowColumn::Test, kTopRow))));
+    SetAllLoads(0);
+    ASSERT_TRUE(PollUntil([&] { return EveryCoreRuns(kLowestFid); }, kGovernorBoundMs));
+    SetAllLoads(100);
+    EXPECT_TRUE(PollUntil([&] { return EveryCoreRuns(kHighestFid); }, kGovernorBoundMs));
+    ExitCleanly();
+}
+
+TEST_F(ProfileList, DecliningOrClosingTheUnlockQuestionLeavesTheVoltagesLockedAndTheBoxUnticked)
+{
+    StartManagedOnProfiles();
+    const int voltage = RowId(RowColumn::Voltage, kTopRow);
+    ASSERT_FALSE(Checked(IDC_UNLOCK_VOLTAGES));
+    EXPECT_EQ(Count(voltage), kFactoryVids) << "the factory range";
+    EXPECT_EQ(Selection(voltage), kTopStateVid - kFactoryMinVid);
+
+    HWND question = AwaitQuestion([&] { PostUnlockClick(); });
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(ControlText(question, IDC_TASK_INSTRUCTION), L"Important Warning");
+    EXPECT_EQ(ControlText(question, IDC_TASK_QUESTION), L"Do you really want to unlock voltages?");
+    EXPECT_EQ(ControlText(question, IDC_TASK_FIRST_COMMAND), L"&No\nLeave the factory voltage limits");
+    EXPECT_EQ(ControlText(question, IDC_TASK_SECOND_COMMAND), L"&Yes\nUnlock the voltages");
+    EXPECT_EQ(ControlText(question, IDC_TASK_DONT_SHOW), L"Do not show this message again");
+    const std::string shot = PhotographQuestion(question, "unlock-voltages-question");
+    EXPECT_FALSE(shot.empty());
+    std::printf("screenshot: %s\n", shot.c_str());
+    Answer(question, IDC_TASK_FIRST_COMMAND);
+    EXPECT_FALSE(Checked(IDC_UNLOCK_VOLTAGES)) << "declined: unticked again";
+    EXPECT_EQ(Count(voltage), kFactoryVids);
+
+    question = AwaitQuestion([&] { PostUnlockClick(); });
+    ASSERT_NE(question, nullptr);
+    Answer(question, 0);
+    EXPECT_FALSE(Checked(IDC_UNLOCK_VOLTAGES)) << "closed: unticked again";
+    EXPECT_EQ(Count(voltage), kFactoryVids);
+
+    // A yes remembered: unlocked now, and at the next tick without a question.
+    question = AwaitQuestion([&] { PostUnlockClick(); });
+    ASSERT_NE(question, nullptr);
+    Answer(question, IDC_TASK_SECOND_COMMAND, true);
+    EXPECT_TRUE(Checked(IDC_UNLOCK_VOLTAGES));
+    EXPECT_EQ(Count(voltage), kUnlockedVids);
+    EXPECT_EQ(Selection(voltage), kTopStateVid) << "every VID: the entry is the VID";
+    Click(IDC_UNLOCK_VOLTAGES);  // unticked: locked at once, no question
+    EXPECT_EQ(Count(voltage), kFactoryVids);
+    Click(IDC_UNLOCK_VOLTAGES);
+    EXPECT_TRUE(Checked(IDC_UNLOCK_VOLTAGES)) << "the remembered yes";
+    EXPECT_EQ(Count(voltage), kUnlockedVids);
+    ExitCleanly();
+}
+
+TEST_F(ProfileList, AnUnlockedVoltageAppliedWithoutTestingRunsAndLockingBringsItBackToTheFactoryRange)
+{
+    StartManagedOnProfiles();
+    HWND question = AwaitQuestion([&] { PostUnlockClick(); });
+    ASSERT_NE(question, nullptr);
+    Answer(question, IDC_TASK_SECOND_COMMAND);
+    const int voltage = RowId(RowColumn::Voltage, kTopRow);
+    ASSERT_EQ(Count(voltage), kUnlockedVids);
+
+    // The voltage question closed: nothing changes, and the row shows the state's VID again.
+    question = AwaitQuestion([&] { PostVoltageChoice(kTopRow, kLowVid); });
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(ControlText(question, IDC_TASK_QUESTION), L"Do you want to run a stability test now?");
+    EXPECT_EQ(ControlText(question, IDC_TASK_FIRST_COMMAND), L"&Yes\nCheck the voltage for stability");
+    EXPECT_EQ(ControlText(question, IDC_TASK_SECOND_COMMAND), L"&No\nApply the voltage without testing");
+    Answer(question, 0);
+    EXPECT_EQ(Selection(voltage), kTopStateVid);
+    ExpectTopStateRuns(kTopStateVid, "closed");
+
+    // Applied without testing: the top state runs it.
+    question = AwaitQuestion([&] { PostVoltageChoice(kTopRow, kLowVid); });
+    ASSERT_NE(question, nullptr);
+    Answer(question, IDC_TASK_SECOND_COMMAND);
+    EXPECT_EQ(Selection(voltage), kLowVid);
+    ExpectTopStateRuns(kLowVid, "applied");
+
+    Restart();
+    EXPECT_TRUE(Checked(IDC_UNLOCK_VOLTAGES)) << "still unlocked";
+    EXPECT_EQ(Selection(voltage), kLowVid) << "the VID was kept";
+    ExpectTopStateRuns(kLowVid, "after the restart");
+
+    // Locked again: below the factory range, so up to its lowest VID.
+    Click(IDC_UNLOCK_VOLTAGES);
+    EXPECT_FALSE(Checked(IDC_UNLOCK_VOLTAGES));
+    EXPECT_EQ(Count(voltage), kFactoryVids);
+    EXPECT_EQ(Selection(voltage), 0);
+    EXPECT_EQ(Selection(RowId(RowColumn::Voltage, 0)), 0x19 - kFactoryMinVid) << "VIDs inside the range stay";
+    ExpectTopStateRuns(kFactoryMinVid, "locked");
+
+    Restart();
+    EXPECT_FALSE(Checked(IDC_UNLOCK_VOLTAGES));
+    EXPECT_EQ(Selection(voltage), 0);
+    ExpectTopStateRuns(kFactoryMinVid, "locked, after the restart");
+    ExitCleanly();
+}
