@@ -26,7 +26,7 @@ void MainWindowTest::TearDown()
 bool MainWindowTest::Start(bool shown)
 {
     laptop = std::make_unique<CVirtualLaptopControl>();
-    if (!run.Start()) {
+    if (!run.Start(options)) {
         ADD_FAILURE() << "Tarnwick.exe did not start";
         return false;
     }

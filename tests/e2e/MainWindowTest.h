@@ -58,6 +58,8 @@ protected:
     void SetAllLoads(int percent);
     bool EveryCoreRuns(uint32_t fid);
 
+    // What Start starts: the mobile Core 2 Duo unless a test says otherwise.
+    ProgramOptions options;
     ProgramRun run;
     HWND window = nullptr;
     std::unique_ptr<CVirtualLaptopControl> laptop;

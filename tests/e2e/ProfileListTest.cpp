@@ -261,3 +261,33 @@ TEST_F(ProfileList, AnUnlockedVoltageAppliedWithoutTestingRunsAndLockingBringsIt
     ExpectTopStateRuns(kFactoryMinVid, "locked, after the restart");
     ExitCleanly();
 }
+
+TEST_F(ProfileList, TheSuperLfmStateTakesAnotherMultiplierAndKeepsIt)
+{
+    // Penryn with Super LFM: its first state runs ratio 6 at half the bus clock (600 MHz); the others offer
+    // their one multiplier.
+    options.profile = L"penryn-slfm";
+    ASSERT_TRUE(Start());
+    Click(IDC_CONFIGURE_PROFILES);
+    const int multiplier = RowId(RowColumn::Multiplier, 0);
+    const int frequency = RowId(RowColumn::Frequency, 0);
+    EXPECT_EQ(Text(RowId(RowColumn::StateType, 0)), L"Super LFM");
+    EXPECT_EQ(Text(RowId(RowColumn::StateType, 1)), L"Normal");
+    EXPECT_EQ(Count(RowId(RowColumn::Multiplier, 1)), 1);
+    ASSERT_GT(Count(multiplier), 2) << "every ratio of the processor";
+    EXPECT_EQ(Text(frequency), L" 600 MHz");
+    EXPECT_EQ(Selection(multiplier), 0) << "ratio 6, the first";
+
+    Choose(multiplier, 2);  // ratio 7 (half ratios: 6, 6.5, 7, ...)
+    EXPECT_EQ(Text(frequency), L" 700 MHz");
+    laptop->SetPowerSource(kPowerOnAc);
+    SetAllLoads(0);
+    Click(IDC_SWITCH_MANAGEMENT);
+    EXPECT_TRUE(PollUntil([&] { return EveryCoreRuns(0x87); }, kGovernorBoundMs))
+        << "idle: the Super LFM state at its new ratio";
+
+    Restart();
+    EXPECT_EQ(Selection(multiplier), 2);
+    EXPECT_EQ(Text(frequency), L" 700 MHz");
+    ExitCleanly();
+}
