@@ -251,8 +251,9 @@ void CVelthorncascadeApp::UpdateStatusDisplay()
 
 void CVelthorncascadeApp::RefreshProfilePages()
 {
-    // Each of the five profile pages refreshes its P-state, throttle and policy lists here; they come with
-    // the profile pages.
+    CVelthorncascadeDlg* dialog = MainDialog();
+    if (dialog != nullptr && dialog->m_pSheet != nullptr)
+        dialog->m_pSheet->RefreshProfilePages();
 }
 
 void CVelthorncascadeApp::StartPowerSchemeGuard()

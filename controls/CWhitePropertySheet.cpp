@@ -51,3 +51,33 @@ BOOL CWhitePropertySheet::OnEraseBkgnd(CDC* dc)
     FillClientWhite(*this, dc);
     return TRUE;
 }
+
+CRect CWhitePropertySheet::PageRect()
+{
+    CRect area;
+    GetClientRect(&area);
+    GetTab().AdjustRect(FALSE, &area);
+    return area;
+}
+
+void CWhitePropertySheet::OnSize(UINT type, int cx, int cy)
+{
+    CMFCPropertySheet::OnSize(type, cx, cy);
+    if (type == SIZE_MINIMIZED || !GetTab().m_hWnd)
+        return;
+    GetTab().MoveWindow(0, 0, cx, cy);
+    const CRect pages = PageRect();
+    for (CPropertyPage* page : m_pages)
+        if (page->m_hWnd)
+            page->MoveWindow(&pages);
+}
+
+void CWhitePropertySheet::OnActivatePage(CPropertyPage* page)
+{
+    CMFCPropertySheet::OnActivatePage(page);
+    // A page made after the last resize comes at the size the sheet had at its creation.
+    if (page && page->m_hWnd && GetTab().m_hWnd) {
+        const CRect pages = PageRect();
+        page->MoveWindow(&pages);
+    }
+}

@@ -106,3 +106,16 @@ for s in 16 32; do
 done
 convert "$tmp/battery16.png" "$tmp/battery32.png" "$out/Battery.ico"
 convert "$tmp/plug16.png" "$tmp/plug32.png" "$out/AcPower.ico"
+
+# Bitmaps 150, 151 and 153, the speed policies' ratings on the profile pages: five small blocks on white,
+# five, three or one of them filled green (high, medium, low).
+for level in 5:RatingHigh 3:RatingMedium 1:RatingLow; do
+  filled=${level%%:*}; name=${level#*:}
+  blocks=()
+  for i in 0 1 2 3 4; do
+    x=$((i * 10))
+    if [ $i -lt $filled ]; then colour='#3cb043'; else colour='#d8dde3'; fi
+    blocks+=(-fill "$colour" -stroke '#7a8a99' -draw "rectangle $x,1 $((x + 7)),9")
+  done
+  convert -size 48x11 xc:white +antialias "${blocks[@]}" -type TrueColor BMP3:"$out/$name.bmp"
+done

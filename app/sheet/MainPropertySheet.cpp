@@ -13,12 +13,16 @@ MainPropertySheet::MainPropertySheet() : m_separatorPen(PS_SOLID, 1, kSeparatorC
 {
     SetLook(PropSheetLook_Tree, kNavigationWidth);
     // In page order: About, Overview, Settings, the Profiles page and the five profile pages (in the
-    // category "Profiles"), Per-application policies. The pages that are not built yet take their places
-    // in this order when they come.
+    // category "Profiles"), Per-application policies.
     AddMainPage(MainPage::About, m_aboutPage);
     AddMainPage(MainPage::Overview, m_overviewPage);
     AddMainPage(MainPage::Settings, m_settingsPage);
     AddMainPage(MainPage::Profiles, m_profilesPage);
+    for (int profile = 0; profile < kProfileCount; ++profile) {
+        m_profilePages[static_cast<size_t>(profile)].SetProfileIndex(profile);
+        AddMainPage(static_cast<MainPage>(static_cast<int>(MainPage::NoManagementProfile) + profile),
+                    m_profilePages[static_cast<size_t>(profile)]);
+    }
     AddMainPage(MainPage::PerAppPolicies, m_perAppPage);
     SetActivePage(&m_overviewPage);
 }
@@ -170,9 +174,19 @@ int MainPropertySheet::RefreshCustomPage()
         return 0;
     m_wndTab.ModifyStyle(WS_TABSTOP, 0);
     m_wndTab.ShowWindow(SW_HIDE);
-    // The Custom profile page, with the inner sheet to fit, comes with the profile pages.
-    COurMFCPropertyPage* custom = Page(MainPage::CustomProfile);
-    return custom && custom->m_hWnd ? 1 : 0;
+    CProfileTemplatePage& custom = ProfilePage(kCustomProfile);
+    if (!custom.m_hWnd)
+        return 0;
+    custom.ResizeInnerSheet();
+    return 1;
+}
+
+void MainPropertySheet::RefreshProfilePages()
+{
+    for (CProfileTemplatePage& page : m_profilePages) {
+        page.PowerStatesPage().FillLists();
+        page.PolicyPage().UpdatePolicyFields();
+    }
 }
 
 BOOL MainPropertySheet::OnInitDialog()

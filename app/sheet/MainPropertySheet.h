@@ -12,6 +12,7 @@
 
 #include <array>
 
+#include "app/profiles/CProfileTemplatePage.h"
 #include "app/sheet/CAboutPage.h"
 #include "app/sheet/CPerAppPolicyPage.h"
 #include "app/sheet/CProfilesPage.h"
@@ -20,6 +21,7 @@
 #include "app/sheet/MainSheetPages.h"
 #include "app/sheet/SheetTree.h"
 #include "controls/COurMFCPropertyPage.h"
+#include "engine/policy/SpeedPolicies.h"
 #include "platform/afx/afx.h"
 
 class MainPropertySheet : public CMFCPropertySheet {
@@ -48,6 +50,10 @@ public:
     // Custom profile page's inner sheet fitted to it; 0 when the tab control or the Custom page has no
     // window.
     int RefreshCustomPage();
+    // Each profile page, in profile order, shows its profile anew: the P-state and throttle lists of its
+    // power states editor are refilled and its policy editor shows the profile's speed policies.
+    void RefreshProfilePages();
+    CProfileTemplatePage& ProfilePage(int profile) { return m_profilePages[static_cast<size_t>(profile)]; }
 
     CWnd* InitNavigationControl() override;
     void OnDrawPageHeader(CDC* dc, int page, CRect rectHeader) override;
@@ -70,6 +76,7 @@ private:
     CProfilesPage m_profilesPage;
     CPerAppPolicyPage m_perAppPage;
     CSettingsPage m_settingsPage;
+    std::array<CProfileTemplatePage, kProfileCount> m_profilePages;
     std::array<COurMFCPropertyPage*, kMainPageCount> m_places{};
     // Made with the first page that belongs in it.
     CMFCPropertySheetCategoryInfo* m_pProfilesCategory = nullptr;

@@ -20,7 +20,6 @@ constexpr ULONG kSystemProcessInformation = 5;
 constexpr LONG kStatusInfoLengthMismatch = static_cast<LONG>(0xC0000004L);
 constexpr DWORD kMonitorPeriodMs = 1000;
 constexpr DWORD kMonitorStopWaitMs = 2000;
-constexpr int kFallbackSpeedPolicy = 1;  // "Balanced"
 
 // Full path of a process's executable: its device path turned into a drive-letter path, or the image name
 // when the file name cannot be read; empty when the process cannot be opened.
@@ -107,9 +106,7 @@ void CPolicyManager::BuildSettings(int source, CpuManagementSettings* settings)
     for (size_t i = 0; i < n; ++i)
         settings->stateEnabled[i] = states[i] ? 1 : 0;
 
-    int policyIndex = ac ? profile.acSpeedPolicy : profile.batterySpeedPolicy;
-    if (!IsSpeedPolicyIndex(policyIndex))
-        policyIndex = kFallbackSpeedPolicy;
+    const int policyIndex = SpeedPolicyInForce(ac ? profile.acSpeedPolicy : profile.batterySpeedPolicy);
     const SpeedPolicy& policy = *m_speedPolicies[static_cast<size_t>(policyIndex)];
     const SpeedPolicyParams& p = ac ? policy.ac : policy.battery;
     settings->increaseTimeMs = p.increaseTimeMs;

@@ -84,4 +84,10 @@ void BuildProfiles(PowerProfileList* profiles, size_t pStateCount, const PolicyS
 inline bool IsProfileIndex(int index) { return index >= 0 && index < kProfileCount; }
 inline bool IsSpeedPolicyIndex(int index) { return index >= 0 && index < kSpeedPolicyCount; }
 
+// The speed policy a profile's index stands for when the profile is applied: the index itself when it names
+// one of the four, else "Balanced". The pages that show a profile's policy resolve the index the same way,
+// so that they show what the governor runs.
+constexpr int kFallbackSpeedPolicy = 1;
+inline int SpeedPolicyInForce(int index) { return IsSpeedPolicyIndex(index) ? index : kFallbackSpeedPolicy; }
+
 #endif

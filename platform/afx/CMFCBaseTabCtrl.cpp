@@ -8,6 +8,26 @@ void CMFCBaseTabCtrl::SetDrawFrame(BOOL draw)
     Repaint();
 }
 
+namespace {
+
+// Light colours that keep black text readable, one per tab in turn.
+constexpr COLORREF kAutoColors[] = {RGB(196, 220, 250), RGB(205, 236, 196), RGB(255, 228, 184), RGB(232, 214, 245),
+                                    RGB(250, 210, 210)};
+
+}  // namespace
+
+void CMFCBaseTabCtrl::EnableAutoColor(BOOL enable)
+{
+    m_bAutoColor = enable;
+    Repaint();
+}
+
+COLORREF CMFCBaseTabCtrl::AutoColorOf(int item)
+{
+    constexpr int count = static_cast<int>(sizeof kAutoColors / sizeof kAutoColors[0]);
+    return kAutoColors[(item % count + count) % count];
+}
+
 void CMFCBaseTabCtrl::Repaint()
 {
     if (m_hWnd)
@@ -66,7 +86,9 @@ void CMFCBaseTabCtrl::DrawTab(CDC* dc, int item, BOOL selected, COLORREF line, C
         return;
     if (selected)
         rect.InflateRect(2, 2, 2, 1);
-    if (face)
+    if (m_bAutoColor)
+        dc->FillSolidRect(&rect, AutoColorOf(item));
+    else if (face)
         dc->FillRect(&rect, face);
     const COLORREF left = m_bFlatFrame ? line : highlight;
     const COLORREF right = m_bFlatFrame ? line : shadow;

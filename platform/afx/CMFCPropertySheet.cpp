@@ -211,6 +211,8 @@ BOOL CMFCPropertySheet::OnInitDialog()
     if (HWND tabs = reinterpret_cast<HWND>(SendMessage(PSM_GETTABCONTROL)))
         if (!m_wndTab.m_hWnd)
             m_wndTab.SubclassWindow(tabs);
+    if (m_look == PropSheetLook_OneNoteTabs && m_wndTab.m_hWnd)
+        m_wndTab.EnableAutoColor(TRUE);
     if (m_look == PropSheetLook_Tree && InitNavigationControl()) {
         if (m_wndTab.m_hWnd) {
             m_wndTab.ModifyStyle(WS_TABSTOP, 0);

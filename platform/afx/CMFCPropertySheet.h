@@ -48,7 +48,8 @@ public:
         : CPropertySheet(caption, parent, selectPage) {}
     ~CMFCPropertySheet() override;
 
-    // Before the window is made. This stand-in draws the tab and tree looks; the others show as tabs.
+    // Before the window is made. This stand-in draws the tab, OneNote tab (tabs in colours of their own)
+    // and tree looks; the others show as tabs.
     void SetLook(PropSheetLook look, int navControlWidth = 100);
     PropSheetLook GetLook() const { return m_look; }
     int GetNavBarWidth() const { return m_nBarWidth; }

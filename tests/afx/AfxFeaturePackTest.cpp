@@ -152,6 +152,30 @@ TEST(AfxTabSheet, TheFeaturePackTabsDrawThroughTheVisualManager)
     CMFCVisualManager::DestroyInstance();
 }
 
+TEST(AfxTabSheet, TheOneNoteLookGivesEachTabAColourOfItsOwn)
+{
+    CMFCVisualManager::SetDefaultManager<MarkingManager>();
+    Template shapeA(L"One", 1, Template::kPage), shapeB(L"Two", 1, Template::kPage);
+    Page a(shapeA), b(shapeB);
+    CMFCPropertySheet sheet(L"Tabs");
+    sheet.SetLook(CMFCPropertySheet::PropSheetLook_OneNoteTabs);
+    sheet.AddPage(&a);
+    sheet.AddPage(&b);
+    ASSERT_TRUE(sheet.Create());
+    CMFCTabCtrl& tabs = sheet.GetTab();
+    EXPECT_TRUE(tabs.IsAutoColor());
+    EXPECT_NE(CMFCBaseTabCtrl::AutoColorOf(0), CMFCBaseTabCtrl::AutoColorOf(1));
+    tabs.RedrawWindow();
+    const wintest::Pixels pixels = wintest::Capture(tabs.m_hWnd);
+    for (int item : {0, 1}) {
+        CRect tab;
+        tabs.GetItemRect(item, &tab);
+        EXPECT_EQ(pixels.At(tab.left + 3, tab.bottom - 2), CMFCBaseTabCtrl::AutoColorOf(item)) << "tab " << item;
+    }
+    sheet.DestroyWindow();
+    CMFCVisualManager::DestroyInstance();
+}
+
 namespace {
 
 class LinkHost : public CDialog {

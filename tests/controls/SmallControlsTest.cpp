@@ -113,6 +113,17 @@ TEST(WhitePropertySheet, ShowsWhiteFlatTabsWithoutButtonsAndSurvivesTheGlassTag)
     }
     EXPECT_EQ(visibleButtons, 0) << "no buttons of its own";
 
+    // Given another size, the tabs span the sheet and the page fills their display area.
+    sheet.MoveWindow(0, 0, 360, 240);
+    CRect tabArea, pageRect;
+    ::GetWindowRect(tabs, &tabArea);
+    sheet.ScreenToClient(&tabArea);
+    EXPECT_EQ(tabArea, CRect(0, 0, 360, 240));
+    sheet.GetTab().AdjustRect(FALSE, &tabArea);
+    a.GetWindowRect(&pageRect);
+    sheet.ScreenToClient(&pageRect);
+    EXPECT_EQ(pageRect, tabArea);
+
     // The main window writes its tag into every descendant's user data: the tabs must keep working.
     ::SetWindowLongPtrW(tabs, GWLP_USERDATA, kGlassPassOverTag);
     EXPECT_EQ(::SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0), 2);
