@@ -29,7 +29,7 @@ CString FrequencyText(int frequencyKhz)
     return text;
 }
 
-// Scrolls and state changes run on this thread only; this marks the list's own changes of its controls.
+// Marks, for its lifetime, that the list itself changes its controls (nested scopes keep the outer mark).
 class FillingScope {
 public:
     explicit FillingScope(bool& flag) : m_flag(flag), m_before(flag) { m_flag = true; }
