@@ -5,7 +5,10 @@
 
 namespace {
 
-constexpr DWORD kTreeStyles = TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS;
+// No horizontal scroll bar: "Extreme High Performance" under its category is a few pixels wider than the
+// 160-pixel column, and a scroll bar across the navigation would take a line of it for that; the item's
+// tooltip shows the whole caption.
+constexpr DWORD kTreeStyles = TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS | TVS_NOHSCROLL;
 
 }  // namespace
 

@@ -105,6 +105,12 @@ GovernorDecision Down(const GovernorInputs& in, const GovernorTunables& t, const
     return kHold;
 }
 
+bool IsUsable(const std::vector<PStateRecord*>& table, const uint8_t* stateEnabled, int index)
+{
+    return index >= 0 && index < static_cast<int>(table.size()) && index < kStateEnabledSlots &&
+           table[index]->available == 1 && stateEnabled[index] == 1;
+}
+
 }  // namespace
 
 GovernorDecision DecideSpeed(const GovernorInputs& in, const GovernorTunables& t,
@@ -113,6 +119,17 @@ GovernorDecision DecideSpeed(const GovernorInputs& in, const GovernorTunables& t
     // A load that is no number, an unknown current frequency or an empty table gives nothing to decide on.
     if (!std::isfinite(in.load) || in.currentKhz == 0 || table.empty())
         return {GovernorOutcome::Invalid, -1};
+    // A core in a state that is switched off (in the table, or by the profile in force) leaves it at once
+    // for the nearest state it may use, whatever the load and however recent its last change: the load
+    // rules alone would keep it there under a steady load (at the top under full load, for one).
+    const int current = FindStateByFid(table, in.currentFid);
+    if (current >= 0 && !IsUsable(table, stateEnabled, current)) {
+        const int k = FindNearestEnabledState(table, stateEnabled, in.currentKhz);
+        if (k != current && IsUsable(table, stateEnabled, k))
+            return {FidToMultiplierTenths(table[k]->fid) > FidToMultiplierTenths(in.currentFid) ? GovernorOutcome::Up
+                                                                                               : GovernorOutcome::Down,
+                    k};
+    }
     const float L = in.load;
     const int64_t elapsed = ElapsedMs(in);
     if (L >= static_cast<float>(t.increaseThreshold) && in.currentKhz < in.maxFrequencyKhz) {

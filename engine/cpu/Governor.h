@@ -42,7 +42,9 @@ struct GovernorDecision {
     int index;   // the entry to set when outcome is Up or Down, else -1
 };
 
-// One governor step. The table is the engine's P-state table, stateEnabled its 128 profile flags.
+// One governor step. The table is the engine's P-state table, stateEnabled its 128 profile flags. A core
+// found in a state it may not use (not available, or not enabled by the profile) is moved at once to the
+// nearest state it may use.
 GovernorDecision DecideSpeed(const GovernorInputs& in, const GovernorTunables& t,
                              const std::vector<PStateRecord*>& table, const uint8_t* stateEnabled);
 

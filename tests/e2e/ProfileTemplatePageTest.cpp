@@ -14,19 +14,14 @@
 #include "resources/resource.h"
 #include "tests/common/PollUntil.h"
 #include "tests/e2e/E2eHarness.h"
+#include "tests/e2e/MainWindowTest.h"
 
 using namespace e2e;
 
 namespace {
 
-constexpr size_t kMobileCore2DuoPStates = 7;
-constexpr uint32_t kLowestFid = 6;
-constexpr uint32_t kHighestFid = 12;
 constexpr uint32_t kSecondHighestFid = 11;
 constexpr int kHighestState = 6;
-constexpr DWORD kGovernorBoundMs = 15000;
-constexpr DWORD kUngovernedWatchMs = 3000;
-constexpr int kNavigationTreeId = 101;
 constexpr int kHighPerformancePolicy = 2;
 // Between "Balanced" (up at 50 %) and "High Performance" (up at 40 %): only the latter goes up.
 constexpr int kMiddleLoad = 45;
@@ -107,41 +102,15 @@ bool ListRowRect(HWND list, int row, DWORD processId, RECT* rect)
 bool WaitForCursorAt(POINT target)
 {
     ::SetCursorPos(target.x, target.y);
-    // Wine takes a press made right after SetCursorPos at the old position: wait until the cursor is there.
+    // The program sees the test's pointer only once the system reports it there.
     return PollUntil([&] {
         POINT now{};
         return ::GetCursorPos(&now) && now.x == target.x && now.y == target.y;
     }, kMessageTimeoutMs);
 }
 
-class ProfileTemplatePage : public ::testing::Test {
+class ProfileTemplatePage : public MainWindowTest {
 protected:
-    void SetUp() override { DeleteProductKey(); }
-    void TearDown() override
-    {
-        run.Kill();
-        DeleteProductKey();
-    }
-
-    bool Start()
-    {
-        laptop = std::make_unique<CVirtualLaptopControl>();
-        if (!run.Start()) {
-            ADD_FAILURE() << "Tarnwick.exe did not start";
-            return false;
-        }
-        window = run.WaitForMainWindow();
-        if (window == nullptr || !WaitForVisibility(window, true)) {
-            ADD_FAILURE() << "no main window";
-            return false;
-        }
-        Settle(window);
-        if (!laptop->Open(run.Id())) {
-            ADD_FAILURE() << "no virtual laptop";
-            return false;
-        }
-        return true;
-    }
     // On AC power, idle, with management switched on: the governor holds the lowest ratio.
     void StartManagingOnAc()
     {
@@ -152,14 +121,6 @@ protected:
         Settle(window);
         ASSERT_TRUE(PollUntil([&] { return EveryCoreRuns(kLowestFid); }, kGovernorBoundMs)) << "idle: the lowest ratio";
     }
-    void ExitCleanly()
-    {
-        ASSERT_TRUE(Command(window, ID_TRAY_EXIT));
-        DWORD code = 0xDEAD;
-        ASSERT_TRUE(run.WaitForExit(&code)) << "ends after Exit";
-        EXPECT_EQ(code, 0u);
-    }
-
     // The tree item of the category "Profiles" (the root item that has children).
     HTREEITEM ProfilesCategory(HWND tree)
     {
@@ -228,36 +189,20 @@ protected:
         Send(list, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_STATEIMAGEMASK, &state);
         return static_cast<int>((state & LVIS_STATEIMAGEMASK) >> 12);
     }
-    // Clicks the check box of a row with the mouse.
+    // Clicks the check box of a row, as the mouse does: the press and release posted to the list at the
+    // box's place (see ClickFirstRow of the per-application test); then waits until the box shows it.
     void ClickCheckBox(HWND list, int row)
     {
         ASSERT_TRUE(Send(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE));
         RECT bounds{};
         ASSERT_TRUE(ListRowRect(list, row, run.Id(), &bounds)) << "row " << row;
-        POINT target{bounds.left + 10, (bounds.top + bounds.bottom) / 2};
-        ::ClientToScreen(list, &target);
-        POINT before{};
-        ::GetCursorPos(&before);
-        ASSERT_TRUE(WaitForCursorAt(target));
-        ::mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
-        ::mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+        const int before = StateImage(list, row);
+        const LPARAM at = MAKELPARAM(bounds.left + 10, (bounds.top + bounds.bottom) / 2);
+        ASSERT_TRUE(::PostMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at));
+        ASSERT_TRUE(::PostMessageW(list, WM_LBUTTONUP, 0, at));
+        EXPECT_TRUE(PollUntil([&] { return StateImage(list, row) != before; }, kGovernorBoundMs))
+            << "the box of row " << row << " took the click";
         Settle(window);
-        ::SetCursorPos(before.x, before.y);
-    }
-    void SetAllLoads(int percent)
-    {
-        for (uint32_t core = 0; core < 2; ++core)
-            laptop->SetCoreLoad(core, percent);
-    }
-    bool EveryCoreRuns(uint32_t fid)
-    {
-        VirtualLaptopState state{};
-        if (!laptop->ReadState(&state))
-            return false;
-        for (uint32_t core = 0; core < state.coreCount; ++core)
-            if (state.cores[core].fid != fid)
-                return false;
-        return state.coreCount > 0;
     }
     bool AnyCoreRuns(uint32_t fid)
     {
@@ -289,10 +234,7 @@ protected:
         std::printf("screenshot: %s\n", shot.c_str());
     }
 
-    ProgramRun run;
-    HWND window = nullptr;
     HWND innerSheet = nullptr;
-    std::unique_ptr<CVirtualLaptopControl> laptop;
 };
 
 }  // namespace
@@ -375,9 +317,8 @@ TEST_F(ProfileTemplatePage, ASpeedPolicyChosenForTheProfileInForceMovesTheThresh
     const RECT link = ScreenRect(view);
     const POINT pointer{link.left + 20, (link.top + link.bottom) / 2};
     ASSERT_TRUE(WaitForCursorAt(pointer));
-    // A click of the mouse: the view runs modally inside it.
-    ::mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
-    ::mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+    // The click is posted (the view runs modally inside it); the pointer is kept there while it opens.
+    ASSERT_TRUE(::PostMessageW(view, BM_CLICK, 0, 0));
     HWND info = nullptr;
     ASSERT_TRUE(PollUntil([&] {
         // Wine's X11 driver does not move the X pointer for a process without a window of its own: the

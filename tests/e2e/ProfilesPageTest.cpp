@@ -57,30 +57,23 @@ protected:
         ASSERT_TRUE(PollUntil([&] { return !::IsWindow(dialog); }, kGovernorBoundMs)) << "the dialog closes";
         Settle(window);
     }
-    // Clicks a list's first row with the mouse (the page learns the selection from the click) and waits
-    // until the page shows it was taken: the click is input, which the page's thread takes only after
-    // every message sent to it, so no round trip tells when it has been handled.
+    // Clicks a list's first row (the page learns the selection from the click) and waits until the page
+    // shows it was taken. The press and release are posted to the list at the row's place: a click through
+    // the system's cursor could land where the program's idea of the pointer had gone back to.
     void ClickFirstRow(int listId, const std::function<bool()>& taken)
     {
         HWND list = Control(listId);
         ASSERT_NE(list, nullptr);
         HWND header = ::FindWindowExW(list, nullptr, L"SysHeader32", nullptr);
         ASSERT_NE(header, nullptr);
-        const RECT rows = ScreenRect(header);
-        POINT before{};
-        ::GetCursorPos(&before);
-        const POINT target{rows.left + 40, rows.bottom + 8};
-        ::SetCursorPos(target.x, target.y);
-        // Wine takes a press made right after SetCursorPos at the old position: wait until the cursor is there.
-        ASSERT_TRUE(PollUntil([&] {
-            POINT now{};
-            return ::GetCursorPos(&now) && now.x == target.x && now.y == target.y;
-        }, kMessageTimeoutMs));
-        ::mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
-        ::mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+        RECT rows = ScreenRect(header);
+        POINT target{rows.left + 40, rows.bottom + 8};
+        ::ScreenToClient(list, &target);
+        const LPARAM at = MAKELPARAM(target.x, target.y);
+        ASSERT_TRUE(::PostMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at));
+        ASSERT_TRUE(::PostMessageW(list, WM_LBUTTONUP, 0, at));
         EXPECT_TRUE(PollUntil(taken, kGovernorBoundMs)) << "the page took the click";
         Settle(window);
-        ::SetCursorPos(before.x, before.y);
     }
     int RowCount(int listId)
     {

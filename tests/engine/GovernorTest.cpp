@@ -113,15 +113,56 @@ TEST(Governor, Decisions)
         EXPECT_EQ(d.index, c.index) << c.what;
     }
 
-    // Only the Super LFM entry enabled: the best fit going up is that entry, which is never entered upwards.
+    // Only the Super LFM entry enabled: the best fit going up is that entry, which is never entered upwards;
+    // a core in a switched-off state still leaves it for that entry.
     Table slfm(true);
     std::fill(std::begin(slfm.enabled) + 1, std::end(slfm.enabled), 0);
-    EXPECT_EQ(DecideSpeed(At(7, 90), low, slfm.Get(), slfm.enabled).outcome, GovernorOutcome::Hold);
+    EXPECT_EQ(DecideSpeed(InSuperLfmTable(At(0x86, 90)), low, slfm.Get(), slfm.enabled).outcome, GovernorOutcome::Hold);
+    const GovernorDecision left = DecideSpeed(At(7, 90), low, slfm.Get(), slfm.enabled);
+    EXPECT_EQ(left.outcome, GovernorOutcome::Down);
+    EXPECT_EQ(left.index, 0);
     // No entry enabled: Ideal lands on entry 0, which is no step up from ratio 6.
     Table none;
     std::fill(std::begin(none.enabled), std::end(none.enabled), 0);
     EXPECT_EQ(DecideSpeed(At(6, 90), Balanced(), none.Get(), none.enabled).outcome, GovernorOutcome::Hold);
     EXPECT_EQ(DecideSpeed(At(12, 10), Balanced(), none.Get(), none.enabled).index, 0);
+}
+
+TEST(Governor, ACoreInAStateSwitchedOffLeavesItForTheNearestUsableOne)
+{
+    struct Case {
+        const char* what;
+        int currentFid;
+        float load;
+        int64_t msSinceChange;
+        int offIndex;          // switched off by the profile
+        bool offInTable;       // switched off in the table instead
+        GovernorOutcome outcome;
+        int index;
+    } cases[] = {
+        {"the top under full load", 12, 100.0f, 1000000, 6, false, GovernorOutcome::Down, 5},
+        {"the top, just changed", 12, 100.0f, 0, 6, false, GovernorOutcome::Down, 5},
+        {"the top, off in the table", 12, 100.0f, 1000000, 6, true, GovernorOutcome::Down, 5},
+        {"the bottom at idle", 6, 0.0f, 1000000, 0, false, GovernorOutcome::Up, 1},
+        {"a middle state in the dead band", 9, 45.0f, 1000000, 3, false, GovernorOutcome::Down, 2},
+        {"a usable state is left to the load rules", 12, 100.0f, 1000000, 3, false, GovernorOutcome::Hold, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Table table;
+        if (c.offInTable)
+            table.Get()[c.offIndex]->available = 0;
+        else
+            table.enabled[c.offIndex] = 0;
+        const GovernorDecision d = DecideSpeed(At(c.currentFid, c.load, c.msSinceChange), Balanced(), table.Get(),
+                                               table.enabled);
+        EXPECT_EQ(d.outcome, c.outcome);
+        EXPECT_EQ(d.index, c.index);
+    }
+    // Nothing usable at all: nothing to move to.
+    Table none;
+    std::fill(std::begin(none.enabled), std::end(none.enabled), 0);
+    EXPECT_EQ(DecideSpeed(At(12, 100.0f), Balanced(), none.Get(), none.enabled).outcome, GovernorOutcome::Hold);
 }
 
 TEST(Governor, DegenerateInputsChangeNothing)
