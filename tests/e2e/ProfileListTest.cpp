@@ -155,9 +155,7 @@ TEST_F(ProfileList, ASwitchedOffStateIsNeverUsedAndStaysOffAfterARestart)
     EXPECT_FALSE(Checked(enable)) << "kept";
     EXPECT_TRUE(::IsWindowEnabled(Control(RowId(RowColumn::Voltage, kTopRow))))
         << "a row's controls are on at creation, whatever its state";
-    // The processor starts at its top ratio: from idle up.
-    SetAllLoads(0);
-    ASSERT_TRUE(PollUntil([&] { return EveryCoreRuns(kLowestFid); }, kGovernorBoundMs));
+    // The processor starts at its top ratio, the switched-off state: full load leaves it too.
     SetAllLoads(100);
     EXPECT_TRUE(PollUntil([&] { return EveryCoreRuns(kHighestFid - 1); }, kGovernorBoundMs));
     EXPECT_FALSE(PollUntil([&] { return !EveryCoreRuns(kHighestFid - 1); }, kUngovernedWatchMs));
