@@ -109,6 +109,19 @@ BOOL CStaticST::PreTranslateMessage(MSG* msg)
     return CStatic::PreTranslateMessage(msg);
 }
 
+LRESULT CStaticST::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_SETTEXT && m_hWnd != nullptr) {
+        // The static control would paint a new text at once itself, over the old one and without this
+        // label's background (its colour message gets the hollow brush): the text is only stored, as any
+        // window's, and the label paints it.
+        const LRESULT result = ::DefWindowProcW(m_hWnd, WM_SETTEXT, wParam, lParam);
+        Invalidate();
+        return result;
+    }
+    return CStatic::WindowProc(msg, wParam, lParam);
+}
+
 void CStaticST::OnPaint()
 {
     CPaintDC dc(this);
@@ -227,7 +240,9 @@ void CStaticST::DrawItemText(CDC* dc, CRect* rect, const CString& text, DWORD st
     CRect measured = *rect;
     dc->DrawText(text, -1, &measured, format | DT_CALCRECT);
     CRect placed = ToRect(label::PlaceText(ToBox(*rect), ToBox(measured), style));
-    dc->DrawText(text, -1, &placed, format);
+    // The measured box only places the text: the ink of a last glyph may end a pixel past it (a "3" in the
+    // dialog font), and the label's own client area is the clip.
+    dc->DrawText(text, -1, &placed, format | DT_NOCLIP);
 
     if (previous)
         ::SelectObject(dc->m_hDC, previous);

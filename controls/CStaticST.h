@@ -24,6 +24,7 @@ public:
     int SetIcon(HICON icon);
 
     BOOL PreTranslateMessage(MSG* msg) override;
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
     virtual void DrawBackground(CDC* dc, CRect* rect);
     // The SS_SUNKEN and WS_EX_CLIENTEDGE borders just outside rect (the client rectangle in dc's
     // coordinates); rect comes back unchanged.

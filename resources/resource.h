@@ -232,7 +232,6 @@
 #define IDD_WIZARD_VOLTAGE 159
 #define IDD_WIZARD_POLICY 160
 #define IDD_WIZARD_FINISH 161
-#define IDI_WIZARD 159
 #define IDI_WIZARD_VOLTAGE 160
 #define IDI_WIZARD_HEADER 161
 #define IDC_WIZARD_ICON 1004
@@ -359,5 +358,91 @@
 #define IDC_INFO_AC_SCALE 1105
 #define IDC_INFO_BATTERY_UP_DOWN 1106
 #define IDC_INFO_AC_UP_DOWN 1009
+// ---- The voltage test dialog, the stop dialog and the voltage optimization wizard
+#define IDI_FINISHED 138        // the wizard's finish page
+#define IDI_WIZARD 159          // the wizards' window icon
+#define IDI_VOLTAGE 164         // the voltage tests' header
+
+// Voltage test dialog (dialog 151)
+#define IDD_VOLTAGE_TEST 151
+#define IDC_VTEST_TITLE 1012
+#define IDC_VTEST_HEADER_ICON 1013
+#define IDC_VTEST_WARNING 1014
+#define IDC_VTEST_ELAPSED_LABEL 1015
+#define IDC_VTEST_PROGRESS_LABEL 1016
+#define IDC_VTEST_TESTING_LABEL 1017
+#define IDC_VTEST_RESULT_LABEL 1018
+#define IDC_VTEST_ELAPSED 1019
+#define IDC_VTEST_WARNING_ICON 1020
+#define IDC_VTEST_LOWER_PART 1035     // invisible: the dialog is cut off at its top until the first test
+#define IDC_VTEST_TEMPERATURE_LABEL 1089
+#define IDC_VTEST_STATE 1090
+#define IDC_VTEST_START 1091
+#define IDC_VTEST_BOTTOM 1092         // invisible: the dialog's bottom once enlarged
+#define IDC_VTEST_GRAPH 1093          // the temperature graph's place
+#define IDC_VTEST_RESULT 1094
+#define IDC_VTEST_DURATION 1095
+#define IDC_VTEST_PROGRESS 1096
+#define IDC_VTEST_RANGE 1097
+
+// Stop dialog (dialog 170)
+#define IDD_STOP_DIALOG 170
+#define IDC_STOP_TEXT 1125
+
+// Strings of the voltage tests
+#define IDS_SHORT_TEST 107
+#define IDS_STANDARD_TEST 108
+#define IDS_LONG_TEST 109
+#define IDS_ULTRA_SAFE_TEST 110
+#define IDS_TEST_FAILED 111
+#define IDS_TEST_PASSED 112
+#define IDS_VOLTAGE_TEST_TITLE 195
+#define IDS_OVERHEAT 224
+#define IDS_OVERHEAT_CAPTION 225
+
+// Voltage optimization wizard: intro page (dialog 166), run page (dialog 167), finish page (dialog 168)
+#define IDD_VWIZ_INTRO 166
+#define IDC_VWIZ_HEADER_ICON 1004
+#define IDC_VWIZ_QUESTION 1011
+#define IDC_VWIZ_WARNING_ICON 1014
+#define IDC_VWIZ_WARNING 1015
+#define IDC_VWIZ_BRIEF 7014
+#define IDC_VWIZ_STANDARD 7015
+#define IDC_VWIZ_ULTRA_SAFE 7016
+#define IDD_VWIZ_RUN 167
+#define IDC_VRUN_RESULTS 1008
+#define IDC_VRUN_VIEW_LOG 1009
+#define IDC_VRUN_PROGRESS_LABEL 1016
+#define IDC_VRUN_ELAPSED_LABEL 1017
+#define IDC_VRUN_TESTING_LABEL 1018
+#define IDC_VRUN_ELAPSED 1019
+#define IDC_VRUN_TEMPERATURE_LABEL 1089
+#define IDC_VRUN_ACTIVITY 1090
+#define IDC_VRUN_STABLE_LABEL 1092
+#define IDC_VRUN_GRAPH 1093
+#define IDC_VRUN_PROGRESS 1096
+#define IDC_VRUN_RANGE 1097
+#define IDD_VWIZ_FINISH 168
+#define IDC_VFIN_RESULTS 1008
+#define IDC_VFIN_ICON 1004
+#define IDC_VFIN_LIST_LABEL 1011
+#define IDC_VFIN_CHART_LABEL 1012
+#define IDC_VFIN_TOP_LINE 1013
+#define IDC_VFIN_CHART_PLACE 1124
+
+// Strings of the voltage optimization wizard
+#define IDS_AUTOMATIC_OPTIMIZATION 144
+#define IDS_STRESS_TESTING_FID 156
+#define IDS_TESTING_IN_PROGRESS 157
+#define IDS_TESTING_DONE 158
+#define IDS_OPTIMIZATION_FINISHED 161
+#define IDS_TESTING_TEST_OF 162
+#define IDS_WIZARD_WARNING 163
+#define IDS_BRIEF_TEST 164
+#define IDS_STANDARD_LENGTH_TEST 165
+#define IDS_ULTRA_SAFE_LENGTH_TEST 166
+#define IDS_VOLTAGE_WIZARD 167
+#define IDS_OPTIMIZATION_SUCCEEDED 218
+#define IDS_OPTIMIZATION_FOUND_NOTHING 219
 
 #endif

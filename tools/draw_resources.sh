@@ -88,6 +88,34 @@ convert -size 14x14 xc:'#ff00ff' +antialias -fill '#2e9b2e' -stroke '#1f6e1f' -d
   BMP3:"$out/Arrow.bmp"
 convert -size 14x14 xc:'#ff00ff' +antialias -fill '#4fdc4f' -stroke '#2a8f2a' -draw "$arrow" -type TrueColor \
   BMP3:"$out/ArrowHot.bmp"
+# Icon 164, the voltage tests' header: a blue processor package with a yellow lightning bolt.
+for s in 16 32 48; do
+  m=$((s / 8)); e=$((s - 1 - s / 8))
+  convert -size ${s}x${s} xc:none \
+    -stroke '#1b3f8b' -strokewidth 1 -fill '#2f6bd8' -draw "roundrectangle $m,$m $e,$e $((s/10+1)),$((s/10+1))" \
+    -stroke '#8a6a00' -fill '#ffd21f' \
+    -draw "polygon $((s*11/20)),$((s/8)) $((s*5/16)),$((s*9/16)) $((s/2)),$((s*9/16)) $((s*7/16)),$((s*7/8)) $((s*11/16)),$((s*7/16)) $((s/2)),$((s*7/16))" \
+    PNG32:"$tmp/volt$s.png"
+done
+convert "$tmp/volt16.png" "$tmp/volt32.png" "$tmp/volt48.png" "$out/Voltage.ico"
+
+# Icon 138, a finished voltage optimization: a green disc with a white tick.
+for s in 16 32 48; do
+  convert -size ${s}x${s} xc:none -fill '#2e9b2e' -stroke '#1f6e1f' -draw "circle $((s/2)),$((s/2)) $((s/2)),1" \
+    -stroke white -strokewidth $((s / 10 + 1)) -fill none \
+    -draw "polyline $((s*5/16)),$((s/2)) $((s*7/16)),$((s*21/32)) $((s*11/16)),$((s*11/32))" \
+    PNG32:"$tmp/done$s.png"
+done
+convert "$tmp/done16.png" "$tmp/done32.png" "$tmp/done48.png" "$out/Finished.ico"
+
+# Icon 159, the wizards: a green leaf over a blue disc.
+for s in 16 32 48; do
+  convert -size ${s}x${s} xc:none -fill '#2f6bd8' -stroke '#1b3f8b' -draw "circle $((s/2)),$((s/2)) $((s/2)),1" \
+    -stroke '#1f6e1f' -fill '#4fdc4f' -draw "ellipse $((s/2)),$((s/2)) $((s*5/16)),$((s/6)) 0,360" \
+    -stroke '#1f6e1f' -draw "line $((s/4)),$((s*3/4)) $((s*3/4)),$((s/4))" \
+    PNG32:"$tmp/wizard$s.png"
+done
+convert "$tmp/wizard16.png" "$tmp/wizard32.png" "$tmp/wizard48.png" "$out/Wizard.ico"
 echo "images written to $out"
 
 # Icons 147 and 148, the Profiles pages' power sources: a green battery lying on its side, and a mains

@@ -5,12 +5,14 @@
 #include "app/CVelthorncascadeDlg.h"
 #include "app/sheet/MainPropertySheet.h"
 #include "app/wizards/PowerOptimizationWizard.h"
+#include "app/voltage/VoltageWizard.h"
 #include "controls/COurVisualManager.h"
 #include "controls/SharedFonts.h"
 #include "controls/WhiteBackground.h"
 #include "engine/config/PowerSchemeGuard.h"
 #include "engine/core/CpuEngine.h"
 #include "engine/policy/PolicyManager.h"
+#include "engine/session/VoltageTestSession.h"
 #include "resources/resource.h"
 
 namespace {
@@ -120,6 +122,11 @@ BOOL CStartPropertyPage::OnInitDialog()
     const bool managing = app && app->m_pCpuEngine && app->m_pCpuEngine->IsGovernorOn() == 1;
     ShowStatusLine(managing ? IDS_MANAGING : IDS_NOT_MANAGING);
 
+    // A crashed voltage test that the user chose to resume goes on at once: the wizard runs here, before
+    // the main window is shown, and this initialisation ends after it has closed.
+    if (app && app->m_pVoltageTestSession && app->m_pVoltageTestSession->m_resume == 1)
+        SendMessage(WM_COMMAND, MAKEWPARAM(IDC_RUN_VOLTAGE_WIZARD, BN_CLICKED), 0);
+
     if (app) {
         app->UpdateStatusDisplay();
         app->RefreshProfilePages();
@@ -135,6 +142,7 @@ bool CStartPropertyPage::HasTarget(UINT command) const
     case IDC_SWITCH_THROTTLING:
     case IDC_RUN_POWER_WIZARD:
     case IDC_RESTORE_DEFAULTS:
+    case IDC_RUN_VOLTAGE_WIZARD:
         return true;
     case IDC_EDIT_PER_APP:
         return sheet && sheet->Page(MainPage::PerAppPolicies) != nullptr;
@@ -143,7 +151,6 @@ bool CStartPropertyPage::HasTarget(UINT command) const
     case IDC_LAUNCH_POWER_MONITOR:
         return TheApp() && TheApp()->MainDialog() != nullptr;
     default:
-        // The voltage optimization wizard is not part of the program yet.
         return false;
     }
 }
@@ -195,6 +202,12 @@ BOOL CStartPropertyPage::OnCommand(WPARAM wParam, LPARAM lParam)
         return TRUE;
     case IDC_SWITCH_THROTTLING:
         SwitchThrottling();
+        return TRUE;
+    case IDC_RUN_VOLTAGE_WIZARD:
+        RunVoltageOptimizationWizard(this);
+        // The run may have changed the voltages in force (the undervolting value).
+        if (CVelthorncascadeApp* app = TheApp())
+            app->UpdateStatusDisplay();
         return TRUE;
     case IDC_EDIT_PER_APP:
         SheetOf(this)->ShowPerAppPolicies();

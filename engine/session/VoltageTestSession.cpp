@@ -285,6 +285,7 @@ CVoltageTestSession::~CVoltageTestSession()
 }
 
 void CVoltageTestSession::SetPowerSchemeGuard(CPowerSchemeGuard* guard) { m_pGuard = guard; }
+uint32_t CVoltageTestSession::TimeScale() const { return Machine().TimeScale(); }
 void CVoltageTestSession::SetStopDialog(IStopDialog* dialog) { m_stopDialog = dialog; }
 void CVoltageTestSession::SetUiCallback(SessionUiCallback callback, void* context)
 {
@@ -409,6 +410,10 @@ bool CVoltageTestSession::Stop(HWND parent)
             m_stopDialog->Close();
         EnableWindow(parent, TRUE);
     }
+    // A resumed run that has ended is over: a later run in this process is a fresh one (the wizard shows
+    // its intro page again and the log starts afresh). Not before the resumed run has been started.
+    if (ended && !m_resumePending.load())
+        m_resume = 0;
     // A worker that has not ended still holds the processor at a test state: management comes back now.
     RestoreOnce();
     // The record goes only with the worker: while it may still test, a crash must find the record. A

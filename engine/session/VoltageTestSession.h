@@ -53,6 +53,9 @@ public:
 
     // The guard the application creates after the session; null: no guard is touched.
     void SetPowerSchemeGuard(CPowerSchemeGuard* guard);
+    // The time scale now (1 on a real machine; the virtual laptop's factor): the manual voltage test
+    // shortens its test by it too.
+    uint32_t TimeScale() const;
     void SetStopDialog(IStopDialog* dialog);
 
     // The run page's notification target. Both return only when no call of an earlier target is under way
@@ -104,7 +107,7 @@ public:
     CCpuEngine* m_pEngine;
     std::vector<VoltageTestEntry> m_entries;
     int m_managementWasOn = 0;
-    int m_resume = 0;  // this process resumes a crashed run (never cleared)
+    int m_resume = 0;  // a crashed run is resumed (set by the store; Stop clears it once that run has ended)
     int m_resumeEntry = 0;
     int m_resumeVidIndex = 0;
     int m_resumeTestNumber = 0;

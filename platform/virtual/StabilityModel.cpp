@@ -34,9 +34,14 @@ int StableVidForFid(const LaptopProfile& profile, uint32_t fid)
 
 int StableVidAt(const LaptopProfile& profile, uint32_t fid, double temperatureC)
 {
-    int vid = StableVidForFid(profile, fid);
+    return WarmStableVid(StableVidForFid(profile, fid), temperatureC);
+}
+
+int WarmStableVid(int coldVid, double temperatureC)
+{
+    int64_t vid = coldVid;
     if (temperatureC > kWarmFromC)
-        vid += static_cast<int>(std::floor((temperatureC - kWarmFromC) / kWarmDegreesPerVid));
+        vid += static_cast<int64_t>(std::floor((temperatureC - kWarmFromC) / kWarmDegreesPerVid));
     return ClampVid(vid);
 }
 

@@ -27,6 +27,9 @@ int StableVidForFid(const LaptopProfile& profile, uint32_t fid);
 // The same at a temperature.
 int StableVidAt(const LaptopProfile& profile, uint32_t fid, double temperatureC);
 
+// A cold stable VID raised for a core at that temperature, within 0..63.
+int WarmStableVid(int coldVid, double temperatureC);
+
 enum class StabilityVerdict { Stable, Corrupt, Crash };
 
 // One iteration at vid against the stable VID; randomUnit is uniform in [0, 1).

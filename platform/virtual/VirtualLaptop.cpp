@@ -201,7 +201,7 @@ void CVirtualLaptop::PublishLocked()
     BeginPublish(b);
     for (uint32_t c = 0; c < m_profile.coreCount; ++c) {
         const RunningState s = m_bank.Running(c);
-        const int stable = StableVidAt(m_profile, s.fid, m_temperature[c]);
+        const int stable = WarmStableVid(ColdStableVid(s.fid), m_temperature[c]);
         m_running[c].store((s.fid << 8) | s.vid);
         m_stableVid[c].store(stable);
         uint64_t ctl = 0, modulation = 0;
@@ -219,6 +219,19 @@ void CVirtualLaptop::PublishLocked()
     }
     b->deviceOpenCount = static_cast<uint32_t>(m_devices.size());
     EndPublish(b);
+}
+
+int CVirtualLaptop::ColdStableVid(uint32_t fid)
+{
+    // The block's table is the one source: a controller may have given a ratio another threshold.
+    VirtualLaptopBlock* b = Control();
+    const uint32_t count = b->stableVidCount < static_cast<uint32_t>(kMaxStableVidEntries)
+                               ? b->stableVidCount
+                               : static_cast<uint32_t>(kMaxStableVidEntries);
+    for (uint32_t i = 0; i < count; ++i)
+        if (b->stableVids[i].fid == fid)
+            return static_cast<int>(LoadShared(&b->stableVids[i].vid));
+    return StableVidForFid(m_profile, fid);
 }
 
 StabilityVerdict CVirtualLaptop::StabilityOf(uint32_t core, double randomUnit) const

@@ -78,6 +78,9 @@ private:
     // With m_lock held.
     void AdvanceLocked();
     void PublishLocked();
+    // The cold stable VID of a FID byte: the control block's entry (which a controller may have changed),
+    // else the profile's.
+    int ColdStableVid(uint32_t fid);
     // Idle, kernel and user time of every host processor, three words each; false when unavailable.
     bool SampleHostTimes(std::vector<uint64_t>* times);
 

@@ -1,7 +1,7 @@
 // The virtual laptop's control block: a named shared-memory block that tests, tools and a person exploring
-// use to steer a running virtual laptop (power source, core loads, injected failures, time scale) and to
-// read its state (what each core runs, temperatures, the hidden stability thresholds). Every field is a
-// fixed-width 32-bit word so that 32-bit and 64-bit processes share the layout.
+// use to steer a running virtual laptop (power source, core loads, injected failures, time scale, the
+// hidden stability thresholds) and to read its state (what each core runs, temperatures). Every field is
+// a fixed-width 32-bit word so that 32-bit and 64-bit processes share the layout.
 //
 // Name: "Local\TarnwickVirtualLaptop-<process id>" (decimal), one block per process that runs on the
 // virtual laptop, created when the laptop is installed and gone when that process ends.
@@ -75,8 +75,11 @@ struct VirtualLaptopBlock {
     uint32_t sequence;
     uint32_t deviceOpenCount;
     VirtualCoreState cores[kMaxVirtualCores];
+    // The cold thresholds of every FID byte the processor runs, filled from the profile when the laptop is
+    // installed. The laptop reads them at every step, so a controller may give a ratio another threshold
+    // by storing a new vid (interlocked) into its entry; the entries and their FID bytes stay as they are.
     uint32_t stableVidCount;
-    StableVidEntry stableVids[kMaxStableVidEntries];  // cold thresholds of every FID byte the processor runs
+    StableVidEntry stableVids[kMaxStableVidEntries];
 };
 
 static_assert(sizeof(StableVidEntry) == 8, "fixed layout");

@@ -1,5 +1,7 @@
 #include "platform/virtual/VirtualLaptopControl.h"
 
+#include "engine/cpu/CpuCodes.h"
+
 bool CVirtualLaptopControl::Open(DWORD processId)
 {
     if (m_block != nullptr || !m_opened.Open(processId))
@@ -50,6 +52,19 @@ void CVirtualLaptopControl::FailDeviceOpens(uint32_t count)
 void CVirtualLaptopControl::SetTimeScale(uint32_t scale)
 {
     StoreShared(&m_block->timeScale, scale == 0 ? 1u : scale);
+}
+
+bool CVirtualLaptopControl::SetStableVid(uint32_t fid, uint32_t vid)
+{
+    if (vid > static_cast<uint32_t>(kVidMask))
+        return false;
+    const uint32_t count = m_block->stableVidCount;
+    for (uint32_t i = 0; i < count && i < static_cast<uint32_t>(kMaxStableVidEntries); ++i)
+        if (m_block->stableVids[i].fid == fid) {
+            StoreShared(&m_block->stableVids[i].vid, vid);
+            return true;
+        }
+    return false;
 }
 
 bool CVirtualLaptopControl::ReadState(VirtualLaptopState* state) const

@@ -1,6 +1,6 @@
 // Steering a virtual laptop through its control block, from the process it runs in or from another one:
-// the power source, each core's load, failures of MSR reads and device opens, the time scale, and a
-// consistent copy of its state. One controller at a time is assumed.
+// the power source, each core's load, failures of MSR reads and device opens, the time scale, the hidden
+// stability thresholds, and a consistent copy of its state. One controller at a time is assumed.
 #ifndef TARNWICK_PLATFORM_VIRTUAL_VIRTUALLAPTOPCONTROL_H
 #define TARNWICK_PLATFORM_VIRTUAL_VIRTUALLAPTOPCONTROL_H
 
@@ -29,6 +29,9 @@ public:
     void FailDeviceOpens(uint32_t count);
     // Model seconds per real second (0 counts as 1).
     void SetTimeScale(uint32_t scale);
+    // The lowest stable VID (cold) of a FID byte the processor runs, from now on; false for a FID byte the
+    // laptop has no threshold of or a VID above 63.
+    bool SetStableVid(uint32_t fid, uint32_t vid);
 
     bool ReadState(VirtualLaptopState* state) const;
 

@@ -5,6 +5,7 @@
 //   VirtualLaptopCtl [--pid N] fail-msr <msr, hex> <count>
 //   VirtualLaptopCtl [--pid N] fail-open <count>
 //   VirtualLaptopCtl [--pid N] time-scale <factor>
+//   VirtualLaptopCtl [--pid N] stable-vid <FID byte, hex> <VID, hex>
 //   VirtualLaptopCtl [--pid N] state
 //
 // Without --pid it looks for the one process that runs on a virtual laptop.
@@ -29,6 +30,7 @@ int Usage()
                   L"       VirtualLaptopCtl [--pid N] fail-msr <msr, hex> <count>\n"
                   L"       VirtualLaptopCtl [--pid N] fail-open <count>\n"
                   L"       VirtualLaptopCtl [--pid N] time-scale <factor>\n"
+                  L"       VirtualLaptopCtl [--pid N] stable-vid <FID byte, hex> <VID, hex>\n"
                   L"       VirtualLaptopCtl [--pid N] state\n");
     return 2;
 }
@@ -171,6 +173,15 @@ int wmain(int argc, wchar_t** argv)
         control.FailDeviceOpens(static_cast<uint32_t>(n));
     } else if (command == L"time-scale" && a != nullptr && ParseNumber(a, 10, &n) && n >= 1) {
         control.SetTimeScale(static_cast<uint32_t>(n));
+    } else if (command == L"stable-vid" && b != nullptr && ParseNumber(a, 16, &n) && ParseNumber(b, 16, &m)) {
+        // The FID byte as "state" lists it (Super LFM states carry 0x80), the cold threshold of that ratio.
+        if (!control.SetStableVid(static_cast<uint32_t>(n), static_cast<uint32_t>(m))) {
+            if (m > static_cast<unsigned long>(kVidMask))
+                std::fwprintf(stderr, L"a VID is at most 0x3F\n");
+            else
+                std::fwprintf(stderr, L"the processor runs no FID byte 0x%02lX; \"state\" lists them\n", n);
+            return 1;
+        }
     } else if (command == L"state") {
         PrintState(control);
     } else {

@@ -1,5 +1,7 @@
 #include "tests/common/WindowTestSupport.h"
 
+#include <cstdio>
+
 #include "tests/common/PollUntil.h"
 
 namespace wintest {
@@ -32,6 +34,30 @@ HWND WaitForDialog(const wchar_t* caption, DWORD timeoutMs)
         },
         timeoutMs, 20);
     return shown ? found : nullptr;
+}
+
+std::string TopLevelWindows()
+{
+    std::string lines;
+    ::EnumWindows(
+        [](HWND hwnd, LPARAM out) -> BOOL {
+            DWORD pid = 0;
+            const DWORD thread = ::GetWindowThreadProcessId(hwnd, &pid);
+            if (pid != ::GetCurrentProcessId())
+                return TRUE;
+            wchar_t cls[64] = {};
+            wchar_t caption[128] = {};
+            ::GetClassNameW(hwnd, cls, 64);
+            ::GetWindowTextW(hwnd, caption, 128);
+            char line[512];
+            std::snprintf(line, sizeof line, "  %p %ls \"%ls\" %s owner %p thread %lu\n", static_cast<void*>(hwnd), cls,
+                          caption, ::IsWindowVisible(hwnd) ? "shown" : "hidden",
+                          static_cast<void*>(::GetWindow(hwnd, GW_OWNER)), static_cast<unsigned long>(thread));
+            *reinterpret_cast<std::string*>(out) += line;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&lines));
+    return lines.empty() ? std::string("  (none)\n") : lines;
 }
 
 bool WaitForGone(HWND hwnd, DWORD timeoutMs)

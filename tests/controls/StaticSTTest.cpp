@@ -125,6 +125,24 @@ TEST(CStaticST, OpaqueLabelFillsItsBackgroundAndDrawsItsText)
     EXPECT_LT(text.top, 15) << "at the top without SS_CENTERIMAGE";
 }
 
+TEST(CStaticST, ANewTextReplacesTheOldOneCompletely)
+{
+    Host host(kBlue);
+    CStaticST label;
+    host.Add(label, L"HHHHHHHHHHHH", 0, CRect(10, 10, 210, 40));
+    label.SetBkColor(kGreen);
+    label.SetTextColor(kRed);
+    host.Repaint();
+    const RECT before = Extent(wintest::Capture(label.m_hWnd), IsReddish);
+    label.SetWindowText(L"H");
+    wintest::PumpMessages();
+    const wintest::Pixels p = wintest::Capture(label.m_hWnd);
+    const RECT after = Extent(p, IsReddish);
+    ASSERT_GE(after.left, 0) << "the new text in the label's colour";
+    EXPECT_LT(after.right, before.right / 4) << "nothing of the old text is left";
+    EXPECT_EQ(p.At(before.right - 1, (before.top + before.bottom) / 2), kGreen);
+}
+
 TEST(CStaticST, RightAlignedTextEndsTwoPixelsInsideTheMargin)
 {
     Host host(kBlue);
@@ -236,6 +254,39 @@ TEST(CStaticST, NoWordWrapKeepsTheTextOnOneLine)
     ASSERT_GE(oneLine.left, 0);
     EXPECT_LT(oneLine.bottom, 16);
     EXPECT_GT(wrapped.bottom, oneLine.bottom + 10);
+}
+
+TEST(CStaticST, TheWholeInkOfTheTextIsShownEvenPastItsMeasuredWidth)
+{
+    // The dialogs' font (Tahoma, 8 points): the ink of some glyphs ends a pixel past the measured text,
+    // as the last "3" of a time does here. The label shows all of it.
+    HFONT font = ::CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                               CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Tahoma");
+    ASSERT_NE(font, nullptr);
+    for (const wchar_t* text : {L"00:00:03", L"00:00:09", L"Voltage test PASSED!"}) {
+        Host host(RGB(255, 255, 255));
+        CStaticST label;
+        host.Add(label, text, 0, CRect(10, 10, 210, 40));
+        label.SetBkColor(RGB(255, 255, 255));
+        label.SetTextColor(RGB(0, 0, 0));
+        label.SetFont(CFont::FromHandle(font), FALSE);
+        host.Repaint();
+        const RECT shown = Extent(wintest::Capture(label.m_hWnd), IsDark);
+        const RECT ink = Extent(wintest::Render(200, 30, RGB(255, 255, 255),
+                                                [&](HDC dc) {
+                                                    HGDIOBJ previous = ::SelectObject(dc, font);
+                                                    ::SetBkMode(dc, TRANSPARENT);
+                                                    ::SetTextColor(dc, RGB(0, 0, 0));
+                                                    RECT all{0, 0, 200, 30};
+                                                    ::DrawTextW(dc, text, -1, &all, DT_NOCLIP | DT_EXPANDTABS);
+                                                    ::SelectObject(dc, previous);
+                                                }),
+                                IsDark);
+        ASSERT_GE(ink.left, 0);
+        EXPECT_EQ(shown.right, ink.right) << "the last column of ink is shown";
+        EXPECT_EQ(shown.left, ink.left);
+    }
+    ::DeleteObject(font);
 }
 
 TEST(CStaticImageVE, BitmapIsDrawnTransparentWithAShadowUnlessSwitchedOff)

@@ -103,9 +103,9 @@ TEST_F(OverviewPage, AtTheFirstStartManagementIsOffTheProfileAppliedAndNothingGo
     for (int value : {IDC_UNDERVOLT_VALUE, IDC_THROTTLING_VALUE, IDC_PER_APP_VALUE})
         EXPECT_EQ(Text(value), ProgramString(IDS_OFF)) << value;
     EXPECT_FALSE(::IsWindowEnabled(Control(IDC_SWITCH_THROTTLING))) << "nothing enables clock modulation";
-    for (int shown : {IDC_CONFIGURE_PROFILES, IDC_EDIT_PER_APP, IDC_LAUNCH_POWER_MONITOR, IDC_RESTORE_DEFAULTS})
+    for (int shown : {IDC_CONFIGURE_PROFILES, IDC_EDIT_PER_APP, IDC_RUN_VOLTAGE_WIZARD, IDC_LAUNCH_POWER_MONITOR,
+                      IDC_RESTORE_DEFAULTS})
         EXPECT_TRUE(::IsWindowVisible(Control(shown))) << "leads to its window or page: " << shown;
-    EXPECT_FALSE(::IsWindowVisible(Control(IDC_RUN_VOLTAGE_WIZARD))) << "no target yet";
     const std::string shot = SaveScreenshot("overview-page");
     EXPECT_FALSE(shot.empty());
     std::printf("screenshot: %s\n", shot.c_str());

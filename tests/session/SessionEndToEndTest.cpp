@@ -357,7 +357,9 @@ TEST(SessionChild, Run)
 
     ASSERT_TRUE(s.Start(journal));
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(journal.finished, kRunBoundMs));
+    EXPECT_EQ(1, session.m_resume) << "while the resumed run lasts";
     EXPECT_TRUE(session.Stop(nullptr));
+    EXPECT_EQ(0, session.m_resume) << "the resumed run has ended: a later one is a fresh run with the intro page";
     for (size_t i = 0; i < session.m_entries.size(); ++i) {
         EXPECT_TRUE(session.m_entries[i].done) << i;
         EXPECT_EQ(expected[i].stable, session.m_entries[i].stableVidIndex) << "entry " << i;

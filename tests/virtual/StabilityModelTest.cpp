@@ -40,6 +40,7 @@ TEST(StabilityModel, WarmCoresNeedMoreVoltage)
     EXPECT_EQ(StableVidAt(p, 12, 70.0), 0x22);
     EXPECT_EQ(StableVidAt(p, 12, 100.0), 0x25);
     EXPECT_EQ(StableVidAt(p, 12, 1000.0), 63) << "within the VID field";
+    EXPECT_EQ(WarmStableVid(0x05, 80.0), 0x07) << "a threshold set from outside warms the same way";
 }
 
 TEST(StabilityModel, VerdictByDistanceBelowTheStableVid)

@@ -94,6 +94,14 @@ TEST(VirtualPowerSource, AnotherProcessSwitchesItThroughTheControlBlock)
     EXPECT_NE(output.find("core 1: FID 0x0C"), std::string::npos) << output;
     EXPECT_NE(output.find("0x0C:0x21"), std::string::npos) << "the hidden thresholds: " << output;
 
+    // A ratio's threshold set from outside, uneven against its neighbours, is what the laptop now holds.
+    ASSERT_EQ(RunControlTool(L"--pid " + pid + L" stable-vid 0x0b 0x26", &output), 0u) << output;
+    output.clear();
+    ASSERT_EQ(RunControlTool(L"--pid " + pid + L" state", &output), 0u) << output;
+    EXPECT_NE(output.find("0x0B:0x26 0x0C:0x21"), std::string::npos) << output;
+    EXPECT_NE(RunControlTool(L"--pid " + pid + L" stable-vid 0d 20", &output), 0u) << "no ratio 13";
+    EXPECT_NE(RunControlTool(L"--pid " + pid + L" stable-vid 0c 40", &output), 0u) << "VIDs have six bits";
+
     EXPECT_NE(RunControlTool(L"--pid " + pid + L" load 2 40", &output), 0u) << "no core 2";
     EXPECT_NE(RunControlTool(L"--pid " + pid + L" power sideways", &output), 0u);
     EXPECT_NE(RunControlTool(L"--pid 4 state", &output), 0u) << "no laptop there";

@@ -79,6 +79,28 @@ TEST_F(VirtualStability, TheHiddenThresholdsArePublished)
     EXPECT_EQ(on.control.Block()->crashVidDistance, static_cast<uint32_t>(kCrashVidDistance));
 }
 
+TEST_F(VirtualStability, AThresholdSetThroughTheControlIsHonoured)
+{
+    // Ratio 6 made harder than ratio 12, and ratio 12 easier: uneven thresholds.
+    ASSERT_TRUE(on.control.SetStableVid(6, 0x28));
+    ASSERT_TRUE(on.control.SetStableVid(12, 0x18));
+    EXPECT_FALSE(on.control.SetStableVid(13, 0x20)) << "the processor runs no ratio 13";
+    EXPECT_FALSE(on.control.SetStableVid(12, 0x40)) << "a VID has six bits";
+    ASSERT_TRUE(on.control.SetCoreLoad(0, 0));
+    ASSERT_TRUE(on.control.SetCoreLoad(1, 0));
+
+    RunBoth(6, 0x26);
+    VirtualLaptopState s;
+    ASSERT_TRUE(on.control.ReadState(&s));
+    EXPECT_EQ(s.cores[0].stableVid, 0x28u);
+    EXPECT_EQ(s.stableVids[0].vid, 0x28u) << "the published table shows it";
+    EXPECT_GE(FirstCorruption(on.laptop, 0, 200000), 0);
+    RunBoth(12, 0x18);
+    EXPECT_EQ(FirstCorruption(on.laptop, 0, 200000), -1);
+    RunBoth(12, 0x16);
+    EXPECT_GE(FirstCorruption(on.laptop, 1, 200000), 0);
+}
+
 TEST_F(VirtualStability, FarBelowTheStableVidTheMachineCrashes)
 {
     // The statement runs in a child process of its own; the fixture set the laptop up there too.

@@ -1,0 +1,53 @@
+#include "app/voltage/VoltageWizard.h"
+
+#include "app/CVelthorncascadeApp.h"
+#include "app/voltage/CVoltageWizardExecPage.h"
+#include "app/voltage/CVoltageWizardFinishPage.h"
+#include "app/voltage/CVoltageWizardIntroPage.h"
+#include "app/voltage/VoltageWizardRules.h"
+#include "controls/CAeroWizard.h"
+#include "engine/session/VoltageTestSession.h"
+#include "resources/resource.h"
+
+namespace {
+
+// The wizards' caption is the program's own, fixed in English.
+constexpr const wchar_t* kWizardCaption = L"Power Optimization Wizard";
+
+}  // namespace
+
+void SetWizardHeaderTitle(CPropertyPage* page, int pageIndex, const wchar_t* title)
+{
+    CPropertySheet* sheet = page->GetParentSheet();
+    if (sheet != nullptr && sheet->m_hWnd != nullptr)
+        sheet->SendMessage(PSM_SETHEADERTITLE, static_cast<WPARAM>(pageIndex), reinterpret_cast<LPARAM>(title));
+}
+
+int RunVoltageOptimizationWizard(CWnd* parent)
+{
+    CVelthorncascadeApp* app = TheApp();
+    if (app == nullptr || app->m_pVoltageTestSession == nullptr)
+        return 0;
+    const WizardPagePlan plan = PlanWizardPages(app->m_pVoltageTestSession->m_resume == 1);
+
+    // The pages outlive the sheet, which lets go of them when it goes.
+    CVoltageWizardIntroPage intro;
+    CVoltageWizardExecPage run;
+    CVoltageWizardFinishPage finish;
+    CAeroWizard sheet(kWizardCaption, parent);
+    if (app->m_isVistaOrLater) {
+        sheet.m_psh.dwFlags |= PSH_AEROWIZARD | PSH_USEICONID;
+        sheet.m_psh.pszIcon = MAKEINTRESOURCEW(IDI_WIZARD);
+    } else {
+        sheet.m_psh.dwFlags |= PSH_WIZARD;
+    }
+    if (plan.intro)
+        sheet.AddPage(&intro);
+    run.m_pageIndex = plan.runIndex;
+    sheet.AddPage(&run);
+    finish.m_pageIndex = plan.finishIndex;
+    finish.m_headerTitle.LoadString(IDS_OPTIMIZATION_FINISHED);
+    sheet.AddPage(&finish);
+    sheet.DoModal();
+    return 0;
+}

@@ -1,0 +1,14 @@
+// The voltage optimization wizard's launcher: the intro page (left out when a crashed run is resumed), the
+// run page and the finish page in one modal wizard over the calling page.
+#ifndef TARNWICK_APP_VOLTAGE_VOLTAGEWIZARD_H
+#define TARNWICK_APP_VOLTAGE_VOLTAGEWIZARD_H
+
+#include "platform/afx/afx.h"
+
+// Runs the wizard modally with the calling page as parent; returns 0 when it has closed.
+int RunVoltageOptimizationWizard(CWnd* parent);
+
+// Sets a wizard page's header title on its sheet (PSM_SETHEADERTITLE with the page's index).
+void SetWizardHeaderTitle(CPropertyPage* page, int pageIndex, const wchar_t* title);
+
+#endif
