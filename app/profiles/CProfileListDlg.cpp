@@ -2,9 +2,11 @@
 
 #include "app/AppPrompts.h"
 #include "app/CVelthorncascadeApp.h"
+#include "app/voltage/CVoltageTestDlg.h"
 #include "controls/SharedFonts.h"
 #include "controls/WhiteBackground.h"
 #include "engine/config/ConfigMessages.h"
+#include "engine/config/PowerSchemeGuard.h"
 #include "engine/core/CpuEngine.h"
 #include "engine/cpu/CpuCodes.h"
 #include "engine/policy/PolicyManager.h"
@@ -13,6 +15,8 @@
 namespace {
 
 constexpr COLORREF kFieldTextColour = 0x000000;
+// The engine's workers take a manual FID/VID at their next tick (100 ms apart).
+constexpr DWORD kManualStateSettleMs = 100;
 
 // The remembered answer of the question asked when a voltage is chosen.
 constexpr wchar_t kVoltageTestQuestionKey[] = L"ReriZar_VoltageTestQuestion";
@@ -236,6 +240,8 @@ BOOL CProfileListDlg::OnCommand(WPARAM wParam, LPARAM lParam)
             OnMultiplierChosen(index);
         else if (column == RowColumn::Voltage && code == CBN_SELCHANGE)
             OnVoltageChosen(index);
+        else if (column == RowColumn::Test && code == BN_CLICKED)
+            OnTestClicked(index);
     }
     return CDialog::OnCommand(wParam, lParam);
 }
@@ -295,9 +301,10 @@ void CProfileListDlg::OnVoltageChosen(int index)
     row.vidPlaceholder = false;
     switch (VidQuestionAction(AskRemembered(kVoltageTestQuestion, kVoltageTestQuestionKey))) {
     case VidChoiceAction::TestFirst:
-        // Until the manual voltage test is part of the program, a VID that was to be tested first is not
-        // applied: the row shows the record's VID again.
-        ShowRecordVid(index);
+        if (TestPState(entry, index) == 1)
+            ApplyVid(entry, index);
+        else
+            ShowRecordVid(index);
         break;
     case VidChoiceAction::ApplyUntested:
         ApplyVid(entry, index);
@@ -306,6 +313,57 @@ void CProfileListDlg::OnVoltageChosen(int index)
         ShowRecordVid(index);
         break;
     }
+}
+
+void CProfileListDlg::OnTestClicked(int index)
+{
+    if (m_filling)
+        return;
+    Row& row = m_rows[static_cast<size_t>(index)];
+    const VidSelection shown{row.voltage->GetCurSel(), row.vidPlaceholder};
+    const TestPlan plan = PlanRowTest(shown, CurrentVidList(), m_pEngine->m_pStates[static_cast<size_t>(index)]->vid);
+    if (RunVoltageTest(plan.vid, index) == 1 && plan.writeOnPass)
+        ApplyVid(shown.index, index);
+    else
+        ShowRecordVid(index);
+}
+
+int CProfileListDlg::TestPState(int vidEntry, int index)
+{
+    const std::vector<VidChoice*>& list = CurrentVidList();
+    if (!m_pEngine || vidEntry < 0 || static_cast<size_t>(vidEntry) >= list.size())
+        return 0;
+    return RunVoltageTest(list[static_cast<size_t>(vidEntry)]->vid, index);
+}
+
+int CProfileListDlg::RunVoltageTest(int vid, int index)
+{
+    CVelthorncascadeApp* app = TheApp();
+    if (!app || !m_pEngine || index < 0 || static_cast<size_t>(index) >= m_pEngine->m_pStates.size())
+        return 0;
+    const PStateRecord& record = *m_pEngine->m_pStates[static_cast<size_t>(index)];
+    const bool governorRan = m_pEngine->IsGovernorOn() == 1;
+    app->StartPowerSchemeGuard();
+    // The governor stops; every core holds the state's FID at the tested VID until the test has ended.
+    m_pEngine->SetManualState(vid, record.fid);
+    ::Sleep(kManualStateSettleMs);
+
+    CVoltageTestDlg dialog(this);
+    dialog.m_frequency = record.frequencyKhz;
+    dialog.m_voltage = m_pEngine->VidToVolts(vid);
+    dialog.m_multiplier = record.multiplier;
+    dialog.DoModal();
+
+    if (app->m_pPowerSchemeGuard)
+        app->m_pPowerSchemeGuard->Stop();  // the saved Windows values go back
+    if (governorRan) {
+        app->StartPowerSchemeGuard();
+        m_pEngine->StartGovernor();  // also ends the manual state
+    } else {
+        m_pEngine->StopGovernor();
+        m_pEngine->EndManualState();
+    }
+    return dialog.m_passed == 1 ? 1 : 0;
 }
 
 void CProfileListDlg::ApplyVid(int entry, int index)

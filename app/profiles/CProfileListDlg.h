@@ -48,6 +48,9 @@ public:
     void LockVoltages();
     // Every row shows its record's VID again (after the voltage wizard set new ones).
     void RefreshVoltages();
+    // The manual voltage test of state `index` at entry `vidEntry` of the current VID list: the state's
+    // FID with that VID is held on every core while the voltage test dialog runs. 1 when the test passed.
+    int TestPState(int vidEntry, int index);
 
     bool Unlocked() const { return m_unlocked; }
 
@@ -74,6 +77,9 @@ private:
     void OnEnableClicked(int index);
     void OnMultiplierChosen(int index);
     void OnVoltageChosen(int index);
+    void OnTestClicked(int index);
+    // The manual voltage test of state `index` at a VID; management is as before afterwards.
+    int RunVoltageTest(int vid, int index);
     // Writes entry `entry` of the current list to record `index`.
     void ApplyVid(int entry, int index);
 

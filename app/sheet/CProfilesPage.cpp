@@ -7,6 +7,7 @@
 #include "app/CVelthorncascadeApp.h"
 #include "app/profiles/CProfileListDlg.h"
 #include "app/sheet/MainPropertySheet.h"
+#include "app/voltage/VoltageWizard.h"
 #include "controls/COurVisualManager.h"
 #include "controls/SharedFonts.h"
 #include "controls/WhiteBackground.h"
@@ -132,8 +133,6 @@ BOOL CProfilesPage::OnInitDialog()
     MainPropertySheet* sheet = SheetOf(this);
     if (!sheet || !sheet->Page(MainPage::PerAppPolicies))
         m_perAppLink.ShowWindow(SW_HIDE);
-    // The voltage optimization wizard is not part of the program yet.
-    m_voltageWizardLink.ShowWindow(SW_HIDE);
     return TRUE;
 }
 
@@ -158,6 +157,10 @@ BOOL CProfilesPage::OnCommand(WPARAM wParam, LPARAM lParam)
     }
     if (id == IDC_ALLOW_PER_APP && code == BN_CLICKED) {
         OnAllowPerApplication();
+        return TRUE;
+    }
+    if (id == IDC_PROFILES_VOLTAGE_WIZARD && code == BN_CLICKED) {
+        RunVoltageOptimizationWizard(this);
         return TRUE;
     }
     if (id == IDC_UNLOCK_VOLTAGES && code == BN_CLICKED) {

@@ -1,7 +1,8 @@
 // CProfilesPage: the page behind the tree category "Profiles". It chooses the profile the policy manager
 // follows on battery and on AC power and switches the per-application policies on and off. A choice for
 // the power source in force is applied at once; one for the other source is kept for its next change.
-// Below, it embeds the P-state list (CProfileListDlg) under its column captions and unlocks voltages.
+// Below, it embeds the P-state list (CProfileListDlg) under its column captions, runs the voltage
+// optimization wizard and unlocks voltages.
 //
 // Commands whose targets the program does not have yet (the per-application page) are hidden, not dead.
 #ifndef TARNWICK_APP_SHEET_CPROFILESPAGE_H

@@ -1,11 +1,16 @@
 // The P-state list of the Profiles page on the virtual laptop, from outside: a state switched off is one
 // the governor never uses, voltages are unlocked through their question (declining leaves them locked), a
 // lower VID applied without testing is what the core runs, locking again brings a VID outside the
-// factory range back to it, and every change survives a restart.
+// factory range back to it, a tested VID is applied only when the manual voltage test passes, and every
+// change survives a restart.
+#include <windows.h>
+#include <commctrl.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <functional>
+#include <vector>
 #include <string>
 
 #include "app/profiles/ProfileListRules.h"
@@ -31,6 +36,14 @@ constexpr int kTopRow = static_cast<int>(kMobileCore2DuoPStates) - 1;  // FID 12
 // Below the factory range, and above the ratio's lowest stable VID (nothing is stress-tested here anyway).
 constexpr int kLowVid = 0x15;
 constexpr wchar_t kQuestionCaption[] = L"Unlock Voltages";
+constexpr wchar_t kVoltageTestCaption[] = L"Processor Voltage Testing";
+constexpr wchar_t kWizardCaption[] = L"Power Optimization Wizard";
+// Model seconds per real second while a voltage is tested: the short test (3 minutes) takes half a second.
+constexpr uint32_t kTestTimeScale = 360;
+// The cold lowest stable VID the tests give the top state; a VID two steps below fails the stress test.
+constexpr int kTopThreshold = 0x21;
+// Cores below this are cold: the thresholds that apply are the cold ones (they rise from 60 degrees).
+constexpr int32_t kColdMilliC = 55000;
 
 class ProfileList : public MainWindowTest {
 protected:
@@ -124,6 +137,50 @@ protected:
         ASSERT_TRUE(::PostMessageW(::GetParent(combo), WM_COMMAND,
                                    MAKEWPARAM(RowId(RowColumn::Voltage, row), CBN_SELCHANGE),
                                    reinterpret_cast<LPARAM>(combo)));
+    }
+    // Idle cores, cold again after any load.
+    void Cool()
+    {
+        SetAllLoads(0);
+        EXPECT_TRUE(PollUntil([&] {
+            VirtualLaptopState state{};
+            if (!laptop->ReadState(&state))
+                return false;
+            for (uint32_t core = 0; core < state.coreCount; ++core)
+                if (state.cores[core].temperatureMilliC >= kColdMilliC)
+                    return false;
+            return true;
+        }, kGovernorBoundMs)) << "the cores cool down";
+    }
+    HWND AwaitVoltageTest()
+    {
+        HWND dialog = nullptr;
+        EXPECT_TRUE(PollUntil([&] {
+            dialog = FindTopLevel(run.Id(), L"#32770", kVoltageTestCaption);
+            return dialog != nullptr && ::IsWindowVisible(dialog);
+        }, kGovernorBoundMs)) << "the voltage test dialog";
+        return dialog;
+    }
+    // Starts the stress test in the voltage test dialog, waits for its verdict and closes the dialog.
+    void RunStressTest(HWND dialog, UINT verdict)
+    {
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_VTEST_START, BN_CLICKED), 0));
+        const std::wstring expected = ProgramString(verdict);
+        EXPECT_TRUE(PollUntil([&] {
+            return ControlText(dialog, IDC_VTEST_RESULT) == expected &&
+                   ControlText(dialog, IDC_VTEST_START) == L"&Start Test";
+        }, kGovernorBoundMs)) << "the verdict; the dialog says: " << std::string(expected.begin(), expected.end());
+        ASSERT_TRUE(::PostMessageW(dialog, WM_CLOSE, 0, 0));
+        ASSERT_TRUE(PollUntil([&] { return !::IsWindow(dialog); }, kGovernorBoundMs)) << "the dialog ends";
+        Settle(window);
+    }
+    bool StoredBlob(ConfigurationBlob* blob)
+    {
+        const std::vector<uint8_t> saved = ReadProductValue(L"ConfigurationData");
+        ConfigBlobLimits limits;
+        limits.pStateCount = kMobileCore2DuoPStates;
+        return ReadConfigurationBlob(saved.data(), saved.size(), limits, blob) == BlobStatus::Ok;
     }
     void Restart()
     {
@@ -287,5 +344,103 @@ TEST_F(ProfileList, TheSuperLfmStateTakesAnotherMultiplierAndKeepsIt)
     Restart();
     EXPECT_EQ(Selection(multiplier), 2);
     EXPECT_EQ(Text(frequency), L" 700 MHz");
+    ExitCleanly();
+}
+
+TEST_F(ProfileList, ATestedVoltageIsAppliedOnlyWhenTheTestPasses)
+{
+    StartManagedOnProfiles();
+    laptop->SetTimeScale(kTestTimeScale);
+    ASSERT_TRUE(laptop->SetStableVid(kHighestFid, kTopThreshold));
+    const int voltage = RowId(RowColumn::Voltage, kTopRow);
+
+    // Two steps below the threshold: the test fails and the state keeps its VID.
+    HWND question = AwaitQuestion([&] { PostVoltageChoice(kTopRow, kTopThreshold - 2 - kFactoryMinVid); });
+    ASSERT_NE(question, nullptr);
+    Answer(question, IDC_TASK_FIRST_COMMAND);
+    HWND test = AwaitVoltageTest();
+    EXPECT_TRUE(PollUntil([&] { return EveryCoreRunsAt(kHighestFid, kTopThreshold - 2); }, kGovernorBoundMs))
+        << "every core holds the state at the tested VID while the dialog runs";
+    RunStressTest(test, IDS_TEST_FAILED);
+    EXPECT_EQ(Selection(voltage), kTopStateVid - kFactoryMinVid) << "failed: the VID it had";
+    EXPECT_TRUE(PollUntil([&] { return EveryCoreRuns(kLowestFid); }, kGovernorBoundMs)) << "governed again: idle";
+    ExpectTopStateRuns(kTopStateVid, "failed");
+
+    // At the threshold: the test passes and the state runs it.
+    Cool();
+    question = AwaitQuestion([&] { PostVoltageChoice(kTopRow, kTopThreshold - kFactoryMinVid); });
+    ASSERT_NE(question, nullptr);
+    Answer(question, IDC_TASK_FIRST_COMMAND);
+    RunStressTest(AwaitVoltageTest(), IDS_TEST_PASSED);
+    EXPECT_EQ(Selection(voltage), kTopThreshold - kFactoryMinVid) << "passed: applied";
+    ExpectTopStateRuns(kTopThreshold, "passed");
+
+    // The row's Test button tests what the row shows: a failure leaves it as it is.
+    Cool();
+    ASSERT_TRUE(laptop->SetStableVid(kHighestFid, kTopThreshold + 2));
+    ASSERT_TRUE(::PostMessageW(Control(RowId(RowColumn::Test, kTopRow)), BM_CLICK, 0, 0));
+    HWND again = AwaitVoltageTest();
+    EXPECT_TRUE(PollUntil([&] { return EveryCoreRunsAt(kHighestFid, kTopThreshold); }, kGovernorBoundMs));
+    RunStressTest(again, IDS_TEST_FAILED);
+    EXPECT_EQ(Selection(voltage), kTopThreshold - kFactoryMinVid);
+
+    Restart();
+    EXPECT_EQ(Selection(voltage), kTopThreshold - kFactoryMinVid) << "kept";
+    ExitCleanly();
+}
+
+TEST_F(ProfileList, TestingARowWhoseVidTheListLacksTestsThatVidAndWritesNothing)
+{
+    // A state left below the factory range while the voltages are locked, as the voltage wizard may leave it.
+    constexpr int kBelowRange = 0x14;
+    ASSERT_TRUE(Start());
+    Click(IDC_SWITCH_MANAGEMENT);
+    ExitCleanly();
+    ConfigurationBlob blob;
+    ASSERT_TRUE(StoredBlob(&blob));
+    blob.pStates[0].vid = kBelowRange;
+    blob.voltagesUnlocked = 0;
+    std::vector<uint8_t> changed(WriteConfigurationBlob(blob, nullptr, 0));
+    ASSERT_EQ(WriteConfigurationBlob(blob, changed.data(), changed.size()), changed.size());
+    ASSERT_TRUE(WriteProductValue(L"ConfigurationData", changed));
+
+    ASSERT_TRUE(Start());
+    laptop->SetTimeScale(kTestTimeScale);
+    ASSERT_TRUE(laptop->SetStableVid(kLowestFid, kBelowRange));
+    Cool();
+    Click(IDC_CONFIGURE_PROFILES);
+    const int voltage = RowId(RowColumn::Voltage, 0);
+    EXPECT_EQ(Selection(voltage), 0) << "entry 0 stands in for a VID the factory list lacks";
+    EXPECT_EQ(Count(voltage), kFactoryVids);
+
+    ASSERT_TRUE(::PostMessageW(Control(RowId(RowColumn::Test, 0)), BM_CLICK, 0, 0));
+    HWND test = AwaitVoltageTest();
+    EXPECT_TRUE(PollUntil([&] { return EveryCoreRunsAt(kLowestFid, kBelowRange); }, kGovernorBoundMs))
+        << "the state's own VID is tested, not the entry shown for it";
+    RunStressTest(test, IDS_TEST_PASSED);
+    EXPECT_EQ(Selection(voltage), 0);
+    ExitCleanly();
+    ASSERT_TRUE(StoredBlob(&blob));
+    EXPECT_EQ(blob.pStates[0].vid, kBelowRange) << "the entry that stood in for the VID was not written";
+}
+
+TEST_F(ProfileList, TheWizardLinkRunsTheVoltageOptimizationWizard)
+{
+    ASSERT_TRUE(Start());
+    Click(IDC_CONFIGURE_PROFILES);
+    HWND link = Control(IDC_PROFILES_VOLTAGE_WIZARD);
+    ASSERT_NE(link, nullptr);
+    EXPECT_TRUE(::IsWindowVisible(link));
+    EXPECT_EQ(TextOf(link), L"Run Voltage Optimization Wizard");
+    // Posted: the wizard runs modally inside the click.
+    ASSERT_TRUE(::PostMessageW(link, BM_CLICK, 0, 0));
+    HWND wizard = nullptr;
+    ASSERT_TRUE(PollUntil([&] {
+        wizard = FindTopLevel(run.Id(), L"#32770", kWizardCaption);
+        return wizard != nullptr && ::IsWindowVisible(wizard);
+    }, kGovernorBoundMs)) << "the wizard opens";
+    ASSERT_TRUE(::PostMessageW(wizard, PSM_PRESSBUTTON, PSBTN_CANCEL, 0));
+    EXPECT_TRUE(PollUntil([&] { return !::IsWindow(wizard); }, kGovernorBoundMs)) << "Cancel closes it";
+    Settle(window);
     ExitCleanly();
 }
