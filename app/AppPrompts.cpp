@@ -2,6 +2,7 @@
 
 #include "controls/COurTaskDlg.h"
 #include "controls/ShowTaskMessageBox.h"
+#include "resources/resource.h"
 
 static_assert(kAnswerFirst == kQuestionFirst && kAnswerSecond == kQuestionSecond && kAnswerClosed == kQuestionClosed,
               "the store's answers are the question dialog's");
@@ -29,6 +30,21 @@ int CAppPrompts::Ask(const ConfigQuestion& question)
     dialog.m_firstCommandText = LoadAppString(question.firstButtonId);
     dialog.m_secondCommandText = LoadAppString(question.secondButtonId);
     dialog.m_showCheckBox = FALSE;
+    const INT_PTR result = dialog.DoModal();
+    return result == kAnswerFirst || result == kAnswerSecond ? static_cast<int>(result) : kAnswerClosed;
+}
+
+int AskRemembered(const ConfigQuestion& question, const wchar_t* answerKey)
+{
+    COurTaskDlg dialog;
+    dialog.m_caption = LoadAppString(question.captionId);
+    dialog.m_instruction = LoadAppString(question.instructionId);
+    dialog.m_content = LoadAppString(question.contentId);
+    dialog.m_question = LoadAppString(question.questionId);
+    dialog.m_firstCommandText = LoadAppString(question.firstButtonId);
+    dialog.m_secondCommandText = LoadAppString(question.secondButtonId);
+    dialog.m_checkBoxText = LoadAppString(IDS_DONT_SHOW_AGAIN);
+    dialog.SetQuestionKey(answerKey);
     const INT_PTR result = dialog.DoModal();
     return result == kAnswerFirst || result == kAnswerSecond ? static_cast<int>(result) : kAnswerClosed;
 }

@@ -15,6 +15,11 @@ public:
     int Ask(const ConfigQuestion& question) override;
 };
 
+// A question of the pages whose answer the user may have remembered: "Do not show this message again"
+// stores the first or second answer under answerKey, and later calls return it without asking. Returns
+// kAnswerFirst, kAnswerSecond, or kAnswerClosed (closed, or the dialog could not be shown).
+int AskRemembered(const ConfigQuestion& question, const wchar_t* answerKey);
+
 // A string-table text; empty when the id has none.
 CString LoadAppString(int id);
 

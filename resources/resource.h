@@ -155,6 +155,29 @@
 #define IDS_BALANCED 134
 #define IDS_HIGH_PERFORMANCE 135
 #define IDS_CUSTOM 136
+// The Profiles page's P-state list: its captions, its place, the wizard and the unlocking of voltages;
+// the list itself is the child dialog 142, whose rows are made at run time
+#define IDD_PROFILE_LIST 142
+#define IDC_PSTATE_LIST_TOP 1035      // hidden: its top edge is the list's top
+#define IDC_CAPTION_ENABLED 1036
+#define IDC_CAPTION_ACPI 1037
+#define IDC_CAPTION_STATE_TYPE 1038
+#define IDC_CAPTION_MULTIPLIER 1039
+#define IDC_CAPTION_VOLTAGE 1040
+#define IDC_CAPTION_FREQUENCY 1041
+#define IDC_CAPTION_TEST 1045
+#define IDC_PROFILES_VOLTAGE_WIZARD 1047
+#define IDC_PSTATES_LABEL 1071
+#define IDC_UNLOCK_VOLTAGES 1120
+#define IDS_UNLOCK_CAPTION 137
+#define IDS_UNLOCK_CONTENT 138
+#define IDS_UNLOCK_QUESTION 139
+#define IDS_UNLOCK_YES 142
+#define IDS_UNLOCK_NO 143
+#define IDS_VID_TEST_CONTENT 172
+#define IDS_VID_TEST_QUESTION 173
+#define IDS_VID_APPLY_UNTESTED 174
+#define IDS_VID_TEST_FIRST 175
 
 // Per-application policies page of the main property sheet (dialog 150)
 #define IDD_PER_APP_POLICIES 150

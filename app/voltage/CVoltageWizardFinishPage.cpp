@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/CVelthorncascadeApp.h"
+#include "app/profiles/CProfileListDlg.h"
 #include "app/voltage/VoltageWizard.h"
 #include "app/voltage/VoltageWizardRules.h"
 #include "controls/SharedFonts.h"
@@ -173,7 +174,10 @@ BOOL CVoltageWizardFinishPage::OnWizardFinish()
                 m_pEngine->SetStateVid(stable.vidIndex, e.stateIndex, stable.tableSelector);
         }
     }
-    // The Profiles page's P-state list shows the new voltages once it exists in the program.
+    // The Profiles page's P-state list, once made, shows the new voltages.
+    CVelthorncascadeApp* app = TheApp();
+    if (app != nullptr && app->m_pProfileListDlg != nullptr && ::IsWindow(app->m_pProfileListDlg->m_hWnd))
+        app->m_pProfileListDlg->RefreshVoltages();
     return CPropertyPage::OnWizardFinish();
 }
 

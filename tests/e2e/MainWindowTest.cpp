@@ -1,6 +1,7 @@
 #include "tests/e2e/MainWindowTest.h"
 
 #include "app/CVelthorncascadeDlg.h"
+#include "tests/common/PollUntil.h"
 
 namespace e2e {
 
@@ -25,7 +26,7 @@ void MainWindowTest::TearDown()
 bool MainWindowTest::Start(bool shown)
 {
     laptop = std::make_unique<CVirtualLaptopControl>();
-    if (!run.Start()) {
+    if (!run.Start(options)) {
         ADD_FAILURE() << "Tarnwick.exe did not start";
         return false;
     }
@@ -73,6 +74,32 @@ int MainWindowTest::Selection(int comboId)
     LRESULT index = -1;
     Send(Control(comboId), CB_GETCURSEL, 0, 0, &index);
     return static_cast<int>(index);
+}
+
+namespace {
+
+BOOL CALLBACK FindUnpainted(HWND child, LPARAM found)
+{
+    if (::IsWindowVisible(child) && ::GetUpdateRect(child, nullptr, FALSE)) {
+        *reinterpret_cast<bool*>(found) = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+bool MainWindowTest::WaitUntilPainted(HWND root)
+{
+    if (root == nullptr)
+        root = window;
+    return PollUntil([&] {
+        Settle(root);
+        bool unpainted = ::GetUpdateRect(root, nullptr, FALSE) != FALSE;
+        if (!unpainted)
+            ::EnumChildWindows(root, FindUnpainted, reinterpret_cast<LPARAM>(&unpainted));
+        return !unpainted;
+    }, kMessageTimeoutMs);
 }
 
 void MainWindowTest::SetAllLoads(int percent)

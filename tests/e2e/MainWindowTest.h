@@ -50,9 +50,16 @@ protected:
     void Choose(int comboId, int index);
     int Selection(int comboId);
 
+    // Until a window of the program (the main window unless given) and every window below it have painted
+    // what they were asked to (bounded); for screenshots: painting waits until the program's queue is
+    // empty, so a settled window may not have.
+    bool WaitUntilPainted(HWND root = nullptr);
+
     void SetAllLoads(int percent);
     bool EveryCoreRuns(uint32_t fid);
 
+    // What Start starts: the mobile Core 2 Duo unless a test says otherwise.
+    ProgramOptions options;
     ProgramRun run;
     HWND window = nullptr;
     std::unique_ptr<CVirtualLaptopControl> laptop;

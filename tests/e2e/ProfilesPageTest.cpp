@@ -100,6 +100,7 @@ TEST_F(ProfilesPage, TheBatteryChoiceWaitsForTheBatteryAndSurvivesARestart)
     EXPECT_EQ(Selection(IDC_BATTERY_PROFILE), 2) << "Balanced at the first start";
     EXPECT_EQ(Selection(IDC_AC_PROFILE), 2);
     EXPECT_TRUE(::IsWindowVisible(Control(IDC_PROFILES_EDIT_PER_APP))) << "leads to the per-application page";
+    EXPECT_TRUE(WaitUntilPainted());
     const std::string shot = SaveScreenshot("profiles-page");
     EXPECT_FALSE(shot.empty());
     std::printf("screenshot: %s\n", shot.c_str());

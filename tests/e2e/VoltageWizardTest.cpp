@@ -2,8 +2,9 @@
 // to its end with thresholds given to the processor through the laptop's control (uneven ones, one above
 // a state's factory voltage), Finish writing exactly the thresholds into the P-state table that the
 // processor then runs; a crash of the machine in the middle of a run, resumed at the next start through
-// the wizard during the Overview page's initialisation, ending with the same results. A watchdog keeps
-// asking every window of the program to answer throughout.
+// the wizard during the Overview page's initialisation, ending with the same results; the Profiles page's
+// P-state list shows the new voltages at Finish. A watchdog keeps asking every window of the program to
+// answer throughout.
 #include <windows.h>
 #include <commctrl.h>
 #include <prsht.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "app/CVelthorncascadeDlg.h"
+#include "app/profiles/ProfileListRules.h"
 #include "engine/config/ConfigBlob.h"
 #include "platform/virtual/VirtualLaptopControl.h"
 #include "resources/resource.h"
@@ -285,6 +287,31 @@ protected:
         }
     }
 
+    // What the Profiles page's P-state list selects in each row's voltage choice.
+    std::vector<int> VoltageSelections(size_t rows)
+    {
+        std::vector<int> selections;
+        for (size_t row = 0; row < rows; ++row) {
+            LRESULT selection = -1;
+            Send(FindDescendant(window, RowControlId(RowColumn::Voltage, static_cast<int>(row))), CB_GETCURSEL, 0, 0,
+                 &selection);
+            selections.push_back(static_cast<int>(selection));
+        }
+        return selections;
+    }
+    // The list's VIDs are consecutive: each available row has moved by its state's steps to its threshold.
+    void ExpectListShowsThresholds(const std::vector<ConfigPStateEntry>& factory, const std::vector<int>& before)
+    {
+        const std::vector<int> after = VoltageSelections(factory.size());
+        for (size_t row = 0; row < factory.size(); ++row) {
+            if (!factory[row].available)
+                continue;
+            const int expected =
+                before[row] + static_cast<int>(thresholds[static_cast<uint32_t>(factory[row].fid)]) - factory[row].vid;
+            EXPECT_EQ(after[row], expected) << "row " << row << ": the list shows the threshold";
+        }
+    }
+
     void ExpectTheWindowsAnswered()
     {
         ASSERT_TRUE(watchdog);
@@ -317,6 +344,10 @@ TEST_P(VoltageWizard, FromTheOverviewPageToTheAppliedThresholds)
     HWND link = FindDescendant(window, IDC_RUN_VOLTAGE_WIZARD);
     ASSERT_NE(link, nullptr);
     EXPECT_TRUE(::IsWindowVisible(link));
+    // The Profiles page made before the run: its P-state list is to show the new voltages after Finish.
+    ASSERT_TRUE(Send(FindDescendant(window, IDC_CONFIGURE_PROFILES), BM_CLICK, 0, 0));
+    Settle(window);
+    const std::vector<int> listBefore = VoltageSelections(factory.size());
     ::PostMessageW(link, BM_CLICK, 0, 0);
     HWND wizard = FindWizard();
     ASSERT_NE(wizard, nullptr) << "the wizard opens";
@@ -331,6 +362,7 @@ TEST_P(VoltageWizard, FromTheOverviewPageToTheAppliedThresholds)
     ASSERT_TRUE(Send(::GetDlgItem(page, IDC_VWIZ_ULTRA_SAFE), BM_CLICK, 0, 0));
     Press(wizard, PSBTN_NEXT);
     FinishRun(wizard, photograph);
+    ExpectListShowsThresholds(factory, listBefore);
     ExpectTheWindowsAnswered();
     ExpectThresholdsApplied();
 }
