@@ -6,6 +6,7 @@
 
 #include "app/AppPrompts.h"
 #include "app/CVelthorncascadeApp.h"
+#include "app/TypedNumber.h"
 #include "controls/SharedFonts.h"
 #include "controls/WhiteBackground.h"
 #include "engine/core/CpuEngine.h"
@@ -309,7 +310,7 @@ void CCpuManagementDlg::StoreField(const FieldControls& controls, const std::wst
     }
     // Text that holds no number starts from the value stored.
     int value = *stored;
-    ReadPolicyNumber(text, &value);
+    ReadTypedNumber(text, &value);
     switch (controls.field) {
     case Field::IncreaseTime:
     case Field::DecreaseTime:

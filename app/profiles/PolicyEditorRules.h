@@ -18,11 +18,6 @@ constexpr int kHighestPolicyTimeMs = 3000;
 constexpr int kLowestPolicyThreshold = 1;
 constexpr int kHighestPolicyThreshold = 99;
 
-// A number typed into one of the editor's fields: decimal digits with optional surrounding spaces. A number
-// too long for an int counts as the largest one; false for anything else (empty, signs, letters), and the
-// field then keeps the value stored.
-bool ReadPolicyNumber(const std::wstring& text, int* value);
-
 // -1, 0 or 1: the direction of an arrow step as the up-down control reports it.
 int StepDirection(int delta);
 

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "app/TypedNumber.h"
 #include "app/profiles/PolicyEditorRules.h"
 #include "engine/policy/SpeedPolicies.h"
 
@@ -23,7 +24,7 @@ TEST(PolicyEditorRules, TypedTextIsANumberOnlyWhenItHoldsDigitsAlone)
     };
     for (const Case& c : cases) {
         int value = -7;
-        EXPECT_EQ(ReadPolicyNumber(c.text, &value), c.number) << std::string(c.text.begin(), c.text.end());
+        EXPECT_EQ(ReadTypedNumber(c.text, &value), c.number) << std::string(c.text.begin(), c.text.end());
         EXPECT_EQ(value, c.value) << std::string(c.text.begin(), c.text.end());
     }
 }
