@@ -20,7 +20,10 @@ void CAppPrompts::ShowMessage(const ConfigMessage& message)
     ShowTaskMessageBox(LoadAppString(message.textId), LoadAppString(message.captionId), MB_OK | icon);
 }
 
-int CAppPrompts::Ask(const ConfigQuestion& question)
+namespace {
+
+// The question's texts from the string table; answerKey null: no remembered answer and no check box.
+int AskQuestion(const ConfigQuestion& question, const wchar_t* answerKey)
 {
     COurTaskDlg dialog;
     dialog.m_caption = LoadAppString(question.captionId);
@@ -29,22 +32,24 @@ int CAppPrompts::Ask(const ConfigQuestion& question)
     dialog.m_question = LoadAppString(question.questionId);
     dialog.m_firstCommandText = LoadAppString(question.firstButtonId);
     dialog.m_secondCommandText = LoadAppString(question.secondButtonId);
-    dialog.m_showCheckBox = FALSE;
+    if (answerKey) {
+        dialog.m_checkBoxText = LoadAppString(IDS_DONT_SHOW_AGAIN);
+        dialog.SetQuestionKey(answerKey);
+    } else {
+        dialog.m_showCheckBox = FALSE;
+    }
     const INT_PTR result = dialog.DoModal();
     return result == kAnswerFirst || result == kAnswerSecond ? static_cast<int>(result) : kAnswerClosed;
 }
 
+}  // namespace
+
+int CAppPrompts::Ask(const ConfigQuestion& question)
+{
+    return AskQuestion(question, nullptr);
+}
+
 int AskRemembered(const ConfigQuestion& question, const wchar_t* answerKey)
 {
-    COurTaskDlg dialog;
-    dialog.m_caption = LoadAppString(question.captionId);
-    dialog.m_instruction = LoadAppString(question.instructionId);
-    dialog.m_content = LoadAppString(question.contentId);
-    dialog.m_question = LoadAppString(question.questionId);
-    dialog.m_firstCommandText = LoadAppString(question.firstButtonId);
-    dialog.m_secondCommandText = LoadAppString(question.secondButtonId);
-    dialog.m_checkBoxText = LoadAppString(IDS_DONT_SHOW_AGAIN);
-    dialog.SetQuestionKey(answerKey);
-    const INT_PTR result = dialog.DoModal();
-    return result == kAnswerFirst || result == kAnswerSecond ? static_cast<int>(result) : kAnswerClosed;
+    return AskQuestion(question, answerKey);
 }
