@@ -164,6 +164,7 @@ TEST_F(OverviewPage, ManagementSwitchedOnIsResumedAtTheNextStart)
 TEST_F(OverviewPage, RestoringTheDefaultsAsksAndTakesEffectOnlyAtTheEnd)
 {
     ASSERT_TRUE(Start());
+    SetAllLoads(0);
     Click(IDC_SWITCH_MANAGEMENT);
     ExpectManagementShown(true);
     // The question runs modally inside the click: the click is posted.
