@@ -118,13 +118,6 @@ int AfxModalDepth()
     return t_modalDepth;
 }
 
-AfxModalRunScope::AfxModalRunScope() : m_depth(++t_modalDepth) {}
-
-AfxModalRunScope::~AfxModalRunScope()
-{
-    --t_modalDepth;
-}
-
 namespace {
 
 void DeleteTempObjectsFrom(int depth)
@@ -136,6 +129,17 @@ void DeleteTempObjectsFrom(int depth)
 }
 
 }  // namespace
+
+AfxModalRunScope::AfxModalRunScope() : m_depth(++t_modalDepth) {}
+
+AfxModalRunScope::~AfxModalRunScope()
+{
+    // A run that ends frees what it made since its loop last went idle (on a busy thread it may never
+    // have): a wrapper left at this depth would be handed to outer code later, and the next run at this
+    // depth would free it under that code.
+    DeleteTempObjectsFrom(m_depth);
+    --t_modalDepth;
+}
 
 void AfxDeleteTempObjects()
 {

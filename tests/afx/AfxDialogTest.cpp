@@ -16,10 +16,14 @@ public:
     BOOL OnInitDialog() override
     {
         CDialog::OnInitDialog();
-        if (endAtInit)
+        if (endAtInit) {
+            // A wrapper made in a run whose loop never goes idle.
+            GetDlgItem(101);
+            wrappersAtInit = AfxTempObjectCount();
             EndDialog(endAtInit);
-        else
+        } else {
             SetTimer(1, 20, nullptr);
+        }
         return TRUE;
     }
     void OnTimer(UINT_PTR) override { m_tick(*this, ++m_ticks); }
@@ -31,6 +35,7 @@ public:
     }
     int endAtInit = 0;
     int shown = 0;
+    size_t wrappersAtInit = 0;
 
 private:
     std::function<void(TimedDialog&, int)> m_tick;
@@ -64,14 +69,17 @@ TEST(AfxDialog, ModalRunEndsWithTheResultGivenToEndDialog)
     EXPECT_EQ(dialog.m_hWnd, nullptr) << "the window is destroyed after the run";
 }
 
-TEST(AfxDialog, EndingInOnInitDialogNeverShowsTheWindow)
+TEST(AfxDialog, EndingInOnInitDialogNeverShowsTheWindowAndLeavesNoWrapper)
 {
+    AfxDeleteTempObjects();
     Template shape(L"Ended early", 1);
     TimedDialog dialog([](TimedDialog&, int) {});
     dialog.endAtInit = 7;
     dialog.InitModalIndirect(shape.Get());
     EXPECT_EQ(dialog.DoModal(), 7);
     EXPECT_EQ(dialog.shown, 0);
+    ASSERT_GT(dialog.wrappersAtInit, 0u);
+    EXPECT_EQ(AfxTempObjectCount(), 0u) << "the run freed its wrappers as it ended, its loop never having gone idle";
 }
 
 TEST(AfxDialog, MissingTemplateGivesMinusOne)
