@@ -44,26 +44,26 @@ private:
     std::vector<uint8_t> m_bytes;
 };
 
-int Stride(const ClipSpec& spec)
+int Stride(const ClipShape& shape)
 {
-    return ((spec.width * spec.bitCount + 31) / 32) * 4;
+    return ((shape.width * shape.bitCount + 31) / 32) * 4;
 }
 
 // Palette entry 0 is the background, entry i + 1 the square of frame i.
-std::vector<uint8_t> FramePixels(const ClipSpec& spec, size_t frame)
+std::vector<uint8_t> FramePixels(const ClipShape& shape, size_t frame)
 {
-    const int stride = Stride(spec);
-    std::vector<uint8_t> pixels(static_cast<size_t>(stride) * spec.height, 0);
-    for (int row = 0; row < spec.height; ++row) {
-        const int y = spec.height - 1 - row;  // DIB rows run bottom-up
-        for (int x = 0; x < spec.width; ++x) {
-            const bool inSquare = x >= spec.square.left && x < spec.square.right && y >= spec.square.top &&
-                                  y < spec.square.bottom;
-            uint8_t* p = &pixels[static_cast<size_t>(row) * stride + static_cast<size_t>(x) * (spec.bitCount / 8)];
-            if (spec.bitCount == 8) {
+    const int stride = Stride(shape);
+    std::vector<uint8_t> pixels(static_cast<size_t>(stride) * shape.height, 0);
+    for (int row = 0; row < shape.height; ++row) {
+        const int y = shape.height - 1 - row;  // DIB rows run bottom-up
+        for (int x = 0; x < shape.width; ++x) {
+            const bool inSquare = x >= shape.square.left && x < shape.square.right && y >= shape.square.top &&
+                                  y < shape.square.bottom;
+            uint8_t* p = &pixels[static_cast<size_t>(row) * stride + static_cast<size_t>(x) * (shape.bitCount / 8)];
+            if (shape.bitCount == 8) {
                 p[0] = inSquare ? static_cast<uint8_t>(frame + 1) : 0;
             } else {
-                const uint32_t colour = inSquare ? spec.squareColours[frame] : spec.background;
+                const uint32_t colour = inSquare ? shape.squareColours[frame] : shape.background;
                 p[0] = static_cast<uint8_t>(colour);
                 p[1] = static_cast<uint8_t>(colour >> 8);
                 p[2] = static_cast<uint8_t>(colour >> 16);
@@ -75,15 +75,15 @@ std::vector<uint8_t> FramePixels(const ClipSpec& spec, size_t frame)
 
 }  // namespace
 
-std::vector<uint8_t> MakeClip(const ClipSpec& spec)
+std::vector<uint8_t> MakeClip(const ClipShape& shape)
 {
-    const auto frames = static_cast<uint32_t>(spec.squareColours.size());
-    const uint32_t imageSize = static_cast<uint32_t>(Stride(spec) * spec.height);
+    const auto frames = static_cast<uint32_t>(shape.squareColours.size());
+    const uint32_t imageSize = static_cast<uint32_t>(Stride(shape) * shape.height);
     Writer w;
     const size_t riff = w.Open("RIFF", "AVI ");
     const size_t hdrl = w.Open("LIST", "hdrl");
     const size_t avih = w.Open("avih");
-    w.U32(spec.microsecondsPerFrame);
+    w.U32(shape.microsecondsPerFrame);
     w.U32(0);      // max bytes per second
     w.U32(0);      // padding granularity
     w.U32(0x10);   // AVIF_HASINDEX
@@ -91,8 +91,8 @@ std::vector<uint8_t> MakeClip(const ClipSpec& spec)
     w.U32(0);      // initial frames
     w.U32(1);      // streams
     w.U32(imageSize);
-    w.U32(static_cast<uint32_t>(spec.width));
-    w.U32(static_cast<uint32_t>(spec.height));
+    w.U32(static_cast<uint32_t>(shape.width));
+    w.U32(static_cast<uint32_t>(shape.height));
     for (int i = 0; i < 4; ++i)
         w.U32(0);
     w.Close(avih);
@@ -104,7 +104,7 @@ std::vector<uint8_t> MakeClip(const ClipSpec& spec)
     w.U16(0);  // priority
     w.U16(0);  // language
     w.U32(0);  // initial frames
-    w.U32(spec.microsecondsPerFrame);  // scale
+    w.U32(shape.microsecondsPerFrame);  // scale
     w.U32(1000000);                    // rate: scale / rate seconds per frame
     w.U32(0);                          // start
     w.U32(frames);
@@ -113,24 +113,24 @@ std::vector<uint8_t> MakeClip(const ClipSpec& spec)
     w.U32(0);           // sample size
     w.U16(0);
     w.U16(0);
-    w.U16(static_cast<uint16_t>(spec.width));
-    w.U16(static_cast<uint16_t>(spec.height));
+    w.U16(static_cast<uint16_t>(shape.width));
+    w.U16(static_cast<uint16_t>(shape.height));
     w.Close(strh);
     const size_t strf = w.Open("strf");
     w.U32(40);
-    w.U32(static_cast<uint32_t>(spec.width));
-    w.U32(static_cast<uint32_t>(spec.height));
+    w.U32(static_cast<uint32_t>(shape.width));
+    w.U32(static_cast<uint32_t>(shape.height));
     w.U16(1);
-    w.U16(static_cast<uint16_t>(spec.bitCount));
+    w.U16(static_cast<uint16_t>(shape.bitCount));
     w.U32(0);  // BI_RGB
     w.U32(imageSize);
     w.U32(0);
     w.U32(0);
     w.U32(0);  // biClrUsed 0: a full table for 8 bits, none for 24
     w.U32(0);
-    if (spec.bitCount == 8) {
+    if (shape.bitCount == 8) {
         for (uint32_t i = 0; i < 256; ++i) {
-            const uint32_t colour = i == 0 ? spec.background : (i <= frames ? spec.squareColours[i - 1] : 0);
+            const uint32_t colour = i == 0 ? shape.background : (i <= frames ? shape.squareColours[i - 1] : 0);
             w.Bytes({static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 8),
                      static_cast<uint8_t>(colour >> 16), 0});
         }
@@ -145,7 +145,7 @@ std::vector<uint8_t> MakeClip(const ClipSpec& spec)
     for (uint32_t i = 0; i < frames; ++i) {
         offsets.push_back(static_cast<uint32_t>(w.Size() - moviData));
         const size_t chunk = w.Open("00db");
-        w.Bytes(FramePixels(spec, i));
+        w.Bytes(FramePixels(shape, i));
         w.Close(chunk);
     }
     w.Close(movi);

@@ -13,7 +13,7 @@ struct Square {
     int left, top, right, bottom;  // top-down pixel coordinates
 };
 
-struct ClipSpec {
+struct ClipShape {
     int width = 40;
     int height = 30;
     int bitCount = 8;                      // 8 or 24
@@ -24,7 +24,7 @@ struct ClipSpec {
 };
 
 // The whole file.
-std::vector<uint8_t> MakeClip(const ClipSpec& spec);
+std::vector<uint8_t> MakeClip(const ClipShape& shape);
 
 }  // namespace avi
 

@@ -126,11 +126,11 @@ protected:
 
 TEST_F(GlassAnimation, EightBitClipPlaysItsFrameRangeWithTheFirstPixelsColourTransparent)
 {
-    avi::ClipSpec spec;
-    spec.bitCount = 8;
-    spec.squareColours = kSquares;
+    avi::ClipShape shape;
+    shape.bitCount = 8;
+    shape.squareColours = kSquares;
     m_clipPath = TempPath(L"glass-clip8-") + L".avi";
-    ASSERT_TRUE(WriteFileBytes(m_clipPath, avi::MakeClip(spec)));
+    ASSERT_TRUE(WriteFileBytes(m_clipPath, avi::MakeClip(shape)));
 
     HWND animation = Add(ANIMATE_CLASSW, L"", ACS_TRANSPARENT, RECT{10, 10, 60, 50});
     ::SendMessageW(animation, ACM_OPENW, 0, reinterpret_cast<LPARAM>(m_clipPath.c_str()));
@@ -171,11 +171,11 @@ TEST_F(GlassAnimation, EightBitClipPlaysItsFrameRangeWithTheFirstPixelsColourTra
 
 TEST_F(GlassAnimation, ResourceClipOpensFromItsTemporaryCopyCentredAndTheCopyGoesWithTheControl)
 {
-    avi::ClipSpec spec;
-    spec.bitCount = 24;
-    spec.background = 0x008000;
-    spec.squareColours = {kSquares[0], kSquares[1], kSquares[2]};
-    m_module = ModuleWithClip(avi::MakeClip(spec), &m_modulePath);
+    avi::ClipShape shape;
+    shape.bitCount = 24;
+    shape.background = 0x008000;
+    shape.squareColours = {kSquares[0], kSquares[1], kSquares[2]};
+    m_module = ModuleWithClip(avi::MakeClip(shape), &m_modulePath);
     ASSERT_NE(m_module, nullptr) << ::GetLastError();
 
     HWND animation = Add(ANIMATE_CLASSW, L"", ACS_CENTER | ACS_TRANSPARENT, RECT{10, 10, 111, 60});
