@@ -19,6 +19,7 @@
 #include "app/CVelthorncascadeDlg.h"
 #include "resources/resource.h"
 #include "tests/common/ChildProcess.h"
+#include "tests/common/PollUntil.h"
 #include "tests/e2e/E2eHarness.h"
 
 using namespace e2e;
@@ -143,15 +144,26 @@ bool SaveAs(DWORD pid, const std::wstring& windowsPath)
     return ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, IDOK))) != FALSE;
 }
 
-// A signature of a row of screen pixels across a rectangle (screen coordinates), to see whether it changed.
-uint64_t RowSignature(const RECT& r, int y)
+// A signature of the screen's pixels in a rectangle (screen coordinates; every other column of every
+// fourth row), to see whether what is drawn there changed.
+uint64_t PlotSignature(const RECT& r)
 {
     uint64_t h = 1469598103934665603ull;
-    for (int x = r.left; x < r.right; x += 2) {
-        h ^= ScreenPixel(x, y);
-        h *= 1099511628211ull;
-    }
+    for (int y = r.top; y < r.bottom; y += 4)
+        for (int x = r.left; x < r.right; x += 2) {
+            h ^= ScreenPixel(x, y);
+            h *= 1099511628211ull;
+        }
     return h;
+}
+
+// True when the window at the rectangle's centre belongs to this top-level window, so that the screen
+// shows it there and not something above it.
+bool ShownOnTop(HWND topLevel, const RECT& r)
+{
+    const POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    HWND at = ::WindowFromPoint(centre);
+    return at && ::GetAncestor(at, GA_ROOT) == topLevel;
 }
 
 // The process's open handles as the system's process list reports them (Wine answers 0 to
@@ -523,10 +535,9 @@ TEST_F(PowerMonitor, AlwaysOnTopTogglesAndExitOnlyHidesWhileTheHistoryKeepsScrol
     RECT plot;
     ::GetWindowRect(frame, &plot);
     ::InflateRect(&plot, -24, -24);
-    const int y = (plot.top + plot.bottom) / 2;
-    ::Sleep(1000);
+    ASSERT_TRUE(PollUntil([&] { return ShownOnTop(sheet, plot); })) << "nothing covers the graphs";
     Settle(sheet);
-    const uint64_t before = RowSignature(plot, y);
+    const uint64_t before = PlotSignature(plot);
 
     ASSERT_TRUE(Command(sheet, ID_EXIT_POWER_MONITOR));
     EXPECT_TRUE(WaitForVisibility(sheet, false)) << "Exit only hides";
@@ -537,9 +548,9 @@ TEST_F(PowerMonitor, AlwaysOnTopTogglesAndExitOnlyHidesWhileTheHistoryKeepsScrol
     HWND again = Open();
     EXPECT_EQ(again, sheet) << "the same window comes back";
     ::SetWindowPos(sheet, HWND_TOP, 40, 30, 0, 0, SWP_NOSIZE);
-    ::Sleep(700);
-    Settle(sheet);
-    EXPECT_NE(RowSignature(plot, y), before) << "the history moved on while hidden";
+    // A busy machine may take a while to paint the window again; what it then shows has moved on.
+    EXPECT_TRUE(PollUntil([&] { return ShownOnTop(sheet, plot) && Settle(sheet) && PlotSignature(plot) != before; }))
+        << "the history moved on while hidden";
     Send(sheet, WM_CLOSE, 0, 0);
     EXPECT_TRUE(WaitForGone(sheet));
 }
