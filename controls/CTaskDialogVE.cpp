@@ -224,6 +224,7 @@ BOOL CTaskDialogVE::OnInitDialog()
             ::ShowWindow(separator, SW_HIDE);
     }
     UpdateContentColour();
+    CenterWindow();  // after the texts have grown it to its final height
     return TRUE;
 }
 

@@ -143,6 +143,9 @@ public:
     BOOL SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags);
     void MoveWindow(int x, int y, int cx, int cy, BOOL repaint = TRUE) { ::MoveWindow(m_hWnd, x, y, cx, cy, repaint); }
     void MoveWindow(const RECT* rect, BOOL repaint = TRUE);
+    // Over the owner (or the given window) when it is shown and not minimised, otherwise over the work
+    // area of the window's monitor; always kept inside that work area.
+    void CenterWindow(CWnd* alternateOwner = nullptr);
     void SetFont(CFont* font, BOOL redraw = TRUE);
     CFont* GetFont() const;
     HICON SetIcon(HICON icon, BOOL big);

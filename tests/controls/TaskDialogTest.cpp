@@ -185,6 +185,14 @@ TEST(TaskDialog, LongContentGrowsTheDialogAndMovesTheButtonsDown)
     EXPECT_EQ(longBox.lastButtonRect.top - shortBox.lastButtonRect.top, growth);
     EXPECT_EQ((longBox.window.bottom - longBox.window.top) - (shortBox.window.bottom - shortBox.window.top), growth);
     EXPECT_EQ(longBox.contentRect.top, shortBox.contentRect.top) << "the content static itself does not move";
+
+    // Without an owner the grown dialog stands in the middle of the work area, not at its top-left corner.
+    RECT work;
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    for (const Seen* box : {&shortBox, &longBox}) {
+        EXPECT_NEAR(box->window.left + box->window.right, work.left + work.right, 1);
+        EXPECT_NEAR(box->window.top + box->window.bottom, work.top + work.bottom, 1);
+    }
 }
 
 namespace {
