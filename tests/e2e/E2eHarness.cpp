@@ -368,6 +368,10 @@ std::string SaveScreenshot(const std::string& name, const RECT* area)
         return std::string();
     ::DeleteFileW(file.c_str());
     const std::string target = unixFolder + "/" + name + ".png";
+    // Without an area, the program's desktop: the display beyond it is black.
+    RECT desktop;
+    if (!area && ::GetWindowRect(::GetDesktopWindow(), &desktop))
+        area = &desktop;
     // Wine starts a Unix program from CreateProcess, but its handle cannot be waited for: the file is made
     // under another name and renamed when complete, and that name is waited for.
     const std::string crop = area ? " -crop " + std::to_string(area->right - area->left) + "x" +
