@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/CBarChart.h"
+#include "tests/common/PollUntil.h"
 #include "tests/common/WindowTestSupport.h"
 
 namespace {
@@ -43,6 +44,24 @@ void MoveCursor(int x, int y)
     POINT now{};
     while (::GetCursorPos(&now) && (now.x != x || now.y != y) && ::GetTickCount() - start < 5000)
         ::Sleep(10);
+}
+
+// Points the cursor at a place of the chart (client coordinates) and tells the chart, until its tip shows.
+// The tip opens only when the cursor really moved, and Wine puts its cursor back where the X pointer is a
+// moment after SetCursorPos (a window test running beside this one may move that pointer too): each try
+// moves the cursor a pixel further and tells the chart at once.
+bool HoverShowsTip(CBarChart& chart, POINT client)
+{
+    int nudge = 0;
+    return PollUntil(
+        [&] {
+            POINT screen = client;
+            ::ClientToScreen(chart.m_hWnd, &screen);
+            MoveCursor(screen.x + nudge++ % 3, screen.y);
+            chart.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(client.x, client.y));
+            return chart.m_tip.IsWindowVisible() != FALSE;
+        },
+        5000, 20);
 }
 
 COLORREF Column(COLORREF colour, int x)
@@ -164,14 +183,9 @@ TEST(CBarChart, HoveringABarShowsItsTooltipAndLeavingHidesIt)
         CursorBack() { ::GetCursorPos(&at); }
         ~CursorBack() { ::SetCursorPos(at.x, at.y); }
     } cursorBack;
-    POINT screen{60, 50};
-    ::ClientToScreen(chart.m_hWnd, &screen);
-    MoveCursor(screen.x, screen.y);
-
-    chart.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(60, 50));
+    EXPECT_TRUE(HoverShowsTip(chart, POINT{60, 50}));
     EXPECT_EQ(chart.m_barsPart.m_hoverIndex, 0);
     EXPECT_EQ(chart.m_tipText, L"A\n100.0000\n100.00%\n");
-    EXPECT_TRUE(chart.m_tip.IsWindowVisible());
     EXPECT_EQ(::GetCapture(), chart.m_hWnd) << "the chart follows the mouse out";
     CRect tip;
     chart.m_tip.GetWindowRect(&tip);
@@ -187,9 +201,7 @@ TEST(CBarChart, HoveringABarShowsItsTooltipAndLeavingHidesIt)
     EXPECT_FALSE(chart.m_tip.IsWindowVisible());
 
     // Back over the bar: it opens again once the cursor has moved.
-    MoveCursor(screen.x + 1, screen.y);
-    chart.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(61, 50));
-    EXPECT_TRUE(chart.m_tip.IsWindowVisible());
+    EXPECT_TRUE(HoverShowsTip(chart, POINT{61, 50}));
     chart.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(static_cast<WORD>(-10), 50));  // outside the chart
     EXPECT_FALSE(chart.m_tip.IsWindowVisible());
     EXPECT_NE(::GetCapture(), chart.m_hWnd);
