@@ -1,7 +1,7 @@
 #include "app/AppPrompts.h"
 
-#include "controls/COurTaskDlg.h"
-#include "controls/ShowTaskMessageBox.h"
+#include "controls/dialogs/COurTaskDlg.h"
+#include "controls/dialogs/ShowTaskMessageBox.h"
 #include "resources/resource.h"
 
 static_assert(kAnswerFirst == kQuestionFirst && kAnswerSecond == kQuestionSecond && kAnswerClosed == kQuestionClosed,

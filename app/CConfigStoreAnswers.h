@@ -3,7 +3,7 @@
 #ifndef TARNWICK_APP_CCONFIGSTOREANSWERS_H
 #define TARNWICK_APP_CCONFIGSTOREANSWERS_H
 
-#include "controls/RememberedQuestion.h"
+#include "controls/dialogs/RememberedQuestion.h"
 #include "engine/config/ConfigStore.h"
 
 class CConfigStoreAnswers : public IRememberedAnswers {

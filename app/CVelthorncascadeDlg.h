@@ -9,8 +9,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "controls/CBackgroundLogo.h"
-#include "controls/CStaticST.h"
+#include "controls/labels/CBackgroundLogo.h"
+#include "controls/labels/CStaticST.h"
 #include "controls/glass/AeroSubclass.h"
 #include "platform/afx/afx.h"
 

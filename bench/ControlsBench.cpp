@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "controls/C2DPushGraph.h"
-#include "controls/CBarChart.h"
-#include "controls/CListCtrlEx.h"
+#include "controls/charts/C2DPushGraph.h"
+#include "controls/charts/CBarChart.h"
+#include "controls/lists/CListCtrlEx.h"
 #include "controls/COurVisualManager.h"
 #include "controls/SharedFonts.h"
 

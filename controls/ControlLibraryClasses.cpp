@@ -1,10 +1,10 @@
 #include "controls/ControlLibraryClasses.h"
 
-#include "controls/C2DPushGraph.h"
-#include "controls/CButtonVE2.h"
-#include "controls/CButtonVE2_Image.h"
-#include "controls/CButtonVE2_Menu.h"
-#include "controls/CButtonVE2_Task.h"
+#include "controls/charts/C2DPushGraph.h"
+#include "controls/buttons/CButtonVE2.h"
+#include "controls/buttons/CButtonVE2_Image.h"
+#include "controls/buttons/CButtonVE2_Menu.h"
+#include "controls/buttons/CButtonVE2_Task.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #define TARNWICK_APP_FIRSTRUN_CIMPORTANTNOTICEDLG_H
 
 #include "app/firstrun/CRtfResourceView.h"
-#include "controls/CStaticST.h"
+#include "controls/labels/CStaticST.h"
 #include "platform/afx/afx.h"
 
 class CImportantNoticeDlg : public CDialog {

@@ -2,7 +2,7 @@
 
 #include <richedit.h>
 
-#include "controls/RtfDocument.h"
+#include "controls/text/RtfDocument.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #ifndef TARNWICK_APP_MONITOR_CACPISTATESPAGE_H
 #define TARNWICK_APP_MONITOR_CACPISTATESPAGE_H
 
-#include "controls/CStaticST.h"
+#include "controls/labels/CStaticST.h"
 #include "platform/resizable/CResizablePage.h"
 
 class CAcpiStatesPage : public CResizablePage {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "controls/CListCtrlEx.h"
+#include "controls/lists/CListCtrlEx.h"
 #include "platform/resizable/CResizablePage.h"
 
 class CPolicyManager;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "controls/CScrollableGraphWnd.h"
+#include "controls/charts/CScrollableGraphWnd.h"
 #include "platform/resizable/CResizablePage.h"
 
 class CCpuEngine;

@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "controls/C2DPushGraph.h"
-#include "controls/CBarChart.h"
+#include "controls/charts/C2DPushGraph.h"
+#include "controls/charts/CBarChart.h"
 #include "platform/afx/afx.h"
 
 class CGraphFrameWnd : public CWnd {

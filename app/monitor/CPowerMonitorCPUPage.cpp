@@ -4,7 +4,7 @@
 
 #include "app/CVelthorncascadeApp.h"
 #include "app/monitor/MonitorMath.h"
-#include "controls/ChartMath.h"
+#include "controls/charts/ChartMath.h"
 #include "controls/SharedFonts.h"
 #include "engine/core/CpuEngine.h"
 #include "engine/cpu/CoreLoad.h"

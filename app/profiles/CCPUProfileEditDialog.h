@@ -17,7 +17,7 @@
 #include "app/profiles/CDisablingListCtrl.h"
 #include "app/profiles/CDisablingListCtrl2.h"
 #include "app/profiles/ProfileEditorRules.h"
-#include "controls/CStaticST.h"
+#include "controls/labels/CStaticST.h"
 #include "platform/afx/afx.h"
 
 class CCpuEngine;

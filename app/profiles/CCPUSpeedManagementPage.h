@@ -7,8 +7,8 @@
 #define TARNWICK_APP_PROFILES_CCPUSPEEDMANAGEMENTPAGE_H
 
 #include "app/profiles/ProfileEditorRules.h"
-#include "controls/COurLinkCtrl.h"
-#include "controls/CStaticST.h"
+#include "controls/sheets/COurLinkCtrl.h"
+#include "controls/labels/CStaticST.h"
 #include "platform/afx/afx.h"
 
 class CCpuEngine;

@@ -15,7 +15,7 @@
 #define TARNWICK_APP_PROFILES_CCPUMANAGEMENTDLG_H
 
 #include "app/profiles/PolicyEditorRules.h"
-#include "controls/CStaticST.h"
+#include "controls/labels/CStaticST.h"
 #include "engine/policy/SpeedPolicies.h"
 #include "platform/afx/afx.h"
 

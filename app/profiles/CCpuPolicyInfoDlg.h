@@ -4,7 +4,7 @@
 #ifndef TARNWICK_APP_PROFILES_CCPUPOLICYINFODLG_H
 #define TARNWICK_APP_PROFILES_CCPUPOLICYINFODLG_H
 
-#include "controls/CStaticST.h"
+#include "controls/labels/CStaticST.h"
 #include "platform/afx/afx.h"
 
 struct SpeedPolicy;

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "app/profiles/ProfileListRules.h"
-#include "controls/CReadOnlyEdit.h"
-#include "controls/CScrollHelper.h"
-#include "controls/CStaticST.h"
+#include "controls/text/CReadOnlyEdit.h"
+#include "controls/charts/CScrollHelper.h"
+#include "controls/labels/CStaticST.h"
 #include "platform/afx/afx.h"
 
 class CCpuEngine;

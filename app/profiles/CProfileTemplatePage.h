@@ -7,8 +7,8 @@
 #include "app/profiles/CCPUProfileEditDialog.h"
 #include "app/profiles/CCPUSpeedManagementPage.h"
 #include "app/profiles/CCpuManagementDlg.h"
-#include "controls/COurMFCPropertyPage.h"
-#include "controls/CWhitePropertySheet.h"
+#include "controls/sheets/COurMFCPropertyPage.h"
+#include "controls/sheets/CWhitePropertySheet.h"
 #include "platform/afx/afx.h"
 
 class CProfileTemplatePage : public COurMFCPropertyPage {

@@ -1,6 +1,6 @@
 #include "app/profiles/ProfileListRules.h"
 
-#include "controls/RememberedQuestion.h"
+#include "controls/dialogs/RememberedQuestion.h"
 
 namespace {
 

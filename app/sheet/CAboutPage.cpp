@@ -8,7 +8,7 @@
 #include "app/CVelthorncascadeApp.h"
 #include "app/DebugLogFile.h"
 #include "app/firstrun/CEulaDlg.h"
-#include "controls/ShowTaskMessageBox.h"
+#include "controls/dialogs/ShowTaskMessageBox.h"
 #include "controls/SharedFonts.h"
 #include "controls/WhiteBackground.h"
 #include "resources/resource.h"

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "controls/COurLinkCtrl.h"
-#include "controls/COurMFCPropertyPage.h"
-#include "controls/CStaticST.h"
+#include "controls/sheets/COurLinkCtrl.h"
+#include "controls/sheets/COurMFCPropertyPage.h"
+#include "controls/labels/CStaticST.h"
 #include "platform/afx/afx.h"
 
 class CAboutPage : public COurMFCPropertyPage {

@@ -10,7 +10,7 @@
 #include "app/CVelthorncascadeApp.h"
 #include "app/sheet/PerAppRules.h"
 #include "controls/SharedFonts.h"
-#include "controls/ShowTaskMessageBox.h"
+#include "controls/dialogs/ShowTaskMessageBox.h"
 #include "controls/WhiteBackground.h"
 #include "engine/policy/PolicyManager.h"
 #include "resources/resource.h"

@@ -5,8 +5,8 @@
 #ifndef TARNWICK_APP_SHEET_CPERAPPPOLICYPAGE_H
 #define TARNWICK_APP_SHEET_CPERAPPPOLICYPAGE_H
 
-#include "controls/COurMFCPropertyPage.h"
-#include "controls/CStaticST.h"
+#include "controls/sheets/COurMFCPropertyPage.h"
+#include "controls/labels/CStaticST.h"
 #include "platform/afx/afx.h"
 
 class CPolicyManager;

@@ -11,9 +11,9 @@
 #include <memory>
 
 #include "app/profiles/ProfileListRules.h"
-#include "controls/COurLinkCtrl.h"
-#include "controls/COurMFCPropertyPage.h"
-#include "controls/CStaticST.h"
+#include "controls/sheets/COurLinkCtrl.h"
+#include "controls/sheets/COurMFCPropertyPage.h"
+#include "controls/labels/CStaticST.h"
 #include "platform/afx/afx.h"
 
 class CPolicyManager;

@@ -6,7 +6,7 @@
 #include "app/AppTexts.h"
 #include "app/CVelthorncascadeApp.h"
 #include "app/autorun/Autorun.h"
-#include "controls/ShowTaskMessageBox.h"
+#include "controls/dialogs/ShowTaskMessageBox.h"
 #include "controls/WhiteBackground.h"
 #include "engine/config/ConfigStore.h"
 #include "engine/core/CpuEngine.h"

@@ -10,8 +10,8 @@
 #define TARNWICK_APP_SHEET_CSETTINGSPAGE_H
 
 #include "app/sheet/SettingsRules.h"
-#include "controls/COurMFCPropertyPage.h"
-#include "controls/CStaticST.h"
+#include "controls/sheets/COurMFCPropertyPage.h"
+#include "controls/labels/CStaticST.h"
 #include "platform/afx/afx.h"
 
 class CCpuEngine;

@@ -11,9 +11,9 @@
 #define TARNWICK_APP_SHEET_CSTARTPROPERTYPAGE_H
 
 #include "app/sheet/OverviewStatus.h"
-#include "controls/COurLinkCtrl.h"
-#include "controls/COurMFCPropertyPage.h"
-#include "controls/CStaticST.h"
+#include "controls/sheets/COurLinkCtrl.h"
+#include "controls/sheets/COurMFCPropertyPage.h"
+#include "controls/labels/CStaticST.h"
 #include "platform/afx/afx.h"
 
 class CPowerMonitorSheet;

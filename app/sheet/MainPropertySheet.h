@@ -20,7 +20,7 @@
 #include "app/sheet/CStartPropertyPage.h"
 #include "app/sheet/MainSheetPages.h"
 #include "app/sheet/SheetTree.h"
-#include "controls/COurMFCPropertyPage.h"
+#include "controls/sheets/COurMFCPropertyPage.h"
 #include "engine/policy/SpeedPolicies.h"
 #include "platform/afx/afx.h"
 

@@ -7,7 +7,7 @@
 #ifndef TARNWICK_APP_VOLTAGE_CSTOPDIALOG_H
 #define TARNWICK_APP_VOLTAGE_CSTOPDIALOG_H
 
-#include "controls/CStaticST.h"
+#include "controls/labels/CStaticST.h"
 #include "engine/session/VoltageTestSession.h"
 #include "platform/afx/afx.h"
 

@@ -10,7 +10,7 @@
 #include "app/voltage/TemperatureTexts.h"
 #include "controls/COurVisualManager.h"
 #include "controls/SharedFonts.h"
-#include "controls/ShowTaskMessageBox.h"
+#include "controls/dialogs/ShowTaskMessageBox.h"
 #include "engine/config/PowerSchemeGuard.h"
 #include "engine/core/CpuEngine.h"
 #include "engine/cpu/CoreLoad.h"

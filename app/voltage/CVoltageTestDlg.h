@@ -17,8 +17,8 @@
 #include <windows.h>
 
 #include "app/voltage/ManualTestState.h"
-#include "controls/C2DPushGraph.h"
-#include "controls/CStaticST.h"
+#include "controls/charts/C2DPushGraph.h"
+#include "controls/labels/CStaticST.h"
 #include "platform/afx/afx.h"
 
 class CCpuEngine;

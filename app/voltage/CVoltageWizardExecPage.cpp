@@ -11,7 +11,7 @@
 #include "app/voltage/VoltageWizard.h"
 #include "app/voltage/VoltageWizardRules.h"
 #include "controls/SharedFonts.h"
-#include "controls/ShowTaskMessageBox.h"
+#include "controls/dialogs/ShowTaskMessageBox.h"
 #include "engine/core/CpuEngine.h"
 #include "engine/cpu/CoreLoad.h"
 #include "engine/policy/ProcessSnapshot.h"

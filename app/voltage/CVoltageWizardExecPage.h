@@ -14,10 +14,10 @@
 #include <memory>
 
 #include "app/voltage/CStopDialog.h"
-#include "controls/C2DPushGraph.h"
-#include "controls/CLogWindow.h"
-#include "controls/COurLinkCtrl.h"
-#include "controls/CStaticST.h"
+#include "controls/charts/C2DPushGraph.h"
+#include "controls/text/CLogWindow.h"
+#include "controls/sheets/COurLinkCtrl.h"
+#include "controls/labels/CStaticST.h"
 #include "platform/afx/afx.h"
 
 class CCpuEngine;

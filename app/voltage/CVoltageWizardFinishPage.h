@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include "controls/CScrollableGraphWnd.h"
-#include "controls/CStaticST.h"
+#include "controls/charts/CScrollableGraphWnd.h"
+#include "controls/labels/CStaticST.h"
 #include "platform/afx/afx.h"
 
 class CCpuEngine;

@@ -5,7 +5,7 @@
 #ifndef TARNWICK_APP_VOLTAGE_CVOLTAGEWIZARDINTROPAGE_H
 #define TARNWICK_APP_VOLTAGE_CVOLTAGEWIZARDINTROPAGE_H
 
-#include "controls/CStaticST.h"
+#include "controls/labels/CStaticST.h"
 #include "platform/afx/afx.h"
 
 class CVelthorncascadeApp;

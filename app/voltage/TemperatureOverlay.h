@@ -4,7 +4,7 @@
 #ifndef TARNWICK_APP_VOLTAGE_TEMPERATUREOVERLAY_H
 #define TARNWICK_APP_VOLTAGE_TEMPERATUREOVERLAY_H
 
-#include "controls/C2DPushGraph.h"
+#include "controls/charts/C2DPushGraph.h"
 #include "platform/afx/afx.h"
 
 class CCpuEngine;

@@ -5,7 +5,7 @@
 #include "app/voltage/CVoltageWizardFinishPage.h"
 #include "app/voltage/CVoltageWizardIntroPage.h"
 #include "app/voltage/VoltageWizardRules.h"
-#include "controls/CAeroWizard.h"
+#include "controls/sheets/CAeroWizard.h"
 #include "engine/session/VoltageTestSession.h"
 #include "resources/resource.h"
 

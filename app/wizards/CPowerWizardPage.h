@@ -8,7 +8,7 @@
 #include <map>
 #include <memory>
 
-#include "controls/CStaticST.h"
+#include "controls/labels/CStaticST.h"
 #include "platform/afx/afx.h"
 
 class CPowerWizardPage : public CPropertyPage {

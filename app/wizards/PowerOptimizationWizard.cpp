@@ -4,7 +4,7 @@
 #include "app/wizards/CWizardFinishPage.h"
 #include "app/wizards/CWizardIntroPage.h"
 #include "app/wizards/CWizardTemplatePage1.h"
-#include "controls/CAeroWizard.h"
+#include "controls/sheets/CAeroWizard.h"
 #include "resources/resource.h"
 
 int RunPowerOptimizationWizard(CWnd* parent, bool vistaOrLater)

@@ -14,7 +14,7 @@
 
 #include "app/CVelthorncascadeApp.h"
 #include "app/profiles/CCpuManagementDlg.h"
-#include "controls/CWhitePropertySheet.h"
+#include "controls/sheets/CWhitePropertySheet.h"
 #include "controls/SharedFonts.h"
 #include "engine/config/ConfigStore.h"
 #include "engine/config/EngineConfigAdapter.h"

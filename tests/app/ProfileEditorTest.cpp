@@ -11,7 +11,7 @@
 #include "app/profiles/CCPUProfileEditDialog.h"
 #include "app/profiles/CDisablingListCtrl.h"
 #include "controls/COurVisualManager.h"
-#include "controls/CWhitePropertySheet.h"
+#include "controls/sheets/CWhitePropertySheet.h"
 #include "controls/SharedFonts.h"
 #include "engine/core/CpuManagementSettings.h"
 #include "engine/policy/PolicyManager.h"

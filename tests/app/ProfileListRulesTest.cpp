@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/profiles/ProfileListRules.h"
-#include "controls/RememberedQuestion.h"
+#include "controls/dialogs/RememberedQuestion.h"
 
 namespace {
 

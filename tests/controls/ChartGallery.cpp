@@ -11,10 +11,10 @@
 
 #include <cmath>
 
-#include "controls/C2DPushGraph.h"
-#include "controls/CBarChart.h"
-#include "controls/CListCtrlEx.h"
-#include "controls/CLogWindow.h"
+#include "controls/charts/C2DPushGraph.h"
+#include "controls/charts/CBarChart.h"
+#include "controls/lists/CListCtrlEx.h"
+#include "controls/text/CLogWindow.h"
 #include "controls/COurVisualManager.h"
 #include "controls/SharedFonts.h"
 

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "controls/CBackgroundLogo.h"
-#include "controls/COurLinkCtrl.h"
-#include "controls/COurMFCPropertyPage.h"
-#include "controls/CReadOnlyEdit.h"
-#include "controls/CRichEditCtrlGS.h"
-#include "controls/CWhitePropertySheet.h"
+#include "controls/labels/CBackgroundLogo.h"
+#include "controls/sheets/COurLinkCtrl.h"
+#include "controls/sheets/COurMFCPropertyPage.h"
+#include "controls/text/CReadOnlyEdit.h"
+#include "controls/text/CRichEditCtrlGS.h"
+#include "controls/sheets/CWhitePropertySheet.h"
 #include "controls/COurVisualManager.h"
 #include "tests/afx/DialogTemplate.h"
 #include "tests/common/WindowTestSupport.h"

@@ -7,18 +7,18 @@
 
 #include <string>
 
-#include "controls/CButtonVE.h"
-#include "controls/CButtonVE2_Image.h"
-#include "controls/CButtonVE2_Menu.h"
-#include "controls/CButtonVE2_Task.h"
-#include "controls/CButtonVE_Image.h"
-#include "controls/CButtonVE_Task.h"
-#include "controls/COurTaskDlg.h"
+#include "controls/buttons/CButtonVE.h"
+#include "controls/buttons/CButtonVE2_Image.h"
+#include "controls/buttons/CButtonVE2_Menu.h"
+#include "controls/buttons/CButtonVE2_Task.h"
+#include "controls/buttons/CButtonVE_Image.h"
+#include "controls/buttons/CButtonVE_Task.h"
+#include "controls/dialogs/COurTaskDlg.h"
 #include "controls/COurVisualManager.h"
 #include "controls/ControlLibraryClasses.h"
 #include "controls/UxThemeLibrary.h"
 #include "resources/resource.h"
-#include "tests/controls/FakeRememberedAnswers.h"
+#include "tests/controls/dialogs/FakeRememberedAnswers.h"
 #include "tests/e2e/ControlGallery.h"
 
 namespace {

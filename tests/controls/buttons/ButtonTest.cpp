@@ -1,0 +1,425 @@
+// The themed buttons in a real dialog, pressed the way a user presses them (the system's mouse and
+// keyboard input): the BUTTON-based button, the window-based button attached to a push button, and
+// windows of the library's own classes from the dialog template.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+#include <string>
+
+#include "controls/buttons/CButtonVE.h"
+#include "controls/buttons/CButtonVE2.h"
+#include "controls/buttons/CButtonVE2_Image.h"
+#include "controls/buttons/CButtonVE2_Menu.h"
+#include "controls/buttons/CButtonVE2_Task.h"
+#include "controls/ControlLibraryClasses.h"
+#include "controls/UxThemeLibrary.h"
+#include "tests/common/WindowTestSupport.h"
+#include "tests/controls/buttons/ButtonTestDialogs.h"
+
+namespace {
+
+constexpr DWORD kClickTimeoutMs = 5000;
+// Time for the rest of a press (a key's or button's release) to arrive after its click.
+constexpr DWORD kAfterClickMs = 300;
+
+POINT CentreOf(HWND window)
+{
+    RECT r;
+    ::GetWindowRect(window, &r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// Runs the thread's messages through the framework (dialog keys included) until pred holds or the time
+// is up; true when pred held.
+template <class Pred>
+bool PumpUntil(Pred pred, DWORD timeoutMs)
+{
+    const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
+    for (;;) {
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (!AfxPreTranslateMessage(&msg)) {
+                ::TranslateMessage(&msg);
+                ::DispatchMessageW(&msg);
+            }
+        }
+        if (pred())
+            return true;
+        const ULONGLONG now = ::GetTickCount64();
+        if (now >= deadline)
+            return false;
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, 20)),
+                                    QS_ALLINPUT);
+    }
+}
+
+void PumpFor(DWORD ms)
+{
+    PumpUntil([] { return false; }, ms);
+}
+
+// Mouse input at a screen point. The points are absolute: a cursor moved by SetCursorPos reaches Wine's
+// input queue later than input sent right after it, which would then land at the old place.
+INPUT MouseInput(POINT at, DWORD flags)
+{
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = static_cast<LONG>(at.x * 65535 / (::GetSystemMetrics(SM_CXSCREEN) - 1));
+    input.mi.dy = static_cast<LONG>(at.y * 65535 / (::GetSystemMetrics(SM_CYSCREEN) - 1));
+    input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    return input;
+}
+
+// Moves the pointer and waits until the system reports it there: under Wine, GetCursorPos (which the
+// buttons' hot tracking reads) follows sent input a little later, and a press sent at once would be
+// judged by the old position.
+void MoveMouseTo(POINT at)
+{
+    INPUT move = MouseInput(at, 0);
+    ::SendInput(1, &move, sizeof(INPUT));
+    PumpUntil(
+        [&] {
+            POINT now{};
+            return ::GetCursorPos(&now) && now.x == at.x && now.y == at.y;
+        },
+        2000);
+}
+
+void ClickMouseAt(POINT at)
+{
+    MoveMouseTo(at);
+    INPUT press[2] = {MouseInput(at, MOUSEEVENTF_LEFTDOWN), MouseInput(at, MOUSEEVENTF_LEFTUP)};
+    ::SendInput(2, press, sizeof(INPUT));
+}
+
+void PressKey(WORD key)
+{
+    INPUT press[2]{};
+    press[0].type = press[1].type = INPUT_KEYBOARD;
+    press[0].ki.wVk = press[1].ki.wVk = key;
+    press[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    ::SendInput(2, press, sizeof(INPUT));
+}
+
+// The test dialog, counting the notifications it receives by control and code.
+class ButtonHost : public CDialog {
+public:
+    ButtonHost()
+    {
+        Create(IDD_BUTTON_TEST, nullptr);
+        ShowWindow(SW_SHOW);
+        SetForegroundWindow();
+        UpdateWindow();
+    }
+    ~ButtonHost() override { DestroyWindow(); }
+
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        m_control.SubclassDlgItem(IDC_CONTROL_BUTTON, this);
+        m_attached.SubclassDlgItem(IDC_ATTACHED_BUTTON, this);
+        return TRUE;
+    }
+    BOOL OnCommand(WPARAM wParam, LPARAM) override
+    {
+        ++notifications[{LOWORD(wParam), HIWORD(wParam)}];
+        return TRUE;
+    }
+    // Menu commands: 2001 is handled, 2002 is handled but switched off by its update, others are not.
+    BOOL HasCommandHandler(UINT id) override { return id == kHandled || id == kSwitchedOff; }
+    BOOL OnUpdateCmdUI(CCmdUI* item) override
+    {
+        if (item->m_nID != kSwitchedOff)
+            return FALSE;
+        item->Enable(FALSE);
+        return TRUE;
+    }
+    // A menu that opens is counted and closed again at once.
+    BOOL OnWndMsg(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override
+    {
+        if (msg == WM_ENTERMENULOOP) {
+            ++menusOpened;
+            ::SetTimer(m_hWnd, kEndMenuTimer, 50, [](HWND window, UINT, UINT_PTR id, DWORD) {
+                ::KillTimer(window, id);
+                ::EndMenu();
+            });
+        }
+        return CDialog::OnWndMsg(msg, wParam, lParam, result);
+    }
+    static constexpr UINT kHandled = 2001;
+    static constexpr UINT kSwitchedOff = 2002;
+    static constexpr UINT kUnhandled = 2003;
+    static constexpr UINT_PTR kEndMenuTimer = 77;
+    int menusOpened = 0;
+    int Clicks(int id) const
+    {
+        auto found = notifications.find({id, BN_CLICKED});
+        return found == notifications.end() ? 0 : found->second;
+    }
+    int AllNotifications() const
+    {
+        int all = 0;
+        for (const auto& n : notifications)
+            all += n.second;
+        return all;
+    }
+    std::string Describe() const
+    {
+        std::string all;
+        for (const auto& n : notifications)
+            all += std::to_string(n.first.first) + "/" + std::to_string(n.first.second) + " x" +
+                   std::to_string(n.second) + "; ";
+        return all;
+    }
+    HWND Item(int id) const { return ::GetDlgItem(m_hWnd, id); }
+    void Focus(int id) { SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(id)), TRUE); }
+
+    std::map<std::pair<int, int>, int> notifications;
+    CButtonVE m_control;
+    CButtonVE2 m_attached;
+};
+
+class Buttons : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        RegisterControlLibraryClasses();
+        LoadUxThemeLibrary();
+    }
+};
+
+}  // namespace
+
+TEST_F(Buttons, EveryPressByMouseEnterOrSpaceGivesExactlyOneClick)
+{
+    ButtonHost host;
+    ASSERT_NE(host.m_hWnd, nullptr);
+    const int ids[] = {IDC_CONTROL_BUTTON, IDC_ATTACHED_BUTTON, IDC_OWN_CLASS_BUTTON};
+    const struct {
+        const char* how;
+        bool mouse;
+        WORD key;
+    } presses[] = {{"mouse", true, 0}, {"Enter", false, VK_RETURN}, {"Space", false, VK_SPACE}};
+    for (int id : ids) {
+        for (const auto& press : presses) {
+            SCOPED_TRACE(testing::Message() << "control " << id << " pressed by " << press.how);
+            host.notifications.clear();
+            if (press.mouse) {
+                ClickMouseAt(CentreOf(host.Item(id)));
+            } else {
+                host.Focus(id);
+                PumpFor(50);
+                PressKey(press.key);
+            }
+            EXPECT_TRUE(PumpUntil([&] { return host.Clicks(id) >= 1; }, kClickTimeoutMs));
+            PumpFor(kAfterClickMs);
+            EXPECT_EQ(host.Clicks(id), 1);
+            EXPECT_EQ(host.AllNotifications(), 1) << "no other notification, no IDOK";
+        }
+    }
+}
+
+TEST_F(Buttons, ADisabledButtonGivesNoClick)
+{
+    ButtonHost host;
+    for (int id : {IDC_CONTROL_BUTTON, IDC_ATTACHED_BUTTON, IDC_OWN_CLASS_BUTTON}) {
+        SCOPED_TRACE(testing::Message() << "control " << id);
+        host.notifications.clear();
+        ::EnableWindow(host.Item(id), FALSE);
+        ClickMouseAt(CentreOf(host.Item(id)));
+        // A click on an enabled button after it: input is handled in order, so once that click has come,
+        // the disabled button has had its press.
+        ClickMouseAt(CentreOf(host.Item(IDC_OWN_TASK_BUTTON)));
+        EXPECT_TRUE(PumpUntil([&] { return host.Clicks(IDC_OWN_TASK_BUTTON) == 1; }, kClickTimeoutMs));
+        PumpFor(kAfterClickMs);
+        EXPECT_EQ(host.Clicks(id), 0) << host.Describe();
+        EXPECT_EQ(host.AllNotifications(), 1) << host.Describe();
+        ::EnableWindow(host.Item(id), TRUE);
+    }
+}
+
+TEST_F(Buttons, AMouseReleaseOutsideTheButtonIsNoClick)
+{
+    ButtonHost host;
+    for (int id : {IDC_CONTROL_BUTTON, IDC_ATTACHED_BUTTON, IDC_OWN_CLASS_BUTTON}) {
+        SCOPED_TRACE(testing::Message() << "control " << id);
+        host.notifications.clear();
+        RECT dialog;
+        ::GetWindowRect(host.m_hWnd, &dialog);
+        const POINT inside = CentreOf(host.Item(id));
+        const POINT outside{dialog.right - 10, dialog.bottom - 10};
+        MoveMouseTo(inside);
+        INPUT down = MouseInput(inside, MOUSEEVENTF_LEFTDOWN);
+        ::SendInput(1, &down, sizeof(INPUT));
+        MoveMouseTo(outside);
+        INPUT up = MouseInput(outside, MOUSEEVENTF_LEFTUP);
+        ::SendInput(1, &up, sizeof(INPUT));
+        ClickMouseAt(CentreOf(host.Item(IDC_OWN_TASK_BUTTON)));
+        EXPECT_TRUE(PumpUntil([&] { return host.Clicks(IDC_OWN_TASK_BUTTON) == 1; }, kClickTimeoutMs));
+        EXPECT_EQ(host.Clicks(id), 0);
+    }
+}
+
+TEST_F(Buttons, ThemeStatesFollowTheDefaultTheMouseAndEnabling)
+{
+    ButtonHost host;
+    if (!vetheme::OpenButtonTheme(host.m_hWnd))
+        GTEST_SKIP() << "visual styles are off in this prefix";
+    MoveMouseTo(POINT{0, 0});
+    host.Focus(IDC_OWN_TASK_BUTTON);
+    host.Focus(IDC_CONTROL_BUTTON);  // the dialog manager makes the focused push button the default one
+    EXPECT_TRUE(PumpUntil([&] { return host.m_control.ThemeState() == buttonve::kDefaulted; }, kClickTimeoutMs))
+        << "state " << host.m_control.ThemeState();
+    EXPECT_TRUE(host.m_control.IsDefault());
+
+    MoveMouseTo(CentreOf(host.Item(IDC_CONTROL_BUTTON)));
+    EXPECT_TRUE(PumpUntil([&] { return host.m_control.ThemeState() == buttonve::kHot; }, kClickTimeoutMs))
+        << "state " << host.m_control.ThemeState();
+
+    ::EnableWindow(host.Item(IDC_CONTROL_BUTTON), FALSE);
+    EXPECT_TRUE(PumpUntil([&] { return host.m_control.ThemeState() == buttonve::kDisabled; }, kClickTimeoutMs))
+        << "state " << host.m_control.ThemeState();
+    EXPECT_FALSE(host.m_control.IsHot());
+
+    // The window-based button shows the defaulted look while it has the focus.
+    ::EnableWindow(host.Item(IDC_CONTROL_BUTTON), TRUE);
+    MoveMouseTo(POINT{0, 0});
+    host.Focus(IDC_ATTACHED_BUTTON);
+    EXPECT_TRUE(PumpUntil([&] { return host.m_attached.ThemeState() == buttonve::kDefaulted; }, kClickTimeoutMs))
+        << "state " << host.m_attached.ThemeState();
+}
+
+TEST_F(Buttons, WindowsOfTheLibraryClassesGetTheirObjectsAndKeepTheirText)
+{
+    const size_t before = AfxHandleMapSize();
+    {
+        ButtonHost host;
+        auto* own = dynamic_cast<CButtonVE2*>(CWnd::FromHandlePermanent(host.Item(IDC_OWN_CLASS_BUTTON)));
+        ASSERT_NE(own, nullptr) << "the template's control got its object without any code in the dialog";
+        CString text;
+        own->GetWindowText(text);
+        EXPECT_STREQ(text.GetString(), L"Own class") << "the text given at creation is kept";
+        auto* task = dynamic_cast<CButtonVE2_Task*>(CWnd::FromHandlePermanent(host.Item(IDC_OWN_TASK_BUTTON)));
+        ASSERT_NE(task, nullptr);
+
+        // An object that makes its own window of the class is not given a second one.
+        auto* made = new CButtonVE2;  // owned by its window from its creation on
+        ASSERT_TRUE(made->CreateEx(0, L"CButtonVE2", L"Made", WS_CHILD | WS_VISIBLE, CRect(8, 120, 80, 140), &host, 950));
+        EXPECT_EQ(CWnd::FromHandlePermanent(made->m_hWnd), made);
+        made->GetWindowText(text);
+        EXPECT_STREQ(text.GetString(), L"Made");
+        EXPECT_EQ(AfxHandleMapSize(), before + 7) << "dialog, two attached buttons, four class windows";
+    }
+    EXPECT_EQ(AfxHandleMapSize(), before) << "every window's object is unbound when the dialog goes";
+}
+
+TEST_F(Buttons, TheMenuButtonKeepsTheItemsOfEveryMenuItIsGiven)
+{
+    ButtonHost host;
+    auto* button = dynamic_cast<CButtonVE2_Menu*>(CWnd::FromHandlePermanent(host.Item(IDC_OWN_MENU_BUTTON)));
+    ASSERT_NE(button, nullptr);
+    CMenu first, second, sub;
+    first.CreatePopupMenu();
+    first.AppendMenu(MF_STRING, ButtonHost::kHandled, L"One");
+    first.AppendMenu(MF_SEPARATOR);
+    first.AppendMenu(MF_STRING, ButtonHost::kSwitchedOff, L"Two");
+    second.CreatePopupMenu();
+    sub.CreatePopupMenu();
+    sub.AppendMenu(MF_STRING, 2100, L"Inside");
+    second.AppendMenu(MF_STRING, ButtonHost::kUnhandled, L"Three");
+    second.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(sub.Detach()), L"More");
+    EXPECT_TRUE(button->SetMenu(&first));
+    EXPECT_TRUE(button->SetMenu(&second));
+    EXPECT_FALSE(button->SetMenu(nullptr));
+    ASSERT_EQ(button->m_itemTexts.size(), 4u) << "the second menu's items follow the first's; no submenu";
+    EXPECT_STREQ(button->m_itemTexts[0].GetString(), L"One");
+    EXPECT_STREQ(button->m_itemTexts[1].GetString(), L"");
+    EXPECT_STREQ(button->m_itemTexts[3].GetString(), L"Three");
+    const std::vector<UINT> commands{ButtonHost::kHandled, 0, ButtonHost::kSwitchedOff, ButtonHost::kUnhandled};
+    EXPECT_EQ(button->m_itemCommands, commands);
+}
+
+TEST_F(Buttons, MenuItemsAreUpdatedAgainstTheOwnerBeforeTheMenuOpens)
+{
+    ButtonHost host;
+    auto* button = dynamic_cast<CButtonVE2_Menu*>(CWnd::FromHandlePermanent(host.Item(IDC_OWN_MENU_BUTTON)));
+    ASSERT_NE(button, nullptr);
+    CMenu popup;
+    popup.CreatePopupMenu();
+    popup.AppendMenu(MF_STRING, ButtonHost::kHandled, L"Handled");
+    popup.AppendMenu(MF_SEPARATOR);
+    popup.AppendMenu(MF_STRING, ButtonHost::kSwitchedOff, L"Switched off");
+    popup.AppendMenu(MF_STRING, ButtonHost::kUnhandled, L"Unhandled");
+    popup.AppendMenu(MF_STRING, SC_CLOSE, L"System");
+    button->UpdateMenuItems(&popup);
+    auto grayed = [&](int position) { return (::GetMenuState(popup, position, MF_BYPOSITION) & MF_GRAYED) != 0; };
+    EXPECT_FALSE(grayed(0)) << "a handled command";
+    EXPECT_TRUE(grayed(2)) << "switched off by its update";
+    EXPECT_TRUE(grayed(3)) << "no handler";
+    EXPECT_FALSE(grayed(4)) << "system commands are left alone";
+}
+
+TEST_F(Buttons, SpaceOpensTheMenuAtItsReleaseAndAClickAtOnce)
+{
+    ButtonHost host;
+    host.Focus(IDC_OWN_MENU_BUTTON);
+    PumpFor(50);
+    INPUT down{};
+    down.type = INPUT_KEYBOARD;
+    down.ki.wVk = VK_SPACE;
+    ::SendInput(1, &down, sizeof(INPUT));
+    PumpFor(200);
+    EXPECT_EQ(host.menusOpened, 0) << "not at the key's press";
+    INPUT up = down;
+    up.ki.dwFlags = KEYEVENTF_KEYUP;
+    ::SendInput(1, &up, sizeof(INPUT));
+    EXPECT_TRUE(PumpUntil([&] { return host.menusOpened == 1; }, kClickTimeoutMs));
+
+    ClickMouseAt(CentreOf(host.Item(IDC_OWN_MENU_BUTTON)));
+    EXPECT_TRUE(PumpUntil([&] { return host.menusOpened == 2; }, kClickTimeoutMs));
+    PumpFor(kAfterClickMs);
+    EXPECT_EQ(host.menusOpened, 2) << "one menu per press";
+}
+
+TEST_F(Buttons, WithoutAThemeTheButtonsPaintTheClassicFace)
+{
+    ButtonHost host;
+    host.Focus(IDC_OWN_TASK_BUTTON);  // no focus frame on the buttons looked at
+    for (int id : {IDC_CONTROL_BUTTON, IDC_OWN_CLASS_BUTTON}) {
+        SCOPED_TRACE(testing::Message() << "control " << id);
+        HWND button = host.Item(id);
+        // Visual styles off for this window alone: the theme change reaches the button, which repaints.
+        ::SetWindowTheme(button, L" ", L" ");
+        PumpFor(100);
+        RECT client{};
+        ::GetClientRect(button, &client);
+        const wintest::Pixels p = wintest::Capture(button);
+        EXPECT_EQ(p.At(6, client.bottom / 2), ::GetSysColor(COLOR_BTNFACE)) << "the face";
+        EXPECT_EQ(p.At(client.right - 1, client.bottom - 1), ::GetSysColor(COLOR_3DDKSHADOW)) << "the raised frame";
+    }
+}
+
+TEST_F(Buttons, AnImageButtonOwnsOneCopyOfEachImageAndFreesWhatItReplaces)
+{
+    auto bitmap = [] { return ::CreateBitmap(14, 14, 1, 32, nullptr); };
+    auto alive = [](HBITMAP b) {
+        BITMAP info{};
+        return ::GetObjectW(b, sizeof(info), &info) != 0;
+    };
+    HBITMAP first = bitmap(), second = bitmap(), hot = bitmap(), hotAgain = bitmap();
+    {
+        CButtonVE2_Image button;
+        button.SetBitmap(first);
+        button.SetBitmap(second);
+        EXPECT_FALSE(alive(first)) << "the replaced image is freed";
+        button.SetBitmap(second);
+        EXPECT_TRUE(alive(second)) << "giving the same image again keeps it";
+        button.SetHotBitmap(hot);
+        button.SetHotBitmap(hotAgain);
+        EXPECT_FALSE(alive(hot));
+        EXPECT_TRUE(alive(hotAgain));
+    }
+    EXPECT_FALSE(alive(second)) << "the button frees what it holds";
+    EXPECT_FALSE(alive(hotAgain));
+}
