@@ -40,7 +40,7 @@ void CVoltageWizardIntroPage::DoDataExchange(CDataExchange* exchange)
     DDX_Control(exchange, IDC_VWIZ_HEADER_ICON, m_headerIcon);
 }
 
-bool CVoltageWizardIntroPage::WhitePage() const { return m_pApp != nullptr && m_pApp->m_isVistaOrLater && m_pApp->m_themeActive; }
+bool CVoltageWizardIntroPage::WhitePage() const { return WizardPagesWhite(m_pApp); }
 
 BOOL CVoltageWizardIntroPage::OnInitDialog()
 {
@@ -71,7 +71,7 @@ BOOL CVoltageWizardIntroPage::OnInitDialog()
     m_warningIcon.SetTransparent();
     m_warningText.ShowWindow(SW_SHOW);
     ::CheckRadioButton(m_hWnd, IDC_VWIZ_BRIEF, IDC_VWIZ_ULTRA_SAFE, IDC_VWIZ_STANDARD);
-    m_headerIcon.SetBkColor(WhitePage() ? RGB(255, 255, 255) : ::GetSysColor(COLOR_BTNFACE));
+    m_headerIcon.SetBkColor(WizardPageColour(WhitePage()));
     return TRUE;
 }
 
@@ -111,9 +111,7 @@ void CVoltageWizardIntroPage::TakeMinutes(int radioId)
 
 BOOL CVoltageWizardIntroPage::OnEraseBkgnd(CDC* dc)
 {
-    CRect client;
-    GetClientRect(&client);
-    dc->FillRect(&client, WhitePage() ? static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)) : ::GetSysColorBrush(COLOR_BTNFACE));
+    FillWizardPage(*this, dc, WhitePage());
     if (auto* manager = dynamic_cast<COurVisualManager*>(m_pVisualManager)) {
         const CRect icon = ChildRect(this, IDC_VWIZ_WARNING_ICON);
         const CRect text = ChildRect(this, IDC_VWIZ_WARNING);
