@@ -7,6 +7,7 @@
 #include "app/AppPrompts.h"
 #include "app/CVelthorncascadeApp.h"
 #include "app/DialogItemText.h"
+#include "app/PageIcon.h"
 #include "app/TypedNumber.h"
 #include "controls/SharedFonts.h"
 #include "controls/WhiteBackground.h"
@@ -16,18 +17,11 @@
 
 namespace {
 
-constexpr int kIconSize = 32;
 // The arrows never move by themselves (the page steps the edits); their positions stay inside their ranges
 // so that both arrows keep reporting.
 constexpr int kTimeSpinPosition = 100;
 constexpr int kThresholdSpinPosition = 50;
 constexpr int kFirstCopySelection = 1;  // "Balanced"
-
-HICON LoadPageIcon(UINT id)
-{
-    return static_cast<HICON>(
-        ::LoadImageW(AfxGetResourceHandle(), MAKEINTRESOURCEW(id), IMAGE_ICON, kIconSize, kIconSize, 0));
-}
 
 int PowerSourceOf(PowerSide side)
 {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/CVelthorncascadeApp.h"
+#include "app/PageIcon.h"
 #include "app/profiles/CProfileListDlg.h"
 #include "app/voltage/VoltageWizard.h"
 #include "app/voltage/VoltageWizardRules.h"
@@ -35,12 +36,6 @@ VoltsTable VoltsOf(const std::vector<VidChoice*>& table)
     for (const VidChoice* v : table)
         volts.push_back(v != nullptr ? v->volts : 0.0f);
     return volts;
-}
-
-HICON LoadOwnIcon(UINT id, int size)
-{
-    return static_cast<HICON>(
-        ::LoadImageW(AfxGetResourceHandle(), MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
 }
 
 }  // namespace
@@ -75,7 +70,7 @@ BOOL CVoltageWizardFinishPage::OnInitDialog()
     const COLORREF background = WizardPageColour(m_whitePage);
     for (CStaticST* label : {&m_icon, &m_topLine, &m_listLabel, &m_chartLabel})
         label->SetBkColor(background);
-    m_icon.SetIcon(LoadOwnIcon(IDI_FINISHED, 32));
+    m_icon.SetIcon(LoadPageIcon(IDI_FINISHED));
     m_listLabel.SetFont(&g_boldFont);
     m_chartLabel.SetFont(&g_boldFont);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/CVelthorncascadeApp.h"
+#include "app/PageIcon.h"
 #include "app/voltage/VoltageWizard.h"
 #include "app/voltage/VoltageWizardRules.h"
 #include "controls/COurVisualManager.h"
@@ -13,12 +14,6 @@
 namespace {
 
 constexpr int kWarningFrameMargin = 10;
-
-HICON LoadOwnIcon(UINT id, int size)
-{
-    return static_cast<HICON>(
-        ::LoadImageW(AfxGetResourceHandle(), MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
-}
 
 CRect ChildRect(CWnd* page, int id)
 {
@@ -52,9 +47,9 @@ BOOL CVoltageWizardIntroPage::OnInitDialog()
 
     for (int id : {IDC_VWIZ_BRIEF, IDC_VWIZ_STANDARD, IDC_VWIZ_ULTRA_SAFE, IDC_VWIZ_QUESTION})
         ::SendDlgItemMessageW(m_hWnd, id, WM_SETFONT, reinterpret_cast<WPARAM>(g_boldFont.m_hObject), TRUE);
-    m_warningIcon.SetIcon(LoadOwnIcon(IDI_TASK_WARNING, 32));
+    m_warningIcon.SetIcon(LoadPageIcon(IDI_TASK_WARNING));
     m_warningIcon.ShowWindow(SW_SHOW);
-    m_headerIcon.SetIcon(LoadOwnIcon(IDI_VOLTAGE, 32));
+    m_headerIcon.SetIcon(LoadPageIcon(IDI_VOLTAGE));
     m_headerIcon.ShowWindow(SW_SHOW);
 
     const int tests = m_pSession != nullptr ? m_pSession->m_totalTests.load() : 0;
