@@ -2,6 +2,7 @@
 
 #include "app/AppPrompts.h"
 #include "app/CVelthorncascadeApp.h"
+#include "app/PageIcon.h"
 #include "controls/SharedFonts.h"
 #include "controls/WhiteBackground.h"
 #include "engine/core/CpuEngine.h"
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr int kIconSize = 32;
 // The samples only size the columns; the first column also holds the check box.
 constexpr int kColumnPadding = 12;
 constexpr int kCheckBoxWidth = 20;
@@ -18,12 +18,6 @@ constexpr const wchar_t* kPStateColumns[] = {L"Index", L"FID", L"Freq", L"VID"};
 constexpr const wchar_t* kPStateSamples[] = {L"Index ", L"88.8x ", L"8888 MHz", L"Cool FID"};
 constexpr const wchar_t* kThrottleColumns[] = {L"Index", L"Throttle %"};
 constexpr const wchar_t* kThrottleSamples[] = {L"Long Index", L"Long Cool Thr"};
-
-HICON LoadPageIcon(UINT id)
-{
-    return static_cast<HICON>(
-        ::LoadImageW(AfxGetResourceHandle(), MAKEINTRESOURCEW(id), IMAGE_ICON, kIconSize, kIconSize, 0));
-}
 
 // The engine's P-state table, which the P-state lists grey their rows by (null without an engine).
 const std::vector<PStateRecord*>* EngineStateTable()

@@ -3,6 +3,7 @@
 
 #include "app/AppPrompts.h"
 #include "app/CVelthorncascadeApp.h"
+#include "app/PageIcon.h"
 #include "app/profiles/CCpuPolicyInfoDlg.h"
 #include "controls/SharedFonts.h"
 #include "controls/WhiteBackground.h"
@@ -12,14 +13,7 @@
 
 namespace {
 
-constexpr int kIconSize = 32;
 constexpr int kHeadTextMargin = 2;
-
-HICON LoadPageIcon(UINT id)
-{
-    return static_cast<HICON>(
-        ::LoadImageW(AfxGetResourceHandle(), MAKEINTRESOURCEW(id), IMAGE_ICON, kIconSize, kIconSize, 0));
-}
 
 int FirstRadio(PowerSide side)
 {

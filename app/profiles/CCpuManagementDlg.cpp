@@ -6,6 +6,8 @@
 
 #include "app/AppPrompts.h"
 #include "app/CVelthorncascadeApp.h"
+#include "app/DialogItemText.h"
+#include "app/PageIcon.h"
 #include "app/TypedNumber.h"
 #include "controls/SharedFonts.h"
 #include "controls/WhiteBackground.h"
@@ -15,29 +17,11 @@
 
 namespace {
 
-constexpr int kIconSize = 32;
 // The arrows never move by themselves (the page steps the edits); their positions stay inside their ranges
 // so that both arrows keep reporting.
 constexpr int kTimeSpinPosition = 100;
 constexpr int kThresholdSpinPosition = 50;
 constexpr int kFirstCopySelection = 1;  // "Balanced"
-
-HICON LoadPageIcon(UINT id)
-{
-    return static_cast<HICON>(
-        ::LoadImageW(AfxGetResourceHandle(), MAKEINTRESOURCEW(id), IMAGE_ICON, kIconSize, kIconSize, 0));
-}
-
-std::wstring ControlText(HWND dialog, int id)
-{
-    HWND control = ::GetDlgItem(dialog, id);
-    const int length = control ? ::GetWindowTextLengthW(control) : 0;
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    if (control)
-        ::GetWindowTextW(control, text.data(), length + 1);
-    text.resize(static_cast<size_t>(length));
-    return text;
-}
 
 int PowerSourceOf(PowerSide side)
 {
@@ -277,12 +261,12 @@ void CCpuManagementDlg::ReapplyIfInForce(PowerSide side)
 
 void CCpuManagementDlg::OnFieldKillFocus(const FieldControls& controls)
 {
-    StoreField(controls, ControlText(m_hWnd, controls.edit), 0, false);
+    StoreField(controls, DialogItemText(m_hWnd, controls.edit), 0, false);
 }
 
 void CCpuManagementDlg::OnFieldStep(const FieldControls& controls, int delta)
 {
-    StoreField(controls, ControlText(m_hWnd, controls.edit), delta, true);
+    StoreField(controls, DialogItemText(m_hWnd, controls.edit), delta, true);
 }
 
 void CCpuManagementDlg::StoreField(const FieldControls& controls, const std::wstring& text, int delta, bool step)

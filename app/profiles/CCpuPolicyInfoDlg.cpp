@@ -1,21 +1,15 @@
 #include "app/profiles/CCpuPolicyInfoDlg.h"
 
 #include "app/AppPrompts.h"
+#include "app/PageIcon.h"
 #include "controls/WhiteBackground.h"
 #include "engine/policy/SpeedPolicies.h"
 #include "resources/resource.h"
 
 namespace {
 
-constexpr int kIconSize = 32;
 // Where the placeholder edit that takes the focus is kept, out of sight.
 constexpr int kOutOfSight = -1000;
-
-HICON LoadPageIcon(UINT id)
-{
-    return static_cast<HICON>(
-        ::LoadImageW(AfxGetResourceHandle(), MAKEINTRESOURCEW(id), IMAGE_ICON, kIconSize, kIconSize, 0));
-}
 
 // The up/downgrade policies' names from the string table, else their built-in English texts.
 CString UpDownPolicyName(int id)

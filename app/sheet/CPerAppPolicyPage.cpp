@@ -8,6 +8,7 @@
 
 #include "app/AppPrompts.h"
 #include "app/CVelthorncascadeApp.h"
+#include "app/PageIcon.h"
 #include "app/sheet/PerAppRules.h"
 #include "controls/SharedFonts.h"
 #include "controls/dialogs/ShowTaskMessageBox.h"
@@ -17,19 +18,12 @@
 
 namespace {
 
-constexpr int kIconSize = 32;
 constexpr DWORD kFileBufferChars = 4096;
 // The path column is as wide as a typical folder; the profile columns as their titles.
 constexpr wchar_t kPathColumnSample[] = L"C:\\Program Files\\Long Folder\\";
 constexpr int kColumnPadding = 16;
 // Double-NUL-terminated pairs of the open-file dialog's filter.
 constexpr wchar_t kExecutableFilter[] = L"Applications (*.exe)\0*.exe\0";
-
-HICON LoadPageIcon(UINT id)
-{
-    return static_cast<HICON>(
-        ::LoadImageW(AfxGetResourceHandle(), MAKEINTRESOURCEW(id), IMAGE_ICON, kIconSize, kIconSize, 0));
-}
 
 CString ProfileName(int profile)
 {

@@ -5,6 +5,7 @@
 
 #include "app/AppPrompts.h"
 #include "app/CVelthorncascadeApp.h"
+#include "app/PageIcon.h"
 #include "app/profiles/CProfileListDlg.h"
 #include "app/sheet/MainPropertySheet.h"
 #include "app/voltage/VoltageWizard.h"
@@ -17,8 +18,6 @@
 #include "resources/resource.h"
 
 namespace {
-
-constexpr int kIconSize = 32;
 
 // The band behind the column captions reaches this far beyond them, from the page's edges less 8 pixels.
 constexpr int kBandInset = 8;
@@ -38,12 +37,6 @@ constexpr int kCaptionIds[kRowColumnCount] = {IDC_CAPTION_ENABLED,    IDC_CAPTIO
 constexpr wchar_t kUnlockQuestionKey[] = L"ReriZar_UnlockVoltageQuestion";
 constexpr ConfigQuestion kUnlockQuestion = {IDS_UNLOCK_CAPTION,  IDS_IMPORTANT_WARNING, IDS_UNLOCK_CONTENT,
                                             IDS_UNLOCK_QUESTION, IDS_UNLOCK_NO,         IDS_UNLOCK_YES};
-
-HICON LoadPageIcon(UINT id)
-{
-    return static_cast<HICON>(
-        ::LoadImageW(AfxGetResourceHandle(), MAKEINTRESOURCEW(id), IMAGE_ICON, kIconSize, kIconSize, 0));
-}
 
 MainPropertySheet* SheetOf(const CWnd* page)
 {

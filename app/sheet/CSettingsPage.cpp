@@ -5,6 +5,7 @@
 #include "app/AppPrompts.h"
 #include "app/AppTexts.h"
 #include "app/CVelthorncascadeApp.h"
+#include "app/DialogItemText.h"
 #include "app/autorun/Autorun.h"
 #include "controls/dialogs/ShowTaskMessageBox.h"
 #include "controls/WhiteBackground.h"
@@ -154,39 +155,24 @@ void CSettingsPage::EnableDelay(bool enabled)
     m_delaySpin.EnableWindow(enabled);
 }
 
-namespace {
-
-std::wstring ControlText(HWND dialog, int id)
-{
-    HWND control = ::GetDlgItem(dialog, id);
-    const int length = control ? ::GetWindowTextLengthW(control) : 0;
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    if (control)
-        ::GetWindowTextW(control, text.data(), length + 1);
-    text.resize(static_cast<size_t>(length));
-    return text;
-}
-
-}  // namespace
-
 void CSettingsPage::OnKillFocusStopTemperature()
 {
     const SettingsField field = SettingsField::StressTempLimit;
-    StoreField(field, ValueOfTypedText(field, ControlText(m_hWnd, IDC_SETTINGS_STRESS_LIMIT), StoredValue(field),
+    StoreField(field, ValueOfTypedText(field, DialogItemText(m_hWnd, IDC_SETTINGS_STRESS_LIMIT), StoredValue(field),
                                        TjMaxInForce()));
 }
 
 void CSettingsPage::OnKillFocusTjMax()
 {
     const SettingsField field = SettingsField::CustomTjMax;
-    StoreField(field, ValueOfTypedText(field, ControlText(m_hWnd, IDC_SETTINGS_TJMAX), StoredValue(field),
+    StoreField(field, ValueOfTypedText(field, DialogItemText(m_hWnd, IDC_SETTINGS_TJMAX), StoredValue(field),
                                        TjMaxInForce()));
 }
 
 void CSettingsPage::OnKillFocusStartupDelay()
 {
     const SettingsField field = SettingsField::StartupDelay;
-    StoreField(field, ValueOfTypedText(field, ControlText(m_hWnd, IDC_SETTINGS_DELAY), StoredValue(field),
+    StoreField(field, ValueOfTypedText(field, DialogItemText(m_hWnd, IDC_SETTINGS_DELAY), StoredValue(field),
                                        TjMaxInForce()));
 }
 
@@ -291,7 +277,7 @@ BOOL CSettingsPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
             if (header->idFrom != static_cast<UINT_PTR>(controls.spin))
                 continue;
             const auto* step = reinterpret_cast<const NMUPDOWN*>(lParam);
-            StoreField(controls.field, ValueAfterSpinStep(controls.field, ControlText(m_hWnd, controls.edit),
+            StoreField(controls.field, ValueAfterSpinStep(controls.field, DialogItemText(m_hWnd, controls.edit),
                                                           StoredValue(controls.field), step->iDelta, TjMaxInForce()));
             *result = 1;  // the arrow's own position stays: the edit holds the value
             return TRUE;

@@ -2,6 +2,7 @@
 
 #include "app/AppPrompts.h"
 #include "app/CVelthorncascadeApp.h"
+#include "app/PageIcon.h"
 #include "app/monitor/CPowerMonitorSheet.h"
 #include "app/sheet/MainPropertySheet.h"
 #include "app/wizards/PowerOptimizationWizard.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr int kIconSize = 32;
 // The header box: its inset from the page's edges, its corner radius, its top band's height, the
 // distance of its bottom below the hidden marker 1005, and the band's own corner radius.
 constexpr int kBoxSideInset = 16;
@@ -41,12 +41,6 @@ constexpr CommandRow kCommandRows[] = {
 };
 // Links beside the status values.
 constexpr UINT kStatusLinks[] = {IDC_RUN_VOLTAGE_WIZARD, IDC_EDIT_PER_APP};
-
-HICON LoadPageIcon(UINT id)
-{
-    return static_cast<HICON>(
-        ::LoadImageW(AfxGetResourceHandle(), MAKEINTRESOURCEW(id), IMAGE_ICON, kIconSize, kIconSize, 0));
-}
 
 MainPropertySheet* SheetOf(const CWnd* page)
 {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/CVelthorncascadeApp.h"
+#include "app/PageIcon.h"
 #include "app/voltage/ManualTestRules.h"
 #include "app/voltage/TemperatureOverlay.h"
 #include "app/voltage/TemperatureTexts.h"
@@ -47,12 +48,6 @@ CString StringFromTable(UINT id)
 }
 
 // An icon of the program's own that the label owns (never a shared one).
-HICON LoadOwnIcon(UINT id, int size)
-{
-    return static_cast<HICON>(
-        ::LoadImageW(AfxGetResourceHandle(), MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
-}
-
 CRect ChildRect(CWnd* dialog, int id)
 {
     CRect r;
@@ -116,8 +111,8 @@ BOOL CVoltageTestDlg::OnInitDialog()
     m_pVisualManager = CMFCVisualManager::GetInstance();
     CDialog::OnInitDialog();
 
-    m_warningIcon.SetIcon(LoadOwnIcon(IDI_TASK_WARNING, 32));
-    m_headerIcon.SetIcon(LoadOwnIcon(IDI_VOLTAGE, 32));
+    m_warningIcon.SetIcon(LoadPageIcon(IDI_TASK_WARNING));
+    m_headerIcon.SetIcon(LoadPageIcon(IDI_VOLTAGE));
     CString title;
     title.Format(StringFromTable(IDS_VOLTAGE_TEST_TITLE), static_cast<double>(m_voltage),
                  static_cast<int>(SnapFrequencyMHz(static_cast<uint32_t>(std::max(0, m_frequency)))));

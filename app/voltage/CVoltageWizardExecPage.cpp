@@ -101,8 +101,8 @@ BOOL CVoltageWizardExecPage::OnInitDialog()
     }
 
     // 2. The texts' background: white on a themed Windows Vista or later, else the button face.
-    m_whitePage = m_pApp != nullptr && m_pApp->m_isVistaOrLater && m_pApp->m_themeActive;
-    m_textBackground = m_whitePage ? RGB(255, 255, 255) : ::GetSysColor(COLOR_BTNFACE);
+    m_whitePage = WizardPagesWhite(m_pApp);
+    m_textBackground = WizardPageColour(m_whitePage);
     CPropertyPage::OnInitDialog();
     for (CStaticST* label : {&m_progressLabel, &m_elapsedLabel, &m_testingLabel, &m_stableLabel, &m_temperatureLabel}) {
         label->SetFont(&g_boldFont);
@@ -370,8 +370,6 @@ BOOL CVoltageWizardExecPage::OnEraseBkgnd(CDC* dc)
 {
     if (!m_whitePage)
         return CPropertyPage::OnEraseBkgnd(dc);
-    CRect client;
-    GetClientRect(&client);
-    dc->FillRect(&client, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    FillWizardPage(*this, dc, true);
     return TRUE;
 }

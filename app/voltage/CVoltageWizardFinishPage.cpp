@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/CVelthorncascadeApp.h"
+#include "app/PageIcon.h"
 #include "app/profiles/CProfileListDlg.h"
 #include "app/voltage/VoltageWizard.h"
 #include "app/voltage/VoltageWizardRules.h"
@@ -37,12 +38,6 @@ VoltsTable VoltsOf(const std::vector<VidChoice*>& table)
     return volts;
 }
 
-HICON LoadOwnIcon(UINT id, int size)
-{
-    return static_cast<HICON>(
-        ::LoadImageW(AfxGetResourceHandle(), MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
-}
-
 }  // namespace
 
 CVoltageWizardFinishPage::CVoltageWizardFinishPage() : CPropertyPage(IDD_VWIZ_FINISH) {}
@@ -64,7 +59,7 @@ BOOL CVoltageWizardFinishPage::OnInitDialog()
     m_pApp = TheApp();
     m_pEngine = m_pApp != nullptr ? m_pApp->m_pCpuEngine : nullptr;
     m_pSession = m_pApp != nullptr ? m_pApp->m_pVoltageTestSession : nullptr;
-    m_whitePage = m_pApp != nullptr && m_pApp->m_isVistaOrLater && m_pApp->m_themeActive;
+    m_whitePage = WizardPagesWhite(m_pApp);
     const VoltsTable vids = m_pEngine != nullptr ? VoltsOf(m_pEngine->m_vidTable) : VoltsTable();
     const VoltsTable unlocked = m_pEngine != nullptr ? VoltsOf(m_pEngine->m_unlockedVidTable) : VoltsTable();
     const std::vector<VoltageTestEntry> entries =
@@ -72,10 +67,10 @@ BOOL CVoltageWizardFinishPage::OnInitDialog()
     m_foundAny = AnyStableVoltage(entries, vids, unlocked);
     CPropertyPage::OnInitDialog();
 
-    const COLORREF background = m_whitePage ? RGB(255, 255, 255) : ::GetSysColor(COLOR_BTNFACE);
+    const COLORREF background = WizardPageColour(m_whitePage);
     for (CStaticST* label : {&m_icon, &m_topLine, &m_listLabel, &m_chartLabel})
         label->SetBkColor(background);
-    m_icon.SetIcon(LoadOwnIcon(IDI_FINISHED, 32));
+    m_icon.SetIcon(LoadPageIcon(IDI_FINISHED));
     m_listLabel.SetFont(&g_boldFont);
     m_chartLabel.SetFont(&g_boldFont);
 
@@ -185,8 +180,6 @@ BOOL CVoltageWizardFinishPage::OnEraseBkgnd(CDC* dc)
 {
     if (!m_whitePage)
         return CPropertyPage::OnEraseBkgnd(dc);
-    CRect client;
-    GetClientRect(&client);
-    dc->FillRect(&client, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    FillWizardPage(*this, dc, true);
     return TRUE;
 }

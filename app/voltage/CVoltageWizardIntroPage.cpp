@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/CVelthorncascadeApp.h"
+#include "app/PageIcon.h"
 #include "app/voltage/VoltageWizard.h"
 #include "app/voltage/VoltageWizardRules.h"
 #include "controls/COurVisualManager.h"
@@ -13,12 +14,6 @@
 namespace {
 
 constexpr int kWarningFrameMargin = 10;
-
-HICON LoadOwnIcon(UINT id, int size)
-{
-    return static_cast<HICON>(
-        ::LoadImageW(AfxGetResourceHandle(), MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
-}
 
 CRect ChildRect(CWnd* page, int id)
 {
@@ -40,7 +35,7 @@ void CVoltageWizardIntroPage::DoDataExchange(CDataExchange* exchange)
     DDX_Control(exchange, IDC_VWIZ_HEADER_ICON, m_headerIcon);
 }
 
-bool CVoltageWizardIntroPage::WhitePage() const { return m_pApp != nullptr && m_pApp->m_isVistaOrLater && m_pApp->m_themeActive; }
+bool CVoltageWizardIntroPage::WhitePage() const { return WizardPagesWhite(m_pApp); }
 
 BOOL CVoltageWizardIntroPage::OnInitDialog()
 {
@@ -52,9 +47,9 @@ BOOL CVoltageWizardIntroPage::OnInitDialog()
 
     for (int id : {IDC_VWIZ_BRIEF, IDC_VWIZ_STANDARD, IDC_VWIZ_ULTRA_SAFE, IDC_VWIZ_QUESTION})
         ::SendDlgItemMessageW(m_hWnd, id, WM_SETFONT, reinterpret_cast<WPARAM>(g_boldFont.m_hObject), TRUE);
-    m_warningIcon.SetIcon(LoadOwnIcon(IDI_TASK_WARNING, 32));
+    m_warningIcon.SetIcon(LoadPageIcon(IDI_TASK_WARNING));
     m_warningIcon.ShowWindow(SW_SHOW);
-    m_headerIcon.SetIcon(LoadOwnIcon(IDI_VOLTAGE, 32));
+    m_headerIcon.SetIcon(LoadPageIcon(IDI_VOLTAGE));
     m_headerIcon.ShowWindow(SW_SHOW);
 
     const int tests = m_pSession != nullptr ? m_pSession->m_totalTests.load() : 0;
@@ -71,7 +66,7 @@ BOOL CVoltageWizardIntroPage::OnInitDialog()
     m_warningIcon.SetTransparent();
     m_warningText.ShowWindow(SW_SHOW);
     ::CheckRadioButton(m_hWnd, IDC_VWIZ_BRIEF, IDC_VWIZ_ULTRA_SAFE, IDC_VWIZ_STANDARD);
-    m_headerIcon.SetBkColor(WhitePage() ? RGB(255, 255, 255) : ::GetSysColor(COLOR_BTNFACE));
+    m_headerIcon.SetBkColor(WizardPageColour(WhitePage()));
     return TRUE;
 }
 
@@ -111,9 +106,7 @@ void CVoltageWizardIntroPage::TakeMinutes(int radioId)
 
 BOOL CVoltageWizardIntroPage::OnEraseBkgnd(CDC* dc)
 {
-    CRect client;
-    GetClientRect(&client);
-    dc->FillRect(&client, WhitePage() ? static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)) : ::GetSysColorBrush(COLOR_BTNFACE));
+    FillWizardPage(*this, dc, WhitePage());
     if (auto* manager = dynamic_cast<COurVisualManager*>(m_pVisualManager)) {
         const CRect icon = ChildRect(this, IDC_VWIZ_WARNING_ICON);
         const CRect text = ChildRect(this, IDC_VWIZ_WARNING);

@@ -23,6 +23,24 @@ void SetWizardHeaderTitle(CPropertyPage* page, int pageIndex, const wchar_t* tit
         sheet->SendMessage(PSM_SETHEADERTITLE, static_cast<WPARAM>(pageIndex), reinterpret_cast<LPARAM>(title));
 }
 
+bool WizardPagesWhite(const CVelthorncascadeApp* app)
+{
+    return app != nullptr && app->m_isVistaOrLater && app->m_themeActive;
+}
+
+COLORREF WizardPageColour(bool white)
+{
+    return white ? RGB(255, 255, 255) : ::GetSysColor(COLOR_BTNFACE);
+}
+
+void FillWizardPage(CWnd& page, CDC* dc, bool white)
+{
+    CRect client;
+    page.GetClientRect(&client);
+    HBRUSH fill = white ? static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)) : ::GetSysColorBrush(COLOR_BTNFACE);
+    dc->FillRect(&client, fill);
+}
+
 int RunVoltageOptimizationWizard(CWnd* parent)
 {
     CVelthorncascadeApp* app = TheApp();

@@ -193,41 +193,30 @@ void PaintCheckOrRadio(HWND window, const AeroSubclassState* state, HDC target, 
     }
 }
 
-void PaintButton(HWND window, AeroSubclassState* state)
+void PaintButton(HWND window, AeroSubclassState* state, HDC dc, const RECT& update)
 {
-    PAINTSTRUCT paint{};
-    HDC dc = ::BeginPaint(window, &paint);
-    if (dc != nullptr) {
-        RECT client{};
-        ::GetClientRect(window, &client);
-        const auto style = static_cast<uint32_t>(::GetWindowLongPtrW(window, GWL_STYLE));
-        switch (glass::ButtonDrawingOf(style)) {
-        case glass::ButtonDrawing::GroupBox:
-            PaintGroupBox(window, state, dc, client, paint.rcPaint, style);
-            break;
-        case glass::ButtonDrawing::PushButton:
-            PaintPushButton(window, state, dc, client, paint.rcPaint, style);
-            break;
-        case glass::ButtonDrawing::CheckOrRadio:
-            PaintCheckOrRadio(window, state, dc, client, paint.rcPaint, style);
-            break;
-        case glass::ButtonDrawing::Generic:
-            PaintControlBuffered(&paint.rcPaint, window, dc, (state->flags & ASF_FRAME) != 0);
-            break;
-        }
+    RECT client{};
+    ::GetClientRect(window, &client);
+    const auto style = static_cast<uint32_t>(::GetWindowLongPtrW(window, GWL_STYLE));
+    switch (glass::ButtonDrawingOf(style)) {
+    case glass::ButtonDrawing::GroupBox:
+        PaintGroupBox(window, state, dc, client, update, style);
+        break;
+    case glass::ButtonDrawing::PushButton:
+        PaintPushButton(window, state, dc, client, update, style);
+        break;
+    case glass::ButtonDrawing::CheckOrRadio:
+        PaintCheckOrRadio(window, state, dc, client, update, style);
+        break;
+    case glass::ButtonDrawing::Generic:
+        PaintControlBuffered(&update, window, dc, (state->flags & ASF_FRAME) != 0);
+        break;
     }
-    ::EndPaint(window, &paint);
 }
 
 }  // namespace
 
 LRESULT CALLBACK AeroButtonProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    AeroSubclassState* state = AeroStateOf(window);
-    if (IsDestroyMessage(msg))
-        return DetachAndCallPrevious(state, AeroButtonProc, window, msg, wParam, lParam);
-    if (!GlassGateOpen(window, state) || msg != WM_PAINT)
-        return CallPrevious(state, window, msg, wParam, lParam);
-    PaintButton(window, state);
-    return 1;
+    return PaintOnlyProcedure(AeroButtonProc, PaintButton, window, msg, wParam, lParam);
 }

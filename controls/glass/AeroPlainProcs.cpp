@@ -49,6 +49,66 @@ void ClearEdge(const AeroSubclassState* state, HDC dc, const RECT& edge)
     EndBufferedPaintDyn(state->uxtheme, buffer);
 }
 
+// The generic repaint over the update rectangle.
+void PaintHeader(HWND window, AeroSubclassState* state, HDC dc, const RECT& update)
+{
+    PaintControlBuffered(&update, window, dc, (state->flags & ASF_FRAME) != 0);
+}
+
+void PaintDateTimePick(HWND window, AeroSubclassState* state, HDC dc, const RECT&)
+{
+    PrintOpaque(window, state, dc);
+}
+
+// The bar with its border, its four corner pixels left transparent.
+void PaintProgress(HWND window, AeroSubclassState* state, HDC dc, const RECT&)
+{
+    // The whole window, border included, in the control's client coordinates.
+    RECT rect{};
+    ::GetWindowRect(window, &rect);
+    ScreenToClientRect(&rect, window);
+    // The corners are cleared in the same buffer before it ends: a second buffer opened without erasing
+    // would not be sure to start from this image.
+    const ControlBuffer painted = PaintControlIntoBuffer(rect, window, dc, false);
+    if (painted.buffer != nullptr) {
+        const int w = rect.right - rect.left;
+        const int h = rect.bottom - rect.top;
+        const POINT corners[4] = {{0, 0}, {0, h - 1}, {w - 1, 0}, {w - 1, h - 1}};
+        for (const POINT& corner : corners)
+            ::SetPixel(painted.dc, corner.x, corner.y, 0);
+        EndControlBuffer(state, painted.buffer);
+    }
+}
+
+// The arrows printed into an erased buffer, their outer pixels left transparent; nothing without a theme.
+void PaintUpDown(HWND window, AeroSubclassState* state, HDC dc, const RECT&)
+{
+    HTHEME theme = OpenThemeDataDyn(state->uxtheme, window, L"Spin");
+    if (theme != nullptr) {
+        RECT client{};
+        ::GetClientRect(window, &client);
+        BP_PAINTPARAMS params{sizeof(BP_PAINTPARAMS), BPPF_ERASE, nullptr, nullptr};
+        HDC bufferDc = nullptr;
+        HPAINTBUFFER buffer = BeginBufferedPaintDyn(state->uxtheme, dc, &client, &params, &bufferDc);
+        if (buffer != nullptr) {
+            if (bufferDc != nullptr) {
+                ::PatBlt(bufferDc, client.left, client.top, client.right - client.left, client.bottom - client.top,
+                         BLACKNESS);
+                ::SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(bufferDc), PRF_CLIENT | PRF_CHECKVISIBLE);
+            }
+            EndBufferedPaintDyn(state->uxtheme, buffer);
+        }
+        // The outer pixels stay transparent: left and right columns, top row and, unless horizontal, the
+        // bottom row.
+        ClearEdge(state, dc, RECT{client.left, client.top, client.left + 1, client.bottom});
+        ClearEdge(state, dc, RECT{client.right - 1, client.top, client.right, client.bottom});
+        ClearEdge(state, dc, RECT{client.left, client.top, client.right, client.top + 1});
+        if (!(::GetWindowLongPtrW(window, GWL_STYLE) & UDS_HORZ))
+            ClearEdge(state, dc, RECT{client.left, client.bottom - 1, client.right, client.bottom});
+        CloseThemeDataDyn(state->uxtheme, theme);
+    }
+}
+
 }  // namespace
 
 LRESULT CALLBACK AeroListBoxProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -90,27 +150,12 @@ LRESULT CALLBACK AeroListViewProc(HWND window, UINT msg, WPARAM wParam, LPARAM l
 
 LRESULT CALLBACK AeroHeaderProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    AeroSubclassState* state = AeroStateOf(window);
-    if (IsDestroyMessage(msg))
-        return DetachAndCallPrevious(state, AeroHeaderProc, window, msg, wParam, lParam);
-    if (!GlassGateOpen(window, state) || msg != WM_PAINT)
-        return CallPrevious(state, window, msg, wParam, lParam);
-    PaintUpdateBuffered(window, state, (state->flags & ASF_FRAME) != 0, false);
-    return 1;
+    return PaintOnlyProcedure(AeroHeaderProc, PaintHeader, window, msg, wParam, lParam);
 }
 
 LRESULT CALLBACK AeroDateTimePickProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    AeroSubclassState* state = AeroStateOf(window);
-    if (IsDestroyMessage(msg))
-        return DetachAndCallPrevious(state, AeroDateTimePickProc, window, msg, wParam, lParam);
-    if (!GlassGateOpen(window, state) || msg != WM_PAINT)
-        return CallPrevious(state, window, msg, wParam, lParam);
-    PAINTSTRUCT paint{};
-    if (HDC dc = ::BeginPaint(window, &paint))
-        PrintOpaque(window, state, dc);
-    ::EndPaint(window, &paint);
-    return 1;
+    return PaintOnlyProcedure(AeroDateTimePickProc, PaintDateTimePick, window, msg, wParam, lParam);
 }
 
 LRESULT CALLBACK AeroTreeViewProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -131,66 +176,10 @@ LRESULT CALLBACK AeroTreeViewProc(HWND window, UINT msg, WPARAM wParam, LPARAM l
 
 LRESULT CALLBACK AeroProgressProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    AeroSubclassState* state = AeroStateOf(window);
-    if (IsDestroyMessage(msg))
-        return DetachAndCallPrevious(state, AeroProgressProc, window, msg, wParam, lParam);
-    if (!GlassGateOpen(window, state) || msg != WM_PAINT)
-        return CallPrevious(state, window, msg, wParam, lParam);
-    PAINTSTRUCT paint{};
-    if (HDC dc = ::BeginPaint(window, &paint)) {
-        // The whole window, border included, in the control's client coordinates.
-        RECT rect{};
-        ::GetWindowRect(window, &rect);
-        ScreenToClientRect(&rect, window);
-        // The corners are cleared in the same buffer before it ends: a second buffer opened without erasing
-        // would not be sure to start from this image.
-        const ControlBuffer painted = PaintControlIntoBuffer(rect, window, dc, false);
-        if (painted.buffer != nullptr) {
-            const int w = rect.right - rect.left;
-            const int h = rect.bottom - rect.top;
-            const POINT corners[4] = {{0, 0}, {0, h - 1}, {w - 1, 0}, {w - 1, h - 1}};
-            for (const POINT& corner : corners)
-                ::SetPixel(painted.dc, corner.x, corner.y, 0);
-            EndControlBuffer(state, painted.buffer);
-        }
-    }
-    ::EndPaint(window, &paint);
-    return 1;
+    return PaintOnlyProcedure(AeroProgressProc, PaintProgress, window, msg, wParam, lParam);
 }
 
 LRESULT CALLBACK AeroUpDownProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    AeroSubclassState* state = AeroStateOf(window);
-    if (IsDestroyMessage(msg))
-        return DetachAndCallPrevious(state, AeroUpDownProc, window, msg, wParam, lParam);
-    if (!GlassGateOpen(window, state) || msg != WM_PAINT)
-        return CallPrevious(state, window, msg, wParam, lParam);
-    PAINTSTRUCT paint{};
-    HDC dc = ::BeginPaint(window, &paint);
-    HTHEME theme = dc != nullptr ? OpenThemeDataDyn(state->uxtheme, window, L"Spin") : nullptr;
-    if (theme != nullptr) {
-        RECT client{};
-        ::GetClientRect(window, &client);
-        BP_PAINTPARAMS params{sizeof(BP_PAINTPARAMS), BPPF_ERASE, nullptr, nullptr};
-        HDC bufferDc = nullptr;
-        HPAINTBUFFER buffer = BeginBufferedPaintDyn(state->uxtheme, dc, &client, &params, &bufferDc);
-        if (buffer != nullptr) {
-            if (bufferDc != nullptr) {
-                ::PatBlt(bufferDc, client.left, client.top, client.right - client.left, client.bottom - client.top,
-                         BLACKNESS);
-                ::SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(bufferDc), PRF_CLIENT | PRF_CHECKVISIBLE);
-            }
-            EndBufferedPaintDyn(state->uxtheme, buffer);
-        }
-        // The outer pixels stay transparent: left and right columns, top row and, unless horizontal, the
-        // bottom row.
-        ClearEdge(state, dc, RECT{client.left, client.top, client.left + 1, client.bottom});
-        ClearEdge(state, dc, RECT{client.right - 1, client.top, client.right, client.bottom});
-        ClearEdge(state, dc, RECT{client.left, client.top, client.right, client.top + 1});
-        if (!(::GetWindowLongPtrW(window, GWL_STYLE) & UDS_HORZ))
-            ClearEdge(state, dc, RECT{client.left, client.bottom - 1, client.right, client.bottom});
-        CloseThemeDataDyn(state->uxtheme, theme);
-    }
-    ::EndPaint(window, &paint);
-    return 1;
+    return PaintOnlyProcedure(AeroUpDownProc, PaintUpDown, window, msg, wParam, lParam);
 }

@@ -92,6 +92,20 @@ LRESULT DetachAndCallPrevious(AeroSubclassState* state, WNDPROC self, HWND contr
     return ::CallWindowProcW(previous, control, msg, wParam, lParam);
 }
 
+LRESULT PaintOnlyProcedure(WNDPROC self, GlassPainter painter, HWND control, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    AeroSubclassState* state = AeroStateOf(control);
+    if (IsDestroyMessage(msg))
+        return DetachAndCallPrevious(state, self, control, msg, wParam, lParam);
+    if (!GlassGateOpen(control, state) || msg != WM_PAINT)
+        return CallPrevious(state, control, msg, wParam, lParam);
+    PAINTSTRUCT paint{};
+    if (HDC dc = ::BeginPaint(control, &paint))
+        painter(control, state, dc, paint.rcPaint);
+    ::EndPaint(control, &paint);
+    return 1;
+}
+
 DTTOPTS GlassTextOptions(ModuleHolder* uxtheme)
 {
     DTTOPTS options{};

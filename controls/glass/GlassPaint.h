@@ -27,6 +27,13 @@ LRESULT CallPrevious(const AeroSubclassState* state, HWND control, UINT msg, WPA
 // keeps procedure, property and state), then the message goes to the previous procedure.
 LRESULT DetachAndCallPrevious(AeroSubclassState* state, WNDPROC self, HWND control, UINT msg, WPARAM wParam,
                               LPARAM lParam);
+// What a procedure that changes only its control's painting paints, on the context BeginPaint gave; update
+// is the rectangle to paint.
+using GlassPainter = void (*)(HWND control, AeroSubclassState* state, HDC dc, const RECT& update);
+// The scheme of such a procedure (self): while the gate is open, WM_PAINT goes to painter between BeginPaint
+// and EndPaint (painter is not called when BeginPaint gives no context) and answers 1; every other message
+// goes on as above.
+LRESULT PaintOnlyProcedure(WNDPROC self, GlassPainter painter, HWND control, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // ---- Glass text -----------------------------------------------------------------------------------------
 // Composited text with a glow: 12 pixels, or the "CompositedWindow::Window" theme's glow size when it has one.

@@ -1,5 +1,6 @@
 #include "platform/afx/CDialog.h"
 
+#include "platform/afx/AfxModalOwner.h"
 #include "platform/afx/CWinApp.h"
 
 INT_PTR CALLBACK AfxDlgProc(HWND, UINT, WPARAM, LPARAM)
@@ -75,32 +76,18 @@ INT_PTR CDialog::DoModal()
 
     // The run begins before the window exists: what OnInitDialog makes belongs to this run.
     AfxModalRunScope run;
-    HWND owner = GetSafeOwner(m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr);
-    bool ownerDisabled = false;
-    if (owner && ::IsWindowEnabled(owner)) {
-        ::EnableWindow(owner, FALSE);
-        ownerDisabled = true;
-    }
+    AfxModalOwner owner(m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr);
 
     m_nModalResult = -1;
     m_endedBeforeLoop = false;
     m_nFlags |= WF_CONTINUEMODAL | WF_MODALRUN;
-    BOOL created = CreateFromTemplate(dialogTemplate, owner);
+    BOOL created = CreateFromTemplate(dialogTemplate, owner.Handle());
     UnlockTemplate(resource);
     if (created && (m_nFlags & WF_CONTINUEMODAL))
         RunModalLoop(MLF_SHOWONIDLE);
     m_nFlags &= ~(WF_CONTINUEMODAL | WF_MODALRUN);
 
-    if (m_hWnd)
-        ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
-                       SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
-    // The owner is enabled before this window goes, so that activation returns to it.
-    if (ownerDisabled)
-        ::EnableWindow(owner, TRUE);
-    if (owner && ::GetActiveWindow() == m_hWnd)
-        ::SetActiveWindow(owner);
-    if (m_hWnd)
-        DestroyWindow();
+    owner.CloseModal(*this);
     return created ? m_nModalResult : -1;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/afx/CPropertySheet.h"
 
+#include "platform/afx/AfxModalOwner.h"
 #include "platform/afx/CWinApp.h"
 
 namespace {
@@ -243,31 +244,17 @@ INT_PTR CPropertySheet::DoModal()
 {
     // The run begins before the window exists: what the pages' OnInitDialog make belongs to this run.
     AfxModalRunScope run;
-    HWND owner = GetSafeOwner(m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr);
-    bool ownerDisabled = false;
-    if (owner && ::IsWindowEnabled(owner)) {
-        ::EnableWindow(owner, FALSE);
-        ownerDisabled = true;
-    }
+    AfxModalOwner owner(m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr);
 
     m_nModalResult = IDCANCEL;
     m_bModeless = FALSE;
     m_nFlags |= WF_CONTINUEMODAL | WF_MODALRUN;
-    BOOL created = CreateSheet(owner, static_cast<DWORD>(-1), 0);
+    BOOL created = CreateSheet(owner.Handle(), static_cast<DWORD>(-1), 0);
     if (created && ContinueModal())
         RunModalLoop(MLF_SHOWONIDLE);
     m_nFlags &= ~(WF_CONTINUEMODAL | WF_MODALRUN);
 
-    if (m_hWnd)
-        ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
-                       SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
-    // The owner is enabled before this window goes, so that activation returns to it.
-    if (ownerDisabled)
-        ::EnableWindow(owner, TRUE);
-    if (owner && ::GetActiveWindow() == m_hWnd)
-        ::SetActiveWindow(owner);
-    if (m_hWnd)
-        DestroyWindow();
+    owner.CloseModal(*this);
     return created ? m_nModalResult : -1;
 }
 

@@ -108,11 +108,9 @@ void ModalScript::Join()
 
 namespace {
 
-Pixels ReadDib(HDC source, int width, int height, int sx, int sy)
+// A top-down 32-bit DIB's description: its rows from the top, one 0x00RRGGBB per pixel.
+BITMAPINFO TopDownDib(int width, int height)
 {
-    Pixels pixels;
-    pixels.width = width;
-    pixels.height = height;
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
     info.bmiHeader.biWidth = width;
@@ -120,6 +118,15 @@ Pixels ReadDib(HDC source, int width, int height, int sx, int sy)
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+Pixels ReadDib(HDC source, int width, int height, int sx, int sy)
+{
+    Pixels pixels;
+    pixels.width = width;
+    pixels.height = height;
+    const BITMAPINFO info = TopDownDib(width, height);
     void* bits = nullptr;
     HDC memory = ::CreateCompatibleDC(source);
     HBITMAP dib = ::CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
@@ -152,13 +159,7 @@ Pixels Capture(HWND hwnd)
 
 Pixels Render(int width, int height, COLORREF background, const std::function<void(HDC)>& draw)
 {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = TopDownDib(width, height);
     void* bits = nullptr;
     HDC screen = ::GetDC(nullptr);
     HDC memory = ::CreateCompatibleDC(screen);

@@ -36,34 +36,24 @@ HWND WaitForTopLevel(const ChildProcess& child, const wchar_t* className, const 
     }
 }
 
-struct TipSearch {
-    DWORD processId;
-    HWND chart;
-    HWND found;
-};
-
 // The chart's tooltip: a visible top-level pop-up of the gallery owned by the gallery's window.
-BOOL CALLBACK MatchTip(HWND window, LPARAM param)
+HWND FindTip(DWORD processId)
 {
-    auto* s = reinterpret_cast<TipSearch*>(param);
-    DWORD owner = 0;
-    ::GetWindowThreadProcessId(window, &owner);
-    if (owner == s->processId && ::IsWindowVisible(window) &&
-        (::GetWindowLongW(window, GWL_STYLE) & WS_POPUP) != 0 && (::GetWindowLongW(window, GWL_STYLE) & WS_CAPTION) == 0) {
-        s->found = window;
-        return FALSE;
+    for (HWND window : TopLevelWindows(processId)) {
+        const LONG style = ::GetWindowLongW(window, GWL_STYLE);
+        if (::IsWindowVisible(window) && (style & WS_POPUP) != 0 && (style & WS_CAPTION) == 0)
+            return window;
     }
-    return TRUE;
+    return nullptr;
 }
 
-HWND WaitForTip(DWORD processId, HWND chart)
+HWND WaitForTip(DWORD processId)
 {
     const ULONGLONG deadline = ::GetTickCount64() + kMessageTimeoutMs;
     for (;;) {
-        TipSearch search{processId, chart, nullptr};
-        ::EnumWindows(MatchTip, reinterpret_cast<LPARAM>(&search));
-        if (search.found || ::GetTickCount64() >= deadline)
-            return search.found;
+        HWND found = FindTip(processId);
+        if (found || ::GetTickCount64() >= deadline)
+            return found;
         ::Sleep(kPollMs);
     }
 }
@@ -139,7 +129,7 @@ TEST(ChartGallery, EachControlDrawsInItsWindow)
     POINT client = overBar;
     ::ScreenToClient(chart, &client);
     ::PostMessageW(chart, WM_MOUSEMOVE, 0, MAKELPARAM(client.x, client.y));
-    HWND tip = WaitForTip(gallery.Id(), chart);
+    HWND tip = WaitForTip(gallery.Id());
     ASSERT_NE(tip, nullptr) << "the tooltip opened";
     ASSERT_TRUE(Settle(window));
     const RECT tipRect = ScreenRect(tip);

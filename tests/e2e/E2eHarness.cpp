@@ -225,6 +225,25 @@ HWND FindTopLevel(DWORD processId, const wchar_t* className, const wchar_t* capt
     return nullptr;
 }
 
+std::vector<HWND> TopLevelWindows(DWORD processId)
+{
+    struct Search {
+        DWORD processId;
+        std::vector<HWND> found;
+    } search{processId, {}};
+    ::EnumWindows(
+        [](HWND window, LPARAM param) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(param);
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(window, &owner);
+            if (owner == s->processId)
+                s->found.push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 bool Send(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
     DWORD_PTR answer = 0;

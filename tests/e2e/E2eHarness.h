@@ -81,6 +81,8 @@ private:
 
 // A top-level window of the process with this class and caption (hidden ones too); null when none.
 HWND FindTopLevel(DWORD processId, const wchar_t* className, const wchar_t* caption);
+// The process's top-level windows, shown or hidden, from the top of the z-order down.
+std::vector<HWND> TopLevelWindows(DWORD processId);
 
 // Sends a message with a bound; false when the window did not answer in time.
 bool Send(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result = nullptr);

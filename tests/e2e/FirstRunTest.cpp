@@ -11,6 +11,7 @@
 #include "app/AppTexts.h"
 #include "app/CVelthorncascadeDlg.h"
 #include "tests/common/MessageBoxWatcher.h"
+#include "tests/e2e/CleanExit.h"
 #include "tests/e2e/E2eHarness.h"
 
 using namespace e2e;
@@ -120,14 +121,6 @@ protected:
         EXPECT_EQ(ReadProductValue(L"SessionCloseToken").size(), kTokenSize);
         EXPECT_EQ(ReadProductValue(L"SessionCloseToken"), ReadProductValue(L"SessionOpenToken"))
             << "the configuration session was closed in order";
-    }
-
-    void ExitCleanly(ProgramRun& program, HWND window)
-    {
-        EXPECT_TRUE(Command(window, ID_TRAY_EXIT));
-        DWORD code = 0xDEAD;
-        ASSERT_TRUE(program.WaitForExit(&code)) << "ends after Exit";
-        EXPECT_EQ(code, kCleanExit);
     }
 
     ProgramRun run;

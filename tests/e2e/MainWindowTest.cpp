@@ -2,6 +2,7 @@
 
 #include "app/CVelthorncascadeDlg.h"
 #include "tests/common/PollUntil.h"
+#include "tests/e2e/CleanExit.h"
 
 namespace e2e {
 
@@ -45,10 +46,7 @@ bool MainWindowTest::Start(bool shown)
 
 void MainWindowTest::ExitCleanly()
 {
-    ASSERT_TRUE(Command(window, ID_TRAY_EXIT));
-    DWORD code = 0xDEAD;
-    ASSERT_TRUE(run.WaitForExit(&code)) << "ends after Exit";
-    EXPECT_EQ(code, 0u);
+    e2e::ExitCleanly(run, window);
 }
 
 void MainWindowTest::Click(int id)

@@ -189,29 +189,17 @@ DWORD HandleCount(DWORD processId)
     }
 }
 
-struct MonitorWindows {
-    DWORD processId;
-    int count;
-};
-
-BOOL CALLBACK CountMonitor(HWND window, LPARAM param)
-{
-    auto* s = reinterpret_cast<MonitorWindows*>(param);
-    DWORD owner = 0;
-    ::GetWindowThreadProcessId(window, &owner);
-    wchar_t caption[32] = {};
-    ::GetWindowTextW(window, caption, 32);
-    if (owner == s->processId && std::wstring(caption) == L"Power Monitor")
-        ++s->count;
-    return TRUE;
-}
-
 // The process's power monitor windows, shown or hidden.
 int MonitorWindowCount(DWORD processId)
 {
-    MonitorWindows s{processId, 0};
-    ::EnumWindows(CountMonitor, reinterpret_cast<LPARAM>(&s));
-    return s.count;
+    int count = 0;
+    for (HWND window : TopLevelWindows(processId)) {
+        wchar_t caption[32] = {};
+        ::GetWindowTextW(window, caption, 32);
+        if (std::wstring(caption) == L"Power Monitor")
+            ++count;
+    }
+    return count;
 }
 
 bool WaitForForeground(HWND window)
@@ -269,29 +257,15 @@ BOOL CALLBACK CountWindow(HWND, LPARAM param)
     return TRUE;
 }
 
-struct ProcessWindows {
-    DWORD processId;
-    int count;
-};
-
-BOOL CALLBACK CountProcessWindows(HWND window, LPARAM param)
-{
-    auto* s = reinterpret_cast<ProcessWindows*>(param);
-    DWORD owner = 0;
-    ::GetWindowThreadProcessId(window, &owner);
-    if (owner == s->processId) {
-        ++s->count;
-        ::EnumChildWindows(window, CountWindow, reinterpret_cast<LPARAM>(&s->count));
-    }
-    return TRUE;
-}
-
 // The process's windows, top-level ones and all their descendants.
 int WindowCount(DWORD processId)
 {
-    ProcessWindows s{processId, 0};
-    ::EnumWindows(CountProcessWindows, reinterpret_cast<LPARAM>(&s));
-    return s.count;
+    int count = 0;
+    for (HWND window : TopLevelWindows(processId)) {
+        ++count;
+        ::EnumChildWindows(window, CountWindow, reinterpret_cast<LPARAM>(&count));
+    }
+    return count;
 }
 
 // Memory in the program's process for the list and header messages that carry pointers.

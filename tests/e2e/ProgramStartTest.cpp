@@ -14,6 +14,7 @@
 #include "tests/common/AcceptedAgreements.h"
 #include "tests/common/MessageBoxWatcher.h"
 #include "tests/common/PollUntil.h"
+#include "tests/e2e/CleanExit.h"
 #include "tests/e2e/E2eHarness.h"
 
 using namespace e2e;
@@ -108,15 +109,6 @@ protected:
         }
         EXPECT_TRUE(WaitForVisibility(window, true)) << "the main window is shown";
         return window;
-    }
-
-    // Ends the program through its menu's Exit and expects the orderly end.
-    void ExitCleanly(ProgramRun& run, HWND window)
-    {
-        EXPECT_TRUE(Command(window, ID_TRAY_EXIT));
-        DWORD code = 0xDEAD;
-        ASSERT_TRUE(run.WaitForExit(&code)) << "ends after Exit";
-        EXPECT_EQ(code, kCleanExit);
     }
 
     ProgramRun first;

@@ -25,28 +25,13 @@ constexpr wchar_t kProtectedSddl[] = L"O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200
 constexpr wchar_t kWritableSddl[] = L"O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1301bf;;;BU)";
 constexpr wchar_t kSddlVariable[] = L"TARNWICK_TEST_LOCATION_SDDL";
 constexpr DWORD kDialogTimeoutMs = 15000;
-struct TopLevelSearch {
-    DWORD processId;
-    const wchar_t* caption;
-    HWND found;
-};
-
 // A visible top-level window of the process with this caption, of any class.
 HWND FindVisibleTopLevel(DWORD processId, const wchar_t* caption)
 {
-    TopLevelSearch search{processId, caption, nullptr};
-    ::EnumWindows(
-        [](HWND window, LPARAM param) -> BOOL {
-            auto* s = reinterpret_cast<TopLevelSearch*>(param);
-            DWORD owner = 0;
-            ::GetWindowThreadProcessId(window, &owner);
-            if (owner != s->processId || !::IsWindowVisible(window) || TextOf(window) != s->caption)
-                return TRUE;
-            s->found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    for (HWND window : TopLevelWindows(processId))
+        if (::IsWindowVisible(window) && TextOf(window) == caption)
+            return window;
+    return nullptr;
 }
 
 HWND WaitForTopLevel(DWORD processId, const wchar_t* caption)
