@@ -16,6 +16,16 @@ HBRUSH WhiteBrushForButton(CWnd* child)
     return child != nullptr && IsButtonWindow(child->m_hWnd) ? WhiteBrush() : nullptr;
 }
 
+HBRUSH WhiteBrushForButtonOrLabel(CDC* dc, CWnd* child, UINT ctlColor)
+{
+    if (HBRUSH white = WhiteBrushForButton(child))
+        return white;
+    if (ctlColor != CTLCOLOR_STATIC)
+        return nullptr;
+    dc->SetBkColor(kWhiteBackground);
+    return WhiteBrush();
+}
+
 CRect FillClientWhite(CWnd& window, CDC* dc)
 {
     CRect client;

@@ -18,6 +18,10 @@ HBRUSH WhiteBrush();
 // The white brush for a button child (see IsButtonWindow), else null: the caller's own choice applies.
 HBRUSH WhiteBrushForButton(CWnd* child);
 
+// The white brush for a button child, or for any child that asks with WM_CTLCOLORSTATIC (labels; their text
+// background is made white too), else null: the caller's own choice applies.
+HBRUSH WhiteBrushForButtonOrLabel(CDC* dc, CWnd* child, UINT ctlColor);
+
 // Fills the window's whole client area white; returns that area for drawing on top.
 CRect FillClientWhite(CWnd& window, CDC* dc);
 

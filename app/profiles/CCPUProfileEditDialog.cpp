@@ -308,12 +308,8 @@ BOOL CCPUProfileEditDialog::OnEraseBkgnd(CDC* dc)
 
 HBRUSH CCPUProfileEditDialog::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor)
 {
-    if (HBRUSH white = WhiteBrushForButton(wnd))
+    // Its buttons and labels stand on the white page too.
+    if (HBRUSH white = WhiteBrushForButtonOrLabel(dc, wnd, ctlColor))
         return white;
-    if (ctlColor == CTLCOLOR_STATIC) {
-        // The explanation stands on the white page too.
-        dc->SetBkColor(kWhiteBackground);
-        return WhiteBrush();
-    }
     return CMFCPropertyPage::OnCtlColor(dc, wnd, ctlColor);
 }

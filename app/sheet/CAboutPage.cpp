@@ -124,13 +124,9 @@ void CAboutPage::ShowAgreement()
 
 HBRUSH CAboutPage::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor)
 {
-    if (HBRUSH white = WhiteBrushForButton(wnd))
+    // Its buttons and labels stand on the white page too.
+    if (HBRUSH white = WhiteBrushForButtonOrLabel(dc, wnd, ctlColor))
         return white;
-    if (ctlColor == CTLCOLOR_STATIC) {
-        // The captions of the links stand on the white page too.
-        dc->SetBkColor(kWhiteBackground);
-        return WhiteBrush();
-    }
     return COurMFCPropertyPage::OnCtlColor(dc, wnd, ctlColor);
 }
 

@@ -288,13 +288,9 @@ BOOL CSettingsPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
 
 HBRUSH CSettingsPage::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor)
 {
-    if (HBRUSH white = WhiteBrushForButton(wnd))
+    // Its buttons and labels stand on the white page too.
+    if (HBRUSH white = WhiteBrushForButtonOrLabel(dc, wnd, ctlColor))
         return white;
-    if (ctlColor == CTLCOLOR_STATIC) {
-        // The unit labels beside the edits stand on the white page too.
-        dc->SetBkColor(kWhiteBackground);
-        return WhiteBrush();
-    }
     return COurMFCPropertyPage::OnCtlColor(dc, wnd, ctlColor);
 }
 

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "controls/PixelBox.h"
+
 namespace imagebtn {
 
 // The image's place relative to the text (the values of BS_LEFT, BS_RIGHT, BS_TOP and BS_BOTTOM).
@@ -13,13 +15,7 @@ constexpr int kImageRight = 512;
 constexpr int kImageAbove = 1024;
 constexpr int kImageBelow = 2048;
 
-struct Rect {
-    int left, top, right, bottom;
-    bool operator==(const Rect& o) const
-    {
-        return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
-    }
-};
+using Rect = PixelBox;
 
 struct Layout {
     int x = 0, y = 0;        // the image's top-left corner

@@ -10,17 +10,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "controls/PixelBox.h"
+
 namespace glass {
 
-struct Box {
-    int left, top, right, bottom;
-    int Width() const { return right - left; }
-    int Height() const { return bottom - top; }
-    bool operator==(const Box& o) const
-    {
-        return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
-    }
-};
+using Box = PixelBox;
 
 // The rectangle with x and y exchanged: a vertical track bar is laid out as a horizontal one.
 Box Transposed(const Box& box);

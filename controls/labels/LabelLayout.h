@@ -5,17 +5,11 @@
 
 #include <cstdint>
 
+#include "controls/PixelBox.h"
+
 namespace label {
 
-struct Box {
-    int left, top, right, bottom;
-    int Width() const { return right - left; }
-    int Height() const { return bottom - top; }
-    bool operator==(const Box& o) const
-    {
-        return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
-    }
-};
+using Box = PixelBox;
 
 // Static styles and DrawText flags used here.
 constexpr uint32_t kSsTypeMask = 0x1F;
