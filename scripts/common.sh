@@ -74,20 +74,30 @@ start_wineserver() {
   $WINE cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
 
-# start_xvfb: a private X display for window tests, unless one is already given.
+# start_xvfb: a private X display for window tests, unless one is already given. Another run may take the
+# same free number at the same moment: then this Xvfb ends at once (the number is locked) and the socket that
+# appears is the other run's, so the display counts as ours only while our Xvfb is still running.
 start_xvfb() {
   local n
   for n in $(seq 90 130); do
     if [ ! -e "/tmp/.X${n}-lock" ] && [ ! -e "/tmp/.X11-unix/X${n}" ]; then
       Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
       XVFB_PID=$!
-      export DISPLAY=":$n"
       local i
       for i in $(seq 1 100); do
-        [ -e "/tmp/.X11-unix/X${n}" ] && return 0
+        kill -0 "$XVFB_PID" 2>/dev/null || break
+        if [ -e "/tmp/.X11-unix/X${n}" ]; then
+          sleep 0.2
+          if kill -0 "$XVFB_PID" 2>/dev/null; then
+            export DISPLAY=":$n"
+            return 0
+          fi
+          break
+        fi
         sleep 0.1
       done
-      return 1
+      wait "$XVFB_PID" 2>/dev/null
+      XVFB_PID=
     fi
   done
   return 1
