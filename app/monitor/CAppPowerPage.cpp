@@ -135,6 +135,20 @@ BOOL CAppPowerPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
     return CResizablePage::OnNotify(wParam, lParam, result);
 }
 
+BOOL CAppPowerPage::OnWndMsg(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    // Sent once the page is shown (WM_SHOWWINDOW comes before, while it still cannot be seen).
+    if (msg == WM_WINDOWPOSCHANGED && (reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_SHOWWINDOW))
+        ListMayBeSeen();
+    return CResizablePage::OnWndMsg(msg, wParam, lParam, result);
+}
+
+void CAppPowerPage::ListMayBeSeen()
+{
+    if (m_pPolicyManager && m_list.m_hWnd)
+        m_pPolicyManager->AppListShown();
+}
+
 DWORD WINAPI CAppPowerPage::DetachThreadProc(LPVOID manager)
 {
     auto* m = static_cast<CPolicyManager*>(manager);

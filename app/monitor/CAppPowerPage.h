@@ -2,6 +2,7 @@
 // all processor time. The page makes the list, its columns and its order; the policy manager's monitor
 // inserts, rewrites and deletes the rows. The list is detached on a short-lived thread when the page's
 // window goes, and the page waits for that (handling sent messages) so the list outlives its link.
+// While the list cannot be seen the monitor leaves it alone; the page tells it when it may be seen again.
 #ifndef TARNWICK_APP_MONITOR_CAPPPOWERPAGE_H
 #define TARNWICK_APP_MONITOR_CAPPPOWERPAGE_H
 
@@ -25,6 +26,10 @@ public:
     static int CALLBACK CompareProcesses(LPARAM record1, LPARAM record2, LPARAM sortParameter);
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     void OnDestroy() override;
+    BOOL OnWndMsg(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    // The list may just have come into view (the page was selected, or the monitor shown or restored):
+    // the policy manager brings rows it left alone while they could not be seen up to date at once.
+    void ListMayBeSeen();
     static DWORD WINAPI DetachThreadProc(LPVOID manager);
 
     CListCtrlEx& List() { return m_list; }

@@ -142,30 +142,37 @@ void CCpuPowerStatesPage::OnTimer(UINT_PTR id)
             total += times.back();
         }
         const bool vista = TheApp() && TheApp()->m_isVistaOrLater;
-        bool changed = false;
+        // A page that cannot be seen draws nothing: showing it exposes the list, and the chart renders
+        // its bars when it is next painted.
+        const bool shown = ::IsWindowVisible(m_hWnd) && !::IsIconic(::GetAncestor(m_hWnd, GA_ROOT));
         for (size_t i = 0; i < times.size() && i < m_lastTimes.size(); ++i) {
             if (ChartBar* bar = m_pChart->m_barsPart.At(i))
                 bar->m_value = monitor::ShareOfTotal(times[i], total);
             // The cell shows whole seconds: a tick that adds less leaves the text, and the row, as they are.
+            const int row = static_cast<int>(i);
             const std::wstring text = TimeText(times[i] * cores, cores);
-            if (times[i] > *m_lastTimes[i] / cores && m_list.GetItemText(static_cast<int>(i), 3) != text.c_str()) {
-                m_list.SetItemText(static_cast<int>(i), 3, text.c_str());
-                if (!vista || ::SendMessageW(m_list.m_hWnd, LVM_ISITEMVISIBLE, i, 0))
-                    changed = true;
+            if (times[i] > *m_lastTimes[i] / cores && m_list.GetItemText(row, 3) != text.c_str()) {
+                m_list.SetItemText(row, 3, text.c_str());
+                // Only the rewritten row is painted again, not the whole list.
+                if (shown && (!vista || ::SendMessageW(m_list.m_hWnd, LVM_ISITEMVISIBLE, i, 0)))
+                    InvalidateRow(row);
             }
             *m_lastTimes[i] = (*m_pStates)[i]->timeInStateMs;
         }
-        // A page that cannot be seen draws nothing: showing it exposes the list, and the chart renders
-        // its bars when it is next painted.
-        const bool shown = ::IsWindowVisible(m_hWnd) && !::IsIconic(::GetAncestor(m_hWnd, GA_ROOT));
-        if (changed && shown)
-            m_list.Invalidate(TRUE);
         if (shown)
             m_pChart->RedrawIfChanged();
         else
             m_pChart->RedrawLater();
     }
     CResizablePage::OnTimer(id);
+}
+
+void CCpuPowerStatesPage::InvalidateRow(int row)
+{
+    RECT bounds = {};
+    bounds.left = LVIR_BOUNDS;
+    if (::SendMessageW(m_list.m_hWnd, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&bounds)))
+        ::InvalidateRect(m_list.m_hWnd, &bounds, TRUE);
 }
 
 BOOL CCpuPowerStatesPage::OnCommand(WPARAM wParam, LPARAM lParam)

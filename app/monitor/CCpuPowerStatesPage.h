@@ -35,6 +35,9 @@ public:
     bool WriteExportFile(const std::wstring& path);
 
 private:
+    // Marks a row of the list for painting (erasing it first).
+    void InvalidateRow(int row);
+
     CBarChart* m_pChart = nullptr;
     CScrollableGraphWnd* m_pGraphWnd = nullptr;
     CCpuEngine* m_pEngine = nullptr;

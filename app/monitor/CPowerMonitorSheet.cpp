@@ -71,6 +71,8 @@ void CPowerMonitorSheet::Open()
     ::ShowWindow(m_hWnd, SW_SHOW);
     ::SetForegroundWindow(m_hWnd);
     ::SetFocus(m_hWnd);
+    if (m_pAppPage)
+        m_pAppPage->ListMayBeSeen();  // shown again after "Exit Power Monitor"
 }
 
 BOOL CPowerMonitorSheet::OnInitDialog()
@@ -125,8 +127,11 @@ void CPowerMonitorSheet::OnExitPowerMonitor()
 void CPowerMonitorSheet::OnSize(UINT type, int cx, int cy)
 {
     CResizableSheet::OnSize(type, cx, cy);
-    if (m_hWnd && type != SIZE_MINIMIZED)
+    if (m_hWnd && type != SIZE_MINIMIZED) {
         PlaceTabControl(cx, cy);
+        if (m_pAppPage)
+            m_pAppPage->ListMayBeSeen();  // restored after being minimised
+    }
 }
 
 void CPowerMonitorSheet::PlaceTabControl(int cx, int cy)

@@ -39,6 +39,13 @@ std::wstring ProcessFullPath(int pid, const std::wstring& imageName)
     return path;
 }
 
+// Whether anyone can see the list: it and its ancestors are shown, and its top-level window is not
+// minimised. (Neither call sends a message, so the monitor thread may ask under the lock.)
+bool CanBeSeen(HWND list)
+{
+    return IsWindowVisible(list) && !IsIconic(GetAncestor(list, GA_ROOT));
+}
+
 }  // namespace
 
 CPolicyManager::CPolicyManager(CCpuEngine* engine, bool isVistaOrLater)
@@ -293,7 +300,12 @@ void CPolicyManager::MonitorTick()
     bool work;
     {
         ScopedLock hold(m_lock);
-        work = (m_perAppEnabled && !m_applications.empty()) || m_appListAttached;
+        const bool perApp = m_perAppEnabled && !m_applications.empty();
+        const bool listSeen = m_appListAttached && m_pAppList != nullptr && CanBeSeen(m_pAppList);
+        work = perApp || listSeen;
+        // The rows of a list nobody sees are left as they are (each still points at a live record) and
+        // brought up to date by the first tick after it comes into view.
+        m_appListBehind = m_appListAttached && !work;
     }
     if (!work)
         return;
@@ -520,6 +532,15 @@ void CPolicyManager::FillAppList()
     ScopedLock hold(m_lock);
     for (CProcessRecord* r : m_processes)
         InsertProcessRow(r);
+}
+
+void CPolicyManager::AppListShown()
+{
+    if (!m_monitorRunning || !m_appListBehind.exchange(false))
+        return;
+    LARGE_INTEGER due;
+    due.QuadPart = -1;  // at once
+    SetWaitableTimer(m_hMonitorTimer, &due, kMonitorPeriodMs, nullptr, nullptr, FALSE);
 }
 
 int CPolicyManager::InsertProcessRow(CProcessRecord* record)

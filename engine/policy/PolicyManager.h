@@ -1,6 +1,9 @@
 // Decides which profile the engine follows: the user's battery and AC choice, overridden by the first
 // running application of the per-application list, and keeps the running-process list that the monitor
-// thread updates once a second (also the rows of the power monitor's process list).
+// thread updates once a second (also the rows of the power monitor's process list). A process snapshot
+// costs several milliseconds: while only the attached list needs it and that list cannot be seen (another
+// page of the monitor is shown, or the monitor is hidden or minimised), the monitor takes none, and the
+// list catches up at once when it comes into view again.
 //
 // Locking: m_lock guards the application list, both process lists and the attached list's link. No thread
 // sends a window message while holding it: the monitor collects a tick's row changes under the lock and,
@@ -70,6 +73,9 @@ public:
     // Detaching: m_appListPaused := 1, then DetachAppList, on a thread of the page's own.
     void DetachAppList();
     void FillAppList();
+    // The attached list may just have come into view: when the monitor skipped ticks while it could not
+    // be seen, its next tick comes now (the period stays one second from there). Any thread.
+    void AppListShown();
     int InsertProcessRow(CProcessRecord* record);
     int FindProcessRow(const CProcessRecord* record);
     CRITICAL_SECTION* Lock() { return &m_lock; }
@@ -108,6 +114,8 @@ private:
 
     bool m_isVistaOrLater;
     std::atomic<int> m_monitorRunning{0};
+    // The monitor skipped a tick because the attached list could not be seen.
+    std::atomic<bool> m_appListBehind{false};
     HANDLE m_hMonitorThread = nullptr;
     DWORD m_monitorThreadId = 0;
     HANDLE m_hMonitorTimer = nullptr;

@@ -156,7 +156,7 @@ TEST(PolicyManagerSnapshot, SeesThisProcessWithItsDrivePath)
 
 namespace {
 
-// A user-interface thread of the test's own: a window with a list view, pumping messages.
+// A user-interface thread of the test's own: a shown window with a list view, pumping messages.
 struct ListWindow {
     HWND frame = nullptr;
     HWND list = nullptr;
@@ -175,6 +175,8 @@ struct ListWindow {
             col.cx = 80;
             SendMessageW(list, LVM_INSERTCOLUMNW, c, reinterpret_cast<LPARAM>(&col));
         }
+        // The monitor writes only rows that can be seen.
+        ShowWindow(frame, SW_SHOWNOACTIVATE);
     }
     ~ListWindow()
     {
@@ -537,6 +539,41 @@ TEST_F(MonitorRows, ATicksChangesReachTheListsThreadInOneMessage)
         EXPECT_EQ(Cell(static_cast<int>(2 + i), 5), user) << r.name;
     }
     ExpectRowsOfTheRecords();
+}
+
+// Rows nobody can see are not worth a snapshot: while the list's window is hidden or minimised the
+// monitor leaves the machine and the rows alone, unless per-application policies need the processes, and
+// the rows catch up once the list can be seen again.
+TEST_F(MonitorRows, ListThatCannotBeSeenIsLeftAloneUntilShownAgain)
+{
+    const struct {
+        const char* what;
+        int hide;
+    } ways[] = {{"hidden", SW_HIDE}, {"minimised", SW_SHOWMINNOACTIVE}};
+    std::vector<FakeMachine::Process> processes = {Idle(), A(), B()};
+    uint32_t nextPid = 400;
+    for (const auto& way : ways) {
+        AfterATick();
+        ShowWindow(window.frame, way.hide);
+        // A tick under way as the window went may still take its snapshot (two queries).
+        const int before = Queries();
+        processes.push_back({nextPid, 44, kSecond, kSecond, u"new.exe"});
+        const std::wstring started = std::to_wstring(nextPid++);
+        SetProcesses(processes);
+        EXPECT_FALSE(PollUntil([&] { return Queries() > before + 2; }, 3000)) << way.what;
+
+        ShowWindow(window.frame, SW_SHOWNOACTIVATE);
+        manager->AppListShown();
+        EXPECT_TRUE(PollUntil([&] { return HasRow(Rows(), started.c_str()); })) << way.what;
+        ExpectRowsOfTheRecords();
+    }
+
+    // Per-application policies need the processes whether the list is seen or not.
+    ShowWindow(window.frame, SW_HIDE);
+    manager->m_perAppEnabled = 1;
+    manager->AddApplication(L"C:\\listed.exe", 0, 0);
+    const int before = Queries();
+    EXPECT_TRUE(PollUntil([&] { return Queries() >= before + 4; })) << "snapshots while per-application policies are on";
 }
 
 TEST_F(MonitorRows, ReusedProcessIdCountsAsEndedAndNew)
