@@ -96,7 +96,9 @@ start_xvfb() {
         fi
         sleep 0.1
       done
-      wait "$XVFB_PID" 2>/dev/null
+      # Not ours, or never ready: make sure it is gone (the callers run with set -e).
+      kill "$XVFB_PID" 2>/dev/null || true
+      wait "$XVFB_PID" 2>/dev/null || true
       XVFB_PID=
     fi
   done
