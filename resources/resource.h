@@ -232,6 +232,7 @@
 #define IDD_WIZARD_VOLTAGE 159
 #define IDD_WIZARD_POLICY 160
 #define IDD_WIZARD_FINISH 161
+#define IDI_WIZARD_POLICY 134    // the power optimization wizard's power policies
 #define IDI_WIZARD_VOLTAGE 160
 #define IDI_WIZARD_HEADER 161
 #define IDC_WIZARD_ICON 1004

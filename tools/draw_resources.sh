@@ -116,6 +116,25 @@ for s in 16 32 48; do
     PNG32:"$tmp/wizard$s.png"
 done
 convert "$tmp/wizard16.png" "$tmp/wizard32.png" "$tmp/wizard48.png" "$out/Wizard.ico"
+
+# Icon 134, the power optimization wizard's power policies: a speed dial, green on the slow side and red on
+# the fast side, with its needle turned towards the green.
+# point CENTRE RADIUS DEGREES: "x,y" on a circle (0 degrees to the right, clockwise, as the screen runs).
+point() { awk -v c="$1" -v r="$2" -v a="$3" 'BEGIN { p = 3.14159265 / 180; printf "%.1f,%.1f", c + r * cos(a * p), c + r * sin(a * p) }'; }
+for s in 16 32 48; do
+  c=$((s/2)); R=$((s*7/16)); r=$((s/4))
+  wedges=()
+  for part in '#3cb043 150 240' '#f2b01e 240 300' '#d9381e 300 390'; do
+    read -r colour from to <<<"$part"
+    wedges+=(-fill "$colour" -draw "path 'M $c,$c L $(point $c $R $from) A $R,$R 0 0,1 $(point $c $R $to) Z'")
+  done
+  convert -size ${s}x${s} xc:none -fill '#f4f7fc' -stroke '#1b3f8b' -strokewidth 1 -draw "circle $c,$c $c,0.5" \
+    -stroke none "${wedges[@]}" -fill '#f4f7fc' -draw "circle $c,$c $((c+r)),$c" \
+    -stroke '#333333' -strokewidth $((s/16+1)) -draw "line $c,$c $(point $c $((R-1)) 200)" \
+    -stroke none -fill '#333333' -draw "circle $c,$c $((c+s/12+1)),$c" \
+    PNG32:"$tmp/policy$s.png"
+done
+convert "$tmp/policy16.png" "$tmp/policy32.png" "$tmp/policy48.png" "$out/PowerPolicy.ico"
 echo "images written to $out"
 
 # Icons 147 and 148, the Profiles pages' power sources: a green battery lying on its side, and a mains

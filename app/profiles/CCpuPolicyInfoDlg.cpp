@@ -2,6 +2,7 @@
 
 #include "app/AppPrompts.h"
 #include "app/PageIcon.h"
+#include "app/profiles/PolicyViewPlacement.h"
 #include "controls/WhiteBackground.h"
 #include "engine/policy/SpeedPolicies.h"
 #include "resources/resource.h"
@@ -68,12 +69,27 @@ BOOL CCpuPolicyInfoDlg::OnInitDialog()
             combo->AddString(UpDownPolicyName(id));
     if (m_pPolicy)
         ShowPolicy();
-    POINT cursor{};
-    if (::GetCursorPos(&cursor))
-        SetWindowPos(nullptr, cursor.x, cursor.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    PlaceAtCursor();
     if (HWND placeholder = ::GetDlgItem(m_hWnd, IDC_INFO_OUT_OF_SIGHT))
         ::SetWindowPos(placeholder, nullptr, kOutOfSight, kOutOfSight, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     return TRUE;
+}
+
+void CCpuPolicyInfoDlg::PlaceAtCursor()
+{
+    POINT cursor{};
+    RECT window{};
+    if (!::GetCursorPos(&cursor) || !::GetWindowRect(m_hWnd, &window))
+        return;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (!::GetMonitorInfoW(::MonitorFromPoint(cursor, MONITOR_DEFAULTTONEAREST), &monitor))
+        ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &monitor.rcWork, 0);
+    const RECT& work = monitor.rcWork;
+    const ScreenPoint placed = PlaceAtPointer({cursor.x, cursor.y}, window.right - window.left,
+                                              window.bottom - window.top,
+                                              {work.left, work.top, work.right, work.bottom});
+    SetWindowPos(nullptr, placed.x, placed.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CCpuPolicyInfoDlg::ShowPolicy()

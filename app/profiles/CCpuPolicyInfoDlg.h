@@ -26,6 +26,9 @@ public:
     const SpeedPolicy* m_pPolicy = nullptr;
 
 private:
+    // At the mouse pointer, wholly inside the work area of the pointer's monitor.
+    void PlaceAtCursor();
+
     CStaticST m_batteryIcon;
     CStaticST m_acIcon;
     CEdit m_batteryIncreaseTime;

@@ -204,7 +204,12 @@ BOOL CPerAppPolicyPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
     if (header && header->idFrom == IDC_APPLICATION_LIST) {
         switch (header->code) {
         case NM_CLICK:
-            UpdateControls(reinterpret_cast<const NMITEMACTIVATE*>(lParam)->iItem);
+            *result = 0;
+            return TRUE;
+        case LVN_ITEMCHANGED:
+            // A click, an arrow key or the page's own selection: the controls show the selected row.
+            if ((reinterpret_cast<const NMLISTVIEW*>(lParam)->uChanged & LVIF_STATE) != 0)
+                UpdateControls(SelectedRow());
             *result = 0;
             return TRUE;
         case LVN_ITEMACTIVATE:
@@ -233,9 +238,14 @@ void CPerAppPolicyPage::AddApplication()
     dialog.lpstrFile = file.data();
     dialog.nMaxFile = kFileBufferChars;
     dialog.Flags = OFN_OVERWRITEPROMPT | OFN_ENABLESIZING;
-    if (!::GetOpenFileNameW(&dialog))
+    if (::GetOpenFileNameW(&dialog))
+        AddChosenFile(file.data());
+}
+
+void CPerAppPolicyPage::AddChosenFile(const std::wstring& path)
+{
+    if (!m_pPolicyManager)
         return;
-    const std::wstring path(file.data());
     if (!NamesExecutable(std::u16string(path.begin(), path.end()))) {
         ShowError(IDS_NOT_EXECUTABLE);
         return;
@@ -246,6 +256,8 @@ void CPerAppPolicyPage::AddApplication()
     }
     m_pPolicyManager->AddApplication(path, kBalancedProfile, kBalancedProfile);
     InsertRow(path.c_str(), kBalancedProfile, kBalancedProfile, m_list.GetItemCount());
+    // The selected row may have gained a row below it.
+    UpdateControls(SelectedRow());
     if (CVelthorncascadeApp* app = TheApp())
         app->UpdateStatusDisplay();
 }

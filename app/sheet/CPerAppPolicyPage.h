@@ -1,13 +1,16 @@
 // CPerAppPolicyPage: the "Per-application policies" page. It edits the policy manager's list of
 // applications: the profile to use on battery and on AC power while a listed application runs. The list's
 // order is its priority (the higher entry decides when several run). A new entry re-applies the profile at
-// once; a new order or a changed profile takes effect at the next application of a profile.
+// once; a new order or a changed profile takes effect at the next application of a profile. The editing
+// controls follow the list's selection however it changes (mouse, keyboard or the page itself).
 #ifndef TARNWICK_APP_SHEET_CPERAPPPOLICYPAGE_H
 #define TARNWICK_APP_SHEET_CPERAPPPOLICYPAGE_H
 
 #include "controls/sheets/COurMFCPropertyPage.h"
 #include "controls/labels/CStaticST.h"
 #include "platform/afx/afx.h"
+
+#include <string>
 
 class CPolicyManager;
 
@@ -30,6 +33,8 @@ public:
     void InsertRow(const wchar_t* path, int batteryProfile, int acProfile, int row);
     void SelectRow(int row);
     void UpdateControls(int row);
+    // Adds a file the user chose (refusing one that is no executable or is listed already).
+    void AddChosenFile(const std::wstring& path);
 
 private:
     void AddApplication();

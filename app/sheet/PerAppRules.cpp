@@ -13,14 +13,13 @@ bool NamesExecutable(const std::u16string& path)
 {
     static constexpr char16_t kExtension[] = u".exe";
     constexpr size_t kLength = 4;
-    for (size_t start = 0; start + kLength <= path.size(); ++start) {
-        size_t matched = 0;
-        while (matched < kLength && FoldAscii(path[start + matched]) == kExtension[matched])
-            ++matched;
-        if (matched == kLength)
-            return true;
-    }
-    return false;
+    if (path.size() < kLength)
+        return false;
+    const size_t start = path.size() - kLength;
+    for (size_t i = 0; i < kLength; ++i)
+        if (FoldAscii(path[start + i]) != kExtension[i])
+            return false;
+    return true;
 }
 
 PerAppControls ControlsForRow(int row, int count)

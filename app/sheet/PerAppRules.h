@@ -5,8 +5,9 @@
 
 #include <string>
 
-// Whether a chosen path names an executable: it contains ".exe" anywhere, in any case ("PROGRAM.EXE" is
-// one; file systems on Windows do not tell the cases apart).
+// Whether a chosen path names an executable: it ends in ".exe", in any case ("PROGRAM.EXE" is one; file
+// systems on Windows do not tell the cases apart). A folder named "tools.exe" does not make its files
+// executables.
 bool NamesExecutable(const std::u16string& path);
 
 struct PerAppControls {

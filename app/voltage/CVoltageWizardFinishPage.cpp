@@ -151,10 +151,33 @@ void CVoltageWizardFinishPage::CreateChart()
 
 BOOL CVoltageWizardFinishPage::OnSetActive()
 {
-    if (CPropertySheet* sheet = GetParentSheet())
-        sheet->SetWizardButtons(m_foundAny ? PSWIZB_FINISH : PSWIZB_DISABLEDFINISH);
+    if (CPropertySheet* sheet = GetParentSheet()) {
+        sheet->SetWizardButtons(m_foundAny ? PSWIZB_FINISH : 0);
+        // The sheet shows its buttons when it handles the posted setting; they are hidden after that.
+        if (!m_foundAny)
+            PostMessage(kCancelAloneMessage, 0, 0);
+    }
     SetWizardHeaderTitle(this, m_pageIndex, m_headerTitle);
     return CPropertyPage::OnSetActive();
+}
+
+void CVoltageWizardFinishPage::LeaveCancelAlone()
+{
+    CPropertySheet* sheet = GetParentSheet();
+    if (sheet == nullptr)
+        return;
+    for (int button : {ID_WIZBACK, ID_WIZNEXT, ID_WIZFINISH})
+        if (HWND control = ::GetDlgItem(sheet->m_hWnd, button))
+            ::ShowWindow(control, SW_HIDE);
+}
+
+LRESULT CVoltageWizardFinishPage::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == kCancelAloneMessage) {
+        LeaveCancelAlone();
+        return 0;
+    }
+    return CPropertyPage::WindowProc(msg, wParam, lParam);
 }
 
 BOOL CVoltageWizardFinishPage::OnWizardFinish()

@@ -28,12 +28,17 @@ public:
     BOOL OnSetActive() override;
     BOOL OnWizardFinish() override;
     BOOL OnEraseBkgnd(CDC* dc) override;
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
     // True when at least one entry has a stable voltage.
     bool FoundAny() const { return m_foundAny; }
 
 private:
+    // Posted after the sheet's buttons: without a voltage to apply, Cancel stands alone.
+    static constexpr UINT kCancelAloneMessage = WM_APP + 0x168;
+
     void CreateChart();
+    void LeaveCancelAlone();
 
     CVelthorncascadeApp* m_pApp = nullptr;
     CCpuEngine* m_pEngine = nullptr;

@@ -4,7 +4,6 @@
 #include "resources/resource.h"
 
 namespace {
-constexpr UINT kPolicyIcon = 134;
 constexpr UINT kWarningIcon = 139;
 }  // namespace
 
@@ -17,7 +16,7 @@ BOOL CWizardIntroPage::OnInitDialog()
 {
     CPowerWizardPage::OnInitDialog();
     ShowIcon(IDC_WIZARD_ICON, IDI_WIZARD);
-    ShowIcon(IDC_WIZARD_FEATURE_ICON, kPolicyIcon);
+    ShowIcon(IDC_WIZARD_FEATURE_ICON, IDI_WIZARD_POLICY);
     ShowIcon(IDC_WIZARD_SECOND_ICON, IDI_WIZARD_VOLTAGE);
     PrepareNote();
     ShowIcon(IDC_WIZARD_NOTE_ICON, kWarningIcon);

@@ -3,10 +3,6 @@
 #include "controls/SharedFonts.h"
 #include "resources/resource.h"
 
-namespace {
-constexpr UINT kPolicyIcon = 134;
-}  // namespace
-
 CWizardTemplatePage1::CWizardTemplatePage1()
     : CPowerWizardPage(IDD_WIZARD_VOLTAGE, 2, IDS_WIZARD_VOLTAGE_TITLE, PSWIZB_BACK | PSWIZB_NEXT, true)
 {
@@ -15,7 +11,7 @@ CWizardTemplatePage1::CWizardTemplatePage1()
 BOOL CWizardTemplatePage1::OnInitDialog()
 {
     CPowerWizardPage::OnInitDialog();
-    ShowIcon(IDC_WIZARD_FEATURE_ICON, kPolicyIcon);
+    ShowIcon(IDC_WIZARD_FEATURE_ICON, IDI_WIZARD_POLICY);
     ShowIcon(IDC_WIZARD_SUBTITLE, IDI_WIZARD_VOLTAGE);
     for (int radio : {IDC_WIZARD_YES, IDC_WIZARD_NO})
         ::SendDlgItemMessageW(m_hWnd, radio, WM_SETFONT, reinterpret_cast<WPARAM>(g_boldFont.m_hObject), FALSE);

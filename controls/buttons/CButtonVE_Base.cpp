@@ -121,18 +121,21 @@ void CButtonVE_Base::PostNcDestroy()
 
 void CButtonVE_Base::TakeSnapshot(HDC itemDc, HTHEME theme, int oldState, RECT client)
 {
-    FreeSnapshot();
-    m_snapshot = new CBitmap();
+    // The old look is drawn as it stands, a fade in progress included: from the snapshot still in place,
+    // which goes only once the new one is made.
+    auto* picture = new CBitmap();
     const int width = client.right - client.left;
     const int height = client.bottom - client.top;
     // A bitmap that cannot be made leaves a snapshot that draws nothing.
-    if (!m_snapshot->Attach(::CreateBitmap(width, height, 1, 32, nullptr)))
-        return;
-    CDCBitmap old(m_snapshot, itemDc);
-    RECT oldClient = client;
-    RECT oldContent = client;
-    DrawThemedBackground(itemDc, &old, theme, oldState, &oldClient, &oldContent);
-    DrawFade(itemDc, &old, theme, oldState, &oldClient, &oldContent);
+    if (picture->Attach(::CreateBitmap(width, height, 1, 32, nullptr))) {
+        CDCBitmap old(picture, itemDc);
+        RECT oldClient = client;
+        RECT oldContent = client;
+        DrawThemedBackground(itemDc, &old, theme, oldState, &oldClient, &oldContent);
+        DrawFade(itemDc, &old, theme, oldState, &oldClient, &oldContent);
+    }
+    FreeSnapshot();
+    m_snapshot = picture;
 }
 
 void CButtonVE_Base::PaintButton(HDC itemDc, bool pushed, bool focused)

@@ -323,7 +323,7 @@ void CBarChart::DrawBars(CDC* dc)
         if (layout.showNames) {
             const int top = y + place.height + 2;
             CRect box(x, top, x + bars.m_gap + 2 * w - 1, top + 10);
-            dc->SetTextColor(kBlack);
+            dc->SetTextColor(ToColour(chart::NameColour(bars.m_barsBkColor)));
             dc->DrawText(bar->m_label, bar->m_label.GetLength(), &box, kLabelFormat);
         }
         if (previousFont)

@@ -188,4 +188,12 @@ unsigned CornerMixColour(unsigned edge, unsigned background)
     return Compose(channels[0], channels[1], channels[2]);
 }
 
+unsigned NameColour(unsigned background)
+{
+    // Perceived brightness (ITU-R BT.601 weights) on a 0..255 scale.
+    const int brightness =
+        (299 * Channel(background, 0) + 587 * Channel(background, 8) + 114 * Channel(background, 16)) / 1000;
+    return brightness >= 128 ? Compose(0, 0, 0) : Compose(255, 255, 255);
+}
+
 }  // namespace chart

@@ -88,6 +88,9 @@ unsigned GridColour(unsigned background);
 unsigned BarEdgeColour(unsigned colour);
 unsigned BarColumnColour(unsigned colour, int x, int barWidth);
 unsigned CornerMixColour(unsigned edge, unsigned background);
+// The colour of the bars' names, which stand on the background under the bars: black on a light
+// background, white on a dark one (black names on the power monitor's black charts could not be read).
+unsigned NameColour(unsigned background);
 
 }  // namespace chart
 

@@ -134,7 +134,7 @@ void PaintPushButton(HWND window, const AeroSubclassState* state, HDC target, co
     const bool focused = ::GetFocus() == window;
     const bool captured = ::GetCapture() == window;
     const int part = glass::kBpPushButton;
-    const int partState = glass::ButtonThemeState(style, IsHot(window), check, focused, part, captured);
+    const int partState = glass::GetButtonThemeState(style, IsHot(window), check, focused, part, captured);
     DrawThemeBackgroundDyn(state->uxtheme, buffer.Theme(), buffer.Dc(), part, partState, &client);
     RECT content = client;
     GetThemeBackgroundContentRectDyn(state->uxtheme, buffer.Theme(), buffer.Dc(), part, partState, &client, &content);
@@ -161,7 +161,7 @@ void PaintCheckOrRadio(HWND window, const AeroSubclassState* state, HDC target, 
     // A focused box shows the pressed look.
     const bool focused = ::GetFocus() == window;
     const int part = glass::CheckPartOf(style);
-    const int partState = glass::ButtonThemeState(style, IsHot(window), check, focused, part, false);
+    const int partState = glass::GetButtonThemeState(style, IsHot(window), check, focused, part, false);
 
     // The glyph's size comes from the part's bitmap; without one (a theme API that lacks GetThemeBitmap)
     // it is 0.

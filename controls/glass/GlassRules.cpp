@@ -181,7 +181,7 @@ int CheckPartOf(uint32_t style)
     return type == 4 || type == 9 ? kBpRadioButton : kBpCheckBox;
 }
 
-int ButtonThemeState(uint32_t style, bool hot, int check, bool pressed, int part, bool captured)
+int GetButtonThemeState(uint32_t style, bool hot, int check, bool pressed, int part, bool captured)
 {
     const bool disabled = (style & kWsDisabled) != 0;
     switch (part) {

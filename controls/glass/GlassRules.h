@@ -71,7 +71,7 @@ ButtonDrawing ButtonDrawingOf(uint32_t style);
 // The theme part of a check box or radio button type: BP_RADIOBUTTON for types 4 and 9, else BP_CHECKBOX.
 int CheckPartOf(uint32_t style);
 // The theme state of the part (WS_DISABLED read from the style); 0 for an unknown part.
-int ButtonThemeState(uint32_t style, bool hot, int check, bool pressed, int part, bool captured);
+int GetButtonThemeState(uint32_t style, bool hot, int check, bool pressed, int part, bool captured);
 
 // Group box: the area that the buffer leaves untouched (the inside), and the rectangle whose outline is the
 // frame (it starts half a letter down); letterHeight is the height of "A" in the control's font.

@@ -2,7 +2,7 @@
 
 #include "app/sheet/PerAppRules.h"
 
-TEST(PerAppRules, ExecutablesAreRecognisedInAnyCase)
+TEST(PerAppRules, ExecutablesAreThePathsEndingInExeInAnyCase)
 {
     struct Case {
         const char16_t* path;
@@ -12,7 +12,12 @@ TEST(PerAppRules, ExecutablesAreRecognisedInAnyCase)
         {u"C:\\windows\\system32\\cmd.exe", true},
         {u"C:\\GAMES\\RACER.EXE", true},
         {u"C:\\Tools\\Mixed.ExE", true},
-        {u"C:\\old.exe.bak\\tool", true},  // anywhere in the path, as before
+        {u".exe", true},
+        {u"C:\\old.exe.bak\\tool", false},  // only the end of the path counts
+        {u"C:\\tools.exe\\readme.txt", false},
+        {u"C:\\tools\\setup.exe.txt", false},
+        {u"C:\\tools\\setup.exe ", false},
+        {u"C:\\tools\\setupexe", false},
         {u"C:\\docs\\readme.txt", false},
         {u"C:\\tools\\exe", false},
         {u"C:\\tools\\a.ex", false},

@@ -355,6 +355,27 @@ TEST_F(ProfileTemplatePage, ASpeedPolicyChosenForTheProfileInForceMovesTheThresh
     ASSERT_TRUE(::PostMessageW(info, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0));
     ASSERT_TRUE(PollUntil([&] { return !::IsWindow(info); }, kGovernorBoundMs)) << "Esc closes the view";
 
+    // With the pointer in the bottom right corner the view opens as near to it as it can while wholly
+    // inside the work area.
+    RECT work{};
+    ASSERT_TRUE(::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+    const POINT corner{work.right - 1, work.bottom - 1};
+    ASSERT_TRUE(WaitForCursorAt(corner));
+    ASSERT_TRUE(::PostMessageW(view, BM_CLICK, 0, 0));
+    HWND cornerView = nullptr;
+    ASSERT_TRUE(PollUntil([&] {
+        ::SetCursorPos(corner.x, corner.y);
+        cornerView = FindTopLevel(run.Id(), L"#32770", L"CPU Power Policy Info");
+        return cornerView != nullptr && ::IsWindowVisible(cornerView);
+    }, kGovernorBoundMs)) << "the policy view at the corner";
+    const RECT inCorner = ScreenRect(cornerView);
+    EXPECT_EQ(inCorner.right, work.right) << "pushed left just far enough";
+    EXPECT_EQ(inCorner.bottom, work.bottom) << "pushed up just far enough";
+    EXPECT_GE(inCorner.left, work.left);
+    EXPECT_GE(inCorner.top, work.top);
+    ASSERT_TRUE(::PostMessageW(cornerView, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0));
+    ASSERT_TRUE(PollUntil([&] { return !::IsWindow(cornerView); }, kGovernorBoundMs));
+
     ExitCleanly();
     ConfigurationBlob blob;
     ASSERT_TRUE(StoredBlob(&blob));

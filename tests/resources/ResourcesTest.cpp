@@ -73,7 +73,10 @@ TEST(Resources, QuestionTemplateHasItsControls)
 
 TEST(Resources, IconsBitmapsAndStringsLoad)
 {
-    for (UINT id : {IDI_TARNWICK, IDI_TASK_WARNING, IDI_STATUS}) {
+    // Every icon the program loads by its number.
+    for (UINT id : {IDI_TARNWICK, IDI_TASK_WARNING, IDI_STATUS, IDI_POWER_MONITOR, IDI_CONFIGURE, IDI_RESTORE,
+                    IDI_BATTERY, IDI_AC_POWER, IDI_NOTICE, IDI_WIZARD_POLICY, IDI_WIZARD_VOLTAGE, IDI_WIZARD_HEADER,
+                    IDI_FINISHED, IDI_WIZARD, IDI_VOLTAGE}) {
         HICON icon = static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_ICON, 16, 16, 0));
         EXPECT_NE(icon, nullptr) << id;
         if (icon)

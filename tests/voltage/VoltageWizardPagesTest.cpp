@@ -22,6 +22,7 @@
 namespace {
 
 constexpr const wchar_t* kWizardCaption = L"Power Optimization Wizard";
+constexpr int kBackButton = 0x3023;
 constexpr int kNextButton = 0x3024;
 constexpr int kFinishButton = 0x3025;
 constexpr UINT kWatchdogMs = 60000;
@@ -146,10 +147,12 @@ TEST_F(VoltageWizardPages, NoStableVoltageOffersOnlyCancelAndTheLogWindowIsOneWi
             ASSERT_TRUE(PressNextUntil(wizard, IDC_VFIN_TOP_LINE));
             EXPECT_FALSE(::IsWindow(log)) << "the log window goes with the run page's run";
             page = CurrentPage(wizard);
-            // The page's buttons are posted when it becomes active: once Finish stands in Next's place they
-            // are set.
-            ASSERT_TRUE(Eventually([&] { return !::IsWindowVisible(::GetDlgItem(wizard, kNextButton)); }));
-            EXPECT_FALSE(Enabled(wizard, kFinishButton)) << "nothing to apply: only Cancel";
+            // The page's buttons are posted when it becomes active: Cancel is to stand alone, with no Back,
+            // Next or (disabled) Finish beside it.
+            const auto shown = [&](int button) { return ::IsWindowVisible(::GetDlgItem(wizard, button)) != FALSE; };
+            ASSERT_TRUE(Eventually([&] { return !shown(kBackButton) && !shown(kNextButton) && !shown(kFinishButton); }))
+                << "nothing to apply: only Cancel";
+            EXPECT_TRUE(Enabled(wizard, IDCANCEL));
             EXPECT_EQ(LoadedString(IDS_OPTIMIZATION_FOUND_NOTHING), wintest::ControlText(page, IDC_VFIN_TOP_LINE));
             HWND list = ::GetDlgItem(page, IDC_VFIN_RESULTS);
             ASSERT_EQ(static_cast<LRESULT>(session().m_entries.size()), ::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));

@@ -423,3 +423,67 @@ TEST_F(Buttons, AnImageButtonOwnsOneCopyOfEachImageAndFreesWhatItReplaces)
     EXPECT_FALSE(alive(second)) << "the button frees what it holds";
     EXPECT_FALSE(alive(hotAgain));
 }
+
+namespace {
+
+// A themed button whose background is one plain colour per state, and which notes the colour at its
+// centre once the background and the fade are drawn: what the paint would show.
+class ColourButton : public CButtonVE {
+public:
+    static COLORREF StateColour(int state) { return state == buttonve::kDisabled ? RGB(0, 0, 255) : RGB(255, 0, 0); }
+
+    void DrawThemedBackground(HDC, CDC* dc, HTHEME, int state, RECT* client, RECT* content) override
+    {
+        dc->FillSolidRect(client, StateColour(state));
+        *content = *client;
+    }
+    void DrawContent(CDC* dc, HTHEME, DWORD, RECT client, RECT, RECT, UINT, BOOL) override
+    {
+        shown = ::GetPixel(dc->m_hDC, (client.left + client.right) / 2, (client.top + client.bottom) / 2);
+    }
+    COLORREF shown = CLR_INVALID;
+};
+
+// Near enough to a colour for a blend that is all but finished or barely started.
+bool Near(COLORREF seen, COLORREF expected)
+{
+    const auto close = [](int a, int b) { return a - b <= 12 && b - a <= 12; };
+    return close(GetRValue(seen), GetRValue(expected)) && close(GetGValue(seen), GetGValue(expected)) &&
+           close(GetBValue(seen), GetBValue(expected));
+}
+
+}  // namespace
+
+TEST_F(Buttons, AStateChangeDuringAFadeStartsFromThePictureAsItStands)
+{
+    CWnd host;
+    ASSERT_TRUE(host.CreateEx(0, nullptr, L"Fade host", WS_POPUP | WS_VISIBLE, CRect(300, 300, 420, 360), nullptr, 0));
+    HWND control = ::CreateWindowW(L"Button", L"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 10, 10, 80, 30, host.m_hWnd,
+                                   reinterpret_cast<HMENU>(100), nullptr, nullptr);
+    ColourButton button;
+    ASSERT_TRUE(button.SubclassWindow(control));
+    if (!vetheme::OpenButtonTheme(control) || !button.IsVistaOrLater()) {
+        host.DestroyWindow();
+        GTEST_SKIP() << "no visual styles or no fades here";
+    }
+    MoveMouseTo(POINT{0, 0});
+    // Painted at once, without running the thread's messages: no timer tick moves a fade on meanwhile.
+    const auto paint = [&] { ::RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW); };
+    paint();
+    ASSERT_EQ(button.ThemeState(), buttonve::kNormal);
+    EXPECT_EQ(button.shown, ColourButton::StateColour(buttonve::kNormal));
+
+    // Disabled: the fade from the normal look starts, so the button still looks all but normal.
+    ::EnableWindow(control, FALSE);
+    paint();
+    ASSERT_EQ(button.ThemeState(), buttonve::kDisabled);
+    EXPECT_TRUE(Near(button.shown, ColourButton::StateColour(buttonve::kNormal))) << std::hex << button.shown;
+
+    // Enabled again before that fade has moved: the new fade starts from that same picture, not from the
+    // plain disabled look, so the button does not jump to it for a frame.
+    ::EnableWindow(control, TRUE);
+    paint();
+    ASSERT_EQ(button.ThemeState(), buttonve::kNormal);
+    EXPECT_TRUE(Near(button.shown, ColourButton::StateColour(buttonve::kNormal))) << std::hex << button.shown;
+    host.DestroyWindow();
+}

@@ -160,3 +160,22 @@ TEST(ChartMath, ChartAndBarColours)
     EXPECT_EQ(chart::BarColumnColour(Rgb(255, 0, 0), 1, 40), Rgb(223, 191, 191));
     EXPECT_EQ(chart::CornerMixColour(Rgb(155, 155, 100), 0), Rgb(62, 62, 40));
 }
+
+TEST(ChartMath, BarNamesReadOnTheBackgroundUnderThem)
+{
+    const unsigned black = Rgb(0, 0, 0);
+    const unsigned white = Rgb(255, 255, 255);
+    const struct {
+        unsigned background, name;
+    } cases[] = {
+        {Rgb(0, 0, 0), white},        // the power monitor's charts
+        {Rgb(240, 240, 240), black},  // the chart's own default
+        {Rgb(255, 255, 255), black},  // the bottom of the light gradients
+        {Rgb(0, 0, 160), white},      // dark blue
+        {Rgb(255, 255, 0), black},    // yellow is light
+        {Rgb(128, 128, 128), black},  // the middle grey still takes black
+        {Rgb(127, 127, 127), white},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(chart::NameColour(c.background), c.name) << std::hex << c.background;
+}

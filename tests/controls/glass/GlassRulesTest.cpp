@@ -154,7 +154,7 @@ TEST(GlassRules, ButtonThemeStateForEveryKindAndState)
         {0, true, 1, true, 5, true, 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(glass::ButtonThemeState(c.style, c.hot, c.check, c.pressed, c.part, c.captured), c.state)
+        EXPECT_EQ(glass::GetButtonThemeState(c.style, c.hot, c.check, c.pressed, c.part, c.captured), c.state)
             << "part " << c.part << " check " << c.check << " hot " << c.hot << " pressed " << c.pressed
             << " captured " << c.captured << " style " << std::hex << c.style;
 }
