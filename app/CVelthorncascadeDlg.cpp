@@ -145,6 +145,13 @@ void CVelthorncascadeDlg::CreateMainSheet()
         m_pSheet = nullptr;
         return;
     }
+    // A navigation column made wider for its captions widens the window, so that the pages keep their width.
+    if (const int extra = m_pSheet->NavigationExtraWidth(); extra > 0) {
+        CRect window;
+        GetWindowRect(&window);
+        SetWindowPos(nullptr, 0, 0, window.Width() + extra, window.Height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        m_sheetArea.right += extra;
+    }
     m_pSheet->MoveWindow(&m_sheetArea);
     m_pSheet->ShowWindow(SW_SHOW);
 }

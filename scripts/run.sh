@@ -4,11 +4,22 @@
 #
 # Every run starts as a new user meets the program: the end-user agreement and the important notice come
 # first. With a display (DISPLAY set) the program runs there until you end it (its notification-area menu's
-# Exit). Without one it runs under Xvfb: a screenshot of each first-run dialog is saved and the dialog
-# accepted, then one of the main window, whose window alone is cut out into docs/main-window.png (the
-# README's picture); the program is ended in order and every process of the run stopped.
+# Exit). Without one it runs under Xvfb: a screenshot of the program's desktop is saved with each first-run
+# dialog, which is then accepted, and one with the main window (build/screenshots); the program is ended in
+# order and every process of the run stopped. The run changes nothing in the checkout.
+#
+#   bash scripts/run.sh                     as above
+#   bash scripts/run.sh --readme-picture    also writes the main window alone to docs/main-window.png, the
+#                                           README's picture (always under Xvfb)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+readme_picture=0
+for arg in "$@"; do
+  case "$arg" in
+    --readme-picture) readme_picture=1 ;;
+    *) echo "usage: bash scripts/run.sh [--readme-picture]" >&2; exit 2 ;;
+  esac
+done
 bash "$here/setup.sh"
 source "$here/common.sh"
 
@@ -20,7 +31,7 @@ trap stop_everything EXIT
 ensure_wine_prefix
 headless=0
 # The display first: Wine's desktop process starts with the wineserver and keeps the display it found.
-if [ -z "${DISPLAY:-}" ]; then
+if [ -z "${DISPLAY:-}" ] || [ "$readme_picture" = 1 ]; then
   start_xvfb
   headless=1
 fi
@@ -45,27 +56,35 @@ fi
 $WINE "$bin/Tarnwick.exe" &
 program=$!
 mkdir -p "$TARNWICK_SCREENSHOTS"
+# Wine's desktop (the prefix's virtual desktop) lies in the display's top left corner; the display is
+# larger, so a screenshot keeps the desktop alone.
+desktop=$($WINE "$bin/MainWindowCtl.exe" desktop | tr -d '\r')
+read -r desktop_width desktop_height <<<"$desktop"
+# screenshot NAME: the desktop as it is now, in build/screenshots/tarnwick-NAME.png.
+screenshot() {
+  local shot="$TARNWICK_SCREENSHOTS/tarnwick-$1.png"
+  xwd -root -silent | convert xwd:- -crop "${desktop_width}x${desktop_height}+0+0" +repage "png:$shot"
+  echo "run: screenshot of the $1: $shot"
+}
 for dialog in eula notice; do
   if ! $WINE "$bin/MainWindowCtl.exe" wait-dialog "$dialog" 60; then
     echo "run: the $dialog dialog did not appear" >&2
     exit 1
   fi
-  shot="$TARNWICK_SCREENSHOTS/tarnwick-$dialog-dialog.png"
-  xwd -root -silent | convert xwd:- "png:$shot"
-  echo "run: screenshot of the $dialog dialog: $shot"
+  screenshot "$dialog-dialog"
   $WINE "$bin/MainWindowCtl.exe" accept "$dialog" 30
 done
 if ! $WINE "$bin/MainWindowCtl.exe" wait-shown 60; then
   echo "run: the main window did not appear" >&2
   exit 1
 fi
-shot="$TARNWICK_SCREENSHOTS/tarnwick-main-window.png"
-xwd -root -silent | convert xwd:- "png:$shot"
-echo "run: screenshot of the main window: $shot"
-if place=$($WINE "$bin/MainWindowCtl.exe" rect 10 | tr -d '\r'); then
+screenshot main-window
+if [ "$readme_picture" = 1 ]; then
+  place=$($WINE "$bin/MainWindowCtl.exe" rect 10 | tr -d '\r')
   read -r x y w h <<<"$place"
-  convert "$shot" -crop "${w}x${h}+${x}+${y}" +repage "png:$TARNWICK_ROOT/docs/main-window.png"
-  echo "run: the main window alone: $TARNWICK_ROOT/docs/main-window.png"
+  convert "$TARNWICK_SCREENSHOTS/tarnwick-main-window.png" -crop "${w}x${h}+${x}+${y}" +repage \
+    "png:$TARNWICK_ROOT/docs/main-window.png"
+  echo "run: the README's picture, the main window alone: $TARNWICK_ROOT/docs/main-window.png"
 fi
 $WINE "$bin/MainWindowCtl.exe" exit 30
 set +e

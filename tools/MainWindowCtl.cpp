@@ -4,6 +4,7 @@
 //
 //   MainWindowCtl wait-shown <seconds>          until the main window is visible and painted; 1 on time-out
 //   MainWindowCtl rect <seconds>                prints the main window's place on the screen: "x y width height"
+//   MainWindowCtl desktop                       prints the size of Wine's desktop: "width height"
 //   MainWindowCtl exit <seconds>                the notification-area menu's Exit; waits until the window is gone
 //   MainWindowCtl wait-dialog eula|notice <s>   until the agreement or the notice is visible and painted
 //   MainWindowCtl accept eula|notice <s>        presses its accept button; waits until the dialog is gone
@@ -71,6 +72,17 @@ int PrintRect()
     return 0;
 }
 
+int PrintDesktopSize()
+{
+    RECT rect{};
+    if (!::GetWindowRect(::GetDesktopWindow(), &rect)) {
+        std::fprintf(stderr, "MainWindowCtl: no desktop\n");
+        return 1;
+    }
+    std::printf("%ld %ld\n", rect.right - rect.left, rect.bottom - rect.top);
+    return 0;
+}
+
 // Posts the command to the window and waits until the window is gone.
 int CommandAndWaitGone(const wchar_t* caption, UINT command, DWORD timeoutMs)
 {
@@ -90,6 +102,7 @@ int CommandAndWaitGone(const wchar_t* caption, UINT command, DWORD timeoutMs)
 int Usage()
 {
     std::fprintf(stderr, "usage: MainWindowCtl wait-shown|rect|exit <seconds>\n"
+                         "       MainWindowCtl desktop\n"
                          "       MainWindowCtl wait-dialog|accept eula|notice <seconds>\n");
     return 2;
 }
@@ -98,6 +111,8 @@ int Usage()
 
 int wmain(int argc, wchar_t** argv)
 {
+    if (argc == 2 && std::wcscmp(argv[1], L"desktop") == 0)
+        return PrintDesktopSize();
     if (argc == 3) {
         const DWORD timeoutMs = 1000 * static_cast<DWORD>(wcstoul(argv[2], nullptr, 10));
         if (std::wcscmp(argv[1], L"wait-shown") == 0)

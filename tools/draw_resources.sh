@@ -74,9 +74,10 @@ for s in 16 32 48; do
 done
 convert "$tmp/restore16.png" "$tmp/restore32.png" "$tmp/restore48.png" "$out/Restore.ico"
 
-# Bitmap 130, the logo band across the top of the main window (491 × 48 dialog units).
-convert -size 740x78 gradient:'#1d3f7a'-'#3f86d8' -rotate 0 \
-  \( -size 740x78 gradient:'#1d3f7a'-'#4a90e2' -rotate 90 -resize 740x78! \) -compose over -composite \
+# Bitmap 130, the logo band across the top of the main window (491 × 48 dialog units), drawn wider than the
+# window so that it still covers the band when the window widens for its navigation captions.
+convert -size 800x78 gradient:'#1d3f7a'-'#3f86d8' -rotate 0 \
+  \( -size 800x78 gradient:'#1d3f7a'-'#4a90e2' -rotate 90 -resize 800x78! \) -compose over -composite \
   -fill white -font $font -pointsize 34 -gravity west -annotate +24+0 'Tarnwick' \
   -fill '#cfe3ff' -font DejaVu-Sans -pointsize 13 -gravity west -annotate +210+6 'processor power control' \
   -type TrueColor BMP3:"$out/Logo.bmp"

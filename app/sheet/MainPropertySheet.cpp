@@ -1,13 +1,14 @@
 #include "app/sheet/MainPropertySheet.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "controls/SharedFonts.h"
 #include "controls/WhiteBackground.h"
 
 namespace {
 
-// No horizontal scroll bar: "Extreme High Performance" under its category is a few pixels wider than the
-// 160-pixel column, and a scroll bar across the navigation would take a line of it for that; the item's
-// tooltip shows the whole caption.
+// No horizontal scroll bar: the column is made as wide as its captions need.
 constexpr DWORD kTreeStyles = TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS | TVS_NOHSCROLL;
 
 }  // namespace
@@ -200,10 +201,55 @@ BOOL MainPropertySheet::OnInitDialog()
         m_wndTree.SetFont(&g_messageFont, FALSE);
         m_wndTree.ModifyStyle(0, kTreeStyles);
         m_wndTree.ModifyStyleEx(WS_EX_CLIENTEDGE, 0, SWP_FRAMECHANGED);
+        // Measured in the tree's own font, now that it has it.
+        FitNavigationToCaptions();
         m_wndTree.SetFocus();
         m_wndTree.RedrawWindow();
     }
     return result;
+}
+
+int MainPropertySheet::WidestCaptionRight()
+{
+    HWND tree = m_wndTree.m_hWnd;
+    // Items under a collapsed category have no place to measure: each category is opened for it and
+    // closed again when it was closed.
+    std::vector<HTREEITEM> opened;
+    std::vector<HTREEITEM> items;
+    for (HTREEITEM item = TreeView_GetRoot(tree); item; item = TreeView_GetNextSibling(tree, item)) {
+        items.push_back(item);
+        if (HTREEITEM child = TreeView_GetChild(tree, item)) {
+            if (!(TreeView_GetItemState(tree, item, TVIS_EXPANDED) & TVIS_EXPANDED)) {
+                TreeView_Expand(tree, item, TVE_EXPAND);
+                opened.push_back(item);
+            }
+            for (; child; child = TreeView_GetNextSibling(tree, child))
+                items.push_back(child);
+        }
+    }
+    int widest = 0;
+    for (HTREEITEM item : items) {
+        RECT text{};
+        if (TreeView_GetItemRect(tree, item, &text, TRUE))
+            widest = std::max(widest, static_cast<int>(text.right));
+    }
+    for (HTREEITEM item : opened)
+        TreeView_Expand(tree, item, TVE_COLLAPSE);
+    return widest;
+}
+
+void MainPropertySheet::FitNavigationToCaptions()
+{
+    const int width = NavigationColumnWidth(kNavigationWidth, WidestCaptionRight());
+    const int extra = width - m_nBarWidth;
+    if (extra <= 0)
+        return;
+    m_nBarWidth = width;
+    // The pages keep their width beside the wider column (the sheet lays itself out again as it grows).
+    CRect window;
+    GetWindowRect(&window);
+    SetWindowPos(nullptr, 0, 0, window.Width() + extra, window.Height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    LayoutTreeLook();
 }
 
 BOOL MainPropertySheet::OnEraseBkgnd(CDC* dc)

@@ -1,6 +1,6 @@
 // MainPropertySheet: the configuration window that fills the main window between its logo band and its
-// status band: a feature-pack sheet in tree look with a navigation tree 160 pixels wide on the left and
-// the pages on the right, white, with a separator line beside the tree. The main window creates it as a
+// status band: a feature-pack sheet in tree look with a navigation tree on the left (160 pixels wide, or
+// as wide as its longest caption needs) and the pages on the right, white, with a separator line beside the tree. The main window creates it as a
 // child during its own initialisation; the Overview page is active first.
 //
 // The sheet owns its pages as members and places each in the tree as its layout says (MainSheetPages.h):
@@ -63,6 +63,8 @@ public:
 
     // The tree as plain data, for the tree's decisions.
     SheetTreeModel BuildTreeModel() const;
+    // How much wider than 160 pixels the navigation column was made for its captions.
+    int NavigationExtraWidth() const { return m_nBarWidth - kNavigationWidth; }
 
 private:
     // Adds the page in its place (the pages come in page order) with its tree caption and flags.
@@ -70,6 +72,10 @@ private:
     SheetTreeNode NodeOfItem(HTREEITEM item) const;
     int CategoryIndex(const CMFCPropertySheetCategoryInfo* category) const;
     void ExpandWithAncestors(CMFCPropertySheetCategoryInfo* category);
+    // Where the widest caption of the tree ends, every category expanded while it is measured.
+    int WidestCaptionRight();
+    // Widens the navigation column (and the sheet with it) until every caption is shown whole.
+    void FitNavigationToCaptions();
 
     CAboutPage m_aboutPage;
     CStartPropertyPage m_overviewPage;

@@ -1,5 +1,7 @@
 #include "app/sheet/SheetTree.h"
 
+#include <algorithm>
+
 namespace {
 
 void InsertCategory(const SheetTreeModel& model, int category, std::vector<SheetTreeInsert>* order)
@@ -66,6 +68,11 @@ std::vector<SheetTreeInsert> TreeInsertionOrder(const SheetTreeModel& model)
         order.push_back({SheetTreeNode::OfPage(static_cast<int>(p)), parent});
     }
     return order;
+}
+
+int NavigationColumnWidth(int configured, int widestTextRight)
+{
+    return std::max(configured, widestTextRight + 2 + kNavigationCaptionRoom);
 }
 
 TreeSelectionOutcome ChooseTreeSelection(const SheetTreeModel& model, SheetTreeNode selected, int activePage)

@@ -58,4 +58,12 @@ struct TreeSelectionOutcome {
 // - the category of the page reached is expanded when it differs from the shown page's category.
 TreeSelectionOutcome ChooseTreeSelection(const SheetTreeModel& model, SheetTreeNode selected, int activePage);
 
+// Room kept between the end of the widest caption and the navigation column's edge.
+constexpr int kNavigationCaptionRoom = 4;
+
+// The navigation column's width: as configured, or wider when a caption would not be shown whole.
+// widestTextRight is where the widest item's text ends in the tree (its indent included); the tree stands
+// one pixel inside the column on each side.
+int NavigationColumnWidth(int configured, int widestTextRight);
+
 #endif

@@ -226,6 +226,72 @@ TEST_F(MainWindowTest, EnterEscCloseAndMinimizeNeverEndTheProgramButHideItToTheI
     EXPECT_EQ(result, 0) << "Exit ends the main window with 0";
 }
 
+// The first child of that id anywhere under the window.
+HWND Descendant(HWND window, int id)
+{
+    struct Search {
+        int id;
+        HWND found;
+    } search{id, nullptr};
+    ::EnumChildWindows(
+        window,
+        [](HWND child, LPARAM param) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(param);
+            if (::GetDlgCtrlID(child) != s->id)
+                return TRUE;
+            s->found = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+TEST_F(MainWindowTest, EveryNavigationCaptionIsShownWholeAndThePagesKeepTheirWidth)
+{
+    CVelthorncascadeDlg dialog(app);
+    dialog.m_mayBeShown = 1;
+    const int result = Run(dialog, [&](HWND window) {
+        ASSERT_TRUE(WaitForVisibility(window, true));
+        HWND tree = Descendant(window, 101);
+        ASSERT_NE(tree, nullptr) << "the navigation tree";
+        RECT client{};
+        ::GetClientRect(tree, &client);
+        EXPECT_GE(client.right, 160 - 2) << "never narrower than the configured column";
+        int measured = 0;
+        for (HTREEITEM item = TreeView_GetRoot(tree); item; item = TreeView_GetNextSibling(tree, item)) {
+            TreeView_Expand(tree, item, TVE_EXPAND);
+            std::vector<HTREEITEM> row{item};
+            for (HTREEITEM child = TreeView_GetChild(tree, item); child; child = TreeView_GetNextSibling(tree, child))
+                row.push_back(child);
+            for (HTREEITEM shown : row) {
+                wchar_t caption[64] = {};
+                TVITEMW info{};
+                info.mask = TVIF_TEXT;
+                info.hItem = shown;
+                info.pszText = caption;
+                info.cchTextMax = 64;
+                TreeView_GetItem(tree, &info);
+                RECT text{};
+                ASSERT_TRUE(TreeView_GetItemRect(tree, shown, &text, TRUE)) << caption;
+                EXPECT_LE(text.right, client.right) << "cut: " << std::string(caption, caption + wcslen(caption));
+                ++measured;
+            }
+        }
+        EXPECT_EQ(measured, 10) << "every item of the tree was looked at";
+
+        // The pages beside the column are as wide as their templates.
+        HWND page = ::GetParent(Descendant(window, IDC_OVERVIEW_STATUS));
+        ASSERT_NE(page, nullptr) << "the Overview page";
+        RECT pageClient{};
+        ::GetClientRect(page, &pageClient);
+        RECT templateSize{0, 0, 376, 250};
+        ::MapDialogRect(page, &templateSize);
+        EXPECT_GE(pageClient.right, templateSize.right);
+        Command(window, ID_TRAY_EXIT);
+    });
+    EXPECT_EQ(result, 0);
+}
+
 TEST_F(MainWindowTest, StartMinimizedStaysHiddenUntilTheIconIsDoubleClicked)
 {
     CVelthorncascadeDlg dialog(app);

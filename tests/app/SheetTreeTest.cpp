@@ -158,3 +158,18 @@ TEST(SheetTree, TheProfileTreeCaptionsAreTheSheetsOwn)
     for (size_t i = 0; i < kMainPageCount; ++i)
         EXPECT_EQ(static_cast<size_t>(kMainPagePlaces[i].page), i) << "the table is in page order";
 }
+
+TEST(SheetTree, TheNavigationColumnWidensOnlyForACaptionThatWouldBeCut)
+{
+    const struct {
+        int widestTextRight, width;
+    } cases[] = {
+        {100, 160},  // every caption fits: as configured
+        {154, 160},  // ends exactly at the room kept before the edge
+        {155, 161},  // one pixel more
+        {172, 178},  // "Extreme High Performance" under its category
+        {0, 160},    // nothing measured
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NavigationColumnWidth(160, c.widestTextRight), c.width) << c.widestTextRight;
+}

@@ -98,7 +98,8 @@ TEST_F(OverviewPage, AtTheFirstStartManagementIsOffTheProfileAppliedAndNothingGo
     ASSERT_TRUE(Send(tree, TVM_GETCOUNT, 0, 0, &items));
     EXPECT_EQ(items, 10) << "About, Overview, the category \"Profiles\" with the five profile pages, the "
                             "per-application page and Settings";
-    EXPECT_EQ(ScreenRect(tree).right - ScreenRect(tree).left, 160 - 2) << "navigation width 160";
+    EXPECT_GE(ScreenRect(tree).right - ScreenRect(tree).left, 160 - 2)
+        << "navigation width 160, or wider for its captions";
     ExpectManagementShown(false);
     for (int value : {IDC_UNDERVOLT_VALUE, IDC_THROTTLING_VALUE, IDC_PER_APP_VALUE})
         EXPECT_EQ(Text(value), ProgramString(IDS_OFF)) << value;
