@@ -297,6 +297,7 @@ DWORD WINAPI CPolicyManager::MonitorThread(LPVOID param)
 
 void CPolicyManager::MonitorTick()
 {
+    ++m_monitorTicks;
     bool work;
     {
         ScopedLock hold(m_lock);

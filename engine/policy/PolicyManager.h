@@ -83,6 +83,8 @@ public:
     std::atomic<uint8_t> m_perAppEnabled{0};
     std::atomic<uint8_t> m_voltagesUnlocked{0};
     std::atomic<uint8_t> m_appListPaused{0};
+    // The monitor's ticks so far, counted as each begins (whether it has work or not).
+    std::atomic<uint32_t> m_monitorTicks{0};
     int m_batteryProfile = kBalancedProfile;
     int m_acProfile = kBalancedProfile;
     PowerProfileList m_profiles;

@@ -45,13 +45,16 @@ int WarmStableVid(int coldVid, double temperatureC)
     return ClampVid(vid);
 }
 
-StabilityVerdict DecideStability(int vid, int stableVid, double randomUnit)
+StabilityVerdict DecideStability(int vid, int stableVid, double randomUnit, const StabilityRules& rules)
 {
     const int below = stableVid - vid;
     if (below <= 0)
         return StabilityVerdict::Stable;
-    if (below >= kCrashVidDistance)
+    const bool knownDistance = rules.crashDistance >= 1 && rules.crashDistance <= kCrashVidDistance;
+    if (below >= (knownDistance ? static_cast<int>(rules.crashDistance) : kCrashVidDistance))
         return StabilityVerdict::Crash;
+    if (rules.model == kStabilityStrict)
+        return StabilityVerdict::Corrupt;
     return randomUnit < kCorruptionChance[below] ? StabilityVerdict::Corrupt : StabilityVerdict::Stable;
 }
 

@@ -1,6 +1,7 @@
 // Whether the virtual processor computes correctly at a VID: each ratio has a hidden lowest stable VID
-// (higher when the core is warm); below it the arithmetic goes wrong now and then, more often the further
-// below, and far below it the machine crashes. Pure functions; the randomness comes from the caller.
+// (higher when the core is warm); below it the arithmetic goes wrong (now and then, more often the further
+// below, or at every squaring under the strict model), and far below it the machine crashes. Pure
+// functions; the randomness comes from the caller.
 #ifndef TARNWICK_PLATFORM_VIRTUAL_STABILITYMODEL_H
 #define TARNWICK_PLATFORM_VIRTUAL_STABILITYMODEL_H
 
@@ -32,8 +33,22 @@ int WarmStableVid(int coldVid, double temperatureC);
 
 enum class StabilityVerdict { Stable, Corrupt, Crash };
 
-// One iteration at vid against the stable VID; randomUnit is uniform in [0, 1).
-StabilityVerdict DecideStability(int vid, int stableVid, double randomUnit);
+// How the arithmetic goes wrong below the stable VID. Random: now and then, by kCorruptionChance, as a
+// person exploring meets it. Strict: at every squaring, the first one included, so that however few
+// squarings a shortened stress test manages it finds the instability.
+constexpr uint32_t kStabilityRandom = 0;
+constexpr uint32_t kStabilityStrict = 1;
+
+struct StabilityRules {
+    uint32_t model = kStabilityRandom;
+    // VID steps below the stable VID from which the machine crashes: 1 to kCrashVidDistance; any other
+    // value counts as kCrashVidDistance.
+    uint32_t crashDistance = kCrashVidDistance;
+};
+
+// One iteration at vid against the stable VID; randomUnit is uniform in [0, 1) (the strict model does not
+// look at it).
+StabilityVerdict DecideStability(int vid, int stableVid, double randomUnit, const StabilityRules& rules = {});
 
 // A uniform draw for one squaring that stands for `scale` squarings (the time scale shortens stress runs):
 // it falls below a per-squaring chance p with probability 1 - (1 - p)^scale. Scale 0 counts as 1.

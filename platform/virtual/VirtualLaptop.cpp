@@ -50,6 +50,7 @@ CVirtualLaptop::CVirtualLaptop(const LaptopProfile& profile, bool publishControl
         m_temperature[c] = profile.thermal.ambientC;
         m_running[c] = 0;
         m_stableVid[c] = 0;
+        m_thermalReads[c] = 0;
     }
     QueryPerformanceFrequency(&m_frequency);
     QueryPerformanceCounter(&m_last);
@@ -92,10 +93,11 @@ void CVirtualLaptop::InitialiseBlock()
     b->processId = GetCurrentProcessId();
     b->coreCount = m_profile.coreCount;
     b->tjMax = m_profile.tjMax;
-    b->crashVidDistance = kCrashVidDistance;
     std::strncpy(b->profile, m_profile.name, kProfileNameLength - 1);
     b->acLineStatus = kPowerOnAc;
     b->timeScale = 1;
+    b->stabilityModel = kStabilityRandom;
+    b->crashVidDistance = kCrashVidDistance;
     for (int c = 0; c < kMaxVirtualCores; ++c)
         b->coreLoadPercent[c] = kRealLoad;
     b->stableVidCount = static_cast<uint32_t>(ProfileStableVids(m_profile, b->stableVids, kMaxStableVidEntries));
@@ -216,6 +218,7 @@ void CVirtualLaptop::PublishLocked()
         out.temperatureMilliC = MilliC(m_temperature[c]);
         out.loadPermille = static_cast<uint32_t>(m_loads.LastLoad(c) * 1000.0 + 0.5);
         out.stableVid = static_cast<uint32_t>(stable);
+        out.thermalReads = m_thermalReads[c];
     }
     b->deviceOpenCount = static_cast<uint32_t>(m_devices.size());
     EndPublish(b);
@@ -239,7 +242,11 @@ StabilityVerdict CVirtualLaptop::StabilityOf(uint32_t core, double randomUnit) c
     if (core >= m_profile.coreCount)
         return StabilityVerdict::Stable;
     const int vid = static_cast<int>(m_running[core].load() & 0xFFu);
-    return DecideStability(vid, m_stableVid[core].load(), randomUnit);
+    const VirtualLaptopBlock* b = Control();
+    StabilityRules rules;
+    rules.model = LoadShared(&b->stabilityModel);
+    rules.crashDistance = LoadShared(&b->crashVidDistance);
+    return DecideStability(vid, m_stableVid[core].load(), randomUnit, rules);
 }
 
 // --- The driver's view of the processor --------------------------------------------------------------
@@ -258,11 +265,16 @@ bool CVirtualLaptop::ReadFails(uint32_t msr)
 int CVirtualLaptop::OpsReadMsr(void* context, uint32_t msr, uint64_t* value)
 {
     auto* self = static_cast<CVirtualLaptop*>(context);
-    if (self->ReadFails(msr))
-        return 0;
     ScopedLock hold(self->m_lock);
-    self->AdvanceLocked();
-    const bool ok = self->m_bank.Read(self->m_affinity.CurrentProcessor(), msr, value);
+    const uint32_t core = self->m_affinity.CurrentProcessor();
+    // Counted whether or not the read fails: the count stands for the engine's ticks on the core.
+    if (msr == MSR_IA32_THERM_STATUS && core < static_cast<uint32_t>(kMaxVirtualCores))
+        ++self->m_thermalReads[core];
+    bool ok = false;
+    if (!self->ReadFails(msr)) {
+        self->AdvanceLocked();
+        ok = self->m_bank.Read(core, msr, value);
+    }
     self->PublishLocked();  // what the program just read is what the control block shows
     return ok ? 1 : 0;
 }

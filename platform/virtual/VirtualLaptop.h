@@ -36,6 +36,7 @@ public:
 
     const LaptopProfile& Profile() const { return m_profile; }
     VirtualLaptopBlock* Control() { return m_block.Get() != nullptr ? m_block.Get() : &m_localBlock; }
+    const VirtualLaptopBlock* Control() const { return m_block.Get() != nullptr ? m_block.Get() : &m_localBlock; }
 
     // Advances the model to now and publishes its state.
     void Refresh();
@@ -102,6 +103,7 @@ private:
     LARGE_INTEGER m_last;
     std::vector<uint64_t> m_hostLast;  // idle, kernel, user of each host processor at the last step
     std::set<HANDLE> m_devices;
+    uint32_t m_thermalReads[kMaxVirtualCores];  // reads of IA32_THERM_STATUS by core, published
 
     // What each core runs (FID byte << 8 | VID) and its stable VID now, for the stress kit's fault hook,
     // which runs on every iteration and takes no lock.

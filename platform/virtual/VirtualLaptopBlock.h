@@ -1,6 +1,7 @@
 // The virtual laptop's control block: a named shared-memory block that tests, tools and a person exploring
 // use to steer a running virtual laptop (power source, core loads, injected failures, time scale, the
-// hidden stability thresholds) and to read its state (what each core runs, temperatures). Every field is
+// hidden stability thresholds and how the processor fails below them) and to read its state (what each
+// core runs, temperatures, how often the program has sampled each core). Every field is
 // a fixed-width 32-bit word so that 32-bit and 64-bit processes share the layout.
 //
 // Name: "Local\TarnwickVirtualLaptop-<process id>" (decimal), one block per process that runs on the
@@ -16,7 +17,7 @@
 #define TARNWICK_VIRTUAL_LAPTOP_BLOCK_PREFIX L"Local\\TarnwickVirtualLaptop-"
 
 constexpr uint32_t kVirtualLaptopMagic = 0x4C565754u;  // "TWVL"
-constexpr uint32_t kVirtualLaptopBlockVersion = 1;
+constexpr uint32_t kVirtualLaptopBlockVersion = 2;
 constexpr int kMaxMsrFailures = 8;
 constexpr int kMaxStableVidEntries = 64;
 constexpr int kProfileNameLength = 32;
@@ -47,6 +48,9 @@ struct VirtualCoreState {
     int32_t temperatureMilliC;
     uint32_t loadPermille;      // busy share over the last model step
     uint32_t stableVid;         // lowest stable VID of the running FID byte at the current temperature
+    uint32_t thermalReads;      // reads of IA32_THERM_STATUS on the core so far: the engine's worker of
+                                // the core reads it once in every tick, after the core's load and before
+                                // it governs, so a count that has grown by n+1 spans n whole ticks
 };
 
 struct VirtualLaptopBlock {
@@ -57,7 +61,6 @@ struct VirtualLaptopBlock {
     uint32_t processId;
     uint32_t coreCount;
     uint32_t tjMax;
-    uint32_t crashVidDistance;  // VID steps below the stable VID at which the machine crashes
     char profile[kProfileNameLength];
 
     // Controls, written by anyone with 32-bit interlocked stores; the laptop reads them at every step.
@@ -69,6 +72,9 @@ struct VirtualLaptopBlock {
     int32_t coreLoadPercent[kMaxVirtualCores];  // 0..100, or kRealLoad
     uint32_t failDeviceOpens;                   // the next opens of the device that fail
     VirtualMsrFailure msrFailures[kMaxMsrFailures];
+    uint32_t stabilityModel;                    // kStabilityRandom (default) or kStabilityStrict
+    uint32_t crashVidDistance;                  // VID steps below the stable VID from which the machine
+                                                // crashes: 1..kCrashVidDistance (default kCrashVidDistance)
 
     // State, published by the laptop. sequence is odd while the laptop writes; a reader copies the state
     // and accepts the copy when sequence was even and unchanged around it.
@@ -83,7 +89,7 @@ struct VirtualLaptopBlock {
 };
 
 static_assert(sizeof(StableVidEntry) == 8, "fixed layout");
-static_assert(sizeof(VirtualCoreState) == 32, "fixed layout");
-static_assert(sizeof(VirtualLaptopBlock) == 28 + 32 + 8 + 32 + 4 + 64 + 8 + 256 + 4 + 512, "fixed layout");
+static_assert(sizeof(VirtualCoreState) == 36, "fixed layout");
+static_assert(sizeof(VirtualLaptopBlock) == 24 + 32 + 8 + 32 + 4 + 64 + 8 + 8 + 288 + 4 + 512, "fixed layout");
 
 #endif

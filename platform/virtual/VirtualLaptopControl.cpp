@@ -67,6 +67,22 @@ bool CVirtualLaptopControl::SetStableVid(uint32_t fid, uint32_t vid)
     return false;
 }
 
+bool CVirtualLaptopControl::SetStabilityModel(uint32_t model)
+{
+    if (model != kStabilityRandom && model != kStabilityStrict)
+        return false;
+    StoreShared(&m_block->stabilityModel, model);
+    return true;
+}
+
+bool CVirtualLaptopControl::SetCrashVidDistance(uint32_t distance)
+{
+    if (distance < 1 || distance > static_cast<uint32_t>(kCrashVidDistance))
+        return false;
+    StoreShared(&m_block->crashVidDistance, distance);
+    return true;
+}
+
 bool CVirtualLaptopControl::ReadState(VirtualLaptopState* state) const
 {
     return ReadLaptopState(m_block, state);

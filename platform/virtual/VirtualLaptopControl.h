@@ -1,6 +1,6 @@
 // Steering a virtual laptop through its control block, from the process it runs in or from another one:
 // the power source, each core's load, failures of MSR reads and device opens, the time scale, the hidden
-// stability thresholds, and a consistent copy of its state. One controller at a time is assumed.
+// stability thresholds and how the processor fails below them, and a consistent copy of its state. One controller at a time is assumed.
 #ifndef TARNWICK_PLATFORM_VIRTUAL_VIRTUALLAPTOPCONTROL_H
 #define TARNWICK_PLATFORM_VIRTUAL_VIRTUALLAPTOPCONTROL_H
 
@@ -32,6 +32,11 @@ public:
     // The lowest stable VID (cold) of a FID byte the processor runs, from now on; false for a FID byte the
     // laptop has no threshold of or a VID above 63.
     bool SetStableVid(uint32_t fid, uint32_t vid);
+    // kStabilityRandom or kStabilityStrict; false for another value.
+    bool SetStabilityModel(uint32_t model);
+    // VID steps below the stable VID from which the machine crashes, 1..kCrashVidDistance; false for
+    // another value.
+    bool SetCrashVidDistance(uint32_t distance);
 
     bool ReadState(VirtualLaptopState* state) const;
 

@@ -6,6 +6,8 @@
 //   VirtualLaptopCtl [--pid N] fail-open <count>
 //   VirtualLaptopCtl [--pid N] time-scale <factor>
 //   VirtualLaptopCtl [--pid N] stable-vid <FID byte, hex> <VID, hex>
+//   VirtualLaptopCtl [--pid N] stability random|strict
+//   VirtualLaptopCtl [--pid N] crash-distance <VID steps, 1 to 4>
 //   VirtualLaptopCtl [--pid N] state
 //
 // Without --pid it looks for the one process that runs on a virtual laptop.
@@ -31,6 +33,8 @@ int Usage()
                   L"       VirtualLaptopCtl [--pid N] fail-open <count>\n"
                   L"       VirtualLaptopCtl [--pid N] time-scale <factor>\n"
                   L"       VirtualLaptopCtl [--pid N] stable-vid <FID byte, hex> <VID, hex>\n"
+                  L"       VirtualLaptopCtl [--pid N] stability random|strict\n"
+                  L"       VirtualLaptopCtl [--pid N] crash-distance <VID steps, 1 to 4>\n"
                   L"       VirtualLaptopCtl [--pid N] state\n");
     return 2;
 }
@@ -77,11 +81,14 @@ void PrintState(const CVirtualLaptopControl& control)
                  line == kPowerOnAc ? L"AC" : line == kPowerOnBattery ? L"battery" : L"unknown",
                  static_cast<unsigned long>(LoadShared(&b->timeScale)),
                  static_cast<unsigned long>(s.deviceOpenCount));
+    std::wprintf(L"stability %ls, crash %lu VID steps below the stable VID\n",
+                 LoadShared(&b->stabilityModel) == kStabilityStrict ? L"strict" : L"random",
+                 static_cast<unsigned long>(LoadShared(&b->crashVidDistance)));
     for (uint32_t c = 0; c < s.coreCount && c < static_cast<uint32_t>(kMaxVirtualCores); ++c) {
         const VirtualCoreState& k = s.cores[c];
         const int32_t load = LoadShared(&b->coreLoadPercent[c]);
         std::wprintf(L"core %lu: FID 0x%02lX (x%.1f%ls) VID 0x%02lX (%.4f V), requested 0x%02lX/0x%02lX, "
-                     L"modulation 0x%02lX, %.1f C, load %.1f %% (%ls), stable VID now 0x%02lX\n",
+                     L"modulation 0x%02lX, %.1f C, load %.1f %% (%ls), stable VID now 0x%02lX, thermal reads %lu\n",
                      static_cast<unsigned long>(c), static_cast<unsigned long>(k.fid),
                      static_cast<double>(FidToMultiplier(static_cast<int>(k.fid))),
                      (k.fid & kFidSuperLfm) ? L" SLFM" : L"", static_cast<unsigned long>(k.vid),
@@ -89,7 +96,7 @@ void PrintState(const CVirtualLaptopControl& control)
                      static_cast<unsigned long>(k.requestedFid), static_cast<unsigned long>(k.requestedVid),
                      static_cast<unsigned long>(k.clockModulation), k.temperatureMilliC / 1000.0,
                      k.loadPermille / 10.0, load == kRealLoad ? L"real" : L"set",
-                     static_cast<unsigned long>(k.stableVid));
+                     static_cast<unsigned long>(k.stableVid), static_cast<unsigned long>(k.thermalReads));
     }
     std::wprintf(L"hidden stable VIDs (cold):");
     for (uint32_t i = 0; i < s.stableVidCount; ++i)
@@ -180,6 +187,14 @@ int wmain(int argc, wchar_t** argv)
                 std::fwprintf(stderr, L"a VID is at most 0x3F\n");
             else
                 std::fwprintf(stderr, L"the processor runs no FID byte 0x%02lX; \"state\" lists them\n", n);
+            return 1;
+        }
+    } else if (command == L"stability" && a != nullptr &&
+               (std::wcscmp(a, L"random") == 0 || std::wcscmp(a, L"strict") == 0)) {
+        control.SetStabilityModel(std::wcscmp(a, L"strict") == 0 ? kStabilityStrict : kStabilityRandom);
+    } else if (command == L"crash-distance" && a != nullptr && ParseNumber(a, 10, &n)) {
+        if (!control.SetCrashVidDistance(static_cast<uint32_t>(n))) {
+            std::fwprintf(stderr, L"the distance is 1 to %d VID steps\n", kCrashVidDistance);
             return 1;
         }
     } else if (command == L"state") {

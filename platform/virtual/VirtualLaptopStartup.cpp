@@ -51,6 +51,24 @@ uint32_t FailOpensFromEnvironment()
     return static_cast<uint32_t>(count);
 }
 
+// The stability model TARNWICK_VIRTUAL_STABILITY names: kStabilityRandom when it is missing, empty or
+// "random", kStabilityStrict for "strict"; false for anything else.
+bool StabilityModelFromEnvironment(uint32_t* model)
+{
+    wchar_t value[16] = {};
+    const DWORD length = GetEnvironmentVariableW(TARNWICK_VIRTUAL_STABILITY_VARIABLE, value, 16);
+    if (length >= 16)
+        return false;
+    const std::wstring name(value, length);
+    if (name.empty() || name == L"random")
+        *model = kStabilityRandom;
+    else if (name == L"strict")
+        *model = kStabilityStrict;
+    else
+        return false;
+    return true;
+}
+
 }  // namespace
 
 bool InstallVirtualLaptopFromEnvironment(std::wstring* error)
@@ -78,6 +96,13 @@ bool InstallVirtualLaptopFromEnvironment(std::wstring* error)
         return false;
     }
 
+    uint32_t stabilityModel = kStabilityRandom;
+    if (!StabilityModelFromEnvironment(&stabilityModel)) {
+        if (error != nullptr)
+            *error = L"TARNWICK_VIRTUAL_STABILITY names no stability model; it takes \"random\" or \"strict\".";
+        return false;
+    }
+
     auto* laptop = new CVirtualLaptop(*profile, true);
     if (!laptop->Ready()) {
         delete laptop;
@@ -90,6 +115,7 @@ bool InstallVirtualLaptopFromEnvironment(std::wstring* error)
     g_laptop = laptop;
     if (const uint32_t failOpens = FailOpensFromEnvironment())
         CVirtualLaptopControl(laptop->Control()).FailDeviceOpens(failOpens);
+    CVirtualLaptopControl(laptop->Control()).SetStabilityModel(stabilityModel);
     SetMachine(laptop);
     InstallVirtualLaptopFaultHook(laptop);
     return true;

@@ -22,6 +22,7 @@
 #include "engine/policy/PolicyManager.h"
 #include "resources/resource.h"
 #include "tests/afx/DialogTemplate.h"
+#include "tests/common/EngineTicks.h"
 #include "tests/common/PollUntil.h"
 #include "tests/config/ConfigFakes.h"
 #include "tests/config/TestKey.h"
@@ -32,7 +33,6 @@ namespace {
 
 constexpr uint32_t kLowestFid = 6;  // the mobile Core 2 Duo's lowest ratio
 constexpr DWORD kGovernorBoundMs = 15000;
-constexpr DWORD kUngovernedWatchMs = 3000;
 // Between the Custom policy's decrease and increase thresholds at first start (40 and 60): it holds the
 // ratio until the increase threshold comes down to it, and is then high enough for the next ratio.
 constexpr int kMiddleLoad = 55;
@@ -289,8 +289,8 @@ TEST_F(PolicyEditorTest, EditsOfTheCustomPolicyInForceAreStoredAsShownReachTheGo
         // The increase threshold typed lower: stored, shown and applied at once, and the ratio goes up at a
         // load that held it before.
         first.SetAllLoads(kMiddleLoad);
-        EXPECT_FALSE(PollUntil([&] { return first.EveryCore([](uint32_t fid) { return fid > kLowestFid; }); },
-                               kUngovernedWatchMs))
+        EXPECT_TRUE(HoldsForTicks(first.laptop.control,
+                                  [&] { return !first.EveryCore([](uint32_t fid) { return fid > kLowestFid; }); }))
             << "Custom goes up only at 60 %";
         editor.Type(IDC_POLICY_INCREASE_THRESHOLD_AC, L"50");
         EXPECT_EQ(first.Custom().ac.increaseThreshold, 50);

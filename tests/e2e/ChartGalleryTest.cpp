@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/common/PollUntil.h"
 #include "tests/common/ChildProcess.h"
 #include "tests/e2e/E2eHarness.h"
 
@@ -25,15 +26,9 @@ std::wstring GalleryPath()
 
 HWND WaitForTopLevel(const ChildProcess& child, const wchar_t* className, const wchar_t* caption)
 {
-    const ULONGLONG deadline = ::GetTickCount64() + kStartTimeoutMs;
-    for (;;) {
-        if (HWND window = FindTopLevel(child.Id(), className, caption))
-            if (::IsWindowVisible(window))
-                return window;
-        if (!child.Running() || ::GetTickCount64() >= deadline)
-            return nullptr;
-        ::Sleep(kPollMs);
-    }
+    HWND window = nullptr;
+    const auto shown = [&] { return (window = FindTopLevel(child.Id(), className, caption)) != nullptr && ::IsWindowVisible(window); };
+    return PollUntil([&] { return shown() || !child.Running(); }, kStartTimeoutMs, kPollMs) && shown() ? window : nullptr;
 }
 
 // The chart's tooltip: a visible top-level pop-up of the gallery owned by the gallery's window.
@@ -49,13 +44,9 @@ HWND FindTip(DWORD processId)
 
 HWND WaitForTip(DWORD processId)
 {
-    const ULONGLONG deadline = ::GetTickCount64() + kMessageTimeoutMs;
-    for (;;) {
-        HWND found = FindTip(processId);
-        if (found || ::GetTickCount64() >= deadline)
-            return found;
-        ::Sleep(kPollMs);
-    }
+    HWND found = nullptr;
+    PollUntil([&] { return (found = FindTip(processId)) != nullptr; }, kPollBoundMs, kPollMs);
+    return found;
 }
 
 
@@ -93,17 +84,16 @@ TEST(ChartGallery, EachControlDrawsInItsWindow)
     HWND window = WaitForTopLevel(gallery, L"TwControlGallery", L"Control Gallery");
     ASSERT_NE(window, nullptr) << "the gallery opened";
     HWND log = nullptr;
-    const ULONGLONG deadline = ::GetTickCount64() + kStartTimeoutMs;
-    while (!log && ::GetTickCount64() < deadline) {
-        HWND found = ::FindWindowW(nullptr, L"Testing Log");
-        DWORD owner = 0;
-        if (found)
-            ::GetWindowThreadProcessId(found, &owner);
-        if (owner == gallery.Id())
-            log = found;
-        else
-            ::Sleep(kPollMs);
-    }
+    PollUntil(
+        [&] {
+            HWND found = ::FindWindowW(nullptr, L"Testing Log");
+            DWORD owner = 0;
+            if (found)
+                ::GetWindowThreadProcessId(found, &owner);
+            log = owner == gallery.Id() ? found : nullptr;
+            return log != nullptr;
+        },
+        kStartTimeoutMs, kPollMs);
     ASSERT_NE(log, nullptr) << "the log window opened";
     ASSERT_TRUE(Settle(window));
 

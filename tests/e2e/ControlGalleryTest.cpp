@@ -5,6 +5,7 @@
 #include <string>
 
 #include "resources/resource.h"
+#include "tests/common/PollUntil.h"
 #include "tests/common/ChildProcess.h"
 #include "tests/e2e/ControlGallery.h"
 #include "tests/e2e/E2eHarness.h"
@@ -23,15 +24,9 @@ std::wstring GalleryPath()
 
 HWND WaitForTopLevel(const ChildProcess& child, const wchar_t* caption)
 {
-    const ULONGLONG deadline = ::GetTickCount64() + kStartTimeoutMs;
-    for (;;) {
-        HWND window = FindTopLevel(child.Id(), L"#32770", caption);
-        if (window && ::IsWindowVisible(window))
-            return window;
-        if (!child.Running() || ::GetTickCount64() >= deadline)
-            return nullptr;
-        ::Sleep(kPollMs);
-    }
+    HWND window = nullptr;
+    const auto shown = [&] { return (window = FindTopLevel(child.Id(), L"#32770", caption)) != nullptr && ::IsWindowVisible(window); };
+    return PollUntil([&] { return shown() || !child.Running(); }, kStartTimeoutMs, kPollMs) && shown() ? window : nullptr;
 }
 
 POINT ScreenPointIn(HWND dialog, int id, int dx, int dy)

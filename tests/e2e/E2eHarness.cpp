@@ -144,6 +144,7 @@ bool ProgramRun::Start(const ProgramOptions& options)
     EnvironmentOverrides overrides = {
         {L"TARNWICK_VIRTUAL_LAPTOP", options.profile},
         {L"TARNWICK_VIRTUAL_FAIL_OPENS", options.failDeviceOpens ? std::to_wstring(options.failDeviceOpens) : L""},
+        {L"TARNWICK_VIRTUAL_STABILITY", options.strictStability ? L"strict" : L"random"},
     };
     if (options.glass) {
         m_seamOverride = true;
@@ -162,14 +163,10 @@ HWND ProgramRun::WaitForMainWindow(DWORD timeoutMs)
 
 HWND ProgramRun::WaitForDialog(const wchar_t* caption, DWORD timeoutMs)
 {
-    const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
-    for (;;) {
-        if (HWND window = FindTopLevel(child.Id(), kDialogClassName, caption))
-            return window;
-        if (!child.Running() || ::GetTickCount64() >= deadline)
-            return nullptr;
-        ::Sleep(kPollMs);
-    }
+    HWND window = nullptr;
+    PollUntil([&] { return (window = FindTopLevel(child.Id(), kDialogClassName, caption)) != nullptr || !child.Running(); },
+              timeoutMs, kPollMs);
+    return window;
 }
 
 namespace {

@@ -28,6 +28,9 @@ std::wstring GlassProgramPath();
 struct ProgramOptions {
     std::wstring profile = L"core2duo-mobile";  // TARNWICK_VIRTUAL_LAPTOP
     unsigned failDeviceOpens = 0;                // TARNWICK_VIRTUAL_FAIL_OPENS (0: none)
+    // TARNWICK_VIRTUAL_STABILITY: "strict" (below a threshold the first squaring goes wrong, so a search
+    // finds the exact thresholds however busy the machine is) unless a test asks for the random model.
+    bool strictStability = true;
     // Both first-run documents accepted before the start (StoreAcceptedAgreements with the profile's
     // processor); false: the start meets the agreement and the notice as a new user does.
     bool agreementsAccepted = true;

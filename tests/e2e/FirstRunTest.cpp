@@ -10,6 +10,7 @@
 
 #include "app/AppTexts.h"
 #include "app/CVelthorncascadeDlg.h"
+#include "tests/common/PollUntil.h"
 #include "tests/common/MessageBoxWatcher.h"
 #include "tests/e2e/CleanExit.h"
 #include "tests/e2e/E2eHarness.h"
@@ -52,13 +53,7 @@ bool Give(HWND dialog, Answer answer)
 {
     if (!Post(dialog, answer))
         return false;
-    const ULONGLONG deadline = ::GetTickCount64() + kStartTimeoutMs;
-    while (::IsWindow(dialog)) {
-        if (::GetTickCount64() >= deadline)
-            return false;
-        ::Sleep(20);
-    }
-    return true;
+    return PollUntil([&] { return !::IsWindow(dialog); }, kStartTimeoutMs, 20);
 }
 
 // A start on a machine where nothing was accepted yet.
@@ -73,19 +68,21 @@ ProgramOptions NewUser()
 // before the time was up or the process ended.
 HWND FirstOf(ProgramRun& run, const std::vector<const wchar_t*>& captions, std::wstring* caption)
 {
-    const ULONGLONG deadline = ::GetTickCount64() + kStartTimeoutMs;
-    for (;;) {
-        for (const wchar_t* c : captions) {
-            HWND window = FindTopLevel(run.Id(), kDialogClassName, c);
-            if (window != nullptr && WaitForVisibility(window, true)) {
-                *caption = c;
-                return window;
+    HWND found = nullptr;
+    PollUntil(
+        [&] {
+            for (const wchar_t* c : captions) {
+                HWND window = FindTopLevel(run.Id(), kDialogClassName, c);
+                if (window != nullptr && WaitForVisibility(window, true)) {
+                    *caption = c;
+                    found = window;
+                    return true;
+                }
             }
-        }
-        if (!run.Running() || ::GetTickCount64() >= deadline)
-            return nullptr;
-        ::Sleep(20);
-    }
+            return !run.Running();
+        },
+        kStartTimeoutMs, 20);
+    return found;
 }
 
 class FirstRun : public ::testing::Test {

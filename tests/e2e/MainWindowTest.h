@@ -22,9 +22,6 @@ constexpr uint32_t kLowestFid = 6;   // its lowest and highest ratios (FID bytes
 constexpr uint32_t kHighestFid = 12;
 // The governor moves one P-state per 200 ms at most under "Balanced": all the way in well under this.
 constexpr DWORD kGovernorBoundMs = 15000;
-// How long a processor left to itself is watched for a change that a running governor would make in its
-// first fifth of a second.
-constexpr DWORD kUngovernedWatchMs = 3000;
 // The main sheet's navigation tree.
 constexpr int kNavigationTreeId = 101;
 

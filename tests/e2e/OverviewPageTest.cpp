@@ -10,6 +10,7 @@
 #include "engine/config/PowerSchemeGuard.h"
 #include "platform/virtual/VirtualLaptopControl.h"
 #include "resources/resource.h"
+#include "tests/common/EngineTicks.h"
 #include "tests/common/MessageBoxWatcher.h"
 #include "tests/common/PollUntil.h"
 #include "tests/e2e/E2eHarness.h"
@@ -115,7 +116,7 @@ TEST_F(OverviewPage, AtTheFirstStartManagementIsOffTheProfileAppliedAndNothingGo
     EXPECT_EQ(SavedWindowsValues(), 0u) << "the power-scheme guard never ran";
     SetAllLoads(0);
     const uint32_t fid = FirstCoreFid();
-    EXPECT_FALSE(PollUntil([&] { return FirstCoreFid() != fid; }, kUngovernedWatchMs))
+    EXPECT_TRUE(HoldsForTicks(*laptop, [&] { return FirstCoreFid() == fid; }))
         << "the ratio stayed at " << fid;
     ExitCleanly();
     EXPECT_EQ(StoredManagementSwitch(), 0);
@@ -138,7 +139,7 @@ TEST_F(OverviewPage, SwitchingManagementOnGovernsTheProcessorAndOffRestoresTheWi
     ExpectManagementShown(false);
     EXPECT_EQ(SavedWindowsValues(), 0u) << "the Windows values went back";
     SetAllLoads(0);
-    EXPECT_FALSE(PollUntil([&] { return !EveryCoreRuns(kHighestFid); }, kUngovernedWatchMs))
+    EXPECT_TRUE(HoldsForTicks(*laptop, [&] { return EveryCoreRuns(kHighestFid); }))
         << "no governor moves the idle processor down any more";
     ExitCleanly();
     EXPECT_EQ(StoredManagementSwitch(), 0);

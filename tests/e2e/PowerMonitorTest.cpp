@@ -19,6 +19,7 @@
 #include "app/CVelthorncascadeDlg.h"
 #include "resources/resource.h"
 #include "tests/common/ChildProcess.h"
+#include "tests/common/EngineTicks.h"
 #include "tests/common/PollUntil.h"
 #include "tests/e2e/E2eHarness.h"
 
@@ -55,26 +56,19 @@ bool LaptopCtl(DWORD pid, const std::wstring& arguments)
 
 HWND WaitForMonitor(DWORD pid, bool visible = true)
 {
-    const ULONGLONG deadline = ::GetTickCount64() + kWindowTimeoutMs;
-    for (;;) {
-        HWND w = FindTopLevel(pid, L"#32770", L"Power Monitor");
-        if (w && (!visible || ::IsWindowVisible(w)))
-            return w;
-        if (::GetTickCount64() >= deadline)
-            return nullptr;
-        ::Sleep(kPollMs);
-    }
+    HWND w = nullptr;
+    const bool found = PollUntil(
+        [&] {
+            w = FindTopLevel(pid, L"#32770", L"Power Monitor");
+            return w != nullptr && (!visible || ::IsWindowVisible(w));
+        },
+        kWindowTimeoutMs, kPollMs);
+    return found ? w : nullptr;
 }
 
 bool WaitForGone(HWND window)
 {
-    const ULONGLONG deadline = ::GetTickCount64() + kWindowTimeoutMs;
-    while (::IsWindow(window)) {
-        if (::GetTickCount64() >= deadline)
-            return false;
-        ::Sleep(kPollMs);
-    }
-    return true;
+    return PollUntil([&] { return !::IsWindow(window); }, kWindowTimeoutMs, kPollMs);
 }
 
 HWND CurrentPage(HWND sheet)
@@ -94,15 +88,11 @@ HWND SelectPage(HWND sheet, int index)
 // A top-level dialog of the process with this caption.
 HWND WaitForDialogOf(DWORD pid, const wchar_t* caption)
 {
-    const ULONGLONG deadline = ::GetTickCount64() + kWindowTimeoutMs;
-    for (;;) {
-        if (HWND w = FindTopLevel(pid, L"#32770", caption))
-            if (::IsWindowVisible(w))
-                return w;
-        if (::GetTickCount64() >= deadline)
-            return nullptr;
-        ::Sleep(kPollMs);
-    }
+    HWND w = nullptr;
+    const bool found = PollUntil(
+        [&] { return (w = FindTopLevel(pid, L"#32770", caption)) != nullptr && ::IsWindowVisible(w); },
+        kWindowTimeoutMs, kPollMs);
+    return found ? w : nullptr;
 }
 
 struct ChildText {
@@ -204,13 +194,7 @@ int MonitorWindowCount(DWORD processId)
 
 bool WaitForForeground(HWND window)
 {
-    const ULONGLONG deadline = ::GetTickCount64() + kWindowTimeoutMs;
-    while (::GetForegroundWindow() != window) {
-        if (::GetTickCount64() >= deadline)
-            return false;
-        ::Sleep(kPollMs);
-    }
-    return true;
+    return PollUntil([&] { return ::GetForegroundWindow() == window; }, kWindowTimeoutMs, kPollMs);
 }
 
 // The process's GDI objects, counted in its GDI handle table (Wine answers 0 to GetGuiResources). The table's
@@ -358,6 +342,7 @@ protected:
         main = run.WaitForMainWindow();
         ASSERT_NE(main, nullptr);
         ASSERT_TRUE(WaitForVisibility(main, true));
+        ASSERT_TRUE(laptop.Open(run.Id())) << "the program's virtual laptop";
     }
     void TearDown() override
     {
@@ -378,6 +363,7 @@ protected:
 
     ProgramRun run;
     HWND main = nullptr;
+    CVirtualLaptopControl laptop;  // for the engine's ticks
 };
 
 }  // namespace
@@ -389,12 +375,12 @@ TEST_F(PowerMonitor, FourPagesUnderChangingLoadAreShownAndPhotographed)
     ASSERT_NE(sheet, nullptr) << "the tray's Power Monitor opens the window";
     EXPECT_NE(::GetMenu(sheet), nullptr) << "with its menu";
     ::SetWindowPos(sheet, HWND_TOP, 40, 30, 0, 0, SWP_NOSIZE);
-    // A few seconds of load changes, so that the graphs show movement.
+    // A few seconds of load changes, so that the graphs show movement: each load for some engine ticks.
     const int loads[] = {90, 30, 100, 60, 5, 75};
     for (int load : loads) {
         ASSERT_TRUE(LaptopCtl(run.Id(), L"load 0 " + std::to_wstring(load)));
         ASSERT_TRUE(LaptopCtl(run.Id(), L"load 1 " + std::to_wstring(100 - load)));
-        ::Sleep(700);
+        ASSERT_TRUE(WaitForEngineTicks(laptop, 7));
     }
     HWND cpu = CurrentPage(sheet);
     ASSERT_NE(cpu, nullptr);
@@ -413,6 +399,21 @@ TEST_F(PowerMonitor, FourPagesUnderChangingLoadAreShownAndPhotographed)
     LRESULT rows = 0;
     Send(list, LVM_GETITEMCOUNT, 0, 0, &rows);
     EXPECT_GT(rows, 3) << "every process at once";
+    // The monitor appends the row of a process it sees for the first time (the laptop's tool started a few):
+    // the sort is checked once the rows have stayed the same through a monitor tick (a second, more than ten
+    // engine ticks).
+    std::vector<std::wstring> seen = ColumnTexts(run.Id(), list, 1);
+    ASSERT_TRUE(PollUntil(
+        [&] {
+            if (!WaitForEngineTicks(laptop, 15))
+                return false;
+            const std::vector<std::wstring> now = ColumnTexts(run.Id(), list, 1);
+            const bool same = now == seen;
+            seen = now;
+            return same;
+        },
+        kTicksBoundMs))
+        << "the process list settles";
     // A heading click sorts by that column, ascending first, then descending; each column on its own.
     ASSERT_TRUE(ClickHeading(run.Id(), list, 1));
     std::vector<unsigned long> pids = Numbers(ColumnTexts(run.Id(), list, 1));
@@ -426,7 +427,7 @@ TEST_F(PowerMonitor, FourPagesUnderChangingLoadAreShownAndPhotographed)
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
         return ::CompareStringW(LOCALE_USER_DEFAULT, SORT_STRINGSORT, a.c_str(), -1, b.c_str(), -1) == CSTR_LESS_THAN;
     })) << "names ascending at their first click";
-    ::Sleep(1500);  // one monitor tick writes the shares
+    ASSERT_TRUE(WaitForEngineTicks(laptop, 15));  // for the picture: the monitor's tick (a second) writes the shares
     Settle(sheet);
     EXPECT_FALSE(SaveScreenshot("power-monitor-apps", &area).empty());
 
@@ -435,7 +436,7 @@ TEST_F(PowerMonitor, FourPagesUnderChangingLoadAreShownAndPhotographed)
     LRESULT stateRows = 0;
     Send(::GetDlgItem(states, IDC_PSTATE_LIST), LVM_GETITEMCOUNT, 0, 0, &stateRows);
     EXPECT_EQ(static_cast<size_t>(stateRows), kMobileCore2DuoPStates);
-    ::Sleep(1200);
+    ASSERT_TRUE(WaitForEngineTicks(laptop, 12));  // for the picture: the times in state move on
     Settle(sheet);
     EXPECT_FALSE(SaveScreenshot("power-monitor-pstates", &area).empty());
 
@@ -516,9 +517,9 @@ TEST_F(PowerMonitor, AlwaysOnTopTogglesAndExitOnlyHidesWhileTheHistoryKeepsScrol
     ASSERT_TRUE(Command(sheet, ID_EXIT_POWER_MONITOR));
     EXPECT_TRUE(WaitForVisibility(sheet, false)) << "Exit only hides";
     ASSERT_TRUE(LaptopCtl(run.Id(), L"load all 100"));
-    ::Sleep(3000);
+    ASSERT_TRUE(WaitForEngineTicks(laptop, 30));
     ASSERT_TRUE(LaptopCtl(run.Id(), L"load all 0"));
-    ::Sleep(1500);
+    ASSERT_TRUE(WaitForEngineTicks(laptop, 15));
     HWND again = Open();
     EXPECT_EQ(again, sheet) << "the same window comes back";
     ::SetWindowPos(sheet, HWND_TOP, 40, 30, 0, 0, SWP_NOSIZE);
@@ -535,7 +536,7 @@ TEST_F(PowerMonitor, ExportWritesTheTimeTableAndRefusesAPathItCannotWrite)
     ASSERT_NE(sheet, nullptr);
     HWND states = SelectPage(sheet, 2);
     ASSERT_NE(states, nullptr);
-    ::Sleep(1200);
+    ASSERT_TRUE(WaitForEngineTicks(laptop, 12));  // some time in state to export
 
     char tempDir[MAX_PATH] = {};
     ::GetTempPathA(MAX_PATH, tempDir);
@@ -543,17 +544,16 @@ TEST_F(PowerMonitor, ExportWritesTheTimeTableAndRefusesAPathItCannotWrite)
     ::DeleteFileA(target.c_str());
     ASSERT_TRUE(ClickButton(states, IDC_EXPORT));
     ASSERT_TRUE(SaveAs(run.Id(), std::wstring(target.begin(), target.end())));
-    const ULONGLONG deadline = ::GetTickCount64() + kWindowTimeoutMs;
     std::string text;
-    while (::GetTickCount64() < deadline) {
-        std::ifstream in(target, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        text = s.str();
-        if (std::count(text.begin(), text.end(), '\n') == static_cast<long>(kMobileCore2DuoPStates + 1))
-            break;
-        ::Sleep(kPollMs * 5);
-    }
+    PollUntil(
+        [&] {
+            std::ifstream in(target, std::ios::binary);
+            std::stringstream s;
+            s << in.rdbuf();
+            text = s.str();
+            return std::count(text.begin(), text.end(), '\n') == static_cast<long>(kMobileCore2DuoPStates + 1);
+        },
+        kWindowTimeoutMs, kPollMs * 5);
     EXPECT_EQ(text.rfind("Index\t\tFrequency\t\tMultiplier\t\tVoltage\t\tTotal Time Spent\r\n", 0), 0u) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(kMobileCore2DuoPStates + 1));
     EXPECT_NE(text.find("0\t\t"), std::string::npos);

@@ -17,6 +17,7 @@
 #include "engine/config/ConfigBlob.h"
 #include "platform/virtual/VirtualLaptopControl.h"
 #include "resources/resource.h"
+#include "tests/common/EngineTicks.h"
 #include "tests/common/MessageBoxWatcher.h"
 #include "tests/common/PollUntil.h"
 #include "tests/e2e/E2eHarness.h"
@@ -205,7 +206,7 @@ TEST_F(ProfileList, ASwitchedOffStateIsNeverUsedAndStaysOffAfterARestart)
 
     SetAllLoads(100);
     EXPECT_TRUE(PollUntil([&] { return EveryCoreRuns(kHighestFid - 1); }, kGovernorBoundMs)) << "the next state down";
-    EXPECT_FALSE(PollUntil([&] { return !EveryCoreRuns(kHighestFid - 1); }, kUngovernedWatchMs))
+    EXPECT_TRUE(HoldsForTicks(*laptop, [&] { return EveryCoreRuns(kHighestFid - 1); }))
         << "full load never reaches the switched-off state";
 
     Restart();
@@ -215,7 +216,7 @@ TEST_F(ProfileList, ASwitchedOffStateIsNeverUsedAndStaysOffAfterARestart)
     // The processor starts at its top ratio, the switched-off state: full load leaves it too.
     SetAllLoads(100);
     EXPECT_TRUE(PollUntil([&] { return EveryCoreRuns(kHighestFid - 1); }, kGovernorBoundMs));
-    EXPECT_FALSE(PollUntil([&] { return !EveryCoreRuns(kHighestFid - 1); }, kUngovernedWatchMs));
+    EXPECT_TRUE(HoldsForTicks(*laptop, [&] { return EveryCoreRuns(kHighestFid - 1); }));
 
     // On again: the row's controls too, and full load reaches the top.
     Click(enable);

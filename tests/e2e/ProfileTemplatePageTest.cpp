@@ -12,6 +12,7 @@
 #include "engine/config/ConfigBlob.h"
 #include "platform/virtual/VirtualLaptopControl.h"
 #include "resources/resource.h"
+#include "tests/common/EngineTicks.h"
 #include "tests/common/PollUntil.h"
 #include "tests/e2e/E2eHarness.h"
 #include "tests/e2e/MainWindowTest.h"
@@ -261,7 +262,7 @@ TEST_F(ProfileTemplatePage, APStateSwitchedOffForTheSideInForceIsNeverUsedAndSta
     SetAllLoads(100);
     EXPECT_TRUE(PollUntil([&] { return EveryCoreRuns(kSecondHighestFid); }, kGovernorBoundMs))
         << "under full load the highest P-state still allowed";
-    EXPECT_FALSE(PollUntil([&] { return AnyCoreRuns(kHighestFid); }, kUngovernedWatchMs))
+    EXPECT_TRUE(HoldsForTicks(*laptop, [&] { return !AnyCoreRuns(kHighestFid); }))
         << "the switched-off P-state is never used";
     ExitCleanly();
     ConfigurationBlob blob;
@@ -286,7 +287,7 @@ TEST_F(ProfileTemplatePage, APStateSwitchedOffForTheSideInForceIsNeverUsedAndSta
     SetAllLoads(100);
     EXPECT_TRUE(PollUntil([&] { return EveryCoreRuns(kSecondHighestFid); }, kGovernorBoundMs))
         << "with the kept P-states";
-    EXPECT_FALSE(PollUntil([&] { return AnyCoreRuns(kHighestFid); }, kUngovernedWatchMs));
+    EXPECT_TRUE(HoldsForTicks(*laptop, [&] { return !AnyCoreRuns(kHighestFid); }));
     ExitCleanly();
 }
 
@@ -299,10 +300,10 @@ TEST_F(ProfileTemplatePage, ASpeedPolicyChosenForTheProfileInForceMovesTheThresh
     Screenshot("cpu-speed-management-page");
 
     SetAllLoads(kMiddleLoad);
-    EXPECT_FALSE(PollUntil([&] { return !EveryCoreRuns(kLowestFid); }, kUngovernedWatchMs))
+    EXPECT_TRUE(HoldsForTicks(*laptop, [&] { return EveryCoreRuns(kLowestFid); }))
         << "Balanced does not go up at this load";
     Click(IDC_BATTERY_PERFORMANCE_POLICY);
-    EXPECT_FALSE(PollUntil([&] { return !EveryCoreRuns(kLowestFid); }, kUngovernedWatchMs))
+    EXPECT_TRUE(HoldsForTicks(*laptop, [&] { return EveryCoreRuns(kLowestFid); }))
         << "a battery choice changes nothing while on AC";
     Click(IDC_AC_PERFORMANCE_POLICY);
     EXPECT_TRUE(Checked(IDC_AC_PERFORMANCE_POLICY));

@@ -10,6 +10,7 @@
 #include "engine/config/ConfigBlob.h"
 #include "platform/virtual/VirtualLaptopControl.h"
 #include "resources/resource.h"
+#include "tests/common/EngineTicks.h"
 #include "tests/common/PollUntil.h"
 #include "tests/e2e/E2eHarness.h"
 #include "tests/e2e/MainWindowTest.h"
@@ -106,10 +107,10 @@ TEST_F(ProfilesPage, TheBatteryChoiceWaitsForTheBatteryAndSurvivesARestart)
     std::printf("screenshot: %s\n", shot.c_str());
 
     SetAllLoads(kMiddleLoad);
-    EXPECT_FALSE(PollUntil([&] { return !EveryCoreRuns(kLowestFid); }, kUngovernedWatchMs))
+    EXPECT_TRUE(HoldsForTicks(*laptop, [&] { return EveryCoreRuns(kLowestFid); }))
         << "Balanced on AC does not go up at this load";
     Choose(IDC_BATTERY_PROFILE, kHighPerformance);
-    EXPECT_FALSE(PollUntil([&] { return !EveryCoreRuns(kLowestFid); }, kUngovernedWatchMs))
+    EXPECT_TRUE(HoldsForTicks(*laptop, [&] { return EveryCoreRuns(kLowestFid); }))
         << "a battery choice changes nothing while on AC";
     laptop->SetPowerSource(kPowerOnBattery);
     EXPECT_TRUE(PollUntil([&] { return EveryCoreRuns(kHighestFid); }, kGovernorBoundMs))
@@ -166,7 +167,7 @@ TEST_F(ProfilesPage, AListedApplicationSwitchesTheProfileWhileItRunsAndTheListSu
 
     // Balanced (the AC choice) does not go up at this load; the listed application's High Performance does.
     SetAllLoads(kMiddleLoad);
-    EXPECT_FALSE(PollUntil([&] { return !EveryCoreRuns(kLowestFid); }, kUngovernedWatchMs));
+    EXPECT_TRUE(HoldsForTicks(*laptop, [&] { return EveryCoreRuns(kLowestFid); }));
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
@@ -177,7 +178,7 @@ TEST_F(ProfilesPage, AListedApplicationSwitchesTheProfileWhileItRunsAndTheListSu
         << "the running application's profile governs";
     // High Performance comes down only below 20 %, Balanced below 40 %.
     SetAllLoads(30);
-    EXPECT_FALSE(PollUntil([&] { return !EveryCoreRuns(kHighestFid); }, kUngovernedWatchMs));
+    EXPECT_TRUE(HoldsForTicks(*laptop, [&] { return EveryCoreRuns(kHighestFid); }));
     ::TerminateProcess(process.hProcess, 0);
     ::WaitForSingleObject(process.hProcess, kGovernorBoundMs);
     ::CloseHandle(process.hThread);

@@ -24,7 +24,9 @@
 #include "engine/config/ConfigBlob.h"
 #include "platform/virtual/VirtualLaptopControl.h"
 #include "resources/resource.h"
+#include "tests/common/EngineTicks.h"
 #include "tests/common/MessageBoxWatcher.h"
+#include "tests/common/PollUntil.h"
 #include "tests/e2e/AnswerWatchdog.h"
 #include "tests/e2e/E2eHarness.h"
 
@@ -37,24 +39,15 @@ constexpr const wchar_t* kWizardCaption = L"Power Optimization Wizard";
 constexpr uint32_t kScale = 600;
 // A run of a few dozen tests, on a loaded machine.
 constexpr DWORD kRunBoundMs = 600000;
-constexpr DWORD kPollMs = 20;
+// Presses of Next are this far apart while the run page refuses them.
+constexpr DWORD kPressPollMs = 200;
+// Engine ticks of the temperature graph on the run page's picture: some seconds of it.
+constexpr uint32_t kGraphTicks = 30;
+constexpr DWORD kMachineCrashExitCode = 0xC000001Du;
 constexpr int kWizardNextButton = 0x3024;
 constexpr int kWizardFinishButton = 0x3025;
-constexpr DWORD kMachineCrashExitCode = 0xC000001Du;
 
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-
-bool PollUntil(const std::function<bool()>& done, DWORD timeoutMs)
-{
-    const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
-    for (;;) {
-        if (done())
-            return true;
-        if (::GetTickCount64() >= deadline)
-            return false;
-        ::Sleep(kPollMs);
-    }
-}
 
 // The P-state table as the program saved it at its orderly end; empty when there is none.
 std::vector<ConfigPStateEntry> SavedPStates()
@@ -209,7 +202,7 @@ protected:
         // for a moment: the buttons are posted).
         ASSERT_TRUE(PollUntil([&] { return !TextOf(FindDescendant(wizard, IDC_VRUN_ACTIVITY)).empty(); }, kRunBoundMs));
         if (photograph) {
-            ::Sleep(3000);  // a few seconds of the temperature graph
+            EXPECT_TRUE(WaitForEngineTicks(*laptop, kGraphTicks)) << "some seconds of the temperature graph";
             Photograph(wizard, "voltage-wizard-run");
         }
         // Next once the run has ended. The page refuses a Next before that (for a moment the intro page's
@@ -220,10 +213,9 @@ protected:
                     return true;
                 if (ButtonEnabled(wizard, kWizardNextButton))
                     Press(wizard, PSBTN_NEXT);
-                ::Sleep(200);
                 return false;
             },
-            kRunBoundMs))
+            kRunBoundMs, kPressPollMs))
             << "the run ends, Next is offered and leads to the finish page";
         ASSERT_TRUE(PollUntil([&] { return ButtonEnabled(wizard, kWizardFinishButton); }, kStartTimeoutMs))
             << "stable voltages were found: Finish is offered; the page says: "
@@ -378,14 +370,14 @@ INSTANTIATE_TEST_SUITE_P(Profiles, VoltageWizard,
 
 namespace {
 
-// The run of a machine that crashes in the middle: every core held at one FID byte and VID.
-bool EveryCoreRuns(CVirtualLaptopControl& laptop, uint32_t fid, uint32_t vid)
+// The run of a machine that crashes in the middle: every core held at one FID byte, at a VID within a range.
+bool EveryCoreRuns(CVirtualLaptopControl& laptop, uint32_t fid, uint32_t lowestVid, uint32_t highestVid)
 {
     VirtualLaptopState state{};
     if (!laptop.ReadState(&state) || state.coreCount == 0)
         return false;
     for (uint32_t c = 0; c < state.coreCount; ++c)
-        if (state.cores[c].fid != fid || state.cores[c].vid != vid)
+        if (state.cores[c].fid != fid || state.cores[c].vid < lowestVid || state.cores[c].vid > highestVid)
             return false;
     return true;
 }
@@ -410,6 +402,11 @@ TEST_P(ResumedRun, ACrashInTheMiddleIsResumedAtTheNextStartWithTheSameResults)
     ASSERT_GE(order.size(), 5u);
     const uint32_t crashFid = order[4];
     const uint32_t threshold = thresholds[crashFid];
+    uint32_t factoryVid = 0;
+    for (const ConfigPStateEntry& s : factory)
+        if (static_cast<uint32_t>(s.fid) == crashFid)
+            factoryVid = static_cast<uint32_t>(s.vid);
+    ASSERT_LT(threshold, factoryVid) << "the search tests the state below its factory VID before the crash";
 
     ASSERT_TRUE(StartProgram(options));
     HWND link = FindDescendant(window, IDC_RUN_VOLTAGE_WIZARD);
@@ -421,16 +418,16 @@ TEST_P(ResumedRun, ACrashInTheMiddleIsResumedAtTheNextStartWithTheSameResults)
     ASSERT_TRUE(Send(::GetDlgItem(CurrentPage(wizard), IDC_VWIZ_ULTRA_SAFE), BM_CLICK, 0, 0));
     Press(wizard, PSBTN_NEXT);
 
-    // The test at the threshold: from the next test on, the run goes slower (a cool-down of a second, a test
-    // of forty), so that the test below the threshold is caught before it can fail on its own.
-    ASSERT_TRUE(PollUntil([&] { return EveryCoreRuns(*laptop, crashFid, threshold); }, kRunBoundMs))
-        << "the run reaches the state's threshold";
-    laptop->SetTimeScale(30);
-    ASSERT_TRUE(PollUntil([&] { return EveryCoreRuns(*laptop, crashFid, threshold - 1); }, kRunBoundMs));
-    ASSERT_TRUE(laptop->SetStableVid(crashFid, threshold - 1 + 4));
+    // Once the state's search tests below its factory VID (and not yet below the threshold), the machine is
+    // made to crash one VID step below a threshold rather than four: the search's first test below the
+    // threshold crashes it at its first squaring.
+    ASSERT_TRUE(PollUntil([&] { return EveryCoreRuns(*laptop, crashFid, threshold, factoryVid - 1); }, kRunBoundMs))
+        << "the run reaches the state's search";
+    ASSERT_TRUE(laptop->SetCrashVidDistance(1));
     DWORD code = 0;
-    ASSERT_TRUE(run.WaitForExit(&code, kStartTimeoutMs)) << "the machine crashes";
+    ASSERT_TRUE(run.WaitForExit(&code, kRunBoundMs)) << "the machine crashes";
     EXPECT_EQ(code, kMachineCrashExitCode);
+    EXPECT_TRUE(EveryCoreRuns(*laptop, crashFid, threshold - 1, threshold - 1)) << "the last VID it ran";
     ExpectTheWindowsAnswered();
     ASSERT_FALSE(ReadProductValue(L"VoltageTestingData").empty()) << "the crashed test's resume record";
 

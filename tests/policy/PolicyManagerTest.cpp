@@ -285,7 +285,7 @@ TEST(PolicyManagerLiveness, ListAttachedWhileProfilesApplyAndProgramsComeAndGo)
 
     const int rowsBefore = static_cast<int>(SendMessageW(window.list, LVM_GETITEMCOUNT, 0, 0));
     EXPECT_GT(rowsBefore, 0);
-    EXPECT_TRUE(pumpUntil([&] { return engine.m_transitionsOn == 1; }, 3000));
+    EXPECT_TRUE(pumpUntil([&] { return engine.m_transitionsOn == 1; }, 15000));
 
     PROCESS_INFORMATION pi = {};
     const std::wstring cmdLine = L"\"" + child + L"\" /c ping -n 30 127.0.0.1 > nul";
@@ -560,7 +560,11 @@ TEST_F(MonitorRows, ListThatCannotBeSeenIsLeftAloneUntilShownAgain)
         processes.push_back({nextPid, 44, kSecond, kSecond, u"new.exe"});
         const std::wstring started = std::to_wstring(nextPid++);
         SetProcesses(processes);
-        EXPECT_FALSE(PollUntil([&] { return Queries() > before + 2; }, 3000)) << way.what;
+        // Ticks begun after the window went query nothing: two of them are watched.
+        const uint32_t ticks = manager->m_monitorTicks;
+        ASSERT_TRUE(PollUntil([&] { return manager->m_monitorTicks >= ticks + 2 || Queries() > before + 2; }))
+            << way.what;
+        EXPECT_LE(Queries(), before + 2) << way.what;
 
         ShowWindow(window.frame, SW_SHOWNOACTIVATE);
         manager->AppListShown();

@@ -12,9 +12,8 @@
 namespace {
 
 // The squarings a torture minute stands for: a whole row of the shortest length (1000 squarings) and more.
-// One step below a threshold each squaring goes wrong with a chance near 0.11 at the tests' time scale,
-// so a pass there would need some 1000 clean squarings in a row: it does not happen, however busy the
-// machine is.
+// Under the laptop's strict stability model any squaring below a threshold goes wrong, the first one
+// included, so no test below a threshold passes, however few squarings a busy machine manages.
 constexpr double kSquaringsPerMinute = 1000.0;
 
 // The squarings of this worker thread so far; counted by the fault hook, which the kit calls once per
@@ -79,6 +78,7 @@ SessionOnLaptop::SessionOnLaptop(const char* profile, uint32_t scale, const std:
     engine = &rig.Start();
     engineConfig = CEngineConfigAdapter(engine);
     rig.control.SetTimeScale(scale);
+    rig.control.SetStabilityModel(kStabilityStrict);
     for (uint32_t c = 0; c < rig.laptop.Profile().coreCount; ++c)
         rig.control.SetCoreLoad(c, 0);
 

@@ -1,6 +1,7 @@
 // The voltage-test session over an engine on a virtual laptop, for whole runs in seconds:
-// - the laptop's time scale shortens the session's cool-down, settle and test, and makes each stress
-//   iteration count for that many, so a shortened test finds an instability as often as a full one;
+// - the laptop's time scale shortens the session's cool-down, settle and test;
+// - the laptop's strict stability model makes the first squaring below a threshold go wrong, so a
+//   shortened test finds every instability however busy the machine is;
 // - the stress kit runs its torture loop at the shortest transform length (8K words) only, with the
 //   laptop's fault hook;
 // - the cores are held cold (load 0), so the hidden thresholds that apply are the published cold ones.

@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "engine/session/SessionUiNotifier.h"
+#include "tests/common/PollUntil.h"
 
 namespace {
 
@@ -34,11 +35,14 @@ struct Page {
 struct Worker {
     CSessionUiNotifier* notifier;
     std::atomic<bool> stop{false};
+    std::atomic<int> notifies{0};  // Notify calls that have returned
     static DWORD WINAPI Run(LPVOID param)
     {
         auto* w = static_cast<Worker*>(param);
-        while (!w->stop)
+        while (!w->stop) {
             w->notifier->Notify(3, nullptr, 1, 0, 0.0f);
+            ++w->notifies;
+        }
         return 0;
     }
 };
@@ -62,7 +66,8 @@ TEST(SessionUiNotifier, ClearWaitsForACallUnderWayAndStopsAllLaterCalls)
     notifier.Clear();
     EXPECT_TRUE(page.returned);
     const int callsAtClear = page.calls;
-    Sleep(50);
+    const int notifiesAtClear = worker.notifies;
+    ASSERT_TRUE(PollUntil([&] { return worker.notifies >= notifiesAtClear + 1000; })) << "the worker goes on notifying";
     EXPECT_EQ(callsAtClear, page.calls.load()) << "no call after Clear returned";
     EXPECT_FALSE(notifier.IsSet());
 

@@ -13,6 +13,7 @@
 
 #include "engine/stress/StressLaunch.h"
 #include "engine/stress/TortureTest.h"
+#include "platform/stress/FaultHook.h"
 #include "platform/stress/StressWords.h"
 #include "tests/common/PollUntil.h"
 
@@ -242,9 +243,16 @@ TEST_F(StressLaunch, LauncherStartedDirectlyRegistersItself) {
 // reported. How long a stop takes is the stress benchmark's to measure.
 TEST_F(StressLaunch, RealTortureStopsWithoutReport) {
     SetStressLaunchSeams({nullptr, nullptr});
+    // The kit's fault hook counts the squarings: the stop comes once both workers have set up their
+    // transforms and squared a while.
+    static std::atomic<int> squarings[2];
+    for (std::atomic<int>& n : squarings)
+        n = 0;
+    SetStressFaultHook([](void*, uint32_t worker, double*, size_t) { if (worker < 2) ++squarings[worker]; }, nullptr);
     ASSERT_EQ(0, StartStressTest(2, 1, Record, Tag(1)));
-    Sleep(300);  // let the workers set up their 1024K transforms and square a while
+    EXPECT_TRUE(PollUntil([] { return squarings[0] >= 3 && squarings[1] >= 3; }, 60000)) << "both workers square";
     StopStressTest(false);
+    SetStressFaultHook(nullptr, nullptr);
     EXPECT_EQ(0, g_stressWorkersActive.load());
     EXPECT_EQ(0, g_stressWorkersStopping.load());
     EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(journal_.reportEvent, 100));

@@ -63,6 +63,52 @@ TEST(StabilityModel, VerdictByDistanceBelowTheStableVid)
         EXPECT_EQ(DecideStability(c.vid, stable, c.random), c.verdict) << c.vid << " " << c.random;
 }
 
+TEST(StabilityModel, TheStrictModelCorruptsEverySquaringBelowTheStableVid)
+{
+    StabilityRules strict;
+    strict.model = kStabilityStrict;
+    const int stable = 0x20;
+    // Whatever the draw: at or above the threshold nothing, one to three steps below every squaring goes
+    // wrong, four and more below the machine crashes as under the random model.
+    for (double random : {0.0, 0.5, 0.999999}) {
+        EXPECT_EQ(DecideStability(0x20, stable, random, strict), StabilityVerdict::Stable) << random;
+        EXPECT_EQ(DecideStability(0x3F, stable, random, strict), StabilityVerdict::Stable) << random;
+        for (int below = 1; below < kCrashVidDistance; ++below)
+            EXPECT_EQ(DecideStability(stable - below, stable, random, strict), StabilityVerdict::Corrupt)
+                << below << " " << random;
+        EXPECT_EQ(DecideStability(stable - kCrashVidDistance, stable, random, strict), StabilityVerdict::Crash);
+        EXPECT_EQ(DecideStability(0, stable, random, strict), StabilityVerdict::Crash);
+    }
+    EXPECT_EQ(StabilityRules().model, kStabilityRandom) << "the random model is the default";
+    EXPECT_EQ(StabilityRules().crashDistance, static_cast<uint32_t>(kCrashVidDistance));
+}
+
+TEST(StabilityModel, TheCrashComesFromTheDistanceTheRulesGive)
+{
+    struct Case {
+        uint32_t model;
+        uint32_t distance;
+        int below;
+        StabilityVerdict verdict;
+    };
+    const Case cases[] = {
+        {kStabilityStrict, 1, 1, StabilityVerdict::Crash},  {kStabilityStrict, 1, 0, StabilityVerdict::Stable},
+        {kStabilityRandom, 1, 1, StabilityVerdict::Crash},  {kStabilityStrict, 2, 1, StabilityVerdict::Corrupt},
+        {kStabilityStrict, 2, 2, StabilityVerdict::Crash},  {kStabilityRandom, 3, 2, StabilityVerdict::Stable},
+        {kStabilityRandom, 3, 3, StabilityVerdict::Crash},  {kStabilityStrict, 4, 3, StabilityVerdict::Corrupt},
+        // A distance outside 1..4 counts as four.
+        {kStabilityStrict, 0, 3, StabilityVerdict::Corrupt}, {kStabilityStrict, 0, 4, StabilityVerdict::Crash},
+        {kStabilityStrict, 9, 3, StabilityVerdict::Corrupt}, {kStabilityStrict, 9, 4, StabilityVerdict::Crash},
+    };
+    for (const Case& c : cases) {
+        StabilityRules rules;
+        rules.model = c.model;
+        rules.crashDistance = c.distance;
+        EXPECT_EQ(DecideStability(0x20 - c.below, 0x20, 0.5, rules), c.verdict)
+            << "model " << c.model << ", distance " << c.distance << ", " << c.below << " below";
+    }
+}
+
 TEST(StabilityModel, CorruptionGrowsWithTheDistance)
 {
     uint64_t state = 12345;

@@ -154,6 +154,28 @@ TEST(VirtualDeviceFailures, ChosenMsrReadsFailForANumberOfTries)
     EXPECT_TRUE(ReadMsr(MSR_FSB_FREQ, &low, &high));
 }
 
+TEST(VirtualDeviceCounts, ThermalStatusReadsAreCountedByCoreFailedOnesToo)
+{
+    // The engine's worker of a core reads the register once a tick: tests count the ticks by it.
+    ScopedLaptop on("core2duo-mobile");
+    ASSERT_TRUE(OpenDriver());
+    auto reads = [&](uint32_t core) {
+        VirtualLaptopState s{};
+        EXPECT_TRUE(on.control.ReadState(&s));
+        return s.cores[core].thermalReads;
+    };
+    EXPECT_EQ(reads(0), 0u);
+    EXPECT_EQ(reads(1), 0u);
+    for (int i = 0; i < 3; ++i)
+        ReadOn(1, MSR_IA32_THERM_STATUS);
+    ReadOn(0, MSR_IA32_THERM_STATUS);
+    ReadOn(0, MSR_IA32_PERF_STATUS);  // other registers do not count
+    ASSERT_TRUE(on.control.FailMsrReads(MSR_IA32_THERM_STATUS, 1));
+    ReadOn(1, MSR_IA32_THERM_STATUS);
+    EXPECT_EQ(reads(0), 1u);
+    EXPECT_EQ(reads(1), 4u);
+}
+
 TEST(VirtualDeviceFailures, TheDeviceOpenFailsForANumberOfTries)
 {
     ScopedLaptop on("core2duo-mobile");

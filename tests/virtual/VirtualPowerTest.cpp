@@ -102,6 +102,23 @@ TEST(VirtualPowerSource, AnotherProcessSwitchesItThroughTheControlBlock)
     EXPECT_NE(RunControlTool(L"--pid " + pid + L" stable-vid 0d 20", &output), 0u) << "no ratio 13";
     EXPECT_NE(RunControlTool(L"--pid " + pid + L" stable-vid 0c 40", &output), 0u) << "VIDs have six bits";
 
+    // How the processor fails below its thresholds: the strict model and a nearer crash, shown by "state".
+    EXPECT_NE(output.find("stability random, crash 4 VID steps below"), std::string::npos) << "the defaults: " << output;
+    ASSERT_EQ(RunControlTool(L"--pid " + pid + L" stability strict", &output), 0u) << output;
+    EXPECT_EQ(on.control.Block()->stabilityModel, kStabilityStrict);
+    ASSERT_EQ(RunControlTool(L"--pid " + pid + L" crash-distance 2", &output), 0u) << output;
+    EXPECT_EQ(on.control.Block()->crashVidDistance, 2u);
+    output.clear();
+    ASSERT_EQ(RunControlTool(L"--pid " + pid + L" state", &output), 0u) << output;
+    EXPECT_NE(output.find("stability strict, crash 2 VID steps below"), std::string::npos) << output;
+    EXPECT_NE(output.find("thermal reads 0"), std::string::npos) << "nothing read the thermal status yet: " << output;
+    ASSERT_EQ(RunControlTool(L"--pid " + pid + L" stability random", &output), 0u) << output;
+    EXPECT_EQ(on.control.Block()->stabilityModel, kStabilityRandom);
+    EXPECT_NE(RunControlTool(L"--pid " + pid + L" stability sometimes", &output), 0u);
+    EXPECT_NE(RunControlTool(L"--pid " + pid + L" crash-distance 5", &output), 0u) << "at most four steps";
+    EXPECT_NE(RunControlTool(L"--pid " + pid + L" crash-distance 0", &output), 0u);
+    EXPECT_EQ(on.control.Block()->crashVidDistance, 2u) << "a refused distance changes nothing";
+
     EXPECT_NE(RunControlTool(L"--pid " + pid + L" load 2 40", &output), 0u) << "no core 2";
     EXPECT_NE(RunControlTool(L"--pid " + pid + L" power sideways", &output), 0u);
     EXPECT_NE(RunControlTool(L"--pid 4 state", &output), 0u) << "no laptop there";

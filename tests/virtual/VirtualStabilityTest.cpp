@@ -1,4 +1,5 @@
-// The stability model through the stress kit's fault hook: each core's hidden stable VID is honoured.
+// The stability model through the stress kit's fault hook: each core's hidden stable VID is honoured, now
+// and then by default, at the first squaring under the strict model.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -46,8 +47,10 @@ TEST_F(VirtualStability, AtOrAboveTheStableVidNothingGoesWrong)
     EXPECT_EQ(FirstCorruption(on.laptop, 1, 200000), -1);
 }
 
-TEST_F(VirtualStability, BelowTheStableVidTheArithmeticGoesWrong)
+TEST_F(VirtualStability, BelowTheStableVidTheArithmeticGoesWrongNowAndThenByDefault)
 {
+    // The odds of 200000 clean squarings two steps below are below 1e-80.
+    EXPECT_EQ(on.control.Block()->stabilityModel, kStabilityRandom);
     RunBoth(12, 0x1F);  // two steps below: one iteration in a thousand
     EXPECT_GE(FirstCorruption(on.laptop, 1, 200000), 0);
     RunBoth(6, 0x0F);   // ratio 6 is stable down to 0x11: two below again
@@ -65,6 +68,28 @@ TEST_F(VirtualStability, UnderATimeScaleEachIterationCountsForThatMany)
     EXPECT_GE(FirstCorruption(on.laptop, 0, 2000), 0);
     RunBoth(12, 0x21);
     EXPECT_EQ(FirstCorruption(on.laptop, 0, 20000), -1) << "at the stable VID no scale makes it fail";
+}
+
+TEST_F(VirtualStability, UnderTheStrictModelTheFirstSquaringBelowTheStableVidGoesWrong)
+{
+    ASSERT_TRUE(on.control.SetStabilityModel(kStabilityStrict));
+    EXPECT_FALSE(on.control.SetStabilityModel(2)) << "no third model";
+    EXPECT_EQ(on.control.Block()->stabilityModel, kStabilityStrict);
+    ASSERT_TRUE(on.control.SetCoreLoad(0, 0));  // idle cores stay cool, so the stable VID stays put
+    ASSERT_TRUE(on.control.SetCoreLoad(1, 0));
+    struct Case {
+        uint32_t fid, vid;
+        int first;  // the first corrupted squaring, -1 for none
+    };
+    // Ratio 12 is stable from 0x21, ratio 6 from 0x11.
+    const Case cases[] = {{12, 0x21, -1}, {12, 0x25, -1}, {12, 0x20, 0}, {12, 0x1F, 0}, {12, 0x1E, 0},
+                          {6, 0x11, -1},  {6, 0x10, 0}};
+    for (const Case& c : cases) {
+        RunBoth(c.fid, c.vid);
+        for (uint32_t core : {0u, 1u})
+            EXPECT_EQ(FirstCorruption(on.laptop, core, c.first < 0 ? 20000 : 1), c.first)
+                << "ratio " << c.fid << " at VID 0x" << std::hex << c.vid << ", core " << core;
+    }
 }
 
 TEST_F(VirtualStability, TheHiddenThresholdsArePublished)
@@ -103,12 +128,38 @@ TEST_F(VirtualStability, AThresholdSetThroughTheControlIsHonoured)
 
 TEST_F(VirtualStability, FarBelowTheStableVidTheMachineCrashes)
 {
-    // The statement runs in a child process of its own; the fixture set the laptop up there too.
+    // The statement runs in a child process of its own; the fixture set the laptop up there too. Four steps
+    // below under either model; three below, once the control has brought the crash that near.
+    for (uint32_t model : {kStabilityRandom, kStabilityStrict}) {
+        EXPECT_EXIT(
+            {
+                on.control.SetStabilityModel(model);
+                RunBoth(12, 0x21 - kCrashVidDistance);
+                FirstCorruption(on.laptop, 0, 1);
+                ExitProcess(0);
+            },
+            ::testing::ExitedWithCode(static_cast<int>(kMachineCrashExitCode)), "")
+            << "model " << model;
+    }
     EXPECT_EXIT(
         {
-            RunBoth(12, 0x21 - kCrashVidDistance);
+            RunBoth(12, 0x21 - 3);
+            FirstCorruption(on.laptop, 0, 1);  // three below: no crash yet
+            on.control.SetCrashVidDistance(3);
             FirstCorruption(on.laptop, 0, 1);
             ExitProcess(0);
         },
         ::testing::ExitedWithCode(static_cast<int>(kMachineCrashExitCode)), "");
+}
+
+TEST_F(VirtualStability, TheCrashDistanceTakesOneToFourSteps)
+{
+    EXPECT_EQ(on.control.Block()->crashVidDistance, static_cast<uint32_t>(kCrashVidDistance));
+    EXPECT_FALSE(on.control.SetCrashVidDistance(0));
+    EXPECT_FALSE(on.control.SetCrashVidDistance(kCrashVidDistance + 1));
+    EXPECT_EQ(on.control.Block()->crashVidDistance, static_cast<uint32_t>(kCrashVidDistance));
+    ASSERT_TRUE(on.control.SetStabilityModel(kStabilityStrict));
+    ASSERT_TRUE(on.control.SetCrashVidDistance(2));
+    RunBoth(12, 0x20);
+    EXPECT_EQ(FirstCorruption(on.laptop, 0, 1), 0) << "one step below still only goes wrong";
 }

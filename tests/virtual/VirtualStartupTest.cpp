@@ -15,6 +15,11 @@
 
 namespace {
 
+std::string Narrow(const std::wstring& text)
+{
+    return std::string(text.begin(), text.end());
+}
+
 bool HasControlBlock(DWORD processId)
 {
     CSharedLaptopBlock block;
@@ -178,6 +183,42 @@ TEST(VirtualStartup, TheNamedProfileServesEverySeam)
             ExitProcess(static_cast<UINT>(CheckSeamsOfTheMobileCore2Duo()));
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+TEST(VirtualStartup, TheStabilityVariableChoosesTheModel)
+{
+    // Each start installs a laptop for the rest of its process: each runs in a child process of its own.
+    struct Case {
+        const wchar_t* value;
+        uint32_t model;
+    };
+    for (const Case& c : {Case{nullptr, kStabilityRandom}, Case{L"random", kStabilityRandom},
+                          Case{L"strict", kStabilityStrict}}) {
+        EXPECT_EXIT(
+            {
+                SetEnvironmentVariableW(TARNWICK_VIRTUAL_LAPTOP_VARIABLE, L"core2duo-mobile");
+                SetEnvironmentVariableW(TARNWICK_VIRTUAL_STABILITY_VARIABLE, c.value);
+                std::wstring error;
+                if (!InstallVirtualLaptopFromEnvironment(&error) || InstalledVirtualLaptop() == nullptr)
+                    ExitProcess(10);
+                const VirtualLaptopBlock* b = InstalledVirtualLaptop()->Control();
+                ExitProcess(b->stabilityModel == c.model && b->crashVidDistance == kCrashVidDistance ? 0 : 11);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << (c.value != nullptr ? "with " : "without the variable") << (c.value != nullptr ? Narrow(c.value) : "");
+    }
+
+    // Anything else is refused before a laptop is made.
+    SetEnvironmentVariableW(TARNWICK_VIRTUAL_LAPTOP_VARIABLE, L"core2duo-mobile");
+    SetEnvironmentVariableW(TARNWICK_VIRTUAL_STABILITY_VARIABLE, L"sometimes");
+    std::wstring error;
+    EXPECT_FALSE(InstallVirtualLaptopFromEnvironment(&error));
+    SetEnvironmentVariableW(TARNWICK_VIRTUAL_LAPTOP_VARIABLE, nullptr);
+    SetEnvironmentVariableW(TARNWICK_VIRTUAL_STABILITY_VARIABLE, nullptr);
+    EXPECT_NE(error.find(L"TARNWICK_VIRTUAL_STABILITY"), std::wstring::npos) << "names the variable";
+    EXPECT_NE(error.find(L"\"strict\""), std::wstring::npos) << "and what it takes";
+    EXPECT_EQ(InstalledVirtualLaptop(), nullptr);
+    EXPECT_FALSE(HasControlBlock(GetCurrentProcessId()));
 }
 
 TEST(VirtualStartup, TarnwickRunsOnTheNamedProfileAndRefusesAnUnknownOne)

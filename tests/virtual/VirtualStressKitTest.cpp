@@ -1,5 +1,7 @@
 // The stability model through the stress test itself: the torture loop, run by a worker of a core, passes
-// at the core's stable VID and reports a hardware error below it.
+// at the core's stable VID and, under the strict model, reports a hardware error below it however short the
+// run. (The random model's now and then is the hook's own test: a run of this length, a thousand squarings,
+// could pass below the threshold by chance.)
 #include <gtest/gtest.h>
 
 #include "engine/stress/StressResults.h"
@@ -62,9 +64,12 @@ TEST_F(VirtualStressKit, TheTortureLoopPassesAtTheStableVid)
 
 TEST_F(VirtualStressKit, TheTortureLoopFailsBelowTheStableVid)
 {
-    RunBoth(12, 0x1E);  // three steps below: about one squaring in a hundred goes wrong
-    Reported reported;
-    EXPECT_EQ(SelfTest(&reported), kTortureHardwareError);
-    EXPECT_EQ(reported.calls, 1);
-    EXPECT_EQ(reported.code, kStressReportFailed);
+    ASSERT_TRUE(on.control.SetStabilityModel(kStabilityStrict));
+    for (uint32_t vid : {0x20u, 0x1Eu}) {  // one and three steps below
+        RunBoth(12, vid);
+        Reported reported;
+        EXPECT_EQ(SelfTest(&reported), kTortureHardwareError) << "VID 0x" << std::hex << vid;
+        EXPECT_EQ(reported.calls, 1);
+        EXPECT_EQ(reported.code, kStressReportFailed);
+    }
 }

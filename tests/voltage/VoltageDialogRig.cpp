@@ -12,6 +12,7 @@
 #include "platform/stress/FaultHook.h"
 #include "platform/virtual/VirtualStabilityHook.h"
 #include "resources/resource.h"
+#include "tests/common/PollUntil.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ VoltageDialogRig::VoltageDialogRig(const char* profile, uint32_t scale) : rig(pr
 {
     engine = &rig.Start();
     rig.control.SetTimeScale(scale);
+    rig.control.SetStabilityModel(kStabilityStrict);  // a voltage below a threshold fails at once
     for (uint32_t c = 0; c < rig.laptop.Profile().coreCount; ++c)
         rig.control.SetCoreLoad(c, 0);
     static const bool kitReady = (InitStressEngine(), true);
@@ -92,16 +94,9 @@ void VoltageDialogRig::UseTorture(decltype(StressLaunchSeams::torture) torture)
     SetStressLaunchSeams(seams);
 }
 
-bool Eventually(const std::function<bool()>& condition, DWORD timeoutMs)
+bool Eventually(const std::function<bool()>& condition, DWORD timeoutMs, DWORD pollMs)
 {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        if (condition())
-            return true;
-        if (GetTickCount() - start >= timeoutMs)
-            return false;
-        Sleep(10);
-    }
+    return PollUntil(condition, timeoutMs, pollMs);
 }
 
 bool Answers(HWND window, DWORD timeoutMs)

@@ -36,7 +36,7 @@ public:
 };
 
 // Bounded polling of a condition, for waits on what another thread does.
-bool Eventually(const std::function<bool()>& condition, DWORD timeoutMs = 20000);
+bool Eventually(const std::function<bool()>& condition, DWORD timeoutMs = 20000, DWORD pollMs = 10);
 // True when the window handles a sent message within the bound: its thread is not stuck.
 bool Answers(HWND window, DWORD timeoutMs = 3000);
 // The text of a control, read with a bounded sent message; "<no answer>" when the window did not answer.

@@ -146,7 +146,10 @@ TEST_F(VoltageTestDialog, EscAndTheCloseBoxStopTheStressTestBeforeTheDialogEnds)
             ASSERT_TRUE(Eventually([&] { return Testing(window) && g_stressWorkersActive.load() != 0; })) << way.name;
             if (&way == &ways[0]) {
                 // The tour's picture of a test under way: elapsed time, progress and temperatures shown.
-                ASSERT_TRUE(Eventually([&] { return TextOf(window, IDC_VTEST_ELAPSED) == L"00:00:04"; }));
+                ASSERT_TRUE(Eventually([&] {
+                    const std::wstring elapsed = TextOf(window, IDC_VTEST_ELAPSED);  // hh:mm:ss, from 4 s on
+                    return elapsed.size() == 8 && elapsed[2] == L':' && elapsed >= L"00:00:04";
+                }));
                 const RECT area = e2e::ScreenRect(window);
                 EXPECT_FALSE(e2e::SaveScreenshot("voltage-test-dialog", &area).empty());
             }

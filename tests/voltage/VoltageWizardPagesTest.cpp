@@ -44,9 +44,8 @@ bool PressNextUntil(HWND wizard, int control)
             return true;
         if (Enabled(wizard, kNextButton))
             Press(wizard, PSBTN_NEXT);
-        ::Sleep(100);
         return false;
-    });
+    }, 20000, 100);
 }
 
 std::wstring Cell(HWND list, int row, int column)

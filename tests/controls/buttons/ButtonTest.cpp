@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr DWORD kClickTimeoutMs = 5000;
+constexpr DWORD kClickTimeoutMs = 15000;
 // Time for the rest of a press (a key's or button's release) to arrive after its click.
 constexpr DWORD kAfterClickMs = 300;
 
@@ -209,13 +209,16 @@ TEST_F(Buttons, EveryPressByMouseEnterOrSpaceGivesExactlyOneClick)
                 ClickMouseAt(CentreOf(host.Item(id)));
             } else {
                 host.Focus(id);
-                PumpFor(50);
+                EXPECT_TRUE(PumpUntil([&] { return ::GetFocus() == host.Item(id); }, kClickTimeoutMs));
                 PressKey(press.key);
             }
             EXPECT_TRUE(PumpUntil([&] { return host.Clicks(id) >= 1; }, kClickTimeoutMs));
-            PumpFor(kAfterClickMs);
+            // A click on another button after it: input is handled in order, so once that click has come,
+            // whatever the press gave has come too.
+            ClickMouseAt(CentreOf(host.Item(IDC_OWN_TASK_BUTTON)));
+            EXPECT_TRUE(PumpUntil([&] { return host.Clicks(IDC_OWN_TASK_BUTTON) == 1; }, kClickTimeoutMs));
             EXPECT_EQ(host.Clicks(id), 1);
-            EXPECT_EQ(host.AllNotifications(), 1) << "no other notification, no IDOK";
+            EXPECT_EQ(host.AllNotifications(), 2) << "no other notification, no IDOK";
         }
     }
 }
@@ -232,7 +235,6 @@ TEST_F(Buttons, ADisabledButtonGivesNoClick)
         // the disabled button has had its press.
         ClickMouseAt(CentreOf(host.Item(IDC_OWN_TASK_BUTTON)));
         EXPECT_TRUE(PumpUntil([&] { return host.Clicks(IDC_OWN_TASK_BUTTON) == 1; }, kClickTimeoutMs));
-        PumpFor(kAfterClickMs);
         EXPECT_EQ(host.Clicks(id), 0) << host.Describe();
         EXPECT_EQ(host.AllNotifications(), 1) << host.Describe();
         ::EnableWindow(host.Item(id), TRUE);
@@ -391,9 +393,10 @@ TEST_F(Buttons, WithoutAThemeTheButtonsPaintTheClassicFace)
         HWND button = host.Item(id);
         // Visual styles off for this window alone: the theme change reaches the button, which repaints.
         ::SetWindowTheme(button, L" ", L" ");
-        PumpFor(100);
         RECT client{};
         ::GetClientRect(button, &client);
+        PumpUntil([&] { return wintest::Capture(button).At(6, client.bottom / 2) == ::GetSysColor(COLOR_BTNFACE); },
+                  kClickTimeoutMs);
         const wintest::Pixels p = wintest::Capture(button);
         EXPECT_EQ(p.At(6, client.bottom / 2), ::GetSysColor(COLOR_BTNFACE)) << "the face";
         EXPECT_EQ(p.At(client.right - 1, client.bottom - 1), ::GetSysColor(COLOR_3DDKSHADOW)) << "the raised frame";

@@ -40,10 +40,10 @@ void MakeChart(CBarChart& chart, Host& host)
 void MoveCursor(int x, int y)
 {
     ::SetCursorPos(x, y);
-    const DWORD start = ::GetTickCount();
-    POINT now{};
-    while (::GetCursorPos(&now) && (now.x != x || now.y != y) && ::GetTickCount() - start < 5000)
-        ::Sleep(10);
+    PollUntil([&] {
+        POINT now{};
+        return !::GetCursorPos(&now) || (now.x == x && now.y == y);
+    });
 }
 
 // Points the cursor at a place of the chart (client coordinates) and tells the chart, until its tip shows.
@@ -61,7 +61,7 @@ bool HoverShowsTip(CBarChart& chart, POINT client)
             chart.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(client.x, client.y));
             return chart.m_tip.IsWindowVisible() != FALSE;
         },
-        5000, 20);
+        kPollBoundMs, 20);
 }
 
 COLORREF Column(COLORREF colour, int x)

@@ -9,6 +9,7 @@
 #include "controls/lists/CListCtrlEx.h"
 #include "controls/COurVisualManager.h"
 #include "controls/SharedFonts.h"
+#include "tests/common/PollUntil.h"
 #include "tests/common/WindowTestSupport.h"
 
 namespace {
@@ -165,11 +166,8 @@ TEST_F(ListCtrlEx, CellsWrittenFromAnotherThreadArriveAndPaint)
         list.SetItem(&item);
         done = true;
     });
-    const DWORD start = ::GetTickCount();
-    while (!done && ::GetTickCount() - start < 10000) {
-        wintest::PumpMessages();
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
+    // This thread handles the messages the writes send to the list while it waits.
+    EXPECT_TRUE(PollUntil([&] { return done.load(); }, kPollBoundMs, 20));
     monitor.join();
     EXPECT_EQ(list.GetItemText(0, 1), L"64 %");
     list.Invalidate();
