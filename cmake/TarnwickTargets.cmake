@@ -1,15 +1,53 @@
 # Helpers that every subsystem's CMakeLists uses to declare its tests, fuzz targets and benchmarks.
 #
 #   tarnwick_native_test(<name> SOURCES ... [LIBS ...])   pure code, native tree, sanitizers on
-#   tarnwick_wine_test(<name> SOURCES ... [LIBS ...] [TIMEOUT s] [LABELS ...] [WINDOWS])
-#                                                        Windows tree, run under Wine (one ctest entry);
-#                                                        WINDOWS: it needs focus or the foreground, so it
-#                                                        runs alone, never beside another test's windows
+#   tarnwick_wine_test(<name> SOURCES ... [LIBS ...] [TIMEOUT s] [COST s] [LABELS ...] [WINDOWS]
+#                      [ENTRIES <entry> <gtest filter> ...])
+#                                                        Windows tree, run under Wine: each ctest entry in a
+#                                                        Wine world of its own (prefix, wineserver, X display:
+#                                                        scripts/wine-group.sh), so entries run side by side.
+#                                                        One entry, or with ENTRIES one per filter (named
+#                                                        <name>_<entry>; the filters must not overlap) and
+#                                                        <name>_rest for every test no filter includes. COST: about how long an entry runs, so
+#                                                        that ctest -j starts the long ones first. WINDOWS:
+#                                                        it shows windows (labelled "windows")
 #   tarnwick_fuzz_target(<name> SOURCES ... [LIBS ...] [SECONDS s])
 #                                                        native tree with clang: libFuzzer, bounded run
 #   tarnwick_bench(<name> SOURCES ... [LIBS ...])        built in the tree it fits; never a test
+#   tarnwick_precompiled(<kind> <target>...)             the targets reuse the precompiled headers of their
+#                                                        kind (tests, afx, engine, app), compiled once a tree
 
 include(CMakeParseArguments)
+
+# The headers that almost every file of a kind includes, precompiled once per tree in a holder target
+# (tw_pch_<kind>) whose result the kind's targets reuse. Every target of a tree compiles with the same
+# flags, which reuse needs; a target with flags of its own (the stress kit, the driver) has no kind.
+set(TARNWICK_PCH_tests <gtest/gtest.h> <gmock/gmock.h> <functional> <memory> <string> <thread> <vector>)
+set(TARNWICK_PCH_afx <windows.h> <commctrl.h> ${CMAKE_SOURCE_DIR}/platform/afx/afx.h <functional> <memory> <string>
+    <vector>)
+set(TARNWICK_PCH_engine <windows.h> ${CMAKE_SOURCE_DIR}/engine/core/CpuEngine.h <functional> <memory> <string>
+    <vector>)
+set(TARNWICK_PCH_app ${TARNWICK_PCH_afx} ${CMAKE_SOURCE_DIR}/resources/resource.h
+    ${CMAKE_SOURCE_DIR}/engine/core/CpuEngine.h)
+if(TARNWICK_WINDOWS)
+  list(PREPEND TARNWICK_PCH_tests <windows.h>)
+endif()
+
+function(tarnwick_precompiled kind)
+  set(holder tw_pch_${kind})
+  if(NOT TARGET ${holder})
+    add_library(${holder} STATIC ${CMAKE_SOURCE_DIR}/cmake/PchAnchor.cpp)
+    if(kind STREQUAL "tests")
+      target_link_libraries(${holder} PRIVATE GTest::gtest GTest::gmock)
+    endif()
+    target_precompile_headers(${holder} PRIVATE ${TARNWICK_PCH_${kind}})
+  endif()
+  foreach(target ${ARGN})
+    if(TARGET ${target})
+      target_precompile_headers(${target} REUSE_FROM ${holder})
+    endif()
+  endforeach()
+endfunction()
 
 function(tarnwick_native_test name)
   if(NOT TARNWICK_NATIVE OR NOT TARNWICK_TESTS)
@@ -18,6 +56,7 @@ function(tarnwick_native_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
+  tarnwick_precompiled(tests ${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS native)
 endfunction()
 
@@ -25,19 +64,44 @@ function(tarnwick_wine_test name)
   if(NOT TARNWICK_WINDOWS OR NOT TARNWICK_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "WINDOWS" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "WINDOWS" "TIMEOUT;COST" "SOURCES;LIBS;LABELS;ENTRIES" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
-  add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
-  # A process that crashes under Wine's debugger may still end with exit code 0: its report fails the test.
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "wine;${T_LABELS}"
-                       FAIL_REGULAR_EXPRESSION "wine: Unhandled ")
+  tarnwick_precompiled(tests ${name})
+  set(labels wine ${T_LABELS})
   if(T_WINDOWS)
-    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+    list(APPEND labels windows)
   endif()
+  set(entries)
+  if(T_ENTRIES)
+    set(others)
+    while(T_ENTRIES)
+      list(POP_FRONT T_ENTRIES entry filter)
+      add_test(NAME ${name}_${entry} COMMAND ${name} --gtest_color=no --gtest_filter=${filter})
+      list(APPEND entries ${name}_${entry})
+      # A filter's own exclusions ("A.*-A.b") are another entry's business: the rest leaves out its inclusions.
+      string(REGEX REPLACE "-.*" "" included "${filter}")
+      string(APPEND others ":${included}")
+    endwhile()
+    string(SUBSTRING "${others}" 1 -1 others)
+    add_test(NAME ${name}_rest COMMAND ${name} --gtest_color=no --gtest_filter=-${others})
+    list(APPEND entries ${name}_rest)
+  else()
+    add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+    list(APPEND entries ${name})
+  endif()
+  foreach(entry ${entries})
+    # A process that crashes under Wine's debugger may still end with exit code 0: its report fails the test.
+    set_tests_properties(${entry} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${labels}"
+                         FAIL_REGULAR_EXPRESSION "wine: Unhandled " ENVIRONMENT "TARNWICK_TEST_GROUP=${entry}")
+    if(T_COST)
+      set_tests_properties(${entry} PROPERTIES COST ${T_COST})
+    endif()
+  endforeach()
+  set_property(TARGET ${name} PROPERTY TARNWICK_TEST_ENTRIES ${entries})
 endfunction()
 
 function(tarnwick_fuzz_target name)
@@ -67,27 +131,26 @@ function(tarnwick_bench name)
   target_link_libraries(${name} PRIVATE ${T_LIBS})
 endfunction()
 
-# tarnwick_use_seams(<test> <dir> SEAMS dwmapi uxtheme ... [COPY_ONLY]): the test seams of tests/seams (our own
-# dwmapi.dll, uxtheme.dll) are copied into <dir>, the folder of the executable that the test runs, and the
-# test's Wine loads them in place of its own (wine-run.sh turns TARNWICK_TEST_SEAMS into a DLL override).
-# COPY_ONLY: only the copy; the test sets the override for the program it starts from <dir> itself.
-function(tarnwick_use_seams test dir)
+# tarnwick_use_seams(<test> SEAMS dwmapi uxtheme ... [COPY_ONLY]): the test seams of tests/seams (our own
+# dwmapi.dll, uxtheme.dll) become the system DLLs of the prefix of each of the test's entries (its own, so no
+# other test sees them), and the test's Wine loads them in place of its own (the wine-group script sets the
+# DLL override "<name>=n"). COPY_ONLY: the seams are installed, but the test sets the override itself for the
+# program it starts. Never beside the program: a program that searches only the system folder would miss them.
+function(tarnwick_use_seams test)
   if(NOT TARGET ${test})
     return()
   endif()
   cmake_parse_arguments(S "COPY_ONLY" "" "SEAMS" ${ARGN})
-  set(copies)
   foreach(seam ${S_SEAMS})
-    add_custom_command(OUTPUT ${dir}/${seam}.dll
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-      COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:tw_seam_${seam}> ${dir}/${seam}.dll
-      DEPENDS tw_seam_${seam})
-    list(APPEND copies ${dir}/${seam}.dll)
+    add_dependencies(${test} tw_seam_${seam})
   endforeach()
-  add_custom_target(${test}_seams DEPENDS ${copies})
-  add_dependencies(${test} ${test}_seams)
   string(REPLACE ";" "," names "${S_SEAMS}")
-  if(TEST ${test} AND NOT S_COPY_ONLY)
-    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "TARNWICK_TEST_SEAMS=${names}")
+  set(environment "TARNWICK_TEST_SEAMS=${names}")
+  if(S_COPY_ONLY)
+    list(APPEND environment "TARNWICK_SEAMS_OVERRIDE=0")
   endif()
+  get_property(entries TARGET ${test} PROPERTY TARNWICK_TEST_ENTRIES)
+  foreach(entry ${entries})
+    set_property(TEST ${entry} APPEND PROPERTY ENVIRONMENT ${environment})
+  endforeach()
 endfunction()

@@ -20,8 +20,10 @@ configure_tree() {
   fi
 }
 
+# build_tree NAME [target...]: builds the tree, every target or the ones named.
 build_tree() {
-  cmake --build "$TARNWICK_BUILD_ROOT/$1" -j "$JOBS"
+  local name=$1; shift
+  cmake --build "$TARNWICK_BUILD_ROOT/$name" -j "$JOBS" ${1:+--target "$@"}
 }
 
 build_native() {
@@ -37,7 +39,8 @@ build_x64() {
 build_x86() {
   configure_tree x86 -DCMAKE_TOOLCHAIN_FILE="$TARNWICK_ROOT/cmake/toolchain-mingw-i686.cmake" -DTARNWICK_TESTS=OFF \
     -DTARNWICK_BENCH=OFF
-  build_tree x86
+  # Only what ships (and what the import check reads): the 32-bit program.
+  build_tree x86 Tarnwick
 }
 
 # The x64 tree's Wine prefix; created on first use (about 30 s), with crash dialogs off and a virtual
@@ -66,11 +69,81 @@ ensure_wine_prefix() {
   fi
 }
 
+# ensure_template_prefix: the x64 tree's prefix (TARNWICK_WINEPREFIX, else WINEPREFIX), made once under a
+# lock, so that test groups started side by side wait for one set-up instead of each making their own.
+ensure_template_prefix() {
+  local template=${TARNWICK_WINEPREFIX:-$WINEPREFIX}
+  mkdir -p "$(dirname "$template")"
+  (
+    flock 9
+    WINEPREFIX="$template" ensure_wine_prefix </dev/null >/dev/null 2>&1
+  ) 9>"$template.lock"
+}
+
+# copy_prefix TEMPLATE DEST: a prefix of its own for a test group, made from the template in well under a
+# second. Wine's binaries (about 690 MB) are hard links, which nothing writes into; every other file
+# (registry, ini, manifests) is a copy of its own.
+copy_prefix() {
+  local template=$1 dest=$2
+  cp -al "$template" "$dest"
+  local file
+  while IFS= read -r -d '' file; do
+    cp -p --remove-destination "$template/${file#"$dest"/}" "$file"
+  done < <(find "$dest" -type f -links +1 ! \( -name '*.dll' -o -name '*.exe' -o -name '*.sys' -o -name '*.drv' \
+           -o -name '*.nls' -o -name '*.ttf' -o -name '*.ocx' -o -name '*.acm' -o -name '*.cpl' -o -name '*.tlb' \
+           -o -name '*.ds' -o -name '*.msstyles' \) -print0)
+}
+
+# install_seams PREFIX SEAM_DIR NAMES: the test seams (tests/seams, e.g. "dwmapi,uxtheme") become the
+# prefix's own system DLLs, where a program that searches only the system folder finds them; Wine's DLLs
+# stay beside them as wine-<name>.dll, which the seams load and pass on to. The seams load only where a DLL
+# override says native ("<name>=n").
+install_seams() {
+  local system32="$1/drive_c/windows/system32" dir=$2 name
+  for name in ${3//,/ }; do
+    [ -e "$system32/wine-$name.dll" ] || cp "$system32/$name.dll" "$system32/wine-$name.dll"
+    rm -f "$system32/$name.dll"
+    cp "$dir/$name/$name.dll" "$system32/$name.dll"
+  done
+}
+
+# start_private_xvfb PIDFILE: an Xvfb on a display number that it picks itself (-displayfd: race-free against
+# other runs); records its process id in PIDFILE and exports DISPLAY.
+start_private_xvfb() {
+  local pidfile=$1 numberfile="${1%.pid}.display" i
+  : >"$numberfile"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$numberfile" </dev/null >/dev/null 2>&1 &
+  echo $! >"$pidfile"
+  for i in $(seq 1 300); do
+    if grep -q '^[0-9][0-9]*$' "$numberfile" 2>/dev/null; then
+      export DISPLAY=":$(head -n 1 "$numberfile")"
+      return 0
+    fi
+    kill -0 "$(cat "$pidfile")" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+# stop_recorded_xvfb PIDFILE: stops the Xvfb whose process id PIDFILE records, if it still runs, and waits
+# until it is gone.
+stop_recorded_xvfb() {
+  local pid i
+  pid=$(cat "$1" 2>/dev/null) || return 0
+  [ -n "$pid" ] && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = Xvfb ] || return 0
+  kill "$pid" 2>/dev/null || true
+  for i in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  kill -9 "$pid" 2>/dev/null || true
+}
+
 XVFB_PID=
 # A persistent wineserver, warmed up by one program so that Wine's own background processes (services,
 # explorer) start here with their output closed, not under ctest, whose pipe they would hold open.
 start_wineserver() {
-  wineserver -p
+  wineserver -p </dev/null >/dev/null 2>&1
   $WINE cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
 
@@ -107,8 +180,20 @@ start_xvfb() {
 
 # Stops every process the run started: the program, the wineserver (and with it every Wine process of
 # the prefix) and Xvfb.
+# The test groups' own worlds (scripts/wine-group.sh) are swept too: each group's wineserver and Xvfb,
+# and its prefix.
 stop_everything() {
   wineserver -k >/dev/null 2>&1 || true
+  local group
+  for group in "$TARNWICK_BUILD_ROOT"/x64/test-groups/*/; do
+    [ -d "$group" ] || continue
+    if [ -d "$group/prefix" ]; then
+      WINEPREFIX="$group/prefix" wineserver -k >/dev/null 2>&1 || true
+      WINEPREFIX="$group/prefix" wineserver -w >/dev/null 2>&1 || true
+    fi
+    stop_recorded_xvfb "$group/xvfb.pid"
+    rm -rf "$group"
+  done
   if [ -n "$XVFB_PID" ]; then
     kill "$XVFB_PID" >/dev/null 2>&1 || true
     wait "$XVFB_PID" 2>/dev/null || true

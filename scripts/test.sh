@@ -14,15 +14,14 @@ build_x86
 bash "$here/check-imports.sh" "$TARNWICK_BUILD_ROOT/x86/bin/Tarnwick.exe"
 
 trap stop_everything EXIT
+# The template prefix: each Windows test group runs in a copy of it with its own X display and wineserver
+# (scripts/wine-group.sh), so the groups run side by side; most of their time is waiting for windows and
+# the virtual laptop, so more of them than cores run at once.
 ensure_wine_prefix
-# The display first: Wine's desktop process starts with the wineserver and keeps the display it found.
-[ -n "${DISPLAY:-}" ] || start_xvfb
-start_wineserver
-
 mkdir -p "$TARNWICK_SCREENSHOTS"
 status=0
 echo "== native tests (sanitizers, fuzzing)"
 ctest --test-dir "$TARNWICK_BUILD_ROOT/native" --output-on-failure -j "$JOBS" || status=1
 echo "== Windows tests under Wine"
-ctest --test-dir "$TARNWICK_BUILD_ROOT/x64" --output-on-failure -j "$JOBS" || status=1
+ctest --test-dir "$TARNWICK_BUILD_ROOT/x64" --output-on-failure -j "${TEST_JOBS:-$((JOBS * 2))}" || status=1
 exit $status

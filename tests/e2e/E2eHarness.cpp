@@ -95,9 +95,9 @@ std::wstring ProgramPath()
 namespace {
 
 // Wine takes the DLL overrides of a process that a Windows program starts from the registry (the
-// environment given to the new process does not reach its loader): for the time of the run, every
-// Tarnwick.exe prefers a dwmapi.dll and uxtheme.dll beside it. Only the glass copy has them there; the
-// others find Wine's own.
+// environment given to the new process does not reach its loader): for the time of the run, Tarnwick.exe
+// takes the native dwmapi.dll and uxtheme.dll, which in the glass scenario's prefix are the test seams in
+// the system folder (scripts/wine-group.sh installs them there). Any other run takes Wine's own.
 constexpr wchar_t kSeamOverrideKey[] = L"Software\\Wine\\AppDefaults\\Tarnwick.exe\\DllOverrides";
 
 bool SetSeamOverride()
@@ -106,7 +106,7 @@ bool SetSeamOverride()
     if (::RegCreateKeyExW(HKEY_CURRENT_USER, kSeamOverrideKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
         ERROR_SUCCESS)
         return false;
-    const wchar_t order[] = L"native,builtin";
+    const wchar_t order[] = L"native";
     bool set = true;
     for (const wchar_t* dll : {L"dwmapi", L"uxtheme"})
         set = set && ::RegSetValueExW(key, dll, 0, REG_SZ, reinterpret_cast<const BYTE*>(order), sizeof order) ==
@@ -129,11 +129,6 @@ ProgramRun::~ProgramRun()
         RemoveSeamOverride();
 }
 
-std::wstring GlassProgramPath()
-{
-    return ExecutableDirectory() + L"glass\\Tarnwick.exe";
-}
-
 bool ProgramRun::Start(const ProgramOptions& options)
 {
     if (options.agreementsAccepted) {
@@ -151,7 +146,7 @@ bool ProgramRun::Start(const ProgramOptions& options)
         if (!SetSeamOverride())
             return false;
         overrides.push_back({L"TARNWICK_SEAM_COMPOSITION", L"1"});
-        return child.Start(GlassProgramPath(), L"", overrides);
+        return child.Start(ProgramPath(), L"", overrides);
     }
     return child.Start(ProgramPath(), L"", overrides);
 }

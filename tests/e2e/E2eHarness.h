@@ -21,9 +21,8 @@ constexpr DWORD kStartTimeoutMs = 30000;
 constexpr DWORD kExitTimeoutMs = 20000;
 constexpr DWORD kMessageTimeoutMs = 5000;
 
-// Tarnwick.exe of this build tree, and its copy beside the test seams.
+// Tarnwick.exe of this build tree.
 std::wstring ProgramPath();
-std::wstring GlassProgramPath();
 
 struct ProgramOptions {
     std::wstring profile = L"core2duo-mobile";  // TARNWICK_VIRTUAL_LAPTOP
@@ -34,8 +33,8 @@ struct ProgramOptions {
     // Both first-run documents accepted before the start (StoreAcceptedAgreements with the profile's
     // processor); false: the start meets the agreement and the notice as a new user does.
     bool agreementsAccepted = true;
-    // A copy of Tarnwick.exe beside the test seams (tests/seams), loaded in place of Wine's dwmapi and
-    // uxtheme, with the desktop composed: Wine never composes it, so only this way the glass band shows.
+    // The test seams (tests/seams, the prefix's system dwmapi and uxtheme) loaded in place of Wine's, with
+    // the desktop composed: Wine never composes it, so only this way the glass band shows.
     bool glass = false;
 };
 
