@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -235,6 +236,29 @@ protected:
         ASSERT_TRUE(PollUntil([&] { return !::IsWindow(wizard); }, kStartTimeoutMs)) << "Finish closes the wizard";
     }
 
+    // Finish gives the states the cores run their new VIDs at once: every core is asked for its state's
+    // FID at the state's threshold (management is off: nothing else would ever write it).
+    void ExpectEveryCoreAskedForItsThreshold()
+    {
+        std::string last;
+        EXPECT_TRUE(PollUntil([&] {
+            VirtualLaptopState state{};
+            if (!laptop->ReadState(&state) || state.coreCount == 0)
+                return false;
+            for (uint32_t c = 0; c < state.coreCount; ++c) {
+                const auto t = thresholds.find(state.cores[c].requestedFid);
+                if (t == thresholds.end() || state.cores[c].requestedVid != t->second) {
+                    char text[96];
+                    std::snprintf(text, sizeof text, "core %u asks FID 0x%X VID 0x%X", c, state.cores[c].requestedFid,
+                                  state.cores[c].requestedVid);
+                    last = text;
+                    return false;
+                }
+            }
+            return true;
+        }, kStartTimeoutMs)) << "after Finish every core runs its state's new VID; " << last;
+    }
+
     // Under management at full load the processor runs the highest state at its new VID; at the orderly
     // end every available state of the saved table has its threshold's VID.
     void ExpectThresholdsApplied()
@@ -362,6 +386,7 @@ TEST_P(VoltageWizard, FromTheOverviewPageToTheAppliedThresholds)
     ASSERT_TRUE(Send(::GetDlgItem(page, IDC_VWIZ_ULTRA_SAFE), BM_CLICK, 0, 0));
     Press(wizard, PSBTN_NEXT);
     FinishRun(wizard, photograph);
+    ExpectEveryCoreAskedForItsThreshold();
     ExpectListShowsThresholds(factory, listBefore);
     ExpectTheWindowsAnswered();
     ExpectThresholdsApplied();
