@@ -86,7 +86,9 @@ int CConfigStore::OpenSession()
     if (storedSignature != m_cpuSignature) {
         m_lastStart = StartKind::ProcessorChanged;
         ShowMessage(kHardwareChangedMessage);
+        // A resume record of the other processor goes too: its states are not this processor's.
         m_registry.DeleteValue(kConfigurationDataValue);
+        m_registry.DeleteValue(kVoltageTestingDataValue);
         m_registry.WriteInt(kCpuIdValue, static_cast<int32_t>(m_cpuSignature));
         m_registry.WriteBinary(kSessionOpenTokenValue, m_sessionToken.data(), static_cast<DWORD>(m_sessionToken.size()));
         return 1;

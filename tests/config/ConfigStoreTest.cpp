@@ -469,6 +469,31 @@ std::vector<uint8_t> CrashDuringVoltageTest(const std::wstring& key)
 
 }  // namespace
 
+// A resume record belongs to the processor it was written on: a processor change deletes it with the
+// configuration, so that a later crash asks the crash question instead of reporting a damaged record.
+TEST(ConfigStore, HardwareChangeAlsoDropsTheResumeRecord)
+{
+    TestKey key;
+    FirstRunClosedInOrder(key.Path());
+    WriteValue(key.Path(), L"VoltageTestingData", CrashDuringVoltageTest(key.Path()));
+
+    {
+        ProgramRun moved(key.Path());
+        moved.engine.signature = 0x6FD;
+        moved.Open();  // never closed: it crashes
+        EXPECT_EQ(moved.store.LastStart(), StartKind::ProcessorChanged);
+        EXPECT_FALSE(HasValue(key.Path(), L"ConfigurationData"));
+        EXPECT_FALSE(HasValue(key.Path(), L"VoltageTestingData"));
+    }
+    ProgramRun next(key.Path());
+    next.engine.signature = 0x6FD;
+    next.Open({kAnswerFirst});
+    EXPECT_EQ(next.store.LastStart(), StartKind::Crash);
+    EXPECT_EQ(next.prompts.asked, std::vector<int>{141}) << "the crash question";
+    EXPECT_TRUE(next.prompts.shown.empty()) << "no damaged record to report";
+    EXPECT_FALSE(next.session.resumed);
+}
+
 TEST(ConfigStore, CrashDuringAVoltageTestOffersToResumeFromTheRecord)
 {
     struct Case {
