@@ -44,7 +44,7 @@ struct ProgramRun {
 // Changes every kind of field a configuration carries away from the defaults.
 void Customise(ProgramRun* run)
 {
-    run->engine.states[1] = {0x47, 0x20, 0};
+    run->engine.states[1] = {7, 0x20, 0};  // its own ratio: a normal row keeps its FID byte
     run->engine.stressTempLimit = 88;
     run->engine.stopAtTempLimit = 0;
     run->policies.batteryProfile = 1;
@@ -330,6 +330,11 @@ TEST(ConfigStore, DamagedConfigurationGivesItsMessageKeepsTheDefaultsAndStaysUnt
         {"an application count past the end",
          [](std::vector<uint8_t>* b) { (*b)[kAppCountAt + 3] = 0x7F; Reseal(b); }, 4, 188},
         {"40 bytes", [](std::vector<uint8_t>* b) { b->resize(40); }, 4, 0},
+        // Well formed, but not for this machine's table (TJmax 100).
+        {"a stress limit of 150 degrees", [](std::vector<uint8_t>* b) { (*b)[56] = 150; Reseal(b); }, 4, 188},
+        {"a stress limit above TJmax", [](std::vector<uint8_t>* b) { (*b)[56] = 101; Reseal(b); }, 4, 188},
+        {"row 1 with another ratio's FID byte",
+         [](std::vector<uint8_t>* b) { (*b)[kConfigFixedSize + 12] = 0x1F; Reseal(b); }, 4, 188},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
