@@ -28,6 +28,7 @@
 #include "tests/common/MessageBoxWatcher.h"
 #include "tests/e2e/AnswerWatchdog.h"
 #include "tests/e2e/E2eHarness.h"
+#include "tests/e2e/MainWindowTest.h"
 
 using namespace e2e;
 
@@ -213,6 +214,13 @@ protected:
             ::Sleep(3000);  // a few seconds of the temperature graph
             Photograph(wizard, "voltage-wizard-run");
         }
+        // Once the run has ended (the run page offers Next), its activity line no longer names the last test.
+        ASSERT_TRUE(PollUntil([&] { return PageHas(wizard, IDC_VRUN_VIEW_LOG) && ButtonEnabled(wizard, kWizardNextButton); },
+                              kRunBoundMs))
+            << "the run ends";
+        EXPECT_TRUE(PollUntil([&] { return TextOf(FindDescendant(wizard, IDC_VRUN_ACTIVITY)) == ProgramString(IDS_TESTING_DONE); },
+                              kStartTimeoutMs))
+            << "the run's activity says it is done; it says: " << Narrow(TextOf(FindDescendant(wizard, IDC_VRUN_ACTIVITY)));
         // Next once the run has ended. The page refuses a Next before that (for a moment the intro page's
         // enabled Next is still shown, as the buttons are posted): pressed again until the finish page comes.
         ASSERT_TRUE(PollUntil(
