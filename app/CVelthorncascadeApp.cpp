@@ -204,8 +204,9 @@ void CVelthorncascadeApp::TakeDownEngine()
     // then is the driver stopped under it, and the ACPI table, which the engine reads, freed.
     if (m_pPolicyManager != nullptr)
         m_pPolicyManager->StopMonitor();
-    if (m_pVoltageTestSession != nullptr && m_pVoltageTestSession->IsWorkerRunning())
-        m_pVoltageTestSession->Stop(nullptr);
+    // A worker that outlasts Stop's wait still calls the engine: it is waited for to its end.
+    if (m_pVoltageTestSession != nullptr)
+        m_pVoltageTestSession->StopAndWait();
     AcpiPssTable* acpi = m_pCpuEngine != nullptr ? m_pCpuEngine->m_pAcpi : nullptr;
     delete m_pCpuEngine;
     m_pCpuEngine = nullptr;

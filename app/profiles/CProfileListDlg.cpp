@@ -343,6 +343,8 @@ int CProfileListDlg::RunVoltageTest(int vid, int index)
         return 0;
     const PStateRecord& record = *m_pEngine->m_pStates[static_cast<size_t>(index)];
     const bool governorRan = m_pEngine->IsGovernorOn() == 1;
+    // What each core ran before the test: it runs that state's FID/VID again the moment the test ends.
+    const std::vector<int> statesBefore = m_pEngine->RunningStateIndices();
     app->StartPowerSchemeGuard();
     // The governor stops; every core holds the state's FID at the tested VID until the test has ended.
     m_pEngine->SetManualState(vid, record.fid);
@@ -356,6 +358,9 @@ int CProfileListDlg::RunVoltageTest(int vid, int index)
 
     if (app->m_pPowerSchemeGuard)
         app->m_pPowerSchemeGuard->Stop();  // the saved Windows values go back
+    // The governor writes a state only when it moves to another ratio, and without management nothing
+    // writes one: the tested voltage (often one that has just failed) would stay on the cores.
+    m_pEngine->SetTableStates(statesBefore);
     if (governorRan) {
         app->StartPowerSchemeGuard();
         m_pEngine->StartGovernor();  // also ends the manual state

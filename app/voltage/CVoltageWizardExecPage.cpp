@@ -242,6 +242,8 @@ void CVoltageWizardExecPage::HandleSessionEvent(const SessionEvent& e)
     case kUiFinished:
         m_finished = true;
         SetHeaderTitle(StringFromTable(IDS_TESTING_DONE));
+        // The last test (often the one that failed) is over: it is no longer what the run is doing.
+        m_activity.SetWindowText(StringFromTable(IDS_TESTING_DONE));
         KillTimer(kRunTimer);
         m_progress.SetPos(total);
         if (CPropertySheet* sheet = GetParentSheet())

@@ -1,5 +1,6 @@
 #include "engine/config/ConfigBlob.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -372,6 +373,23 @@ BlobStatus ReadConfigurationBlob(const uint8_t* data, size_t size, const ConfigB
         return BlobStatus::Corrupted;
     *out = std::move(b);
     return BlobStatus::Ok;
+}
+
+bool ConfigurationFitsMachine(const ConfigurationBlob& blob, const ConfigMachineFacts& facts)
+{
+    if (blob.pStates.size() != facts.rowFids.size())
+        return false;
+    for (size_t i = 0; i < blob.pStates.size(); ++i) {
+        const int32_t stored = blob.pStates[i].fid;
+        const int32_t built = facts.rowFids[i];
+        const bool fits = (built & kFidSuperLfm) != 0
+                              ? std::find(facts.superLfmFids.begin(), facts.superLfmFids.end(), stored) !=
+                                    facts.superLfmFids.end()
+                              : stored == built;
+        if (!fits)
+            return false;
+    }
+    return blob.stressTempLimit >= 0 && blob.stressTempLimit <= facts.tjMax;
 }
 
 const ConfigMessage* ConfigurationLoadMessage(BlobStatus status)

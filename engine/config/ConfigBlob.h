@@ -112,6 +112,18 @@ size_t WriteConfigurationBlob(const ConfigurationBlob& blob, uint8_t* buffer, si
 BlobStatus ReadConfigurationBlob(const uint8_t* data, size_t size, const ConfigBlobLimits& limits,
                                  ConfigurationBlob* out);
 
+// What a configuration read from the registry must fit on this machine beyond its layout.
+struct ConfigMachineFacts {
+    std::vector<int32_t> rowFids;       // the FID byte of every row of the table as built
+    std::vector<int32_t> superLfmFids;  // the FID bytes a Super LFM row may be given
+    int32_t tjMax = 0;                  // the TJmax in force
+};
+
+// Every stored P-state has its row's FID byte (a Super LFM row one of the Super LFM FID bytes), and the
+// stress-test limit lies between 0 and the TJmax in force, the range the Settings page keeps it in. (The
+// layout's reader has already checked the VIDs against the 64 VIDs and every index against its list.)
+bool ConfigurationFitsMachine(const ConfigurationBlob& blob, const ConfigMachineFacts& facts);
+
 // The message that tells the user a configuration was not loaded; null for Ok and Ignored.
 const ConfigMessage* ConfigurationLoadMessage(BlobStatus status);
 

@@ -25,6 +25,8 @@ public:
     // engine's locks, deriving multiplier, voltage, Super LFM flag and frequency of every entry.
     virtual void LoadFrom(const ConfigurationBlob& blob) = 0;
     virtual void SetCustomTjMax(uint8_t on, int32_t degrees) = 0;
+    // What a stored configuration must fit: the table's FID bytes as built and the TJmax in force.
+    virtual ConfigMachineFacts MachineFacts() const = 0;
 };
 
 // The policy manager's part: the profile choice, its two flags, the profiles, the "Custom" speed policy

@@ -86,7 +86,9 @@ int CConfigStore::OpenSession()
     if (storedSignature != m_cpuSignature) {
         m_lastStart = StartKind::ProcessorChanged;
         ShowMessage(kHardwareChangedMessage);
+        // A resume record of the other processor goes too: its states are not this processor's.
         m_registry.DeleteValue(kConfigurationDataValue);
+        m_registry.DeleteValue(kVoltageTestingDataValue);
         m_registry.WriteInt(kCpuIdValue, static_cast<int32_t>(m_cpuSignature));
         m_registry.WriteBinary(kSessionOpenTokenValue, m_sessionToken.data(), static_cast<DWORD>(m_sessionToken.size()));
         return 1;
@@ -157,7 +159,10 @@ int CConfigStore::LoadConfiguration()
     limits.profileCount = m_participants.policies->ProfileCount();
     limits.speedPolicyCount = m_participants.policies->SpeedPolicyCount();
     ConfigurationBlob blob;
-    const BlobStatus status = ReadConfigurationBlob(value.data(), value.size(), limits, &blob);
+    BlobStatus status = ReadConfigurationBlob(value.data(), value.size(), limits, &blob);
+    // A configuration that reads well but does not fit this machine's table counts as damaged.
+    if (status == BlobStatus::Ok && !ConfigurationFitsMachine(blob, engine->MachineFacts()))
+        status = BlobStatus::Corrupted;
     if (status != BlobStatus::Ok) {
         // The value stays in the registry until the next orderly end replaces it, after the user was told.
         if (const ConfigMessage* message = ConfigurationLoadMessage(status))

@@ -1,6 +1,8 @@
 #include "engine/config/EngineConfigAdapter.h"
 
 #include "engine/core/CpuEngine.h"
+#include "engine/cpu/CoreLoad.h"
+#include "engine/cpu/CpuCodes.h"
 
 uint32_t CEngineConfigAdapter::CpuSignature() const { return m_engine->m_cpuSignature; }
 
@@ -44,4 +46,17 @@ void CEngineConfigAdapter::SetCustomTjMax(uint8_t on, int32_t degrees)
     CCpuEngine::AllLocks hold(*m_engine);
     m_engine->m_customTjMaxOn = on;
     m_engine->m_customTjMax = degrees;
+}
+
+ConfigMachineFacts CEngineConfigAdapter::MachineFacts() const
+{
+    CCpuEngine::AllLocks hold(*m_engine);
+    ConfigMachineFacts facts;
+    for (const PStateRecord* r : m_engine->m_defaultPStates)
+        facts.rowFids.push_back(r->fid);
+    // The Super LFM row takes any ratio of the FID list (the P-state list offers them all).
+    for (const FidChoice* f : m_engine->m_fidTable)
+        facts.superLfmFids.push_back(MultiplierToFid(f->multiplier, 1));
+    facts.tjMax = EffectiveTjMax(m_engine->m_customTjMaxOn, m_engine->m_customTjMax, m_engine->m_pModelEntry);
+    return facts;
 }

@@ -21,6 +21,7 @@ public:
     // core lock, so that no governor step sees half a change.
     void LoadFrom(const ConfigurationBlob& blob) override;
     void SetCustomTjMax(uint8_t on, int32_t degrees) override;
+    ConfigMachineFacts MachineFacts() const override;
 
 private:
     CCpuEngine* m_engine;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/core/CpuEngine.h"
+#include "engine/core/ScopedLock.h"
 #include "driver/DeviceProtocol.h"
 #include "engine/machine/DriverClient.h"
 #include "engine/machine/Machine.h"
@@ -158,13 +159,33 @@ bool CCpuEngine::BuildPStateTable()
 
 void CCpuEngine::SetStateVid(int vidTableIndex, int stateIndex, int selector)
 {
-    AllLocks hold(*this);
-    const std::vector<VidChoice*>& table = selector == 1 ? m_unlockedVidTable : m_vidTable;
-    if (vidTableIndex >= 0 && static_cast<size_t>(vidTableIndex) < table.size() && stateIndex >= 0 &&
-        static_cast<size_t>(stateIndex) < m_pStates.size()) {
-        m_pStates[stateIndex]->vid = table[vidTableIndex]->vid;
-        m_pStates[stateIndex]->voltage = table[vidTableIndex]->volts;
+    std::vector<unsigned> coresRunningIt;
+    int fid = 0;
+    int vid = 0;
+    {
+        AllLocks hold(*this);
+        const std::vector<VidChoice*>& table = selector == 1 ? m_unlockedVidTable : m_vidTable;
+        if (vidTableIndex < 0 || static_cast<size_t>(vidTableIndex) >= table.size() || stateIndex < 0 ||
+            static_cast<size_t>(stateIndex) >= m_pStates.size())
+            return;
+        PStateRecord* r = m_pStates[stateIndex];
+        const bool changed = r->vid != table[vidTableIndex]->vid;
+        r->vid = table[vidTableIndex]->vid;
+        r->voltage = table[vidTableIndex]->volts;
+        fid = r->fid;
+        vid = r->vid;
+        // The governor writes a state only when it moves to another one: a core that runs this state now
+        // would keep the voltage it was given until then. A held manual state is left to its owner.
+        if (changed && m_manualMode == 0) {
+            ScopedLock readings(m_readingsLock);
+            for (unsigned c = 0; c < m_coreCount && c < kMaxCores; ++c)
+                if (StateIndexForFid(m_pStates, m_coreFid[c], m_busClockKhz) == stateIndex)
+                    coresRunningIt.push_back(c);
+        }
     }
+    // Sent after the locks are released, as the governor sends its changes.
+    for (unsigned c : coresRunningIt)
+        SetCoreState(c, stateIndex, fid, vid);
 }
 
 void CCpuEngine::SetStateMultiplier(int stateIndex, float multiplier)

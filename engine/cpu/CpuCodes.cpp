@@ -41,7 +41,8 @@ int FidRatioTenths(int fid)
 
 bool ReportsAskedState(int reportedFid, int reportedVid, int askedFid, int askedVid, int highestFid, bool ida)
 {
-    if ((reportedVid & kVidMask) != (askedVid & kVidMask))
+    // A Super LFM state runs at half the bus clock: the same ratio without it is another state.
+    if ((reportedVid & kVidMask) != (askedVid & kVidMask) || (reportedFid & kFidSuperLfm) != (askedFid & kFidSuperLfm))
         return false;
     const int asked = FidRatioTenths(askedFid);
     const int reported = FidRatioTenths(reportedFid);

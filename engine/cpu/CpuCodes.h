@@ -22,7 +22,7 @@ int FidToMultiplierTenths(int fid);
 int FidRatioTenths(int fid);
 
 // Whether a core that reports this FID byte and VID (IA32_PERF_STATUS) runs the state asked for: the same
-// VID and ratio (a Super LFM request need not be reported back as such). With IDA engaged the highest
+// VID, ratio and Super LFM bit. With IDA engaged the highest
 // ratio runs accelerated whenever it is asked for and reads back as a ratio above it.
 bool ReportsAskedState(int reportedFid, int reportedVid, int askedFid, int askedVid, int highestFid, bool ida);
 

@@ -107,7 +107,8 @@ void NormaliseAcpiStates(ProcessorPssInfo* acpi, int lowestFid, int highestFid, 
                 static_cast<unsigned>(NearestFidForFrequency(clock, lowestFid, highestFid, targetKhz)) & 0xFF;
             s.Control = (s.Control & ~0xFF00u) | (fid << 8);
         }
-        if (static_cast<unsigned>(AcpiVid(s)) > static_cast<unsigned>(maxVid) &&
+        // Firmware may set bits 7:6 of the byte; the VID is its low 6 bits.
+        if (static_cast<unsigned>(AcpiVid(s) & kVidMask) > static_cast<unsigned>(maxVid) &&
             f <= static_cast<unsigned>(highestFid))
             s.Control = (s.Control & ~0xFFu) | (static_cast<unsigned>(maxVid) & 0xFF);
         if ((f & kFidSuperLfm) == 0) {

@@ -264,18 +264,7 @@ CVoltageTestSession::CVoltageTestSession(CConfigStore* config, CCpuEngine* engin
 
 CVoltageTestSession::~CVoltageTestSession()
 {
-    if (m_hWorker != nullptr)
-        Stop(nullptr);
-    if (m_hWorker != nullptr) {
-        // The worker touches this object until it ends; it always ends, so it is waited for here.
-        WaitDispatchingSentMessages(m_hWorker, INFINITE);
-        CloseHandle(m_hWorker);
-        m_hWorker = nullptr;
-        m_gate->StopIfRunning();
-        RestoreOnce();
-        if (m_pConfig != nullptr)
-            m_pConfig->DeleteVoltageTestData();
-    }
+    StopAndWait();
     m_log.Close();
     m_gate.reset();
     m_plumbing.reset();
@@ -414,14 +403,32 @@ bool CVoltageTestSession::Stop(HWND parent)
     // its intro page again and the log starts afresh). Not before the resumed run has been started.
     if (ended && !m_resumePending.load())
         m_resume = 0;
-    // A worker that has not ended still holds the processor at a test state: management comes back now.
-    RestoreOnce();
+    // Management comes back once the worker has ended: by the worker itself at its end, or here for a
+    // run whose worker never started its search. Restoring while the worker still runs would let it set a
+    // test state afterwards that nothing ends, and drive the power-scheme guard from two threads.
+    if (ended)
+        RestoreOnce();
     // The record goes only with the worker: while it may still test, a crash must find the record. A
     // later Stop, or the destructor, deletes it once the worker has ended.
     if (ended && m_pConfig != nullptr)
         m_pConfig->DeleteVoltageTestData();
     m_inStop = false;
     return ended;
+}
+
+void CVoltageTestSession::StopAndWait()
+{
+    if (m_hWorker == nullptr || Stop(nullptr))
+        return;
+    // The worker touches this object and the engine until it ends; it always ends, so it is waited for
+    // here. It has restored management itself at its end.
+    WaitDispatchingSentMessages(m_hWorker, INFINITE);
+    CloseHandle(m_hWorker);
+    m_hWorker = nullptr;
+    m_workerId = 0;
+    m_gate->StopIfRunning();
+    if (m_pConfig != nullptr)
+        m_pConfig->DeleteVoltageTestData();
 }
 
 void CVoltageTestSession::StopStressTest() { m_gate->StopIfRunning(); }

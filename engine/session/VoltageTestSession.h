@@ -73,12 +73,15 @@ public:
     static DWORD WINAPI WorkerThread(LPVOID session);
 
     // Ends a run: cancels it, waits for the worker while handling messages sent to this thread, stops a
-    // stress test the session started, restores management as it was before the run (once per run) and,
-    // once the worker has ended, deletes the resume record. With a parent, the parent is disabled and the
+    // stress test the session started and, once the worker has ended (it restores management as it was
+    // before the run at its end), deletes the resume record. With a parent, the parent is disabled and the
     // stop dialog shown meanwhile. May be called again at any time. False when the worker did not end
     // within kStopWaitMs (it is then waited for again, and the record deleted, by the next Stop and by the
     // destructor).
     bool Stop(HWND parent);
+    // Stop without a window; when the worker has not ended by then, waits for it without a bound (while
+    // handling messages sent to this thread). Afterwards no thread of the session uses the engine.
+    void StopAndWait();
     static constexpr DWORD kStopWaitMs = 60000;
     // Another bound for Stop's wait (tests).
     void SetStopWaitMs(DWORD ms) { m_stopWaitMs = ms; }

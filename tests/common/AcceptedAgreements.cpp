@@ -15,6 +15,7 @@ public:
     void StoreInto(ConfigurationBlob*) const override {}
     void LoadFrom(const ConfigurationBlob&) override {}
     void SetCustomTjMax(uint8_t, int32_t) override {}
+    ConfigMachineFacts MachineFacts() const override { return {}; }
 
 private:
     uint32_t m_signature;

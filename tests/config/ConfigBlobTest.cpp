@@ -284,6 +284,43 @@ TEST(ConfigurationBlob, WriterRefusesWrongBuffersAndInconsistentConfigurations)
     EXPECT_EQ(WriteConfigurationBlob(zeroInPath, nullptr, 0), 0u);
 }
 
+// A stored configuration that reads well must still fit this machine's table: the governor would use a
+// row whose FID byte is another ratio's as that ratio, and a stress-test limit above TJmax never stops a test.
+TEST(ConfigurationBlob, ConfigurationIsCheckedAgainstThisMachine)
+{
+    ConfigMachineFacts facts;
+    facts.rowFids = {0x86, 6, 0x46, 7};
+    facts.superLfmFids = {0x86, 0xC6, 0x87};
+    facts.tjMax = 100;
+    struct Case {
+        std::vector<int32_t> fids;
+        int32_t stressLimit;
+        bool fits;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{0x86, 6, 0x46, 7}, 95, true, "the table as built"},
+        {{0x87, 6, 0x46, 7}, 95, true, "the Super LFM row at another ratio of the list"},
+        {{0x88, 6, 0x46, 7}, 95, false, "the Super LFM row at a ratio the list lacks"},
+        {{0x06, 6, 0x46, 7}, 95, false, "the Super LFM row without its bit"},
+        {{0x86, 6, 0x46, 0x1F}, 95, false, "a row with another ratio's FID byte"},
+        {{0x86, 0x86, 0x46, 7}, 95, false, "a normal row given the Super LFM bit"},
+        {{0x86, 6, 0x46, 7}, 100, true, "the limit at TJmax, as the Settings page allows"},
+        {{0x86, 6, 0x46, 7}, 0, true, "the lowest limit"},
+        {{0x86, 6, 0x46, 7}, 101, false, "a limit above TJmax"},
+        {{0x86, 6, 0x46, 7}, 150, false, "a limit far above TJmax"},
+        {{0x86, 6, 0x46, 7}, -1, false, "a negative limit"},
+        {{0x86, 6, 0x46}, 95, false, "one row short"},
+    };
+    for (const Case& c : cases) {
+        ConfigurationBlob blob;
+        for (int32_t fid : c.fids)
+            blob.pStates.push_back({fid, 0x20, 1});
+        blob.stressTempLimit = c.stressLimit;
+        EXPECT_EQ(ConfigurationFitsMachine(blob, facts), c.fits) << c.what;
+    }
+}
+
 TEST(ConfigurationBlob, StoredPStatesGiveMultiplierFrequencyAndSuperLfm)
 {
     struct Case {

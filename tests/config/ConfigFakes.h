@@ -40,7 +40,18 @@ public:
         customTjMax = degrees;
     }
 
+    // The table's FID bytes as built: those of the states it starts with.
+    ConfigMachineFacts MachineFacts() const override
+    {
+        ConfigMachineFacts facts;
+        for (size_t i = 0; i < states.size(); ++i)
+            facts.rowFids.push_back(static_cast<int32_t>(6 + i));
+        facts.tjMax = tjMax;
+        return facts;
+    }
+
     uint32_t signature = 0x10676;
+    int32_t tjMax = 100;
     size_t vidTableSize = 24;
     std::vector<ConfigPStateEntry> states;
     uint8_t stopAtTempLimit = 1;

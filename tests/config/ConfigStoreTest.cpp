@@ -44,7 +44,7 @@ struct ProgramRun {
 // Changes every kind of field a configuration carries away from the defaults.
 void Customise(ProgramRun* run)
 {
-    run->engine.states[1] = {0x47, 0x20, 0};
+    run->engine.states[1] = {7, 0x20, 0};  // its own ratio: a normal row keeps its FID byte
     run->engine.stressTempLimit = 88;
     run->engine.stopAtTempLimit = 0;
     run->policies.batteryProfile = 1;
@@ -330,6 +330,11 @@ TEST(ConfigStore, DamagedConfigurationGivesItsMessageKeepsTheDefaultsAndStaysUnt
         {"an application count past the end",
          [](std::vector<uint8_t>* b) { (*b)[kAppCountAt + 3] = 0x7F; Reseal(b); }, 4, 188},
         {"40 bytes", [](std::vector<uint8_t>* b) { b->resize(40); }, 4, 0},
+        // Well formed, but not for this machine's table (TJmax 100).
+        {"a stress limit of 150 degrees", [](std::vector<uint8_t>* b) { (*b)[56] = 150; Reseal(b); }, 4, 188},
+        {"a stress limit above TJmax", [](std::vector<uint8_t>* b) { (*b)[56] = 101; Reseal(b); }, 4, 188},
+        {"row 1 with another ratio's FID byte",
+         [](std::vector<uint8_t>* b) { (*b)[kConfigFixedSize + 12] = 0x1F; Reseal(b); }, 4, 188},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -468,6 +473,31 @@ std::vector<uint8_t> CrashDuringVoltageTest(const std::wstring& key)
 }
 
 }  // namespace
+
+// A resume record belongs to the processor it was written on: a processor change deletes it with the
+// configuration, so that a later crash asks the crash question instead of reporting a damaged record.
+TEST(ConfigStore, HardwareChangeAlsoDropsTheResumeRecord)
+{
+    TestKey key;
+    FirstRunClosedInOrder(key.Path());
+    WriteValue(key.Path(), L"VoltageTestingData", CrashDuringVoltageTest(key.Path()));
+
+    {
+        ProgramRun moved(key.Path());
+        moved.engine.signature = 0x6FD;
+        moved.Open();  // never closed: it crashes
+        EXPECT_EQ(moved.store.LastStart(), StartKind::ProcessorChanged);
+        EXPECT_FALSE(HasValue(key.Path(), L"ConfigurationData"));
+        EXPECT_FALSE(HasValue(key.Path(), L"VoltageTestingData"));
+    }
+    ProgramRun next(key.Path());
+    next.engine.signature = 0x6FD;
+    next.Open({kAnswerFirst});
+    EXPECT_EQ(next.store.LastStart(), StartKind::Crash);
+    EXPECT_EQ(next.prompts.asked, std::vector<int>{141}) << "the crash question";
+    EXPECT_TRUE(next.prompts.shown.empty()) << "no damaged record to report";
+    EXPECT_FALSE(next.session.resumed);
+}
 
 TEST(ConfigStore, CrashDuringAVoltageTestOffersToResumeFromTheRecord)
 {

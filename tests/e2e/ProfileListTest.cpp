@@ -176,6 +176,32 @@ protected:
         ASSERT_TRUE(PollUntil([&] { return !::IsWindow(dialog); }, kGovernorBoundMs)) << "the dialog ends";
         Settle(window);
     }
+    // Chooses the voltage two steps below what every core runs in the row's state, tests it, and expects
+    // every core to run the state again at the table's FID/VID once the dialog has closed. The state's cold
+    // threshold is put one step above what it runs: three steps below it the first squarings go wrong
+    // (two steps below, a cold core may pass a short test), and the failure ends the test long before the
+    // cores warm up to the crash distance.
+    void ExpectAFailedTestGivesTheStateBack(int row, const char* what)
+    {
+        VirtualLaptopState before{};
+        ASSERT_TRUE(laptop->ReadState(&before));
+        const uint32_t fid = before.cores[0].fid;
+        const uint32_t vid = before.cores[0].vid;
+        ASSERT_TRUE(EveryCoreRunsAt(fid, vid)) << what << ": every core runs the same state";
+        ASSERT_TRUE(laptop->SetStableVid(fid, vid + 1));
+        const int shown = Selection(RowId(RowColumn::Voltage, row));
+        ASSERT_GE(shown, 2) << what;
+        HWND question = AwaitQuestion([&] { PostVoltageChoice(row, shown - 2); });
+        ASSERT_NE(question, nullptr);
+        Answer(question, IDC_TASK_FIRST_COMMAND);
+        HWND test = AwaitVoltageTest();
+        ASSERT_TRUE(PollUntil([&] { return EveryCoreRunsAt(fid, vid - 2); }, kGovernorBoundMs))
+            << what << ": the tested voltage runs while the dialog is open";
+        RunStressTest(test, IDS_TEST_FAILED);
+        EXPECT_TRUE(PollUntil([&] { return EveryCoreRunsAt(fid, vid); }, kGovernorBoundMs))
+            << what << ": the state ran before the test, at its own VID 0x" << std::hex << vid;
+        EXPECT_EQ(Selection(RowId(RowColumn::Voltage, row)), shown) << what << ": the row keeps its VID";
+    }
     bool StoredBlob(ConfigurationBlob* blob)
     {
         const std::vector<uint8_t> saved = ReadProductValue(L"ConfigurationData");
@@ -388,6 +414,45 @@ TEST_F(ProfileList, ATestedVoltageIsAppliedOnlyWhenTheTestPasses)
     Restart();
     EXPECT_EQ(Selection(voltage), kTopThreshold - kFactoryMinVid) << "kept";
     ExitCleanly();
+}
+
+// Restoring only the governor's or the manual mode's flags would leave the failed voltage on the cores: the
+// governor writes a state only when it moves to another one, and without management nothing writes one.
+TEST_F(ProfileList, AFailedManualTestLeavesEveryCoreAtTheTableStateItRanBefore)
+{
+    // Idle cores stay cold, so that the threshold put at what a core runs is the one that applies.
+    struct Case {
+        const wchar_t* profile;
+        uint32_t governedFid;  // 0: management stays off (the cores run the laptop's start state)
+        int row;               // the row of that state; -1: the last row
+        int offRow;            // a row switched off first, or -1
+        const char* what;
+    };
+    const Case cases[] = {
+        {L"core2duo-mobile", 0, -1, -1, "core2duo-mobile, management off, the start state"},
+        {L"core2duo-mobile", kLowestFid, 0, -1, "core2duo-mobile, managed at idle: the lowest state"},
+        // The Super LFM state runs the lowest VID of the list: switched off, idle runs the ratio-6 state.
+        {L"penryn-slfm", 6, 1, 0, "penryn-slfm, managed at idle: the lowest normal state"},
+    };
+    for (const Case& c : cases) {
+        options.profile = c.profile;
+        ASSERT_TRUE(Start()) << c.what;
+        laptop->SetTimeScale(kTestTimeScale);
+        SetAllLoads(0);
+        if (c.governedFid != 0)
+            Click(IDC_SWITCH_MANAGEMENT);
+        Click(IDC_CONFIGURE_PROFILES);
+        if (c.offRow >= 0)
+            Click(RowId(RowColumn::Enable, c.offRow));
+        if (c.governedFid != 0)
+            ASSERT_TRUE(PollUntil([&] { return EveryCoreRuns(c.governedFid); }, kGovernorBoundMs)) << c.what;
+        int rows = 0;
+        while (Control(RowId(RowColumn::Voltage, rows)) != nullptr)
+            ++rows;
+        ExpectAFailedTestGivesTheStateBack(c.row >= 0 ? c.row : rows - 1, c.what);
+        ExitCleanly();
+        DeleteProductKey();
+    }
 }
 
 TEST_F(ProfileList, TestingARowWhoseVidTheListLacksTestsThatVidAndWritesNothing)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -29,6 +30,7 @@
 #include "tests/common/PollUntil.h"
 #include "tests/e2e/AnswerWatchdog.h"
 #include "tests/e2e/E2eHarness.h"
+#include "tests/e2e/MainWindowTest.h"
 
 using namespace e2e;
 
@@ -205,6 +207,13 @@ protected:
             EXPECT_TRUE(WaitForEngineTicks(*laptop, kGraphTicks)) << "some seconds of the temperature graph";
             Photograph(wizard, "voltage-wizard-run");
         }
+        // Once the run has ended (the run page offers Next), its activity line no longer names the last test.
+        ASSERT_TRUE(PollUntil([&] { return PageHas(wizard, IDC_VRUN_VIEW_LOG) && ButtonEnabled(wizard, kWizardNextButton); },
+                              kRunBoundMs))
+            << "the run ends";
+        EXPECT_TRUE(PollUntil([&] { return TextOf(FindDescendant(wizard, IDC_VRUN_ACTIVITY)) == ProgramString(IDS_TESTING_DONE); },
+                              kStartTimeoutMs))
+            << "the run's activity says it is done; it says: " << Narrow(TextOf(FindDescendant(wizard, IDC_VRUN_ACTIVITY)));
         // Next once the run has ended. The page refuses a Next before that (for a moment the intro page's
         // enabled Next is still shown, as the buttons are posted): pressed again until the finish page comes.
         ASSERT_TRUE(PollUntil(
@@ -225,6 +234,29 @@ protected:
         }
         Press(wizard, PSBTN_FINISH);
         ASSERT_TRUE(PollUntil([&] { return !::IsWindow(wizard); }, kStartTimeoutMs)) << "Finish closes the wizard";
+    }
+
+    // Finish gives the states the cores run their new VIDs at once: every core is asked for its state's
+    // FID at the state's threshold (management is off: nothing else would ever write it).
+    void ExpectEveryCoreAskedForItsThreshold()
+    {
+        std::string last;
+        EXPECT_TRUE(PollUntil([&] {
+            VirtualLaptopState state{};
+            if (!laptop->ReadState(&state) || state.coreCount == 0)
+                return false;
+            for (uint32_t c = 0; c < state.coreCount; ++c) {
+                const auto t = thresholds.find(state.cores[c].requestedFid);
+                if (t == thresholds.end() || state.cores[c].requestedVid != t->second) {
+                    char text[96];
+                    std::snprintf(text, sizeof text, "core %u asks FID 0x%X VID 0x%X", c, state.cores[c].requestedFid,
+                                  state.cores[c].requestedVid);
+                    last = text;
+                    return false;
+                }
+            }
+            return true;
+        }, kStartTimeoutMs)) << "after Finish every core runs its state's new VID; " << last;
     }
 
     // Under management at full load the processor runs the highest state at its new VID; at the orderly
@@ -354,6 +386,7 @@ TEST_P(VoltageWizard, FromTheOverviewPageToTheAppliedThresholds)
     ASSERT_TRUE(Send(::GetDlgItem(page, IDC_VWIZ_ULTRA_SAFE), BM_CLICK, 0, 0));
     Press(wizard, PSBTN_NEXT);
     FinishRun(wizard, photograph);
+    ExpectEveryCoreAskedForItsThreshold();
     ExpectListShowsThresholds(factory, listBefore);
     ExpectTheWindowsAnswered();
     ExpectThresholdsApplied();

@@ -107,8 +107,8 @@ TEST(NearestFid, SuperLfmWinsOnlyWhenNothingIsNearer)
     EXPECT_EQ(NearestFidForFrequency(slfm, 0x86, 12, 900000), 0x86) << "a tie keeps Super LFM";
 }
 
-// The held-state check of the voltage tests: a core runs the asked state when it reports its VID and its
-// ratio; with IDA the highest ratio reads back as the accelerated ratio above it.
+// The held-state check of the voltage tests: a core runs the asked state when it reports its VID, its ratio
+// and its Super LFM bit; with IDA the highest ratio reads back as the accelerated ratio above it.
 TEST(FidCodes, ReportedStateAgainstTheAskedOne)
 {
     struct Case {
@@ -121,7 +121,9 @@ TEST(FidCodes, ReportedStateAgainstTheAskedOne)
         {12, 0x21, 12, 0x20, 12, false, false, "another VID"},
         {11, 0x20, 12, 0x20, 12, false, false, "another ratio"},
         {0x86, 0x12, 0x86, 0x12, 0x4C, true, true, "Super LFM reported"},
-        {0x06, 0x12, 0x86, 0x12, 0x4C, true, true, "Super LFM not reported back"},
+        {0x06, 0x12, 0x86, 0x12, 0x4C, true, false, "Super LFM asked, the full bus clock reported"},
+        {0x86, 0x12, 0x06, 0x12, 0x4C, true, false, "the full bus clock asked, Super LFM reported"},
+        {0x86, 0x12, 0x06, 0x12, 0x06, true, false, "Super LFM reported for the highest ratio"},
         {0x4D, 0x1D, 0x4C, 0x1D, 0x4C, true, true, "the highest ratio accelerated by IDA"},
         {0x4D, 0x1D, 0x4C, 0x1D, 0x4C, false, false, "a higher ratio without IDA"},
         {0x4D, 0x1C, 0x4C, 0x1D, 0x4C, true, false, "accelerated, but another VID"},

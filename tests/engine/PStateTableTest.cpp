@@ -239,6 +239,35 @@ TEST(PStateTable, AcpiVoltageLookups)
     EXPECT_FALSE(FindMinAcpiVid(wrongCount.Get(), kScale).found);
 }
 
+// The VID of an ACPI state is the low 6 bits of its byte: a byte with bits 7:6 set is compared by its VID
+// with the highest VID, so a VID in range keeps its place in the table.
+TEST(PStateTable, NormalisationComparesTheSixBitVid)
+{
+    struct Case {
+        int vidByte;
+        int expectedVid;
+        const char* what;
+    };
+    const Case cases[] = {
+        {0x40 | 0x1A, 0x1A, "0x5A is VID 0x1A, below the highest"},
+        {0xC0 | 0x28, 0x28, "VID 0x28 is the highest itself"},
+        {0x80 | 0x2C, 0x28, "VID 0x2C exceeds the highest"},
+        {0x1A, 0x1A, "a plain byte in range"},
+    };
+    for (const Case& c : cases) {
+        Acpi acpi({{12, 0x28, 2000}, {8, c.vidByte, 1333}});
+        NormaliseAcpiStates(acpi.Get(), 6, 12, 0x28, {kBus, kBus >> 1, false, false});
+        EXPECT_EQ(AcpiVid(acpi[1]) & kVidMask, c.expectedVid) << c.what;
+        PStateTableInputs in = Inputs(6, 12, acpi.Get());
+        in.maxVid = 0x28;
+        std::vector<PStateRecord> records;
+        std::vector<FidChoice> fids;
+        ASSERT_TRUE(BuildPStateRecords(in, &records, &fids));
+        ASSERT_EQ(records.size(), 7u);
+        EXPECT_EQ(records[2].vid, c.expectedVid) << c.what << ": the ratio-8 entry";
+    }
+}
+
 TEST(PStateTable, LowestVid)
 {
     Acpi acpi({{12, 0x2A, 2000}, {6, 0x0E, 1000}});

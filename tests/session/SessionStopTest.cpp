@@ -7,6 +7,7 @@
 
 #include "platform/wait/SentMessageWait.h"
 #include "platform/stress/StressWords.h"
+#include "tests/common/PollUntil.h"
 #include "tests/config/TestKey.h"
 #include "tests/session/SessionOnLaptop.h"
 
@@ -197,5 +198,88 @@ TEST(SessionStop, ResumeRecordStaysUntilTheWorkerHasEnded)
     EXPECT_FALSE(s.session->IsWorkerRunning());
     EXPECT_FALSE(RecordExists(key.Path()));
     EXPECT_EQ(0, s.engine->m_manualMode);
+    s.session->ClearUiCallback();
+}
+
+namespace {
+
+// A page whose handler of the log notification holds the worker once the log has said "Setting CPU to FID"
+// for the given time: the worker then sets the test state on all cores as soon as it is released.
+struct PageHeldBeforeTheTestState {
+    explicit PageHeldBeforeTheTestState(int occurrence) : holdAt(occurrence) {}
+    ~PageHeldBeforeTheTestState()
+    {
+        CloseHandle(held);
+        CloseHandle(release);
+    }
+    static void Callback(void* context, int code, const wchar_t* text, int, int, float)
+    {
+        auto* page = static_cast<PageHeldBeforeTheTestState*>(context);
+        if (code != kUiLogChanged || text == nullptr || page->done)
+            return;
+        int seen = 0;
+        for (const wchar_t* at = wcsstr(text, L"Setting CPU to FID"); at != nullptr; at = wcsstr(at + 1, L"Setting CPU to FID"))
+            ++seen;
+        if (seen < page->holdAt)
+            return;
+        page->done = true;
+        SetEvent(page->held);
+        WaitForSingleObject(page->release, INFINITE);
+    }
+    int holdAt;
+    bool done = false;
+    HANDLE held = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+};
+
+DWORD WINAPI ReleaseLater(LPVOID page)
+{
+    // Released after Stop has given up waiting, or before: either way the end is the same.
+    Sleep(600);
+    SetEvent(static_cast<PageHeldBeforeTheTestState*>(page)->release);
+    return 0;
+}
+
+}  // namespace
+
+// A Stop that gives up waiting restores nothing while the worker runs: the worker, released, still sets
+// its test state, and management comes back (governor on, no held state) only at the worker's own end.
+// At shutdown the session's worker is waited for without a bound, so that nothing calls the engine later.
+TEST(SessionStop, AStopThatGivesUpLeavesTheRestoreToTheWorkersEnd)
+{
+    TestKey key;
+    TempFolder folder;
+    SessionOnLaptop s("core2duo-mobile", kScale, key.Path(), folder.Path());
+    s.store.OpenSession();
+    s.engine->StartGovernor();
+    s.session->SetStopWaitMs(300);
+    s.session->OpenLogFile();
+
+    PageHeldBeforeTheTestState first(1);
+    s.session->SetUiCallback(&PageHeldBeforeTheTestState::Callback, &first);
+    ASSERT_TRUE(s.session->StartWorker());
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(first.held, 60000));
+    EXPECT_FALSE(s.session->Stop(nullptr)) << "the worker is held in its notification";
+    SetEvent(first.release);
+    EXPECT_TRUE(PollUntil([&] { return !s.session->IsWorkerRunning(); }, 60000));
+    EXPECT_EQ(0, s.engine->m_manualMode) << "no test state is held after the worker has ended";
+    EXPECT_EQ(1, s.engine->IsGovernorOn()) << "management is back as it was";
+    EXPECT_TRUE(s.session->Stop(nullptr));
+    EXPECT_FALSE(RecordExists(key.Path()));
+
+    // Shutdown: the session's end waits for the worker however long it is held.
+    PageHeldBeforeTheTestState second(2);
+    s.session->SetUiCallback(&PageHeldBeforeTheTestState::Callback, &second);
+    ASSERT_TRUE(s.session->StartWorker());
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(second.held, 60000));
+    HANDLE releaser = CreateThread(nullptr, 0, &ReleaseLater, &second, 0, nullptr);
+    ASSERT_NE(releaser, nullptr);
+    s.session->StopAndWait();
+    EXPECT_FALSE(s.session->IsWorkerRunning()) << "no thread of the session uses the engine any more";
+    EXPECT_EQ(0, s.engine->m_manualMode);
+    EXPECT_EQ(1, s.engine->IsGovernorOn());
+    EXPECT_FALSE(RecordExists(key.Path()));
+    WaitForSingleObject(releaser, INFINITE);
+    CloseHandle(releaser);
     s.session->ClearUiCallback();
 }
