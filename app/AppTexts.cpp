@@ -13,6 +13,15 @@ const wchar_t kDriverLoadErrorText[] =
     L"and that you have the rights to load/unload drivers";
 const wchar_t kDriverLoadErrorCaption[] = L"Driver Load Error";
 
+std::wstring DriverFileRefusedText(bool missing, const std::wstring& driverPath)
+{
+    const std::wstring what = missing ? L" is missing or cannot be read." :
+                                        L" is not the driver that came with this copy of Tarnwick.";
+    return L"The CPU control driver " + driverPath + what +
+           L"\nNothing was loaded. Put Tarnwick.exe and the Kestramil.sys that came with it together in one "
+           L"folder, then start Tarnwick again.";
+}
+
 const wchar_t kTrayShowText[] = L"&Show Configuration Window";
 const wchar_t kTrayHideText[] = L"&Hide Configuration Window";
 const wchar_t kTrayPowerMonitorText[] = L"Power Monitor";

@@ -19,6 +19,7 @@
 #include "controls/glass/CGdiplusSession.h"
 #include "engine/machine/AcpiWmi.h"
 #include "engine/core/CpuEngine.h"
+#include "driver/DeviceProtocol.h"
 #include "engine/machine/DriverClient.h"
 #include "engine/policy/PolicyManager.h"
 #include "engine/config/PowerSchemeGuard.h"
@@ -102,6 +103,9 @@ BOOL CVelthorncascadeApp::InitInstance()
 
     if (!m_isVistaOrLater)
         m_configStore.WaitStartupDelay();
+    // The single-instance check above makes any driver service still there the leftover of a run that
+    // did not end in order: it goes before the driver file is checked and installed afresh.
+    UninstallDriverService();
     if (!OpenDriverWithRetries())
         return FALSE;
 
@@ -152,11 +156,28 @@ bool CVelthorncascadeApp::LoadRichEdit()
 
 bool CVelthorncascadeApp::OpenDriverWithRetries()
 {
-    const int opened = OpenWithRetries(
-        kDriverOpenTries, [] { return OpenDriver() != FALSE; }, [] { ::Sleep(kDriverRetryPauseMs); });
-    if (opened != 0)
+    // A refused driver file is not tried again: nothing about it changes between tries.
+    DriverOpen last = DriverOpen::NotYet;
+    OpenWithRetries(
+        kDriverOpenTries,
+        [&last] {
+            last = OpenDriver();
+            return last != DriverOpen::NotYet;
+        },
+        [] { ::Sleep(kDriverRetryPauseMs); });
+    if (last == DriverOpen::Opened)
         return true;
-    ::MessageBoxW(nullptr, kDriverLoadErrorText, kDriverLoadErrorCaption, MB_ICONERROR);
+    // A try may have installed the service without its device ever opening.
+    UninstallDriverService();
+    if (last == DriverOpen::NotYet) {
+        ::MessageBoxW(nullptr, kDriverLoadErrorText, kDriverLoadErrorCaption, MB_ICONERROR);
+        return false;
+    }
+    std::wstring path;
+    if (!DriverFilePath(&path))
+        path = KESTRAMIL_DRIVER_FILE;
+    const std::wstring text = DriverFileRefusedText(last == DriverOpen::MissingFile, path);
+    ::MessageBoxW(nullptr, text.c_str(), kDriverLoadErrorCaption, MB_ICONERROR);
     return false;
 }
 

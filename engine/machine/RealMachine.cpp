@@ -71,10 +71,11 @@ public:
             return FALSE;
         BOOL result = FALSE;
         if (SC_HANDLE service = OpenServiceW(manager, serviceName, SERVICE_ALL_ACCESS)) {
+            // A service that is already stopped (or will not stop) is deleted all the same: an entry left
+            // behind could be started again later, from wherever it points.
             SERVICE_STATUS status;
-            result = ControlService(service, SERVICE_CONTROL_STOP, &status);
-            if (result)
-                result = DeleteService(service);
+            ControlService(service, SERVICE_CONTROL_STOP, &status);
+            result = DeleteService(service);
             CloseServiceHandle(service);
         }
         CloseServiceHandle(manager);
