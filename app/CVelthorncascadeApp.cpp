@@ -26,6 +26,7 @@
 #include "engine/stress/StressLaunch.h"
 #include "engine/session/VoltageTestSession.h"
 #include "platform/virtual/VirtualLaptopStartup.h"
+#include "platform/system/SystemLibrary.h"
 
 namespace {
 
@@ -148,7 +149,7 @@ void CVelthorncascadeApp::CheckWindowsVersion()
 bool CVelthorncascadeApp::LoadRichEdit()
 {
     // The library stays loaded for the life of the process.
-    if (::LoadLibraryW(kRichEditLibrary) != nullptr)
+    if (LoadSystemLibrary(kRichEditLibrary) != nullptr)
         return true;
     AfxMessageBox(kRichEditMissingText, MB_ICONEXCLAMATION);
     return false;

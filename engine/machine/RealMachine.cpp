@@ -4,6 +4,7 @@
 
 #include "engine/machine/AcpiWmi.h"
 #include "engine/machine/Machine.h"
+#include "platform/system/SystemLibrary.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ public:
 
     bool BindPowerScheme(PowerSchemeFunctions* f) override
     {
-        HMODULE powrProf = LoadLibraryW(L"PowrProf.dll");
+        HMODULE powrProf = LoadSystemLibrary(L"PowrProf.dll");
         if (powrProf == nullptr)
             return false;
         Bind(powrProf, "PowerGetActiveScheme", &f->PowerGetActiveScheme);
