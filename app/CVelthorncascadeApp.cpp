@@ -97,11 +97,6 @@ BOOL CVelthorncascadeApp::InitInstance()
         m_exitCode = 1;
         return FALSE;
     }
-    // The tests' prefix cannot protect a folder: on the virtual laptop a test may present the security of
-    // the program's location instead.
-    if (InstalledVirtualLaptop() != nullptr)
-        UseTestLocationFromEnvironment();
-
     if (!m_isVistaOrLater)
         m_configStore.WaitStartupDelay();
     // The single-instance check above makes any driver service still there the leftover of a run that

@@ -8,8 +8,6 @@
 
 #include "app/FilePaths.h"
 
-const wchar_t kTestLocationSddlVariable[] = L"TARNWICK_TEST_LOCATION_SDDL";
-
 namespace {
 
 // The longest path Windows handles, in characters.
@@ -133,18 +131,6 @@ ObjectSecurity ObjectSecurityFromSddl(const wchar_t* sddl)
 void SetObjectSecurityReader(ObjectSecurityReader reader)
 {
     Reader() = std::move(reader);
-}
-
-bool UseTestLocationFromEnvironment()
-{
-    const DWORD size = ::GetEnvironmentVariableW(kTestLocationSddlVariable, nullptr, 0);
-    if (size <= 1)
-        return false;
-    std::vector<wchar_t> text(size);
-    ::GetEnvironmentVariableW(kTestLocationSddlVariable, text.data(), size);
-    const std::wstring sddl(text.data());
-    SetObjectSecurityReader([sddl](const std::wstring&) { return ObjectSecurityFromSddl(sddl.c_str()); });
-    return true;
 }
 
 bool IsProgramLocationProtected(const std::wstring& programPath)

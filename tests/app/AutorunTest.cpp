@@ -15,6 +15,7 @@
 #include "app/autorun/ProgramLocation.h"
 #include "engine/config/ConfigStore.h"
 #include "engine/machine/ComObjects.h"
+#include "tests/common/TestLocation.h"
 #include "tests/config/TestKey.h"
 
 namespace {

@@ -134,6 +134,11 @@ std::wstring GlassProgramPath()
     return ExecutableDirectory() + L"glass\\Tarnwick.exe";
 }
 
+std::wstring TestBuildProgramPath()
+{
+    return ExecutableDirectory() + L"testbuild\\Tarnwick.exe";
+}
+
 bool ProgramRun::Start(const ProgramOptions& options)
 {
     if (options.agreementsAccepted) {
@@ -152,7 +157,7 @@ bool ProgramRun::Start(const ProgramOptions& options)
         overrides.push_back({L"TARNWICK_SEAM_COMPOSITION", L"1"});
         return child.Start(GlassProgramPath(), L"", overrides);
     }
-    return child.Start(ProgramPath(), L"", overrides);
+    return child.Start(options.testBuild ? TestBuildProgramPath() : ProgramPath(), L"", overrides);
 }
 
 HWND ProgramRun::WaitForMainWindow(DWORD timeoutMs)

@@ -24,6 +24,7 @@ constexpr DWORD kMessageTimeoutMs = 5000;
 // Tarnwick.exe of this build tree, and its copy beside the test seams.
 std::wstring ProgramPath();
 std::wstring GlassProgramPath();
+std::wstring TestBuildProgramPath();
 
 struct ProgramOptions {
     std::wstring profile = L"core2duo-mobile";  // TARNWICK_VIRTUAL_LAPTOP
@@ -34,6 +35,9 @@ struct ProgramOptions {
     // A copy of Tarnwick.exe beside the test seams (tests/seams), loaded in place of Wine's dwmapi and
     // uxtheme, with the desktop composed: Wine never composes it, so only this way the glass band shows.
     bool glass = false;
+    // The test build of Tarnwick.exe, which takes the security of its location from
+    // TARNWICK_TEST_LOCATION_SDDL when that is set (the shipped program reads the file system only).
+    bool testBuild = false;
 };
 
 class ProgramRun {
