@@ -35,3 +35,9 @@ const wchar_t kUnprotectedLocationText[] =
     L"rights, but users other than administrators can change its program file or its folder. Move Tarnwick into "
     L"a protected folder such as Program Files, then turn this setting on again.";
 const wchar_t kUnprotectedLocationCaption[] = L"Autostart Not Set";
+const wchar_t kLogonLocationRefusedText[] =
+    L"Tarnwick was started at log-on with administrator rights, but users other than administrators can "
+    L"change its program file, its driver or a folder on the way to them. It loaded no driver and has ended.\n"
+    L"Move Tarnwick into a protected folder such as Program Files, then turn autostart on again in its "
+    L"settings.";
+const wchar_t kLogonLocationRefusedCaption[] = L"Tarnwick Not Started";

@@ -33,5 +33,8 @@ extern const wchar_t kNoticeDialogTitle[];
 // Autostart refused because users other than administrators could change the program or its folder.
 extern const wchar_t kUnprotectedLocationText[];
 extern const wchar_t kUnprotectedLocationCaption[];
+// A start by the log-on entry from such a place: nothing is loaded and the program ends.
+extern const wchar_t kLogonLocationRefusedText[];
+extern const wchar_t kLogonLocationRefusedCaption[];
 
 #endif

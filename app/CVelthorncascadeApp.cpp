@@ -6,6 +6,7 @@
 #include "app/AppTexts.h"
 #include "app/CVelthorncascadeDlg.h"
 #include "app/autorun/Autorun.h"
+#include "app/autorun/AutorunRules.h"
 #include "app/autorun/ProgramLocation.h"
 #include "app/firstrun/CFirstRunPrompts.h"
 #include "app/DesktopComposition.h"
@@ -95,6 +96,12 @@ BOOL CVelthorncascadeApp::InitInstance()
     if (!InstallVirtualLaptopFromEnvironment(&machineError)) {
         ::MessageBoxW(nullptr, machineError.c_str(), kMainWindowTitle, MB_OK | MB_ICONERROR);
         m_exitCode = 1;
+        return FALSE;
+    }
+    // A start by the log-on entry runs elevated for whoever logs on: only from a place that no one but an
+    // administrator can change (the check the entry was made under, made again now).
+    if (IsLogonStart(m_lpCmdLine) && !IsProgramLocationProtected(OwnProgramPath())) {
+        ::MessageBoxW(nullptr, kLogonLocationRefusedText, kLogonLocationRefusedCaption, MB_OK | MB_ICONERROR);
         return FALSE;
     }
     if (!m_isVistaOrLater)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/FilePaths.h"
+#include "driver/DeviceProtocol.h"
 
 namespace {
 
@@ -135,11 +136,10 @@ void SetObjectSecurityReader(ObjectSecurityReader reader)
 
 bool IsProgramLocationProtected(const std::wstring& programPath)
 {
-    const std::wstring folder = FolderOfPath(programPath);
-    if (programPath.empty() || folder.empty())
+    if (programPath.empty())
         return false;
     const ObjectSecurityReader& reader = Reader();
-    const ObjectSecurity file = reader ? reader(programPath) : ReadObjectSecurity(programPath);
-    const ObjectSecurity place = reader ? reader(folder) : ReadObjectSecurity(folder);
-    return IsProtectedProgramLocation(file, place);
+    return IsProtectedLocation(LocationChainOf(programPath, KESTRAMIL_DRIVER_FILE), [&reader](const std::wstring& path) {
+        return reader ? reader(path) : ReadObjectSecurity(path);
+    });
 }

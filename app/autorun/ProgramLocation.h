@@ -26,8 +26,8 @@ ObjectSecurity ObjectSecurityFromSddl(const wchar_t* sddl);
 using ObjectSecurityReader = std::function<ObjectSecurity(const std::wstring& path)>;
 void SetObjectSecurityReader(ObjectSecurityReader reader);
 
-// True when neither the program file nor its folder lets anyone but Administrators, SYSTEM and
-// TrustedInstaller change them.
+// True when no one but Administrators, SYSTEM and TrustedInstaller can change the program file, the
+// driver beside it, their folder, or put aside any folder above it (ProgramLocationRule).
 bool IsProgramLocationProtected(const std::wstring& programPath);
 
 #endif

@@ -157,7 +157,7 @@ bool ProgramRun::Start(const ProgramOptions& options)
         overrides.push_back({L"TARNWICK_SEAM_COMPOSITION", L"1"});
         return child.Start(GlassProgramPath(), L"", overrides);
     }
-    return child.Start(options.testBuild ? TestBuildProgramPath() : ProgramPath(), L"", overrides);
+    return child.Start(options.testBuild ? TestBuildProgramPath() : ProgramPath(), options.arguments, overrides);
 }
 
 HWND ProgramRun::WaitForMainWindow(DWORD timeoutMs)

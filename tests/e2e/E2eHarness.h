@@ -38,6 +38,7 @@ struct ProgramOptions {
     // The test build of Tarnwick.exe, which takes the security of its location from
     // TARNWICK_TEST_LOCATION_SDDL when that is set (the shipped program reads the file system only).
     bool testBuild = false;
+    std::wstring arguments;  // the program's command line after its path
 };
 
 class ProgramRun {

@@ -212,7 +212,7 @@ TEST_F(QuietPages, AutostartBeforeVistaWritesTheRunValueFindsItAtTheNextStartAnd
     Click(IDC_SETTINGS_AUTORUN);
     EXPECT_TRUE(Checked(IDC_SETTINGS_AUTORUN));
     EXPECT_TRUE(::IsWindowEnabled(Control(IDC_SETTINGS_DELAY)));
-    EXPECT_EQ(_wcsicmp(FullPath(RunValue()).c_str(), FullPath(TestBuildProgramPath()).c_str()), 0)
+    EXPECT_EQ(_wcsicmp(RunValue().c_str(), RunValueData(FullPath(TestBuildProgramPath())).c_str()), 0)
         << "the Run value names the program: " << std::string(RunValue().begin(), RunValue().end());
     ExitCleanly();
 
