@@ -13,6 +13,15 @@ const wchar_t kDriverLoadErrorText[] =
     L"and that you have the rights to load/unload drivers";
 const wchar_t kDriverLoadErrorCaption[] = L"Driver Load Error";
 
+std::wstring DriverFileRefusedText(bool missing, const std::wstring& driverPath)
+{
+    const std::wstring what = missing ? L" is missing or cannot be read." :
+                                        L" is not the driver that came with this copy of Tarnwick.";
+    return L"The CPU control driver " + driverPath + what +
+           L"\nNothing was loaded. Put Tarnwick.exe and the Kestramil.sys that came with it together in one "
+           L"folder, then start Tarnwick again.";
+}
+
 const wchar_t kTrayShowText[] = L"&Show Configuration Window";
 const wchar_t kTrayHideText[] = L"&Hide Configuration Window";
 const wchar_t kTrayPowerMonitorText[] = L"Power Monitor";
@@ -26,3 +35,9 @@ const wchar_t kUnprotectedLocationText[] =
     L"rights, but users other than administrators can change its program file or its folder. Move Tarnwick into "
     L"a protected folder such as Program Files, then turn this setting on again.";
 const wchar_t kUnprotectedLocationCaption[] = L"Autostart Not Set";
+const wchar_t kLogonLocationRefusedText[] =
+    L"Tarnwick was started at log-on with administrator rights, but users other than administrators can "
+    L"change its program file, its driver or a folder on the way to them. It loaded no driver and has ended.\n"
+    L"Move Tarnwick into a protected folder such as Program Files, then turn autostart on again in its "
+    L"settings.";
+const wchar_t kLogonLocationRefusedCaption[] = L"Tarnwick Not Started";

@@ -2,6 +2,8 @@
 #ifndef TARNWICK_APP_APPTEXTS_H
 #define TARNWICK_APP_APPTEXTS_H
 
+#include <string>
+
 // The single-instance mutex: global, so that it covers every log-on session of the machine.
 extern const wchar_t kSingleInstanceMutexName[];
 // The main window's caption and dialog class, by which a second start finds the first.
@@ -14,6 +16,9 @@ extern const wchar_t kRichEditLibrary[];
 extern const wchar_t kRichEditMissingText[];
 extern const wchar_t kDriverLoadErrorText[];
 extern const wchar_t kDriverLoadErrorCaption[];
+// Kestramil.sys refused before anything was loaded, naming the file: missing (or unreadable), or not the
+// driver this Tarnwick.exe was built with.
+std::wstring DriverFileRefusedText(bool missing, const std::wstring& driverPath);
 
 // The notification-area menu.
 extern const wchar_t kTrayShowText[];
@@ -28,5 +33,8 @@ extern const wchar_t kNoticeDialogTitle[];
 // Autostart refused because users other than administrators could change the program or its folder.
 extern const wchar_t kUnprotectedLocationText[];
 extern const wchar_t kUnprotectedLocationCaption[];
+// A start by the log-on entry from such a place: nothing is loaded and the program ends.
+extern const wchar_t kLogonLocationRefusedText[];
+extern const wchar_t kLogonLocationRefusedCaption[];
 
 #endif

@@ -6,6 +6,7 @@
 #include "app/AppTexts.h"
 #include "app/CVelthorncascadeDlg.h"
 #include "app/autorun/Autorun.h"
+#include "app/autorun/AutorunRules.h"
 #include "app/autorun/ProgramLocation.h"
 #include "app/firstrun/CFirstRunPrompts.h"
 #include "app/DesktopComposition.h"
@@ -19,12 +20,14 @@
 #include "controls/glass/CGdiplusSession.h"
 #include "engine/machine/AcpiWmi.h"
 #include "engine/core/CpuEngine.h"
+#include "driver/DeviceProtocol.h"
 #include "engine/machine/DriverClient.h"
 #include "engine/policy/PolicyManager.h"
 #include "engine/config/PowerSchemeGuard.h"
 #include "engine/stress/StressLaunch.h"
 #include "engine/session/VoltageTestSession.h"
 #include "platform/virtual/VirtualLaptopStartup.h"
+#include "platform/system/SystemLibrary.h"
 
 namespace {
 
@@ -95,13 +98,17 @@ BOOL CVelthorncascadeApp::InitInstance()
         m_exitCode = 1;
         return FALSE;
     }
-    // The tests' prefix cannot protect a folder: on the virtual laptop a test may present the security of
-    // the program's location instead.
-    if (InstalledVirtualLaptop() != nullptr)
-        UseTestLocationFromEnvironment();
-
+    // A start by the log-on entry runs elevated for whoever logs on: only from a place that no one but an
+    // administrator can change (the check the entry was made under, made again now).
+    if (IsLogonStart(m_lpCmdLine) && !IsProgramLocationProtected(OwnProgramPath())) {
+        ::MessageBoxW(nullptr, kLogonLocationRefusedText, kLogonLocationRefusedCaption, MB_OK | MB_ICONERROR);
+        return FALSE;
+    }
     if (!m_isVistaOrLater)
         m_configStore.WaitStartupDelay();
+    // The single-instance check above makes any driver service still there the leftover of a run that
+    // did not end in order: it goes before the driver file is checked and installed afresh.
+    UninstallDriverService();
     if (!OpenDriverWithRetries())
         return FALSE;
 
@@ -144,7 +151,7 @@ void CVelthorncascadeApp::CheckWindowsVersion()
 bool CVelthorncascadeApp::LoadRichEdit()
 {
     // The library stays loaded for the life of the process.
-    if (::LoadLibraryW(kRichEditLibrary) != nullptr)
+    if (LoadSystemLibrary(kRichEditLibrary) != nullptr)
         return true;
     AfxMessageBox(kRichEditMissingText, MB_ICONEXCLAMATION);
     return false;
@@ -152,11 +159,28 @@ bool CVelthorncascadeApp::LoadRichEdit()
 
 bool CVelthorncascadeApp::OpenDriverWithRetries()
 {
-    const int opened = OpenWithRetries(
-        kDriverOpenTries, [] { return OpenDriver() != FALSE; }, [] { ::Sleep(kDriverRetryPauseMs); });
-    if (opened != 0)
+    // A refused driver file is not tried again: nothing about it changes between tries.
+    DriverOpen last = DriverOpen::NotYet;
+    OpenWithRetries(
+        kDriverOpenTries,
+        [&last] {
+            last = OpenDriver();
+            return last != DriverOpen::NotYet;
+        },
+        [] { ::Sleep(kDriverRetryPauseMs); });
+    if (last == DriverOpen::Opened)
         return true;
-    ::MessageBoxW(nullptr, kDriverLoadErrorText, kDriverLoadErrorCaption, MB_ICONERROR);
+    // A try may have installed the service without its device ever opening.
+    UninstallDriverService();
+    if (last == DriverOpen::NotYet) {
+        ::MessageBoxW(nullptr, kDriverLoadErrorText, kDriverLoadErrorCaption, MB_ICONERROR);
+        return false;
+    }
+    std::wstring path;
+    if (!DriverFilePath(&path))
+        path = KESTRAMIL_DRIVER_FILE;
+    const std::wstring text = DriverFileRefusedText(last == DriverOpen::MissingFile, path);
+    ::MessageBoxW(nullptr, text.c_str(), kDriverLoadErrorCaption, MB_ICONERROR);
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "controls/UxThemeLibrary.h"
 
 #include <cstdlib>
+#include "platform/system/SystemLibrary.h"
 
 HMODULE g_uxThemeLibrary = nullptr;
 
@@ -22,7 +23,7 @@ bool LoadUxThemeLibrary()
 {
     if (g_uxThemeLibrary)
         return true;
-    g_uxThemeLibrary = ::LoadLibraryW(L"UxTheme.dll");
+    g_uxThemeLibrary = LoadSystemLibrary(L"UxTheme.dll");
     std::atexit(FreeUxThemeLibrary);
     return g_uxThemeLibrary != nullptr;
 }

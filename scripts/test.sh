@@ -11,7 +11,7 @@ bash "$here/check-boundaries.sh"
 build_native
 build_x64
 build_x86
-bash "$here/check-imports.sh" "$TARNWICK_BUILD_ROOT/x86/bin/Tarnwick.exe"
+bash "$here/check-imports.sh" "$TARNWICK_BUILD_ROOT/x86/bin/Tarnwick.exe" "$TARNWICK_BUILD_ROOT/x64/bin/Tarnwick.exe"
 
 trap stop_everything EXIT
 # The template prefix: each Windows test group runs in a copy of it with its own X display and wineserver

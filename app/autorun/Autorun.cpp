@@ -19,7 +19,7 @@ bool OpenRunKey(CRegistry* registry)
 int WriteRunValue(const std::wstring& programPath)
 {
     CRegistry registry;
-    return OpenRunKey(&registry) ? registry.WriteString(kRunValueName, programPath) : 0;
+    return OpenRunKey(&registry) ? registry.WriteString(kRunValueName, RunValueData(programPath)) : 0;
 }
 
 }  // namespace

@@ -21,6 +21,14 @@ extern const wchar_t kTaskEndBoundary[];
 // The task runs for every member of the built-in Users group.
 extern const wchar_t kTaskUsersGroupSid[];
 
+// The argument with which the log-on entry starts the program ("/logon"): such a start checks the
+// program's location again before it loads anything.
+extern const wchar_t kLogonStartArgument[];
+// The Run value's data: the program's path in quotes, then the argument.
+std::wstring RunValueData(const std::wstring& programPath);
+// True when the program's arguments (its command line without its own path) hold the argument.
+bool IsLogonStart(const std::wstring& arguments);
+
 // The trigger's delay in the task's duration form: "PT10S" for 10 seconds.
 std::wstring FormatTaskDelay(int seconds);
 

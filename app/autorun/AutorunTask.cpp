@@ -104,7 +104,8 @@ bool AddProgramAction(ITaskDefinition* definition, const std::wstring& programPa
         FAILED(action->QueryInterface(IID_IExecAction, reinterpret_cast<void**>(exec.Out()))))
         return false;
     Bstr path(programPath.c_str());
-    return SUCCEEDED(exec->put_Path(path.Get()));
+    Bstr arguments(kLogonStartArgument);
+    return SUCCEEDED(exec->put_Path(path.Get())) && SUCCEEDED(exec->put_Arguments(arguments.Get()));
 }
 
 // The whole definition; false as soon as a part of it is refused. Without the highest run level the

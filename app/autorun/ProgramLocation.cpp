@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "app/FilePaths.h"
-
-const wchar_t kTestLocationSddlVariable[] = L"TARNWICK_TEST_LOCATION_SDDL";
+#include "driver/DeviceProtocol.h"
 
 namespace {
 
@@ -135,25 +134,12 @@ void SetObjectSecurityReader(ObjectSecurityReader reader)
     Reader() = std::move(reader);
 }
 
-bool UseTestLocationFromEnvironment()
-{
-    const DWORD size = ::GetEnvironmentVariableW(kTestLocationSddlVariable, nullptr, 0);
-    if (size <= 1)
-        return false;
-    std::vector<wchar_t> text(size);
-    ::GetEnvironmentVariableW(kTestLocationSddlVariable, text.data(), size);
-    const std::wstring sddl(text.data());
-    SetObjectSecurityReader([sddl](const std::wstring&) { return ObjectSecurityFromSddl(sddl.c_str()); });
-    return true;
-}
-
 bool IsProgramLocationProtected(const std::wstring& programPath)
 {
-    const std::wstring folder = FolderOfPath(programPath);
-    if (programPath.empty() || folder.empty())
+    if (programPath.empty())
         return false;
     const ObjectSecurityReader& reader = Reader();
-    const ObjectSecurity file = reader ? reader(programPath) : ReadObjectSecurity(programPath);
-    const ObjectSecurity place = reader ? reader(folder) : ReadObjectSecurity(folder);
-    return IsProtectedProgramLocation(file, place);
+    return IsProtectedLocation(LocationChainOf(programPath, KESTRAMIL_DRIVER_FILE), [&reader](const std::wstring& path) {
+        return reader ? reader(path) : ReadObjectSecurity(path);
+    });
 }

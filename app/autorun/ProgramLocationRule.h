@@ -1,8 +1,9 @@
 // Whether the place Tarnwick runs from is safe to start elevated at every log-on. The log-on entry runs
-// the program file with an administrator's rights for whoever logs on, so anyone who can change the file,
-// or put other files into its folder (libraries the program would load), or change either one's
-// permissions, could have their own code run as an administrator. The place is protected only when no one
-// but Administrators, SYSTEM and TrustedInstaller can do any of that to the file or to its folder.
+// the program file with an administrator's rights for whoever logs on, and the program loads its driver
+// from beside it, so anyone who can change either file, put other files into their folder, change their
+// permissions, or put aside a folder on the way to them and put their own in its place, could have their
+// own code run as an administrator or in the kernel. The place is protected only when no one but
+// Administrators, SYSTEM and TrustedInstaller can do any of that.
 //
 // The rule works on the security descriptors' entries as plain data (security identifiers as "S-1-..."
 // text), without windows.h, so that it is tested natively; reading the descriptors is the caller's.
@@ -52,9 +53,42 @@ struct ObjectSecurity {
     std::vector<AccessEntry> entries;
 };
 
-// True when only Administrators, SYSTEM and TrustedInstaller own or may write the object.
-bool OnlyTrustedMayWrite(const ObjectSecurity& object);
-// Both the program file and its folder.
-bool IsProtectedProgramLocation(const ObjectSecurity& programFile, const ObjectSecurity& folder);
+// The rights that matter on a folder above the program's own: deleting or renaming a child (the next
+// folder of the chain could be put aside and replaced), deleting or renaming the folder itself, changing
+// its permissions or owner, and all rights. Adding files or folders to it changes nothing in the chain,
+// and Windows lets every user add folders to a drive's root, Program Files' parent included.
+constexpr uint32_t kParentRights = kFileDeleteChild | kDeleteRight | kWriteDacRight | kWriteOwnerRight | kGenericAllRight;
+
+// True when only Administrators, SYSTEM and TrustedInstaller own the object or hold any of the rights.
+bool OnlyTrustedMayWrite(const ObjectSecurity& object, uint32_t rights = kWriteRights);
+
+// The place the program runs from, as the check reads it: the program file and Kestramil.sys beside it,
+// their folder, and every folder above it up to the root of its drive or share, nearest first.
+struct ProgramLocationChain {
+    std::vector<std::wstring> files;    // Tarnwick.exe, Kestramil.sys
+    std::wstring folder;                // their folder
+    std::vector<std::wstring> parents;  // the folder's parent, its parent, ..., the root ("C:\")
+};
+// Empty files when the path has no folder.
+ProgramLocationChain LocationChainOf(const std::wstring& programPath, const std::wstring& driverFileName);
+
+// The whole chain: the files and their folder grant none of kWriteRights, the folders above none of
+// kParentRights, to anyone but the trusted three (the owner counts only when it is one of them).
+// `security` gives each path's descriptor.
+template <typename Reader>
+bool IsProtectedLocation(const ProgramLocationChain& chain, Reader&& security)
+{
+    if (chain.files.empty() || chain.folder.empty())
+        return false;
+    for (const std::wstring& file : chain.files)
+        if (!OnlyTrustedMayWrite(security(file)))
+            return false;
+    if (!OnlyTrustedMayWrite(security(chain.folder)))
+        return false;
+    for (const std::wstring& parent : chain.parents)
+        if (!OnlyTrustedMayWrite(security(parent), kParentRights))
+            return false;
+    return true;
+}
 
 #endif

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/CVelthorncascadeApp.h"
+#include "app/UserFile.h"
 #include "app/monitor/ListColumns.h"
 #include "app/monitor/MonitorMath.h"
 #include "engine/core/CpuEngine.h"
@@ -194,10 +195,7 @@ BOOL CCpuPowerStatesPage::OnCommand(WPARAM wParam, LPARAM lParam)
 
 bool CCpuPowerStatesPage::WriteExportFile(const std::wstring& path)
 {
-    FILE* file = _wfopen(path.c_str(), L"wb");
-    if (!file)
-        return false;
-    std::fputs(monitor::kExportHeader, file);
+    std::string text = monitor::kExportHeader;
     const unsigned cores = m_pEngine->m_coreCount ? m_pEngine->m_coreCount : 1;
     for (size_t i = 0; i < m_pStates->size(); ++i) {
         const PStateRecord* s = (*m_pStates)[i];
@@ -206,11 +204,9 @@ bool CCpuPowerStatesPage::WriteExportFile(const std::wstring& path)
         ::WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, ansi, sizeof ansi, nullptr, nullptr);
         const monitor::ExportRow row{static_cast<int>(SnapFrequencyMHz(static_cast<uint32_t>(s->frequencyKhz))),
                                      s->multiplier, s->voltage, ansi};
-        std::fputs(monitor::ExportLine(static_cast<int>(i), row).c_str(), file);
-        std::fflush(file);
+        text += monitor::ExportLine(static_cast<int>(i), row);
     }
-    std::fclose(file);
-    return true;
+    return SaveUserFile(path, text);
 }
 
 void CCpuPowerStatesPage::OnExport()

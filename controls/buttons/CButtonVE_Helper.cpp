@@ -1,8 +1,9 @@
 #include "controls/buttons/CButtonVE_Helper.h"
+#include "platform/system/SystemLibrary.h"
 
 CButtonVE_Helper::CButtonVE_Helper()
 {
-    m_msimg32 = ::LoadLibraryW(L"msimg32.dll");
+    m_msimg32 = LoadSystemLibrary(L"msimg32.dll");
     if (m_msimg32)
         m_alphaBlend = reinterpret_cast<AlphaBlendFunction>(::GetProcAddress(m_msimg32, "AlphaBlend"));
 }

@@ -1,4 +1,5 @@
 #include "controls/glass/ModuleHolder.h"
+#include "platform/system/SystemLibrary.h"
 
 ModuleHolder* NewModuleHolder()
 {
@@ -15,7 +16,7 @@ BOOL LoadModuleIntoHolder(ModuleHolder* holder, const wchar_t* name)
         ::SetLastError(ERROR_ALREADY_INITIALIZED);
         return FALSE;
     }
-    holder->module = ::LoadLibraryW(name);
+    holder->module = LoadSystemLibrary(name);
     return holder->module != nullptr;
 }
 

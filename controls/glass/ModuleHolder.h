@@ -13,7 +13,7 @@ struct ModuleHolder {
 
 // An empty holder (null module); null with the allocator's last error when it cannot be allocated.
 ModuleHolder* NewModuleHolder();
-// Loads the named module into an empty holder with LoadLibraryW; a holder that already holds a module
+// Loads the named module from the system folder into an empty holder; a holder that already holds a module
 // fails with ERROR_ALREADY_INITIALIZED and loads nothing. FALSE with the last error on failure.
 BOOL LoadModuleIntoHolder(ModuleHolder* holder, const wchar_t* name);
 // "dwmapi.dll" into an empty holder (it exists from Windows Vista on).

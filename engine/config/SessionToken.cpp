@@ -5,6 +5,7 @@
 #include <ctime>
 #include <mutex>
 #include <random>
+#include "platform/system/SystemLibrary.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ using RtlGenRandomFn = BOOLEAN(WINAPI*)(PVOID buffer, ULONG length);
 RtlGenRandomFn SecureRandom()
 {
     static const RtlGenRandomFn fn = [] {
-        HMODULE advapi = LoadLibraryW(L"advapi32.dll");
+        HMODULE advapi = LoadSystemLibrary(L"advapi32.dll");
         return advapi != nullptr
                    ? reinterpret_cast<RtlGenRandomFn>(GetProcAddress(advapi, "SystemFunction036"))
                    : nullptr;

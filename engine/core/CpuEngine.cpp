@@ -11,6 +11,7 @@
 #include "engine/core/FatalError.h"
 #include "engine/machine/Machine.h"
 #include "platform/wait/SentMessageWait.h"
+#include "platform/system/SystemLibrary.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ void CCpuEngine::ReadAcpiTable()
 
 void CCpuEngine::Initialize()
 {
-    m_hNtdll = LoadLibraryW(L"ntdll.dll");
+    m_hNtdll = LoadSystemLibrary(L"ntdll.dll");
     if (m_hNtdll != nullptr)
         m_pfnNtQuerySystemInformation = reinterpret_cast<NtQuerySystemInformationFn>(
             reinterpret_cast<void*>(GetProcAddress(m_hNtdll, "NtQuerySystemInformation")));

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <deque>
 #include <vector>
 
@@ -130,6 +131,8 @@ public:
     // then closes it. Returns 1 when all of it was written, 0 when a write, the flush or the close failed
     // or there was no file.
     int WriteDebugLog(FILE* file);
+    // The debug log's text, as WriteDebugLog writes it.
+    std::string DebugLogText();
 
     // Holds m_lock and every core lock, taken in the lock order, for the lifetime of a scope: what the
     // setters and the configuration's loader hold while they change the fields marked [all] below.

@@ -114,10 +114,8 @@ uint8_t CCpuEngine::IsGovernorOn()
     return m_governorOn;
 }
 
-int CCpuEngine::WriteDebugLog(FILE* file)
+std::string CCpuEngine::DebugLogText()
 {
-    if (file == nullptr)
-        return 0;
     std::string text;
     {
         AllLocks hold(*this);
@@ -135,7 +133,14 @@ int CCpuEngine::WriteDebugLog(FILE* file)
         d.scale = Scale();
         text = FormatDebugLog(d);
     }
+    return text;
+}
 
+int CCpuEngine::WriteDebugLog(FILE* file)
+{
+    if (file == nullptr)
+        return 0;
+    const std::string text = DebugLogText();
     // Every step is checked, the close too (it writes what is still buffered), so a full disk or a
     // stream that cannot be written is never taken for a saved log.
     _setmode(_fileno(file), _O_BINARY);

@@ -1,5 +1,5 @@
-// Ending the process on a condition the engine cannot recover from: a message box without owner, caption
-// "Fatal Error", then exit code -1. Called only before any engine thread exists.
+// Ending the process on a condition the engine cannot recover from: the driver service is removed, then a
+// message box without owner, caption "Fatal Error", then exit code -1. Called only before any engine thread exists.
 #ifndef TARNWICK_ENGINE_CORE_FATALERROR_H
 #define TARNWICK_ENGINE_CORE_FATALERROR_H
 

@@ -4,6 +4,8 @@
 
 #include "engine/cpu/CpuCodes.h"
 #include "driver/DeviceProtocol.h"
+#include "driver/DriverDigest.h"
+#include "engine/machine/DriverImage.h"
 #include "engine/machine/Machine.h"
 
 HANDLE g_hDriver = INVALID_HANDLE_VALUE;
@@ -50,19 +52,29 @@ bool DriverFilePath(std::wstring* path)
     return true;
 }
 
-BOOL OpenDriver()
+DriverOpen OpenDriver()
 {
     if (OpenDriverDevice())
-        return TRUE;
+        return DriverOpen::Opened;
     std::wstring path;
     if (!DriverFilePath(&path))
-        return FALSE;
+        return DriverOpen::MissingFile;
     // A second try before installing: a service started meanwhile (another instance) is simply opened.
     if (OpenDriverDevice())
-        return TRUE;
-    if (!InstallDriverService(KESTRAMIL_SERVICE_NAME, path.c_str()))
-        return FALSE;
-    return OpenDriverDevice();
+        return DriverOpen::Opened;
+    CHeldDriverFile held;
+    switch (CheckDriverImage(path, kKestramilSha256, &held)) {
+    case DriverImageCheck::Missing:
+        return DriverOpen::MissingFile;
+    case DriverImageCheck::Altered:
+        return DriverOpen::AlteredFile;
+    case DriverImageCheck::Genuine:
+        break;
+    }
+    // The service starts (and the kernel loads the file) while the file is still held.
+    const BOOL installed = InstallDriverService(KESTRAMIL_SERVICE_NAME, path.c_str());
+    held.Close();
+    return installed && OpenDriverDevice() ? DriverOpen::Opened : DriverOpen::NotYet;
 }
 
 BOOL InstallDriverService(const wchar_t* serviceName, const wchar_t* driverPath)

@@ -14,9 +14,18 @@ extern HANDLE g_hDriver;
 // 1 when the device opened (the handle is kept in g_hDriver).
 BOOL OpenDriverDevice();
 
+// What one try to open the driver came to.
+enum class DriverOpen {
+    Opened,         // the device is open (g_hDriver)
+    NotYet,         // the device did not open; another try may succeed
+    MissingFile,    // Kestramil.sys is not beside the program, or cannot be read: nothing was installed
+    AlteredFile,    // Kestramil.sys is not the driver the program was built with: nothing was installed
+};
+
 // Opens the device, installing and starting the driver service from the program's folder only when the
-// device does not open. 1 on success, 0 on failure.
-BOOL OpenDriver();
+// device does not open. The file is installed only when it is the genuine driver, and it is held so that
+// no one can change it from the check until the service has started.
+DriverOpen OpenDriver();
 
 // Full path of Kestramil.sys beside the program's own executable; false when the path cannot be formed.
 bool DriverFilePath(std::wstring* path);
@@ -25,8 +34,9 @@ bool DriverFilePath(std::wstring* path);
 // 1 when the service was created.
 BOOL InstallDriverService(const wchar_t* serviceName, const wchar_t* driverPath);
 
-// Stops the driver service and, only when the stop succeeded, deletes it; the result of the stop, or of
-// the delete when the stop succeeded.
+// Stops the driver service (when it runs) and deletes it, so that no entry is left for anyone to start
+// again. 1 when the service was deleted (a running driver goes when it stops), 0 when there was none or
+// it could not be deleted.
 BOOL UninstallDriverService();
 
 // MSR access on the calling thread's processor. A failed read delivers 0 in both halves.

@@ -4,6 +4,7 @@
 
 #include "engine/machine/AcpiWmi.h"
 #include "engine/machine/Machine.h"
+#include "platform/system/SystemLibrary.h"
 
 namespace {
 
@@ -71,10 +72,11 @@ public:
             return FALSE;
         BOOL result = FALSE;
         if (SC_HANDLE service = OpenServiceW(manager, serviceName, SERVICE_ALL_ACCESS)) {
+            // A service that is already stopped (or will not stop) is deleted all the same: an entry left
+            // behind could be started again later, from wherever it points.
             SERVICE_STATUS status;
-            result = ControlService(service, SERVICE_CONTROL_STOP, &status);
-            if (result)
-                result = DeleteService(service);
+            ControlService(service, SERVICE_CONTROL_STOP, &status);
+            result = DeleteService(service);
             CloseServiceHandle(service);
         }
         CloseServiceHandle(manager);
@@ -112,7 +114,7 @@ public:
 
     bool BindPowerScheme(PowerSchemeFunctions* f) override
     {
-        HMODULE powrProf = LoadLibraryW(L"PowrProf.dll");
+        HMODULE powrProf = LoadSystemLibrary(L"PowrProf.dll");
         if (powrProf == nullptr)
             return false;
         Bind(powrProf, "PowerGetActiveScheme", &f->PowerGetActiveScheme);

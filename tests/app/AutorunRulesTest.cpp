@@ -1,5 +1,9 @@
-// The autostart entry's location rule, its task delay and the COM security answer, natively.
+// The autostart entry's location rule over the whole chain, its task delay and the COM security answer, natively.
 #include <gtest/gtest.h>
+
+#include <cwchar>
+#include <string>
+#include <vector>
 
 #include "app/autorun/AutorunRules.h"
 #include "app/autorun/ProgramLocationRule.h"
@@ -101,13 +105,93 @@ TEST(ProgramLocationRule, OnlyAdministratorsSystemAndTrustedInstallerMayOwnOrCha
         EXPECT_EQ(OnlyTrustedMayWrite(c.security), c.protectedPlace) << c.what;
 }
 
-TEST(ProgramLocationRule, TheFileAndItsFolderMustBothBeProtected)
+TEST(ProgramLocationRule, TheChainRunsFromBothFilesThroughTheirFolderUpToTheRoot)
 {
-    ObjectSecurity open = ProgramFilesFolder();
-    open.entries.push_back(Allow(kUsers, kModify));
-    EXPECT_TRUE(IsProtectedProgramLocation(ProgramFilesFolder(), ProgramFilesFolder()));
-    EXPECT_FALSE(IsProtectedProgramLocation(open, ProgramFilesFolder())) << "a writable program file";
-    EXPECT_FALSE(IsProtectedProgramLocation(ProgramFilesFolder(), open)) << "a folder where files can be added";
+    struct Case {
+        const wchar_t* program;
+        std::vector<std::wstring> parents;
+    };
+    const Case cases[] = {
+        {L"C:\\Program Files\\Tarnwick\\Tarnwick.exe", {L"C:\\Program Files", L"C:\\"}},
+        {L"C:\\Tarnwick.exe", {}},
+        {L"D:\\a\\b\\c\\Tarnwick.exe", {L"D:\\a\\b", L"D:\\a", L"D:\\"}},
+        {L"\\\\server\\share\\tools\\Tarnwick.exe", {L"\\\\server\\share"}},
+    };
+    for (const Case& c : cases) {
+        const ProgramLocationChain chain = LocationChainOf(c.program, L"Kestramil.sys");
+        const std::wstring program(c.program);
+        const std::wstring folder = program.substr(0, program.rfind(L'\\'));
+        const std::wstring expectedFolder = folder.size() == 2 ? folder + L"\\" : folder;
+        EXPECT_EQ(chain.folder, expectedFolder);
+        const std::wstring besides = expectedFolder.back() == L'\\' ? expectedFolder : expectedFolder + L"\\";
+        EXPECT_EQ(chain.files, (std::vector<std::wstring>{program, besides + L"Kestramil.sys"}));
+        EXPECT_EQ(chain.parents, c.parents);
+    }
+    EXPECT_TRUE(LocationChainOf(L"Tarnwick.exe", L"Kestramil.sys").files.empty()) << "no folder: nothing to check";
+}
+
+TEST(ProgramLocationRule, EveryLinkOfTheChainMustBeProtected)
+{
+    // C:\ as Windows leaves it: every signed-in user may add folders to it (this folder only) and gets
+    // modify rights on what they add (inherit only).
+    ObjectSecurity driveRoot = ProgramFilesFolder();
+    driveRoot.owner = kLocalSystemSid;
+    driveRoot.entries.push_back(Allow(kAuthenticatedUsers, kFileAppendData));
+    driveRoot.entries.push_back(Allow(kAuthenticatedUsers, kModify, true));
+    ObjectSecurity writable = ProgramFilesFolder();
+    writable.entries.push_back(Allow(kUsers, kModify));
+    ObjectSecurity addFiles = ProgramFilesFolder();
+    addFiles.entries.push_back(Allow(kUsers, kFileWriteData | kFileAppendData));
+    ObjectSecurity userOwned = ProgramFilesFolder();
+    userOwned.owner = kSomeUser;
+
+    const std::wstring program = L"C:\\Program Files\\Tarnwick\\Tarnwick.exe";
+    const std::wstring driver = L"C:\\Program Files\\Tarnwick\\Kestramil.sys";
+    const std::wstring folder = L"C:\\Program Files\\Tarnwick";
+    const std::wstring programFiles = L"C:\\Program Files";
+    const std::wstring root = L"C:\\";
+    struct Case {
+        const char* what;
+        std::wstring path;  // the one link that differs from a protected installation; empty: none
+        ObjectSecurity security;
+        bool protectedPlace;
+    };
+    const Case cases[] = {
+        {"an installation under Program Files, below C:\\ as Windows leaves it", L"", {}, true},
+        {"a program file users may change", program, writable, false},
+        {"a driver file users may change", driver, writable, false},
+        {"a driver file owned by a user", driver, userOwned, false},
+        {"a driver file whose descriptor cannot be read", driver, ObjectSecurity(), false},
+        {"a folder where users may add files", folder, addFiles, false},
+        {"a parent where users may delete or rename a child", programFiles, writable, false},
+        {"a parent owned by a user", programFiles, userOwned, false},
+        {"a parent where users may change the permissions",
+         programFiles,
+         [] {
+             ObjectSecurity s = ProgramFilesFolder();
+             s.entries.push_back(Allow(kEveryone, kWriteDacRight));
+             return s;
+         }(),
+         false},
+        {"a parent where users may only add folders", programFiles, addFiles, true},
+        {"the root where users may delete children", root, writable, false},
+        {"the root unreadable", root, ObjectSecurity(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::wstring> asked;
+        const bool result = IsProtectedLocation(LocationChainOf(program, L"Kestramil.sys"), [&](const std::wstring& path) {
+            asked.push_back(path);
+            if (path == c.path)
+                return c.security;
+            return path == root ? driveRoot : ProgramFilesFolder();
+        });
+        EXPECT_EQ(result, c.protectedPlace);
+        if (c.protectedPlace) {
+            EXPECT_EQ(asked, (std::vector<std::wstring>{program, driver, folder, programFiles, root}))
+                << "every link was read";
+        }
+    }
 }
 
 TEST(AutorunRules, TheTaskDelayIsADurationInSeconds)
@@ -123,4 +207,20 @@ TEST(AutorunRules, ComSecuritySetEarlierInTheProcessServesTheTaskScheduler)
     EXPECT_TRUE(ComSecurityUsable(kRpcTooLate));  // set before: the settings in force serve
     EXPECT_FALSE(ComSecurityUsable(static_cast<int32_t>(0x80070005)));  // E_ACCESSDENIED
     EXPECT_FALSE(ComSecurityUsable(static_cast<int32_t>(0x80004001)));  // E_NOTIMPL
+}
+
+TEST(AutorunRules, TheLogOnEntryStartsTheProgramWithItsArgument)
+{
+    EXPECT_EQ(RunValueData(L"C:\\Program Files\\Tarnwick\\Tarnwick.exe"),
+              L"\"C:\\Program Files\\Tarnwick\\Tarnwick.exe\" /logon");
+    struct Case {
+        const wchar_t* arguments;
+        bool logon;
+    };
+    const Case cases[] = {
+        {L"/logon", true},     {L"/LOGON", true}, {L"  /logon  ", true}, {L"/x /logon", true},
+        {L"", false},          {L"/logonx", false}, {L"logon", false},  {L"/log on", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsLogonStart(c.arguments), c.logon) << std::string(c.arguments, c.arguments + wcslen(c.arguments));
 }

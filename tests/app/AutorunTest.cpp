@@ -15,6 +15,7 @@
 #include "app/autorun/ProgramLocation.h"
 #include "engine/config/ConfigStore.h"
 #include "engine/machine/ComObjects.h"
+#include "tests/common/TestLocation.h"
 #include "tests/config/TestKey.h"
 
 namespace {
@@ -126,9 +127,14 @@ TEST_F(Autorun, TheRunValueNamesThisProgramFileAndAnyRunValueCountsAsOn)
     SetObjectSecurityReader(Presenting(kProtectedSddl, &asked));
     ASSERT_FALSE(program.empty());
     ASSERT_EQ(SetAutorunValue(), 1);
-    EXPECT_EQ(asked, (std::vector<std::wstring>{program, FolderOfPath(program)})) << "the file and its folder";
+    std::vector<std::wstring> chain = {program, FolderOfPath(program) + L"\\Kestramil.sys", FolderOfPath(program)};
+    for (std::wstring folder = FolderOfPath(program); folder.back() != L'\\';) {
+        folder = FolderOfPath(folder);
+        chain.push_back(folder);
+    }
+    EXPECT_EQ(asked, chain) << "both files, their folder and every folder above it";
     DWORD type = 0;
-    EXPECT_EQ(RunValue(&type), program);
+    EXPECT_EQ(RunValue(&type), RunValueData(program)) << "the program in quotes, started as at log-on";
     EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
     EXPECT_EQ(IsAutorunValueSet(), 1);
     EXPECT_EQ(IsAutorunRegistered(false), 1);
@@ -140,7 +146,7 @@ TEST_F(Autorun, TheRunValueNamesThisProgramFileAndAnyRunValueCountsAsOn)
     ASSERT_TRUE(WriteRunValue(L"D:\\Other Installation\\Tarnwick.exe"));
     EXPECT_EQ(IsAutorunValueSet(), 1) << "another installation's value counts too";
     EXPECT_EQ(TurnAutorunOn(false, 10), AutorunChange::Done);
-    EXPECT_EQ(RunValue(&type), program) << "and is replaced by this program's";
+    EXPECT_EQ(RunValue(&type), RunValueData(program)) << "and is replaced by this program's";
     EXPECT_EQ(TurnAutorunOff(false), AutorunChange::Done);
     EXPECT_EQ(IsAutorunValueSet(), 0);
 }

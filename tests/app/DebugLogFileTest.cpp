@@ -4,8 +4,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/DebugLogFile.h"
 #include "app/FilePaths.h"
@@ -124,4 +126,38 @@ TEST_F(DebugLogFile, AFileThatCannotBeMadeOrWrittenIsReportedNeverSaved)
     ASSERT_TRUE(SaveDebugLog(*laptop.engine, existing));
     EXPECT_EQ(laptop.engine->WriteDebugLog(_wfopen(existing.c_str(), L"rb")), 0);
     EXPECT_EQ(laptop.engine->WriteDebugLog(nullptr), 0);
+}
+
+TEST_F(DebugLogFile, AFailedSaveLeavesNoHalfWrittenFileAndTheOlderFileAsItWas)
+{
+    // Files the save cannot replace: one that another program holds open without sharing, and a folder of
+    // the file's name. (Wine, unlike Windows, replaces a read-only file.)
+    const std::wstring held = root + L"\\held.txt";
+    const std::string older = "an older file";
+    HANDLE file = ::CreateFileW(held.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ::WriteFile(file, older.data(), static_cast<DWORD>(older.size()), &written, nullptr);
+    const std::wstring folderNamed = root + L"\\folder.txt";
+    ASSERT_TRUE(::CreateDirectoryW(folderNamed.c_str(), nullptr));
+
+    EXPECT_FALSE(SaveDebugLog(*laptop.engine, held));
+    ::CloseHandle(file);
+    EXPECT_EQ(ReadAll(held), older) << "the older file is whole";
+    EXPECT_FALSE(SaveDebugLog(*laptop.engine, folderNamed));
+    EXPECT_TRUE(::GetFileAttributesW(folderNamed.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+
+    // Nothing else was left in the folder: no temporary file, no part of the log.
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileW((root + L"\\*").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..")
+            names.push_back(name);
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"folder.txt", L"held.txt"}));
 }

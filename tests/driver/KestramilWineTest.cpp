@@ -148,7 +148,7 @@ protected:
 TEST_F(KestramilTest, ClientInstallsOpensServesAndRemovesTheDriver)
 {
     ASSERT_EQ(ServiceState(), 0u);
-    ASSERT_TRUE(OpenDriver());
+    ASSERT_EQ(OpenDriver(), DriverOpen::Opened);
     ASSERT_NE(g_hDriver, INVALID_HANDLE_VALUE);
     EXPECT_EQ(ServicePath(), driverPath_);
     EXPECT_EQ(ServiceState(), static_cast<DWORD>(SERVICE_RUNNING));
@@ -264,7 +264,7 @@ TEST_F(KestramilTest, RunningDriverIsSimplyOpened)
     HANDLE first = OpenDevice();
     ASSERT_NE(first, INVALID_HANDLE_VALUE);
 
-    ASSERT_TRUE(OpenDriver());
+    ASSERT_EQ(OpenDriver(), DriverOpen::Opened);
     EXPECT_EQ(ServicePath(), earlier) << "no service was created";
     EXPECT_EQ(Send(IOCTL_CPU_GET_OPEN_COUNT, {}).words[0], 2u) << "the same driver, not a restarted one";
     CloseHandle(first);
@@ -279,20 +279,18 @@ TEST_F(KestramilTest, StaleServiceWhoseFileIsMissingIsReplaced)
     ASSERT_TRUE(CreateStoppedService(L"C:\\windows\\temp\\kestramil-gone\\Kestramil.sys"));
     ASSERT_EQ(ServiceState(), static_cast<DWORD>(SERVICE_STOPPED));
 
-    ASSERT_TRUE(OpenDriver());
+    ASSERT_EQ(OpenDriver(), DriverOpen::Opened);
     EXPECT_EQ(ServicePath(), driverPath_);
     EXPECT_EQ(ServiceState(), static_cast<DWORD>(SERVICE_RUNNING));
     EXPECT_TRUE(Send(IOCTL_CPU_READ_MSR, {0x198}, 8).ok);
 }
 
-TEST_F(KestramilTest, UninstallDeletesNothingWhenTheStopFails)
+TEST_F(KestramilTest, UninstallDeletesAServiceThatIsAlreadyStopped)
 {
     ASSERT_TRUE(CreateStoppedService(driverPath_));
-
-    SetLastError(0);
-    EXPECT_FALSE(UninstallDriverService());
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SERVICE_NOT_ACTIVE));
-    EXPECT_EQ(ServiceState(), static_cast<DWORD>(SERVICE_STOPPED)) << "the service is still there";
+    EXPECT_TRUE(UninstallDriverService()) << "the stop fails, the entry goes all the same";
+    EXPECT_TRUE(PollUntil([] { return ServiceState() == 0; }, kServiceBoundMs));
+    EXPECT_FALSE(UninstallDriverService()) << "nothing left to delete";
 }
 
 TEST_F(KestramilTest, VersionBlockNamesTheDriver)

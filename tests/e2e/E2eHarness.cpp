@@ -129,6 +129,11 @@ ProgramRun::~ProgramRun()
         RemoveSeamOverride();
 }
 
+std::wstring TestBuildProgramPath()
+{
+    return ExecutableDirectory() + L"testbuild\\Tarnwick.exe";
+}
+
 bool ProgramRun::Start(const ProgramOptions& options)
 {
     if (options.agreementsAccepted) {
@@ -148,7 +153,7 @@ bool ProgramRun::Start(const ProgramOptions& options)
         overrides.push_back({L"TARNWICK_SEAM_COMPOSITION", L"1"});
         return child.Start(ProgramPath(), L"", overrides);
     }
-    return child.Start(ProgramPath(), L"", overrides);
+    return child.Start(options.testBuild ? TestBuildProgramPath() : ProgramPath(), options.arguments, overrides);
 }
 
 HWND ProgramRun::WaitForMainWindow(DWORD timeoutMs)

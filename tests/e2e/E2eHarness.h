@@ -23,6 +23,7 @@ constexpr DWORD kMessageTimeoutMs = 5000;
 
 // Tarnwick.exe of this build tree.
 std::wstring ProgramPath();
+std::wstring TestBuildProgramPath();
 
 struct ProgramOptions {
     std::wstring profile = L"core2duo-mobile";  // TARNWICK_VIRTUAL_LAPTOP
@@ -36,6 +37,10 @@ struct ProgramOptions {
     // The test seams (tests/seams, the prefix's system dwmapi and uxtheme) loaded in place of Wine's, with
     // the desktop composed: Wine never composes it, so only this way the glass band shows.
     bool glass = false;
+    // The test build of Tarnwick.exe, which takes the security of its location from
+    // TARNWICK_TEST_LOCATION_SDDL when that is set (the shipped program reads the file system only).
+    bool testBuild = false;
+    std::wstring arguments;  // the program's command line after its path
 };
 
 class ProgramRun {

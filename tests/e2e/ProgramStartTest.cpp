@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/AppTexts.h"
 #include "app/CVelthorncascadeDlg.h"
 #include "engine/config/ConfigBlob.h"
 #include "engine/cpu/EngineTexts.h"
@@ -403,4 +404,52 @@ TEST_F(ProgramStart, EveryRefusedProcessorEndsWithItsFatalErrorAndMinusOne)
         EXPECT_EQ(code, kFatalExit);
         EXPECT_EQ(ReadProductValue(L"SessionOpenToken"), earlierOpen) << "the configuration session was never opened";
     }
+}
+
+TEST_F(ProgramStart, ALogOnStartFromAPlaceUsersMayChangeLoadsNothingAndSaysWhy)
+{
+    // The prefix cannot protect a folder: the test build is presented the location's security.
+    const wchar_t protectedSddl[] = L"O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;BU)";
+    const wchar_t writableSddl[] = L"O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1301bf;;;BU)";
+    struct Case {
+        const char* what;
+        bool testBuild;
+        const wchar_t* sddl;  // null: the file system
+        bool starts;
+    };
+    const Case cases[] = {
+        {"the program as it ships, in the prefix's user-owned folder", false, nullptr, false},
+        {"a place users may change", true, writableSddl, false},
+        {"a protected place", true, protectedSddl, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::SetEnvironmentVariableW(L"TARNWICK_TEST_LOCATION_SDDL", c.sddl);
+        ProgramRun run;
+        ProgramOptions options;
+        options.testBuild = c.testBuild;
+        options.arguments = L"/logon";
+        ASSERT_TRUE(run.Start(options));
+        const std::vector<uint8_t> earlierOpen = ReadProductValue(L"SessionOpenToken");
+        if (c.starts) {
+            HWND window = run.WaitForMainWindow();
+            ASSERT_NE(window, nullptr);
+            ExitCleanly(run, window);
+            continue;
+        }
+        MessageBoxSeen box;
+        ASSERT_TRUE(WaitForMessageBox(run.Id(), run.child.Handle(), kLogonLocationRefusedCaption, kStartTimeoutMs,
+                                      &box));
+        EXPECT_EQ(box.text, kLogonLocationRefusedText);
+        if (!c.testBuild) {
+            EXPECT_FALSE(SaveScreenshot("logon-refused").empty());
+        }
+        EXPECT_EQ(run.WaitForMainWindow(0), nullptr) << "no main window";
+        ASSERT_TRUE(PressFirstButton(box.window));
+        DWORD code = 0xDEAD;
+        ASSERT_TRUE(run.WaitForExit(&code));
+        EXPECT_EQ(code, kCleanExit);
+        EXPECT_EQ(ReadProductValue(L"SessionOpenToken"), earlierOpen) << "nothing was started";
+    }
+    ::SetEnvironmentVariableW(L"TARNWICK_TEST_LOCATION_SDDL", nullptr);
 }

@@ -96,6 +96,7 @@ protected:
         MainWindowTest::SetUp();
         DeleteRunValue();
         ::SetEnvironmentVariableW(kSddlVariable, kProtectedSddl);
+        options.testBuild = true;  // the prefix cannot protect a folder: the location is presented
     }
     void TearDown() override
     {
@@ -211,7 +212,7 @@ TEST_F(QuietPages, AutostartBeforeVistaWritesTheRunValueFindsItAtTheNextStartAnd
     Click(IDC_SETTINGS_AUTORUN);
     EXPECT_TRUE(Checked(IDC_SETTINGS_AUTORUN));
     EXPECT_TRUE(::IsWindowEnabled(Control(IDC_SETTINGS_DELAY)));
-    EXPECT_EQ(_wcsicmp(FullPath(RunValue()).c_str(), FullPath(ProgramPath()).c_str()), 0)
+    EXPECT_EQ(_wcsicmp(RunValue().c_str(), RunValueData(FullPath(TestBuildProgramPath())).c_str()), 0)
         << "the Run value names the program: " << std::string(RunValue().begin(), RunValue().end());
     ExitCleanly();
 
@@ -239,23 +240,39 @@ TEST_F(QuietPages, AutostartFromAnUnprotectedLocationIsRefusedWithItsMessage)
 {
     ProgramWindowsVersion xp(L"winxp64");
     ASSERT_TRUE(xp.Applied());
-    ::SetEnvironmentVariableW(kSddlVariable, kWritableSddl);
-    ASSERT_TRUE(StoreAcceptedAgreements(kMobileCore2DuoSignature));
-    ASSERT_TRUE(WriteProductDword(L"CustomStartupDelay", 0));
-    ASSERT_TRUE(Start());
-    OpenSettings();
-    ASSERT_TRUE(::PostMessageW(Control(IDC_SETTINGS_AUTORUN), BM_CLICK, 0, 0));
-    HWND refusal = WaitForTopLevel(run.Id(), kUnprotectedLocationCaption);
-    ASSERT_NE(refusal, nullptr) << "the refusal's message";
-    const std::string shot = SaveScreenshot("autorun-refused");
-    EXPECT_FALSE(shot.empty());
-    ASSERT_TRUE(::PostMessageW(refusal, WM_COMMAND, IDCANCEL, 0));
-    EXPECT_TRUE(PollUntil([&] { return FindVisibleTopLevel(run.Id(), kUnprotectedLocationCaption) == nullptr; },
-                          kDialogTimeoutMs));
-    Settle(window);
-    EXPECT_FALSE(Checked(IDC_SETTINGS_AUTORUN)) << "nothing was made: the box is unticked";
-    EXPECT_EQ(RunValue(), L"");
-    ExitCleanly();
+    struct Case {
+        const char* what;
+        bool testBuild;
+        const wchar_t* sddl;
+        const char* screenshot;  // null: none
+    };
+    const Case cases[] = {
+        {"the test build, presented a location users may write", true, kWritableSddl, "autorun-refused"},
+        {"the shipped program reads the file system, whatever the environment says", false, kProtectedSddl,
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        options.testBuild = c.testBuild;
+        ::SetEnvironmentVariableW(kSddlVariable, c.sddl);
+        ASSERT_TRUE(StoreAcceptedAgreements(kMobileCore2DuoSignature));
+        ASSERT_TRUE(WriteProductDword(L"CustomStartupDelay", 0));
+        ASSERT_TRUE(Start());
+        OpenSettings();
+        ASSERT_TRUE(::PostMessageW(Control(IDC_SETTINGS_AUTORUN), BM_CLICK, 0, 0));
+        HWND refusal = WaitForTopLevel(run.Id(), kUnprotectedLocationCaption);
+        ASSERT_NE(refusal, nullptr) << "the refusal's message";
+        if (c.screenshot != nullptr) {
+            EXPECT_FALSE(SaveScreenshot(c.screenshot).empty());
+        }
+        ASSERT_TRUE(::PostMessageW(refusal, WM_COMMAND, IDCANCEL, 0));
+        EXPECT_TRUE(PollUntil([&] { return FindVisibleTopLevel(run.Id(), kUnprotectedLocationCaption) == nullptr; },
+                              kDialogTimeoutMs));
+        Settle(window);
+        EXPECT_FALSE(Checked(IDC_SETTINGS_AUTORUN)) << "nothing was made: the box is unticked";
+        EXPECT_EQ(RunValue(), L"");
+        ExitCleanly();
+    }
 }
 
 TEST_F(QuietPages, AutostartThroughTheTaskFailsCleanlyOnThisWine)

@@ -60,7 +60,7 @@ TEST_F(DriverClientTest, BusClockFromMsrCd)
 
 TEST_F(DriverClientTest, RunningDriverIsSimplyOpened)
 {
-    ASSERT_TRUE(OpenDriver());
+    ASSERT_EQ(OpenDriver(), DriverOpen::Opened);
     EXPECT_EQ(machine.opens, 1);
     EXPECT_TRUE(machine.installs.empty());
     EXPECT_EQ(machine.uninstalls, 0);
@@ -69,7 +69,7 @@ TEST_F(DriverClientTest, RunningDriverIsSimplyOpened)
 TEST_F(DriverClientTest, InstallsFromTheProgramFolderOnlyWhenBothOpensFail)
 {
     machine.opensToFail = 2;
-    ASSERT_TRUE(OpenDriver());
+    ASSERT_EQ(OpenDriver(), DriverOpen::Opened);
     EXPECT_EQ(machine.opens, 3);
     ASSERT_EQ(machine.installs.size(), 1u);
 
@@ -82,6 +82,6 @@ TEST_F(DriverClientTest, InstallsFromTheProgramFolderOnlyWhenBothOpensFail)
 TEST_F(DriverClientTest, FailsWhenTheInstalledDriverDoesNotOpen)
 {
     machine.opensToFail = 3;
-    EXPECT_FALSE(OpenDriver());
+    EXPECT_EQ(OpenDriver(), DriverOpen::NotYet);
     EXPECT_EQ(machine.installs.size(), 1u);
 }

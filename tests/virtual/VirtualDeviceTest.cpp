@@ -10,7 +10,7 @@ namespace {
 class VirtualDevice : public ::testing::Test {
 protected:
     ScopedLaptop on{"core2duo-mobile"};
-    void SetUp() override { ASSERT_TRUE(OpenDriver()); }
+    void SetUp() override { ASSERT_EQ(OpenDriver(), DriverOpen::Opened); }
 
     VirtualLaptopState State()
     {
@@ -118,7 +118,7 @@ TEST(VirtualDeviceSpeedStep, EnableBitIsSettableOrLockedPerProfile)
 {
     {
         ScopedLaptop on("eist-off-settable");
-        ASSERT_TRUE(OpenDriver());
+        ASSERT_EQ(OpenDriver(), DriverOpen::Opened);
         uint32_t low = 0, high = 0;
         ASSERT_TRUE(ReadMsr(MSR_IA32_MISC_ENABLE, &low, &high));
         EXPECT_EQ(low & 0x10000, 0u);
@@ -127,7 +127,7 @@ TEST(VirtualDeviceSpeedStep, EnableBitIsSettableOrLockedPerProfile)
     }
     {
         ScopedLaptop on("eist-off-locked");
-        ASSERT_TRUE(OpenDriver());
+        ASSERT_EQ(OpenDriver(), DriverOpen::Opened);
         uint32_t low = 0, high = 0;
         ASSERT_TRUE(ReadMsr(MSR_IA32_MISC_ENABLE, &low, &high));
         EXPECT_TRUE(WriteMsr(MSR_IA32_MISC_ENABLE, low | 0x10000, high)) << "the write is taken and ignored";
@@ -138,7 +138,7 @@ TEST(VirtualDeviceSpeedStep, EnableBitIsSettableOrLockedPerProfile)
 TEST(VirtualDeviceFailures, ChosenMsrReadsFailForANumberOfTries)
 {
     ScopedLaptop on("core2duo-mobile");
-    ASSERT_TRUE(OpenDriver());
+    ASSERT_EQ(OpenDriver(), DriverOpen::Opened);
     ASSERT_TRUE(on.control.FailMsrReads(MSR_IA32_THERM_STATUS, 2));
     uint32_t low = 1, high = 1;
     EXPECT_TRUE(ReadMsr(MSR_IA32_PERF_STATUS, &low, &high)) << "other registers still read";
@@ -180,8 +180,8 @@ TEST(VirtualDeviceFailures, TheDeviceOpenFailsForANumberOfTries)
 {
     ScopedLaptop on("core2duo-mobile");
     on.control.FailDeviceOpens(2);
-    EXPECT_TRUE(OpenDriver()) << "two opens fail, the service is installed, the third open succeeds";
+    EXPECT_EQ(OpenDriver(), DriverOpen::Opened) << "two opens fail, the service is installed, the third open succeeds";
     on.control.FailDeviceOpens(3);
-    EXPECT_FALSE(OpenDriver());
-    EXPECT_TRUE(OpenDriver());
+    EXPECT_EQ(OpenDriver(), DriverOpen::NotYet);
+    EXPECT_EQ(OpenDriver(), DriverOpen::Opened);
 }

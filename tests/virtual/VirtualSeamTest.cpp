@@ -37,7 +37,7 @@ TEST(VirtualSeams, EveryProfileAnswersThroughTheSeams)
         EXPECT_EQ(r[0], p.signature);
 
         // No service control manager is involved: the device is simply there.
-        ASSERT_TRUE(OpenDriver());
+        ASSERT_EQ(OpenDriver(), DriverOpen::Opened);
         uint32_t low = 0xFFFFFFFF, high = 0xFFFFFFFF;
         const BOOL read = ReadMsr(MSR_IA32_PLATFORM_ID, &low, &high);
         if (!p.intelMsrs) {

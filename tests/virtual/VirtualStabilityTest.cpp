@@ -26,7 +26,7 @@ int FirstCorruption(CVirtualLaptop& laptop, uint32_t core, int iterations)
 class VirtualStability : public ::testing::Test {
 protected:
     ScopedLaptop on{"core2duo-mobile"};
-    void SetUp() override { ASSERT_TRUE(OpenDriver()); }
+    void SetUp() override { ASSERT_EQ(OpenDriver(), DriverOpen::Opened); }
 
     void RunBoth(uint32_t fid, uint32_t vid)
     {

@@ -39,7 +39,7 @@ int CheckSeamsOfTheMobileCore2Duo()
     Machine().Cpuid(1, 0, r);
     if (r[0] != 0x6FD)
         return 12;
-    if (!OpenDriver() || (ReadMsr64(MSR_IA32_PERF_STATUS) & 0xFFFF) != 0x0C29 || ReadBusClockKhz() != 166667)
+    if (OpenDriver() != DriverOpen::Opened || (ReadMsr64(MSR_IA32_PERF_STATUS) & 0xFFFF) != 0x0C29 || ReadBusClockKhz() != 166667)
         return 13;
     AcpiPssTable* table = Machine().ReadAcpiPStates();
     const bool acpi = table != nullptr && AcpiStateCount(table->processors[0]) == 4 &&

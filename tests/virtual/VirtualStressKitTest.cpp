@@ -31,7 +31,7 @@ protected:
     ScopedLaptop on{"core2duo-mobile"};
     void SetUp() override
     {
-        ASSERT_TRUE(OpenDriver());
+        ASSERT_EQ(OpenDriver(), DriverOpen::Opened);
         InstallVirtualLaptopFaultHook(&on.laptop);
         // The model's cores stay idle and cool however long the run takes, so the stable VIDs stay cold.
         ASSERT_TRUE(on.control.SetCoreLoad(0, 0));

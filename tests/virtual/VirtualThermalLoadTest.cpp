@@ -44,7 +44,7 @@ TEST(VirtualThermal, TemperatureRisesUnderLoadAndFallsWhenIdle)
 {
     ScopedLaptop on("core2duo-mobile");
     const LaptopProfile& p = on.laptop.Profile();
-    ASSERT_TRUE(OpenDriver());
+    ASSERT_EQ(OpenDriver(), DriverOpen::Opened);
     SetFidVid(0, 12, 0x29);
     SetFidVid(1, 12, 0x29);
     const double busyPower = CorePowerW(p.thermal, 2.000004, 1.225, 1.0, 1.0);
@@ -76,7 +76,7 @@ TEST(VirtualThermal, TemperatureRisesUnderLoadAndFallsWhenIdle)
 TEST(VirtualThermal, ReadoutStopsAtTjMax)
 {
     ScopedLaptop on("core2duo-mobile-ee");  // runs hotter at full load than its TJmax of 85
-    ASSERT_TRUE(OpenDriver());
+    ASSERT_EQ(OpenDriver(), DriverOpen::Opened);
     on.control.SetTimeScale(1000);
     ASSERT_TRUE(on.control.SetCoreLoad(1, 100));
     ASSERT_TRUE(PollUntil([&] { return ((ReadOn(1, MSR_IA32_THERM_STATUS) >> 16) & 0x7F) == 0; }, kThermalBoundMs));
