@@ -84,9 +84,19 @@ bool TakeOneShared(uint32_t* counter)
     }
 }
 
+namespace {
+
+constexpr int kQuickReadTries = 1000;
+constexpr int kReadTries = kQuickReadTries + 2000;
+
+}  // namespace
+
 bool ReadLaptopState(const VirtualLaptopBlock* block, VirtualLaptopState* state)
 {
-    for (int attempt = 0; attempt < 1000; ++attempt) {
+    // A writer taken off its processor in the middle of publishing keeps the sequence odd until it runs
+    // again, which on a busy machine can take far longer than a thousand yields: after the first tries the
+    // reader sleeps between tries, for about two seconds in all.
+    for (int attempt = 0; attempt < kReadTries; ++attempt) {
         const uint32_t before = LoadShared(&block->sequence);
         if ((before & 1u) == 0) {
             MemoryBarrier();
@@ -101,7 +111,10 @@ bool ReadLaptopState(const VirtualLaptopBlock* block, VirtualLaptopState* state)
             if (LoadShared(&block->sequence) == before)
                 return true;
         }
-        SwitchToThread();
+        if (attempt < kQuickReadTries)
+            SwitchToThread();
+        else
+            Sleep(1);
     }
     return false;
 }

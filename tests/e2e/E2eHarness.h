@@ -17,9 +17,9 @@
 namespace e2e {
 
 // Generous bounds: a cold Wine start of the program can take seconds on a loaded machine.
-constexpr DWORD kStartTimeoutMs = 30000;
-constexpr DWORD kExitTimeoutMs = 20000;
-constexpr DWORD kMessageTimeoutMs = 5000;
+constexpr DWORD kStartTimeoutMs = 60000;
+constexpr DWORD kExitTimeoutMs = 60000;
+constexpr DWORD kMessageTimeoutMs = 15000;
 
 // Tarnwick.exe of this build tree.
 std::wstring ProgramPath();

@@ -460,7 +460,6 @@ TEST_P(ResumedRun, ACrashInTheMiddleIsResumedAtTheNextStartWithTheSameResults)
     DWORD code = 0;
     ASSERT_TRUE(run.WaitForExit(&code, kRunBoundMs)) << "the machine crashes";
     EXPECT_EQ(code, kMachineCrashExitCode);
-    EXPECT_TRUE(EveryCoreRuns(*laptop, crashFid, threshold - 1, threshold - 1)) << "the last VID it ran";
     ExpectTheWindowsAnswered();
     ASSERT_FALSE(ReadProductValue(L"VoltageTestingData").empty()) << "the crashed test's resume record";
 

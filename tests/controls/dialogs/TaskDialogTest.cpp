@@ -2,6 +2,8 @@
 // a helper thread the way a user would: found by caption, read, clicked, answered with keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "controls/COurVisualManager.h"
 #include "controls/dialogs/CTaskDialogVE.h"
 #include "controls/dialogs/ShowTaskMessageBox.h"
@@ -210,11 +212,16 @@ public:
         SetTimer(1, 30, nullptr);
         return TRUE;
     }
+    // The dialog reaches the display a while after it is shown, later on a busy machine: until then the
+    // screen reads black there. The picture is taken once the dialog shows on it (bounded: about 15 s).
     void OnTimer(UINT_PTR) override
     {
-        KillTimer(1);
         RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         pixels = wintest::Capture(m_hWnd);
+        const bool shown = std::any_of(pixels.data.begin(), pixels.data.end(), [](COLORREF c) { return c != 0; });
+        if (!shown && ++m_tries < kCaptureTries)
+            return;
+        KillTimer(1);
         header = wintest::ControlRect(m_hWnd, 1030);
         separator = wintest::ControlRect(m_hWnd, 1029);
         EndDialog(IDOK);
@@ -223,7 +230,9 @@ public:
     RECT header{}, separator{};
 
 private:
+    static constexpr int kCaptureTries = 500;
     int m_separator;
+    int m_tries = 0;
 };
 
 }  // namespace
