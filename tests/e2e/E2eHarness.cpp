@@ -14,7 +14,8 @@ namespace e2e {
 namespace {
 
 constexpr DWORD kPollMs = 20;
-constexpr UINT kSendTimeoutMs = 5000;
+// A bound for a program that stopped answering, not a speed: building a page on a busy machine takes seconds.
+constexpr UINT kSendTimeoutMs = 60000;
 constexpr DWORD kScreenshotTimeoutMs = 20000;
 // Where the scripts want the screenshots: a Unix path (they set it to <build root>/screenshots).
 constexpr char kScreenshotFolderVariable[] = "TARNWICK_SCREENSHOTS";
@@ -245,7 +246,7 @@ bool Send(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
     DWORD_PTR answer = 0;
     const bool answered =
-        ::SendMessageTimeoutW(window, msg, wParam, lParam, SMTO_ABORTIFHUNG, kSendTimeoutMs, &answer) != 0;
+        ::SendMessageTimeoutW(window, msg, wParam, lParam, SMTO_NORMAL, kSendTimeoutMs, &answer) != 0;
     if (result != nullptr)
         *result = static_cast<LRESULT>(answer);
     return answered;
