@@ -158,7 +158,7 @@ TEST(VirtualDeviceCounts, ThermalStatusReadsAreCountedByCoreFailedOnesToo)
 {
     // The engine's worker of a core reads the register once a tick: tests count the ticks by it.
     ScopedLaptop on("core2duo-mobile");
-    ASSERT_TRUE(OpenDriver());
+    ASSERT_EQ(OpenDriver(), DriverOpen::Opened);
     auto reads = [&](uint32_t core) {
         VirtualLaptopState s{};
         EXPECT_TRUE(on.control.ReadState(&s));
