@@ -246,5 +246,10 @@ TEST(AfxDialog, ModalLoopOffersIdleWorkUntilTheWindowWantsNoMore)
     Template shape(L"Idle", 1);
     dialog.InitModalIndirect(shape.Get());
     EXPECT_EQ(dialog.DoModal(), IDOK);
-    EXPECT_EQ(dialog.counts, (std::vector<int>{0, 1, 2}));
+    // A message between idle calls (a timer, a paint on a busy machine) starts the count again at 0.
+    ASSERT_GE(dialog.counts.size(), 3u);
+    EXPECT_EQ(std::vector<int>(dialog.counts.end() - 3, dialog.counts.end()), (std::vector<int>{0, 1, 2}));
+    for (size_t i = 0; i < dialog.counts.size(); ++i)
+        EXPECT_EQ(dialog.counts[i], i == 0 || dialog.counts[i] == 0 ? 0 : dialog.counts[i - 1] + 1)
+            << "idle call " << i << ": counted on from the one before or from 0";
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -414,16 +415,35 @@ TEST_F(PowerMonitor, FourPagesUnderChangingLoadAreShownAndPhotographed)
         },
         kTicksBoundMs))
         << "the process list settles";
-    // A heading click sorts by that column, ascending first, then descending; each column on its own.
+    // A heading click sorts by that column, ascending first, then descending; each column on its own. A
+    // process that starts after the list settled gets its row appended unsorted until the next click: the
+    // order is checked on the rows of the settled processes (leaving rows out keeps a sorted list sorted).
+    const std::vector<unsigned long> settledPids = Numbers(seen);
+    const std::set<unsigned long> settled(settledPids.begin(), settledPids.end());
+    auto settledRows = [&](std::vector<std::wstring>* names) {
+        const std::vector<unsigned long> all = Numbers(ColumnTexts(run.Id(), list, 1));
+        const std::vector<std::wstring> allNames =
+            names != nullptr ? ColumnTexts(run.Id(), list, 0) : std::vector<std::wstring>();
+        std::vector<unsigned long> kept;
+        for (size_t i = 0; i < all.size(); ++i) {
+            if (settled.count(all[i]) == 0)
+                continue;
+            kept.push_back(all[i]);
+            if (names != nullptr && i < allNames.size())
+                names->push_back(allNames[i]);
+        }
+        return kept;
+    };
     ASSERT_TRUE(ClickHeading(run.Id(), list, 1));
-    std::vector<unsigned long> pids = Numbers(ColumnTexts(run.Id(), list, 1));
+    std::vector<unsigned long> pids = settledRows(nullptr);
     ASSERT_GT(pids.size(), 3u);
     EXPECT_TRUE(std::is_sorted(pids.begin(), pids.end())) << "PID ascending after one click";
     ASSERT_TRUE(ClickHeading(run.Id(), list, 1));
-    pids = Numbers(ColumnTexts(run.Id(), list, 1));
+    pids = settledRows(nullptr);
     EXPECT_TRUE(std::is_sorted(pids.rbegin(), pids.rend())) << "descending after the second";
     ASSERT_TRUE(ClickHeading(run.Id(), list, 0));
-    const std::vector<std::wstring> names = ColumnTexts(run.Id(), list, 0);
+    std::vector<std::wstring> names;
+    settledRows(&names);
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
         return ::CompareStringW(LOCALE_USER_DEFAULT, SORT_STRINGSORT, a.c_str(), -1, b.c_str(), -1) == CSTR_LESS_THAN;
     })) << "names ascending at their first click";
