@@ -15,6 +15,7 @@
 #include "engine/cpu/EngineTexts.h"
 #include "tests/common/ChildProcess.h"
 #include "tests/common/MessageBoxWatcher.h"
+#include "tests/common/FileBytes.h"
 #include "tests/common/PollUntil.h"
 
 namespace {
@@ -67,31 +68,6 @@ bool StartLeftoverService(const std::wstring& driver)
     return started && PollUntil([] { return ServiceState() == SERVICE_RUNNING; }, kServiceBoundMs);
 }
 
-std::vector<char> ReadAll(const std::wstring& path)
-{
-    std::vector<char> bytes;
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return bytes;
-    char chunk[4096];
-    DWORD read = 0;
-    while (::ReadFile(file, chunk, sizeof chunk, &read, nullptr) && read != 0)
-        bytes.insert(bytes.end(), chunk, chunk + read);
-    ::CloseHandle(file);
-    return bytes;
-}
-
-bool WriteAll(const std::wstring& path, const std::vector<char>& bytes)
-{
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    const bool ok = ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                    written == bytes.size();
-    return ::CloseHandle(file) && ok;
-}
-
 enum class DriverFile { Genuine, Tampered, Missing };
 
 // A folder the user could write (a download folder), holding Tarnwick.exe and a driver file.
@@ -107,7 +83,7 @@ protected:
         ::CreateDirectoryW(folder.c_str(), nullptr);
         ::CreateDirectoryW(leftoverFolder.c_str(), nullptr);
         const std::wstring bin = ExecutableDirectory() + L"..\\..\\bin\\";
-        genuine = ReadAll(bin + L"Kestramil.sys");
+        genuine = ReadFileBytes(bin + L"Kestramil.sys");
         ASSERT_FALSE(genuine.empty());
         ASSERT_TRUE(::CopyFileW((bin + L"Tarnwick.exe").c_str(), Program().c_str(), FALSE));
     }
@@ -131,7 +107,7 @@ protected:
         std::vector<char> bytes = genuine;
         bytes[bytes.size() / 2] ^= 0x20;  // one bit: the size and the headers stay as they were
         if (kind != DriverFile::Missing)
-            ASSERT_TRUE(WriteAll(Driver(), kind == DriverFile::Genuine ? genuine : bytes));
+            ASSERT_TRUE(WriteFileBytes(Driver(), kind == DriverFile::Genuine ? genuine : bytes));
     }
 
     // Starts the copy on the real machine and waits for its message box: its text, and the exit code
@@ -198,7 +174,7 @@ TEST_F(RealMachineDriver, AServiceLeftByACrashedRunIsRemovedAtTheNextStart)
 {
     // The earlier run's driver still runs, from the folder it was started from.
     const std::wstring earlier = leftoverFolder + L"\\Kestramil.sys";
-    ASSERT_TRUE(WriteAll(earlier, genuine));
+    ASSERT_TRUE(WriteFileBytes(earlier, genuine));
     struct Case {
         const char* what;
         DriverFile file;

@@ -10,33 +10,9 @@
 
 #include "driver/DriverDigest.h"
 #include "engine/machine/DriverClient.h"
+#include "tests/common/FileBytes.h"
 
 namespace {
-
-std::vector<char> ReadAll(const std::wstring& path)
-{
-    std::vector<char> bytes;
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return bytes;
-    char chunk[4096];
-    DWORD read = 0;
-    while (::ReadFile(file, chunk, sizeof chunk, &read, nullptr) && read != 0)
-        bytes.insert(bytes.end(), chunk, chunk + read);
-    ::CloseHandle(file);
-    return bytes;
-}
-
-bool WriteAll(const std::wstring& path, const std::vector<char>& bytes)
-{
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    const bool ok = bytes.empty() || (::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                                                  nullptr) && written == bytes.size());
-    return ::CloseHandle(file) && ok;
-}
 
 std::wstring TempPath(const wchar_t* name)
 {
@@ -50,7 +26,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(DriverFilePath(&genuinePath));
-        genuine = ReadAll(genuinePath);
+        genuine = ReadFileBytes(genuinePath);
         ASSERT_FALSE(genuine.empty()) << "the build puts the genuine Kestramil.sys beside the test";
     }
     void TearDown() override { ::DeleteFileW(copy.c_str()); }
@@ -67,7 +43,7 @@ TEST_F(DriverImage, TheDigestIsSha256)
     // The standard test vector of "abc".
     const uint8_t abc[32] = {0xba, 0x78, 0x16, 0xbf, 0x8f, 0x01, 0xcf, 0xea, 0x41, 0x41, 0x40, 0xde, 0x5d, 0xae, 0x22, 0x23,
                              0xb0, 0x03, 0x61, 0xa3, 0x96, 0x17, 0x7a, 0x9c, 0xb4, 0x10, 0xff, 0x61, 0xf2, 0x00, 0x15, 0xad};
-    ASSERT_TRUE(WriteAll(copy, {'a', 'b', 'c'}));
+    ASSERT_TRUE(WriteFileBytes(copy, std::string("abc")));
     HANDLE file = ::CreateFileW(copy.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     uint8_t digest[32] = {};
@@ -101,7 +77,7 @@ TEST_F(DriverImage, OnlyTheGenuineDriverPassesAndIsHeld)
         SCOPED_TRACE(c.what);
         ::DeleteFileW(copy.c_str());
         if (c.bytes != nullptr) {
-            ASSERT_TRUE(WriteAll(copy, *c.bytes));
+            ASSERT_TRUE(WriteFileBytes(copy, *c.bytes));
         }
         CHeldDriverFile held;
         EXPECT_EQ(CheckDriverImage(copy, kKestramilSha256, &held), c.expected);
@@ -111,7 +87,7 @@ TEST_F(DriverImage, OnlyTheGenuineDriverPassesAndIsHeld)
 
 TEST_F(DriverImage, AHeldDriverCanBeReadButNotChangedReplacedOrDeleted)
 {
-    ASSERT_TRUE(WriteAll(copy, genuine));
+    ASSERT_TRUE(WriteFileBytes(copy, genuine));
     const std::wstring other = copy + L".moved";
     {
         CHeldDriverFile held;
@@ -128,7 +104,7 @@ TEST_F(DriverImage, AHeldDriverCanBeReadButNotChangedReplacedOrDeleted)
         if (reader != INVALID_HANDLE_VALUE)
             ::CloseHandle(reader);
     }
-    EXPECT_TRUE(WriteAll(copy, genuine)) << "let go once the holder is gone";
+    EXPECT_TRUE(WriteFileBytes(copy, genuine)) << "let go once the holder is gone";
     ::DeleteFileW(other.c_str());
 }
 

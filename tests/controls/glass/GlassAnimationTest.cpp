@@ -13,6 +13,7 @@
 
 #include "controls/glass/AeroSubclass.h"
 #include "controls/glass/AnimationPlayback.h"
+#include "tests/common/FileBytes.h"
 #include "tests/common/WindowTestSupport.h"
 #include "tests/controls/glass/AviClip.h"
 #include "tests/controls/glass/GlassTestSupport.h"
@@ -30,18 +31,6 @@ std::wstring TempPath(const wchar_t* name)
     wchar_t folder[MAX_PATH] = {};
     ::GetTempPathW(MAX_PATH, folder);
     return std::wstring(folder) + name + std::to_wstring(::GetCurrentProcessId());
-}
-
-bool WriteFileBytes(const std::wstring& path, const std::vector<uint8_t>& bytes)
-{
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    const bool ok = ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                    written == bytes.size();
-    ::CloseHandle(file);
-    return ok;
 }
 
 bool Exists(const wchar_t* path)
