@@ -8,7 +8,9 @@
 // the stress test that was started, counted from when the last of them began (a launch that starts late
 // on a busy machine has tested nothing yet), with no fail report before, during the grace wait or after
 // the stress test has stopped. A stress test that could not be started, one that ended without a report,
-// and a processor that never took the state under test count as failed, never as passed.
+// and a processor that never took the state under test count as failed, never as passed. A state the
+// processor does not take even at its factory VID cannot be tested at any voltage: its entry ends after
+// that one test, done without a stable voltage, and its factory VID stays.
 #ifndef TARNWICK_ENGINE_SESSION_VOLTAGESEARCH_H
 #define TARNWICK_ENGINE_SESSION_VOLTAGESEARCH_H
 
@@ -247,6 +249,7 @@ private:
     bool Descend(size_t index, VoltageTestEntry& e, int r, RunEnd* end);
     bool RecordOutcome(size_t index, VoltageTestEntry& e, WaitOutcome outcome, int* r);
     bool CloseEntry(size_t index, VoltageTestEntry& e, int firstTested);
+    void EndNotTestable(size_t index, VoltageTestEntry& e);
     RunEnd StopEnd() const { return m_error ? RunEnd::Error : RunEnd::Stopped; }
     WaitOutcome TestOnce(size_t index, VoltageTestEntry& e, int r);
     WaitOutcome AwaitResult(uint32_t scale, uint64_t durationMs, bool started);
@@ -261,6 +264,7 @@ private:
     bool m_retry = false;
     bool m_stop = false;
     bool m_error = false;
+    bool m_notHeldAtFactoryVid = false;  // set by the last test
     int m_storedVidIndex = 0;
     int m_storedTestNumber = 0;
 };

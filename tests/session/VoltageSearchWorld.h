@@ -68,6 +68,7 @@ public:
             tables.states.push_back(st);
             lowestPass.push_back(0);
             crashAt.push_back(-1);
+            runs.push_back(true);
         }
     }
 
@@ -83,6 +84,8 @@ public:
     // machine crashes (-1: never).
     std::vector<int> lowestPass;
     std::vector<int> crashAt;
+    // By state: false when the processor never takes it, at whatever voltage.
+    std::vector<bool> runs;
     // A script for a particular test (1-based, in the order the search sets states); otherwise by threshold.
     std::map<int, Stress> script;
     int cancelAtPause = -1;  // the pause of this number (1-based) is ended by a cancel
@@ -139,6 +142,9 @@ public:
     }
     bool RunsState(int vid, int fid) override
     {
+        const int entry = EntryOfHeldState();
+        if (entry >= 0 && !runs[static_cast<size_t>(entries[static_cast<size_t>(entry)].stateIndex)])
+            return false;
         return CurrentScript() != Stress::NotHeld && vid == heldVid && fid == heldFid;
     }
     int CoreCount() override { return 2; }
