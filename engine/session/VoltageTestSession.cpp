@@ -413,6 +413,8 @@ bool CVoltageTestSession::Stop(HWND parent)
     if (ended && m_pConfig != nullptr)
         m_pConfig->DeleteVoltageTestData();
     m_inStop = false;
+    if (!ended && m_stopGaveUp != nullptr)
+        SetEvent(m_stopGaveUp);
     return ended;
 }
 
