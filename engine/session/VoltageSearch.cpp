@@ -453,15 +453,17 @@ WaitOutcome CVoltageSearch::TestOnce(size_t index, VoltageTestEntry& e, int r)
 
 WaitOutcome CVoltageSearch::SettleAt(int vid, int fid, uint32_t scale)
 {
+    const uint64_t ticksBefore = m.engine.CoreTicks();
     m.engine.SetManualState(vid, fid);
     WaitOutcome w = m.waits.Pause(ScaledMs(kSettleMs, scale));
     if (w != WaitOutcome::TimedOut)
         return w == WaitOutcome::Error ? WaitOutcome::Error : WaitOutcome::Cancelled;
-    // The engine's core workers apply the state at their next tick; a shortened settle may come first.
+    // The engine's core workers apply the state at their next tick; a shortened settle may come first, and
+    // on a busy machine the ticks come late: the verdict waits for them, not for a time.
     for (uint32_t waited = 0;; waited += kHeldStatePollMs) {
         if (m.engine.RunsState(vid, fid))
             return WaitOutcome::Passed;
-        if (waited >= kHeldStateBoundMs)
+        if (m.engine.CoreTicks() >= ticksBefore + kHeldStateTicks || waited >= kHeldStateBoundMs)
             return WaitOutcome::Failed;
         w = m.waits.Pause(kHeldStatePollMs);
         if (w != WaitOutcome::TimedOut)

@@ -75,6 +75,8 @@ public:
     virtual void SetManualState(int vid, int fid) = 0;
     // True when every core reports running that FID byte and VID.
     virtual bool RunsState(int vid, int fid) = 0;
+    // The fewest ticks any core's worker has completed so far; it only grows.
+    virtual uint64_t CoreTicks() = 0;
     virtual int CoreCount() = 0;
     // Whole degrees Celsius, as last read.
     virtual int CoreTemperature(int core) = 0;
@@ -237,9 +239,13 @@ public:
     static constexpr uint32_t kSettleMs = 2000;
     static constexpr uint32_t kWaitSliceMs = 3000;
     static constexpr uint32_t kFailGraceMs = 200;
-    // How long after the settle the processor may take to report the state under test, polled this often.
-    static constexpr uint32_t kHeldStateBoundMs = 2000;
+    // The processor has not taken the state under test once every core's worker has completed this many
+    // ticks after the state was asked for (the first may have begun before, the second reads the state
+    // only after counting itself). Polled this often; a machine whose workers stop ticking is given up on
+    // after the bound.
+    static constexpr uint64_t kHeldStateTicks = 3;
     static constexpr uint32_t kHeldStatePollMs = 10;
+    static constexpr uint32_t kHeldStateBoundMs = 60000;
 
 private:
     size_t ReEnter();

@@ -173,6 +173,8 @@ TEST(SessionEndToEnd, StatesTheProcessorDoesNotRunEndAfterOneTest)
     EXPECT_EQ(notRun, CountOf(file, ") cannot be tested - the CPU does not run it even at its default voltage"));
     EXPECT_EQ(initial.size() - notRun, CountOf(file, "is complete, lowest stable VID is: "));
     EXPECT_EQ(0u, CountOf(file, "unable to find stable voltage"));
+    if (HasFailure())
+        ADD_FAILURE() << "the run's log:\n" << file;
 }
 
 TEST(SessionEndToEnd, StateWhoseFirstTestFailsIsRetriedOneStepHigher)

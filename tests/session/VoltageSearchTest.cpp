@@ -156,6 +156,31 @@ TEST_P(Verdicts, OnlyATestThatRanAndReportedNoFailurePasses)
 INSTANTIATE_TEST_SUITE_P(Search, Verdicts, testing::ValuesIn(kVerdictCases),
                          [](const testing::TestParamInfo<VerdictCase>& info) { return std::string(info.param.name); });
 
+// The held-state verdict counts the engine's ticks, not time: a machine so busy that its core workers tick
+// only every thousand polls still has its state taken late rather than refused; a state never taken is
+// refused once every worker has ticked three times after it was asked for.
+TEST(VoltageSearch, TheHeldStateVerdictWaitsForTheEnginesTicksNotForATime)
+{
+    VoltageSearchWorld late(1, 10);
+    late.entries = {MakeEntry(0, 9)};
+    late.pausesPerTick = 1000;
+    late.takesStateAfterPauses = 600;  // six seconds of polls
+    late.script[1] = Stress::ReportFail;
+    EXPECT_EQ(RunEnd::Finished, late.Run());
+    EXPECT_EQ(1, late.stressStarts) << "the state was taken: its test ran";
+    EXPECT_FALSE(late.Logged(FormatLogState(kLogNotTestable, 0, 1000)));
+
+    VoltageSearchWorld never(1, 10);
+    never.entries = {MakeEntry(0, 9)};
+    never.runs = {false};
+    never.pausesPerTick = 50;
+    EXPECT_EQ(RunEnd::Finished, never.Run());
+    EXPECT_EQ(0, never.stressStarts);
+    // Cool-down and settle, then polls until the third tick after the set.
+    EXPECT_EQ(2 + 3 * 50 - 2, never.pauses);
+    EXPECT_TRUE(never.Logged(FormatLogState(kLogNotTestable, 0, 1000)));
+}
+
 TEST(VoltageSearch, ATestRunningItsFullTimePassesOnlyAfterTheWholeTime)
 {
     VoltageSearchWorld w(1, 4);

@@ -138,6 +138,7 @@ public:
         governorOn = false;
         heldVid = vid;
         heldFid = fid;
+        pausesAtSet = pauses;
         tests.push_back({EntryOfHeldState(), IndexOfHeldVid()});
     }
     bool RunsState(int vid, int fid) override
@@ -145,8 +146,12 @@ public:
         const int entry = EntryOfHeldState();
         if (entry >= 0 && !runs[static_cast<size_t>(entries[static_cast<size_t>(entry)].stateIndex)])
             return false;
+        if (pauses < pausesAtSet + takesStateAfterPauses)
+            return false;
         return CurrentScript() != Stress::NotHeld && vid == heldVid && fid == heldFid;
     }
+    // Each core's worker completes one tick every pausesPerTick pauses.
+    uint64_t CoreTicks() override { return static_cast<uint64_t>(pauses / pausesPerTick); }
     int CoreCount() override { return 2; }
     int CoreTemperature(int) override { return coreTemperature; }
 
@@ -266,6 +271,9 @@ public:
     uint64_t startedAt = 0;
     uint64_t lateBeginMs = 0;  // the workers of every stress test begin this long after its start
     int pauses = 0;
+    int pausesPerTick = 1;
+    int pausesAtSet = 0;
+    int takesStateAfterPauses = 0;  // the processor reports a state set only this many pauses later
     std::vector<uint32_t> pauseLengths;
 
 private:
