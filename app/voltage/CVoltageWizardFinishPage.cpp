@@ -107,7 +107,16 @@ BOOL CVoltageWizardFinishPage::OnInitDialog()
     }
 
     CString top;
-    top.LoadString(m_foundAny ? IDS_OPTIMIZATION_SUCCEEDED : IDS_OPTIMIZATION_FOUND_NOTHING);
+    const int kept = EntriesWithoutStableVoltage(entries, vids, unlocked);
+    if (!m_foundAny) {
+        top.LoadString(IDS_OPTIMIZATION_FOUND_NOTHING);
+    } else if (kept > 0) {
+        CString format;
+        format.LoadString(IDS_OPTIMIZATION_SOME_KEPT);
+        top.Format(format, kept, static_cast<int>(entries.size()));
+    } else {
+        top.LoadString(IDS_OPTIMIZATION_SUCCEEDED);
+    }
     m_topLine.SetWindowText(top);
     return TRUE;
 }

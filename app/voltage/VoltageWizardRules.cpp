@@ -90,6 +90,15 @@ bool AnyStableVoltage(const std::vector<VoltageTestEntry>& entries, const VoltsT
     return false;
 }
 
+int EntriesWithoutStableVoltage(const std::vector<VoltageTestEntry>& entries, const VoltsTable& vids,
+                                const VoltsTable& unlockedVids)
+{
+    int n = 0;
+    for (const VoltageTestEntry& e : entries)
+        n += StableVoltageOf(e, vids, unlockedVids).found ? 0 : 1;
+    return n;
+}
+
 std::vector<FinishChartBar> FinishChartBars(const std::vector<VoltageTestEntry>& entries,
                                             const std::vector<StateFigures>& states)
 {

@@ -85,6 +85,11 @@ std::vector<std::wstring> FinishPageRow(const VoltageTestEntry& e, const StateFi
 bool AnyStableVoltage(const std::vector<VoltageTestEntry>& entries, const VoltsTable& vids,
                       const VoltsTable& unlockedVids);
 
+// How many entries keep their voltage because they have no stable one: states the processor does not run
+// and states where no voltage passed. The finish page names them beside the voltages it applies.
+int EntriesWithoutStableVoltage(const std::vector<VoltageTestEntry>& entries, const VoltsTable& vids,
+                                const VoltsTable& unlockedVids);
+
 // The finish page's temperature chart: two bars per entry (at the factory voltage, at the stable one).
 struct FinishChartBar {
     std::wstring label;

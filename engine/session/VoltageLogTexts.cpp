@@ -32,6 +32,9 @@ constexpr LogText kLogTexts[] = {
      L"Fatal error for P-State %d (frequency %d) - unable to find stable voltage!  Make sure your hardware is not "
      L"malfunctioning and that you are not undervolting your CPU in the BIOS"},
     {kLogContinuing, L"Continuing Stress test at P-State %d (frequency %d MHz)"},
+    {kLogNotTestable,
+     L"P-State %d (frequency %d MHz) cannot be tested - the CPU does not run it even at its default voltage, "
+     L"which is kept"},
 };
 
 bool OneOf(int id, std::initializer_list<int> ids)
@@ -85,7 +88,7 @@ std::wstring FormatLogFid(int id, float multiplier, uint32_t mhz)
 
 std::wstring FormatLogState(int id, int stateIndex, uint32_t mhz)
 {
-    if (!OneOf(id, {kLogFatal, kLogContinuing}))
+    if (!OneOf(id, {kLogFatal, kLogContinuing, kLogNotTestable}))
         return std::wstring();
     return Fill(id, stateIndex, static_cast<int>(mhz));
 }

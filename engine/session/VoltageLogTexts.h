@@ -29,6 +29,7 @@ enum VoltageLogTextId : int {
     kLogResuming = 209,         // "Voltage Optimization Session Resuming after Crash"
     kLogFatal = 210,            // state index, MHz
     kLogContinuing = 211,       // state index, MHz
+    kLogNotTestable = 212,      // state index, MHz
 };
 
 // The text of a number as it stands in the string table (with its format fields); empty for another
@@ -41,7 +42,7 @@ std::wstring FormatLogPlain(int id);
 std::wstring FormatLogFidVolts(int id, float multiplier, uint32_t mhz, float volts);
 // 149: "... FID: %2.1fx (%d MHz)".
 std::wstring FormatLogFid(int id, float multiplier, uint32_t mhz);
-// 210, 211: "... P-State %d (frequency %d ...".
+// 210, 211, 212: "... P-State %d (frequency %d ...".
 std::wstring FormatLogState(int id, int stateIndex, uint32_t mhz);
 // 153.
 std::wstring FormatLogCooldown(int seconds);

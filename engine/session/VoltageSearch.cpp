@@ -298,6 +298,10 @@ bool CVoltageSearch::Descend(size_t index, VoltageTestEntry& e, int r, RunEnd* e
             return false;
         }
         const WaitOutcome outcome = TestOnce(index, e, r);
+        if (m_notHeldAtFactoryVid) {
+            EndNotTestable(index, e);
+            return true;
+        }
         ended = RecordOutcome(index, e, outcome, &r);
         m_storedVidIndex = r;
         --r;
@@ -362,6 +366,8 @@ bool CVoltageSearch::RecordOutcome(size_t index, VoltageTestEntry& e, WaitOutcom
 bool CVoltageSearch::CloseEntry(size_t index, VoltageTestEntry& e, int firstTested)
 {
     const VoltageSearchState& state = StateOf(e);
+    if (e.done && e.stableVidIndex < 0)
+        return true;  // ended as not testable
     if (e.stableVidIndex >= 0) {
         Line(FormatLogFidVolts(kLogComplete, state.multiplier, state.mhz, Volts(e, e.stableVidIndex)));
         m.log.Notify(kUiEntryDone, static_cast<int>(index), 0, 0.0f);
@@ -384,6 +390,20 @@ bool CVoltageSearch::CloseEntry(size_t index, VoltageTestEntry& e, int firstTest
     return true;
 }
 
+// The processor did not take the entry's state at its factory VID: no voltage is to blame, and every
+// further test would count as failed without testing anything. The entry ends with the factory VID kept,
+// and the plan loses the tests it had counted for it beyond the one that ran.
+void CVoltageSearch::EndNotTestable(size_t index, VoltageTestEntry& e)
+{
+    Line(FormatLogState(kLogNotTestable, e.stateIndex, StateOf(e).mhz));
+    e.done = true;
+    m_retry = false;
+    if (e.startVidIndex > 1)
+        m.totalTests.fetch_sub(e.startVidIndex - 1);
+    m.log.Notify(kUiEntryDone, static_cast<int>(index), 0, 0.0f);
+    m.log.Notify(kUiProgress, m_counter, 0, 0.0f);
+}
+
 // One test at index r: record, cool-down, hold the state, stress test, verdict. Returns Passed, Failed,
 // Cancelled or Error.
 WaitOutcome CVoltageSearch::TestOnce(size_t index, VoltageTestEntry& e, int r)
@@ -391,6 +411,7 @@ WaitOutcome CVoltageSearch::TestOnce(size_t index, VoltageTestEntry& e, int r)
     const uint32_t scale = m.waits.TimeScale();
     const VoltageSearchState& state = StateOf(e);
     const VoltageVid& vid = m.tables.For(e)[static_cast<size_t>(r)];
+    m_notHeldAtFactoryVid = false;
 
     m.record.Save(static_cast<int>(index), m_storedVidIndex, m_storedTestNumber);
 
@@ -407,6 +428,7 @@ WaitOutcome CVoltageSearch::TestOnce(size_t index, VoltageTestEntry& e, int r)
     if (w == WaitOutcome::Cancelled || w == WaitOutcome::Error)
         return w;
     const bool held = w == WaitOutcome::Passed;
+    m_notHeldAtFactoryVid = !held && vid.vid == state.vid && e.stableVidIndex < 0;
 
     m.temperatures.Reset();
     m.waits.ResetResults();
@@ -431,15 +453,17 @@ WaitOutcome CVoltageSearch::TestOnce(size_t index, VoltageTestEntry& e, int r)
 
 WaitOutcome CVoltageSearch::SettleAt(int vid, int fid, uint32_t scale)
 {
+    const uint64_t ticksBefore = m.engine.CoreTicks();
     m.engine.SetManualState(vid, fid);
     WaitOutcome w = m.waits.Pause(ScaledMs(kSettleMs, scale));
     if (w != WaitOutcome::TimedOut)
         return w == WaitOutcome::Error ? WaitOutcome::Error : WaitOutcome::Cancelled;
-    // The engine's core workers apply the state at their next tick; a shortened settle may come first.
+    // The engine's core workers apply the state at their next tick; a shortened settle may come first, and
+    // on a busy machine the ticks come late: the verdict waits for them, not for a time.
     for (uint32_t waited = 0;; waited += kHeldStatePollMs) {
         if (m.engine.RunsState(vid, fid))
             return WaitOutcome::Passed;
-        if (waited >= kHeldStateBoundMs)
+        if (m.engine.CoreTicks() >= ticksBefore + kHeldStateTicks || waited >= kHeldStateBoundMs)
             return WaitOutcome::Failed;
         w = m.waits.Pause(kHeldStatePollMs);
         if (w != WaitOutcome::TimedOut)

@@ -8,7 +8,9 @@
 // the stress test that was started, counted from when the last of them began (a launch that starts late
 // on a busy machine has tested nothing yet), with no fail report before, during the grace wait or after
 // the stress test has stopped. A stress test that could not be started, one that ended without a report,
-// and a processor that never took the state under test count as failed, never as passed.
+// and a processor that never took the state under test count as failed, never as passed. A state the
+// processor does not take even at its factory VID cannot be tested at any voltage: its entry ends after
+// that one test, done without a stable voltage, and its factory VID stays.
 #ifndef TARNWICK_ENGINE_SESSION_VOLTAGESEARCH_H
 #define TARNWICK_ENGINE_SESSION_VOLTAGESEARCH_H
 
@@ -73,6 +75,8 @@ public:
     virtual void SetManualState(int vid, int fid) = 0;
     // True when every core reports running that FID byte and VID.
     virtual bool RunsState(int vid, int fid) = 0;
+    // The fewest ticks any core's worker has completed so far; it only grows.
+    virtual uint64_t CoreTicks() = 0;
     virtual int CoreCount() = 0;
     // Whole degrees Celsius, as last read.
     virtual int CoreTemperature(int core) = 0;
@@ -235,9 +239,13 @@ public:
     static constexpr uint32_t kSettleMs = 2000;
     static constexpr uint32_t kWaitSliceMs = 3000;
     static constexpr uint32_t kFailGraceMs = 200;
-    // How long after the settle the processor may take to report the state under test, polled this often.
-    static constexpr uint32_t kHeldStateBoundMs = 2000;
+    // The processor has not taken the state under test once every core's worker has completed this many
+    // ticks after the state was asked for (the first may have begun before, the second reads the state
+    // only after counting itself). Polled this often; a machine whose workers stop ticking is given up on
+    // after the bound.
+    static constexpr uint64_t kHeldStateTicks = 3;
     static constexpr uint32_t kHeldStatePollMs = 10;
+    static constexpr uint32_t kHeldStateBoundMs = 60000;
 
 private:
     size_t ReEnter();
@@ -247,6 +255,7 @@ private:
     bool Descend(size_t index, VoltageTestEntry& e, int r, RunEnd* end);
     bool RecordOutcome(size_t index, VoltageTestEntry& e, WaitOutcome outcome, int* r);
     bool CloseEntry(size_t index, VoltageTestEntry& e, int firstTested);
+    void EndNotTestable(size_t index, VoltageTestEntry& e);
     RunEnd StopEnd() const { return m_error ? RunEnd::Error : RunEnd::Stopped; }
     WaitOutcome TestOnce(size_t index, VoltageTestEntry& e, int r);
     WaitOutcome AwaitResult(uint32_t scale, uint64_t durationMs, bool started);
@@ -261,6 +270,7 @@ private:
     bool m_retry = false;
     bool m_stop = false;
     bool m_error = false;
+    bool m_notHeldAtFactoryVid = false;  // set by the last test
     int m_storedVidIndex = 0;
     int m_storedTestNumber = 0;
 };

@@ -82,6 +82,18 @@ public:
             all = all && ReportsAskedState(engine->m_coreFid[c], engine->m_coreVid[c], fid, vid, highestFid, ida);
         return all;
     }
+    uint64_t CoreTicks() override
+    {
+        CCpuEngine* engine = s.m_pEngine;
+        if (engine == nullptr)
+            return 0;
+        const unsigned cores = std::min<unsigned>(engine->m_coreCount, kMaxCores);
+        ScopedLock readings(engine->m_readingsLock);
+        uint64_t fewest = cores > 0 ? engine->m_sampleCount[0] : 0;
+        for (unsigned c = 1; c < cores; ++c)
+            fewest = std::min(fewest, engine->m_sampleCount[c]);
+        return fewest;
+    }
     int CoreCount() override
     {
         return s.m_pEngine != nullptr ? static_cast<int>(std::min<unsigned>(s.m_pEngine->m_coreCount, kMaxCores)) : 0;
@@ -413,6 +425,8 @@ bool CVoltageTestSession::Stop(HWND parent)
     if (ended && m_pConfig != nullptr)
         m_pConfig->DeleteVoltageTestData();
     m_inStop = false;
+    if (!ended && m_stopGaveUp != nullptr)
+        SetEvent(m_stopGaveUp);
     return ended;
 }
 

@@ -85,6 +85,8 @@ public:
     static constexpr DWORD kStopWaitMs = 60000;
     // Another bound for Stop's wait (tests).
     void SetStopWaitMs(DWORD ms) { m_stopWaitMs = ms; }
+    // An event set whenever a Stop returns without the worker having ended (tests; none by default).
+    void SetStopGaveUpEvent(HANDLE event) { m_stopGaveUp = event; }
 
     void StopStressTest();
     // The stress test's result callback: 0 passed, 1 and 3 failed; others ignored.
@@ -134,6 +136,7 @@ private:
     IStopDialog* m_stopDialog = nullptr;
 
     DWORD m_stopWaitMs = kStopWaitMs;
+    HANDLE m_stopGaveUp = nullptr;
     HANDLE m_hWorker = nullptr;
     DWORD m_workerId = 0;
     std::atomic<bool> m_stopRequested{false};

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -119,6 +120,62 @@ INSTANTIATE_TEST_SUITE_P(SessionEndToEnd, WholeRun,
                                      c = '_';
                              return name;
                          });
+
+// The whole table of a processor that runs only some of its states: each state it does not run is tested
+// once, at its factory VID, and ends there as not testable with that VID kept; the plan loses the tests it
+// had counted for it; the states it runs are searched as in a run without the others.
+TEST(SessionEndToEnd, StatesTheProcessorDoesNotRunEndAfterOneTest)
+{
+    TestKey key;
+    TempFolder folder;
+    SessionOnLaptop s("nehalem-percore", kScale, key.Path(), folder.Path());
+    ASSERT_EQ(StartKind::FirstRun, (s.store.OpenSession(), s.store.LastStart()));
+    CVoltageTestSession& session = *s.session;
+    const std::vector<VoltageTestEntry> initial = session.m_entries;
+
+    std::vector<EntryExpectation> expected;
+    size_t notRun = 0;
+    int planned = session.m_totalTests.load();
+    for (const VoltageTestEntry& e : initial) {
+        ASSERT_GE(e.startVidIndex, 0) << "every factory VID is in the table";
+        if (s.ProcessorRuns(e.stateIndex)) {
+            expected.push_back(s.Expect(e));
+        } else {
+            expected.push_back(EntryExpectation{-1, 1, -1});
+            ++notRun;
+            planned -= std::max(0, e.startVidIndex - 1);
+        }
+    }
+    ASSERT_GT(notRun, 0u) << "the profile has states its processor does not run";
+    ASSERT_LT(notRun, initial.size());
+
+    SessionJournal journal;
+    ASSERT_TRUE(s.Start(journal));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(journal.finished, kRunBoundMs));
+    EXPECT_TRUE(session.Stop(nullptr));
+
+    for (size_t i = 0; i < session.m_entries.size(); ++i) {
+        const VoltageTestEntry& e = session.m_entries[i];
+        SCOPED_TRACE(testing::Message() << "entry " << i << " state " << e.stateIndex);
+        EXPECT_TRUE(e.done);
+        EXPECT_EQ(expected[i].stable, e.stableVidIndex);
+        ASSERT_LT(i, journal.testsPerEntry.size());
+        EXPECT_EQ(expected[i].tests, journal.testsPerEntry[i]);
+        if (expected[i].stable < 0)
+            EXPECT_EQ(initial[i].startVidIndex, e.startVidIndex) << "the factory VID stays";
+    }
+    EXPECT_EQ(planned, session.m_totalTests.load()) << "the plan without the tests of the states not run";
+    EXPECT_EQ(1, journal.codes[kUiFinished]);
+    EXPECT_EQ(0, s.engine->m_manualMode);
+    s.ExpectTableStates(nullptr);
+
+    const std::string file = ReadFileBytes(folder.File(kVoltageLogFileName));
+    EXPECT_EQ(notRun, CountOf(file, ") cannot be tested - the CPU does not run it even at its default voltage"));
+    EXPECT_EQ(initial.size() - notRun, CountOf(file, "is complete, lowest stable VID is: "));
+    EXPECT_EQ(0u, CountOf(file, "unable to find stable voltage"));
+    if (HasFailure())
+        ADD_FAILURE() << "the run's log:\n" << file;
+}
 
 TEST(SessionEndToEnd, StateWhoseFirstTestFailsIsRetriedOneStepHigher)
 {

@@ -102,16 +102,19 @@ void SessionOnLaptop::MakeSession()
     session->m_minutesPerVoltage = 60;
 }
 
-void SessionOnLaptop::OnlyStatesTheProcessorRuns()
+bool SessionOnLaptop::ProcessorRuns(int stateIndex) const
 {
     const LaptopProfile& p = rig.laptop.Profile();
-    for (size_t i = 0; i < engine->m_pStates.size(); ++i) {
-        const int fid = engine->m_pStates[i]->fid;
-        const bool runs = FidRatioTenths(fid) >= FidRatioTenths(p.minFid) && (p.halfRatios || !(fid & kFidHalfRatio)) &&
-                          (p.superLfm || !(fid & kFidSuperLfm));
-        if (!runs)
+    const int fid = engine->m_pStates[static_cast<size_t>(stateIndex)]->fid;
+    return FidRatioTenths(fid) >= FidRatioTenths(p.minFid) && (p.halfRatios || !(fid & kFidHalfRatio)) &&
+           (p.superLfm || !(fid & kFidSuperLfm));
+}
+
+void SessionOnLaptop::OnlyStatesTheProcessorRuns()
+{
+    for (size_t i = 0; i < engine->m_pStates.size(); ++i)
+        if (!ProcessorRuns(static_cast<int>(i)))
             engine->DisableState(static_cast<int>(i));
-    }
     MakeSession();
 }
 

@@ -69,9 +69,12 @@ public:
     void ExpectTableStates(const std::vector<uint32_t>* fids);
     EntryExpectation Expect(const VoltageTestEntry& e);
 
+    // Whether the laptop's processor runs the table's state at all (a ratio at or above its lowest, a half
+    // ratio or Super LFM only where it has them).
+    bool ProcessorRuns(int stateIndex) const;
     // Disables the table's states that the laptop's processor does not run (ratios below its lowest, half
     // ratios it lacks), as a user unticks states that never take, and builds the session anew over the
-    // rest. Such a state's every test fails the held-state check, each after its full bound.
+    // rest. Such a state fails the held-state check, after its full bound.
     void OnlyStatesTheProcessorRuns();
 
     // Registers the journal, opens the log and starts the worker.

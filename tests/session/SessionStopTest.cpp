@@ -232,11 +232,19 @@ struct PageHeldBeforeTheTestState {
     HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 };
 
-DWORD WINAPI ReleaseLater(LPVOID page)
+// Releases the held worker once a Stop has given up waiting for it (or, should none ever give up, after a
+// generous bound, so that the test ends and reports it).
+struct ReleaseAfterGiveUp {
+    PageHeldBeforeTheTestState* page;
+    HANDLE gaveUp;
+    DWORD waited = WAIT_FAILED;
+};
+
+DWORD WINAPI ReleaseAfterStopGaveUp(LPVOID param)
 {
-    // Released after Stop has given up waiting, or before: either way the end is the same.
-    Sleep(600);
-    SetEvent(static_cast<PageHeldBeforeTheTestState*>(page)->release);
+    auto* r = static_cast<ReleaseAfterGiveUp*>(param);
+    r->waited = WaitForSingleObject(r->gaveUp, 60000);
+    SetEvent(r->page->release);
     return 0;
 }
 
@@ -272,14 +280,21 @@ TEST(SessionStop, AStopThatGivesUpLeavesTheRestoreToTheWorkersEnd)
     s.session->SetUiCallback(&PageHeldBeforeTheTestState::Callback, &second);
     ASSERT_TRUE(s.session->StartWorker());
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(second.held, 60000));
-    HANDLE releaser = CreateThread(nullptr, 0, &ReleaseLater, &second, 0, nullptr);
+    HANDLE gaveUp = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(gaveUp, nullptr);
+    s.session->SetStopGaveUpEvent(gaveUp);
+    ReleaseAfterGiveUp release{&second, gaveUp};
+    HANDLE releaser = CreateThread(nullptr, 0, &ReleaseAfterStopGaveUp, &release, 0, nullptr);
     ASSERT_NE(releaser, nullptr);
     s.session->StopAndWait();
+    WaitForSingleObject(releaser, INFINITE);
+    CloseHandle(releaser);
+    EXPECT_EQ(WAIT_OBJECT_0, release.waited) << "the worker was released only after the Stop had given up";
     EXPECT_FALSE(s.session->IsWorkerRunning()) << "no thread of the session uses the engine any more";
     EXPECT_EQ(0, s.engine->m_manualMode);
     EXPECT_EQ(1, s.engine->IsGovernorOn());
     EXPECT_FALSE(RecordExists(key.Path()));
-    WaitForSingleObject(releaser, INFINITE);
-    CloseHandle(releaser);
+    s.session->SetStopGaveUpEvent(nullptr);
+    CloseHandle(gaveUp);
     s.session->ClearUiCallback();
 }

@@ -25,6 +25,9 @@ TEST(VoltageLogTexts, FilledInAsTheStringTableFormatsThem)
               L"not malfunctioning and that you are not undervolting your CPU in the BIOS",
               FormatLogState(kLogFatal, 3, 1333));
     EXPECT_EQ(L"Continuing Stress test at P-State 4 (frequency 1500 MHz)", FormatLogState(kLogContinuing, 4, 1500));
+    EXPECT_EQ(L"P-State 5 (frequency 2133 MHz) cannot be tested - the CPU does not run it even at its default "
+              L"voltage, which is kept",
+              FormatLogState(kLogNotTestable, 5, 2133));
     EXPECT_EQ(L"CPU Cooldown / Recovery Log Cache flush for 30 seconds...", FormatLogCooldown(30));
     EXPECT_EQ(L"Maximum temperature reached during the test: 71.5\u00B0C", FormatLogMaxTemperature(71.5f));
     EXPECT_EQ(L"Maximum temperature reached during the test: -100000.0\u00B0C", FormatLogMaxTemperature(-100000.0f))
@@ -38,6 +41,7 @@ TEST(VoltageLogTexts, FilledInAsTheStringTableFormatsThem)
 TEST(VoltageLogTexts, AFieldOfTheWrongKindIsNeverFilledIn)
 {
     EXPECT_EQ(L"", FormatLogFidVolts(kLogFatal, 1, 2, 3));
+    EXPECT_EQ(L"", FormatLogFidVolts(kLogNotTestable, 1, 2, 3));
     EXPECT_EQ(L"", FormatLogState(kLogStartingFid, 1, 2));
     EXPECT_EQ(L"", FormatLogPlain(kLogCooldown));
     EXPECT_EQ(L"", FormatLogFid(kLogPassed, 1, 2));

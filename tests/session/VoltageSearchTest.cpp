@@ -3,6 +3,7 @@
 // the resume record, the re-entry after a crash, and the log and notifications a run produces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,31 @@ TEST_P(Verdicts, OnlyATestThatRanAndReportedNoFailurePasses)
 
 INSTANTIATE_TEST_SUITE_P(Search, Verdicts, testing::ValuesIn(kVerdictCases),
                          [](const testing::TestParamInfo<VerdictCase>& info) { return std::string(info.param.name); });
+
+// The held-state verdict counts the engine's ticks, not time: a machine so busy that its core workers tick
+// only every thousand polls still has its state taken late rather than refused; a state never taken is
+// refused once every worker has ticked three times after it was asked for.
+TEST(VoltageSearch, TheHeldStateVerdictWaitsForTheEnginesTicksNotForATime)
+{
+    VoltageSearchWorld late(1, 10);
+    late.entries = {MakeEntry(0, 9)};
+    late.pausesPerTick = 1000;
+    late.takesStateAfterPauses = 600;  // six seconds of polls
+    late.script[1] = Stress::ReportFail;
+    EXPECT_EQ(RunEnd::Finished, late.Run());
+    EXPECT_EQ(1, late.stressStarts) << "the state was taken: its test ran";
+    EXPECT_FALSE(late.Logged(FormatLogState(kLogNotTestable, 0, 1000)));
+
+    VoltageSearchWorld never(1, 10);
+    never.entries = {MakeEntry(0, 9)};
+    never.runs = {false};
+    never.pausesPerTick = 50;
+    EXPECT_EQ(RunEnd::Finished, never.Run());
+    EXPECT_EQ(0, never.stressStarts);
+    // Cool-down and settle, then polls until the third tick after the set.
+    EXPECT_EQ(2 + 3 * 50 - 2, never.pauses);
+    EXPECT_TRUE(never.Logged(FormatLogState(kLogNotTestable, 0, 1000)));
+}
 
 TEST(VoltageSearch, ATestRunningItsFullTimePassesOnlyAfterTheWholeTime)
 {
@@ -332,6 +358,67 @@ TEST(VoltageSearch, ProgressRangeGrowsWithEveryRetry)
     EXPECT_EQ(3 + 2 + 2, w.totalTests.load());
 }
 
+// ---- States the processor does not run ----------------------------------------------------------------
+
+// Each state's factory VID sits at its entry's start index. A state the processor never takes is tested
+// once, at its factory VID, and ends there: done, no stable voltage, the factory VID kept, the reason
+// logged, and the plan shortened by the tests it had counted beyond that one. A state the processor
+// refuses only below its factory VID is searched as any other.
+TEST(VoltageSearch, AStateTheProcessorDoesNotTakeAtItsFactoryVidEndsAfterOneTest)
+{
+    struct Case {
+        const char* name;
+        std::vector<VoltageTestEntry> entries;
+        std::vector<bool> runs;        // by state
+        std::vector<int> lowestPass;   // by state
+        int notHeldTest;               // a test (1-based) the processor refuses on its own (-1: none)
+        std::vector<TestRecord> tests;
+        std::vector<int> stable;
+        std::vector<int> notTestable;  // state indices logged as not testable
+        int planned;                   // the plan at the end of the run
+        int stressTests;               // tests whose state was held
+    };
+    const Case cases[] = {
+        {"FirstOfTwo", {MakeEntry(0, 6), MakeEntry(1, 3)}, {false, true, true}, {0, 2, 0}, -1,
+         {{0, 6}, {1, 3}, {1, 2}, {1, 1}}, {-1, 2}, {0}, 1 + 3, 3},
+        {"EveryState", {MakeEntry(0, 4), MakeEntry(1, 9), MakeEntry(2, 0)}, {false, false, false}, {0, 0, 0}, -1,
+         {{0, 4}, {1, 9}, {2, 0}}, {-1, -1, -1}, {0, 1, 2}, 1 + 1 + 0, 0},
+        {"AtTheTableTop", {MakeEntry(0, 9)}, {false, true, true}, {0, 0, 0}, -1, {{0, 9}}, {-1}, {0}, 1, 0},
+        {"RefusedOnlyBelowTheFactoryVid", {MakeEntry(0, 5)}, {true, true, true}, {0, 0, 0}, 2,
+         {{0, 5}, {0, 4}}, {5}, {}, 5, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VoltageSearchWorld w(3, 10);
+        w.entries = c.entries;
+        w.runs = c.runs;
+        w.lowestPass = c.lowestPass;
+        for (const VoltageTestEntry& e : c.entries)
+            w.tables.states[static_cast<size_t>(e.stateIndex)].vid =
+                w.tables.vids[static_cast<size_t>(e.startVidIndex)].vid;
+        if (c.notHeldTest > 0)
+            w.script[c.notHeldTest] = Stress::NotHeld;
+
+        EXPECT_EQ(RunEnd::Finished, w.Run());
+        EXPECT_EQ(c.tests, w.tests);
+        EXPECT_EQ(c.stable, StableOf(w.entries));
+        EXPECT_EQ(StartOf(c.entries), StartOf(w.entries)) << "the factory VID stays";
+        EXPECT_TRUE(AllDone(w.entries));
+        for (size_t s = 0; s < 3; ++s) {
+            const bool logged =
+                w.Logged(FormatLogState(kLogNotTestable, static_cast<int>(s), w.tables.states[s].mhz));
+            const bool expected = std::find(c.notTestable.begin(), c.notTestable.end(), static_cast<int>(s)) !=
+                                  c.notTestable.end();
+            EXPECT_EQ(expected, logged) << "state " << s;
+        }
+        EXPECT_EQ(c.planned, w.totalTests.load());
+        EXPECT_EQ(static_cast<int>(c.entries.size()), w.CountNotes(kUiEntryDone));
+        EXPECT_EQ(w.stressStarts, w.stressStops);
+        EXPECT_EQ(c.stressTests, w.stressStarts) << "no stress test runs on a state that is not held";
+        EXPECT_FALSE(w.guardRunning);
+    }
+}
+
 // ---- Re-entry after a crash -------------------------------------------------------------------------
 
 // What the configuration store restores into a new process's session from a record: the entries' stored
@@ -446,6 +533,37 @@ TEST(VoltageSearch, CrashedAndResumedRunFindsWhatAnUninterruptedRunFinds)
             break;
         }
     }
+}
+
+// A crash after a state was found not testable: the record carries that entry as done without a stable
+// voltage, and the resumed run neither tests it again nor loses it.
+TEST(VoltageSearch, AResumedRunKeepsAStateFoundNotTestable)
+{
+    VoltageSearchWorld first(3, 10);
+    first.entries = {MakeEntry(0, 6), MakeEntry(1, 5), MakeEntry(2, 4)};
+    for (size_t s = 0; s < 3; ++s)
+        first.tables.states[s].vid = first.tables.vids[static_cast<size_t>(first.entries[s].startVidIndex)].vid;
+    first.runs = {false, true, true};
+    first.lowestPass = {0, 3, 1};
+    first.crashAt = {-1, 3, -1};
+    EXPECT_THROW(first.Run(), MachineCrash);
+    const SavedRecord record = first.records.back();
+    ASSERT_EQ(1, record.entry);
+    EXPECT_TRUE(record.entries[0].done);
+    EXPECT_EQ(-1, record.entries[0].stableVidIndex);
+
+    VoltageSearchWorld next(3, 10);
+    next.tables = first.tables;
+    ResumeFrom(next, record);
+    next.runs = first.runs;
+    next.lowestPass = first.lowestPass;
+    next.crashAt = first.crashAt;
+    EXPECT_EQ(RunEnd::Finished, next.Run());
+    EXPECT_EQ((std::vector<int>{-1, 4, 4}), StableOf(next.entries)) << "entry 2 floored at entry 1's voltage";
+    EXPECT_EQ((std::vector<int>{6, 5, 4}), StartOf(next.entries));
+    EXPECT_TRUE(AllDone(next.entries));
+    for (const TestRecord& t : next.tests)
+        EXPECT_NE(0, t.entry) << "the state found not testable is not tested again";
 }
 
 // ---- The stress gate and restoring management --------------------------------------------------------

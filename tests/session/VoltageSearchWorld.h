@@ -68,6 +68,7 @@ public:
             tables.states.push_back(st);
             lowestPass.push_back(0);
             crashAt.push_back(-1);
+            runs.push_back(true);
         }
     }
 
@@ -83,6 +84,8 @@ public:
     // machine crashes (-1: never).
     std::vector<int> lowestPass;
     std::vector<int> crashAt;
+    // By state: false when the processor never takes it, at whatever voltage.
+    std::vector<bool> runs;
     // A script for a particular test (1-based, in the order the search sets states); otherwise by threshold.
     std::map<int, Stress> script;
     int cancelAtPause = -1;  // the pause of this number (1-based) is ended by a cancel
@@ -135,12 +138,20 @@ public:
         governorOn = false;
         heldVid = vid;
         heldFid = fid;
+        pausesAtSet = pauses;
         tests.push_back({EntryOfHeldState(), IndexOfHeldVid()});
     }
     bool RunsState(int vid, int fid) override
     {
+        const int entry = EntryOfHeldState();
+        if (entry >= 0 && !runs[static_cast<size_t>(entries[static_cast<size_t>(entry)].stateIndex)])
+            return false;
+        if (pauses < pausesAtSet + takesStateAfterPauses)
+            return false;
         return CurrentScript() != Stress::NotHeld && vid == heldVid && fid == heldFid;
     }
+    // Each core's worker completes one tick every pausesPerTick pauses.
+    uint64_t CoreTicks() override { return static_cast<uint64_t>(pauses / pausesPerTick); }
     int CoreCount() override { return 2; }
     int CoreTemperature(int) override { return coreTemperature; }
 
@@ -260,6 +271,9 @@ public:
     uint64_t startedAt = 0;
     uint64_t lateBeginMs = 0;  // the workers of every stress test begin this long after its start
     int pauses = 0;
+    int pausesPerTick = 1;
+    int pausesAtSet = 0;
+    int takesStateAfterPauses = 0;  // the processor reports a state set only this many pauses later
     std::vector<uint32_t> pauseLengths;
 
 private:

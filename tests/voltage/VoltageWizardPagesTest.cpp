@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,34 @@ TEST_F(VoltageWizardPages, FinishAppliesTheVoltagesShownAndCancelNothing)
     expected[static_cast<size_t>(s0)] = vids[1]->vid;
     expected[static_cast<size_t>(s1)] = unlocked[5]->vid;
     EXPECT_EQ(expected, TableVids()) << "each stable voltage as shown; the others unchanged";
+}
+
+// The top line says how many states keep their voltage (not testable, or no voltage passed) when some do,
+// and the plain success text only when every state found a stable voltage.
+TEST_F(VoltageWizardPages, TheTopLineNamesTheStatesThatKeepTheirVoltage)
+{
+    const int n = static_cast<int>(session().m_entries.size());
+    ASSERT_GE(n, 3);
+    std::vector<std::pair<int, bool>> all(static_cast<size_t>(n), {1, false});
+    wchar_t someKept[512];
+    std::swprintf(someKept, 512, LoadedString(IDS_OPTIMIZATION_SOME_KEPT).c_str(), n - 2, n);
+    const struct {
+        std::vector<std::pair<int, bool>> stable;
+        std::wstring topLine;
+    } cases[] = {
+        {all, LoadedString(IDS_OPTIMIZATION_SUCCEEDED)},
+        {{{1, false}, {2, false}}, someKept},
+    };
+    for (const auto& c : cases) {
+        EntriesDone(c.stable);
+        RunToFinishPage([&](HWND wizard) {
+            EXPECT_TRUE(Eventually([&] { return Enabled(wizard, kFinishButton); }));
+            EXPECT_EQ(c.topLine, wintest::ControlText(CurrentPage(wizard), IDC_VFIN_TOP_LINE));
+            Press(wizard, PSBTN_CANCEL);
+        });
+    }
+    EXPECT_NE(std::wstring(someKept).find(std::to_wstring(n - 2) + L" of the " + std::to_wstring(n)),
+              std::wstring::npos);
 }
 
 TEST_F(VoltageWizardPages, TheTemperatureLimitStopsTheRunAndClosesTheWizard)

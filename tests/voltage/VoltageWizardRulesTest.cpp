@@ -104,6 +104,14 @@ TEST(VoltageWizardRules, FinishIsOfferedOnlyWhenAVoltageWasFound)
     EXPECT_TRUE(AnyStableVoltage({Entry(-1), Entry(3)}, kVids, kUnlocked));
 }
 
+TEST(VoltageWizardRules, EntriesThatKeepTheirVoltageAreCounted)
+{
+    EXPECT_EQ(0, EntriesWithoutStableVoltage({}, kVids, kUnlocked));
+    EXPECT_EQ(0, EntriesWithoutStableVoltage({Entry(3), Entry(0)}, kVids, kUnlocked));
+    EXPECT_EQ(2, EntriesWithoutStableVoltage({Entry(-1), Entry(3), Entry(9)}, kVids, kUnlocked))
+        << "an index outside the table is no stable voltage either";
+}
+
 TEST(VoltageWizardRules, TheFinishChart)
 {
     EXPECT_EQ(112, FinishChartWidth(1));
