@@ -12,6 +12,7 @@
 
 #include "engine/config/PowerSchemeGuard.h"
 #include "engine/config/Registry.h"
+#include "tests/common/PollUntil.h"
 #include "tests/config/FakePowerSchemes.h"
 #include "tests/config/TestKey.h"
 
@@ -277,10 +278,12 @@ TEST_F(PowerSchemeGuardTest, StopDuringAHangingPowerCallNeverStartsASecondThread
     S().release = nullptr;
     SetEvent(release);
     // Start waits for the old thread to end first; it ended at its next wait without pinning again.
+    // The released thread may still activate (and signal) once after the count is read: the new thread's
+    // start is seen by the count growing, not by the event.
     const int activationsBefore = S().activations;
     ASSERT_TRUE(guard.Start());
-    ASSERT_TRUE(WaitActivated());
-    EXPECT_GE(S().activations, activationsBefore + 1);
+    EXPECT_TRUE(PollUntil([&] { return S().activations >= activationsBefore + 1; }, kGenerousWaitMs))
+        << "the new thread activates";
     guard.Stop();
     EXPECT_EQ(Get(kSchemeA).maxDc, 80u);
     EXPECT_TRUE(Saved(kSchemeA).empty());
