@@ -277,13 +277,12 @@ TEST_F(PowerSchemeGuardTest, StopDuringAHangingPowerCallNeverStartsASecondThread
     const HANDLE release = S().release;
     S().release = nullptr;
     SetEvent(release);
-    // Start waits for the old thread to end first; it ended at its next wait without pinning again.
-    // The released thread may still activate (and signal) once after the count is read: the new thread's
-    // start is seen by the count growing, not by the event.
-    const int activationsBefore = S().activations;
+    // Start waits for the old thread to end first. Whether the released thread finished its tick (and
+    // pinned) is its own affair; the new thread is seen by its calls, counted from when the old one ended.
     ASSERT_TRUE(guard.Start());
-    EXPECT_TRUE(PollUntil([&] { return S().activations >= activationsBefore + 1; }, kGenerousWaitMs))
-        << "the new thread activates";
+    const int callsAfterOldEnded = S().calls;
+    EXPECT_TRUE(PollUntil([&] { return S().calls > callsAfterOldEnded; }, kGenerousWaitMs))
+        << "the new thread ticks";
     guard.Stop();
     EXPECT_EQ(Get(kSchemeA).maxDc, 80u);
     EXPECT_TRUE(Saved(kSchemeA).empty());
