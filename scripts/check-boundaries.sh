@@ -3,7 +3,11 @@
 # other):
 #   engine/    never includes app/ or controls/
 #   driver/    includes nothing outside driver/ (the kernel driver builds on its own)
-#   controls/  never includes app/
+#   controls/  never includes app/ or engine/
+#   platform/  never includes app/ or controls/, and engine/ only from platform/virtual (the virtual laptop
+#              stands behind the engine's machine seam)
+#   the scoped lock and the wait that keeps handling sent messages are platform/'s: every include of them
+#              names platform/sync/ScopedLock.h and platform/wait/SentMessageWait.h (a copy elsewhere fails)
 #   platform/virtual/ is included only inside platform/virtual and by the start-up's one selection point,
 #              and that one only includes the selection's own header
 # Tests, benchmarks and tools may include anything. Prints every crossing and fails when there is one.
@@ -17,6 +21,8 @@ selection_point=app/CVelthorncascadeApp.cpp
 selection_header=platform/virtual/VirtualLaptopStartup.h
 
 product_folders=(engine driver controls app platform resources)
+# The headers that only platform/ holds, by file name, and where they are.
+platform_headers=(platform/sync/ScopedLock.h platform/wait/SentMessageWait.h)
 failures=0
 include_line='^[[:space:]]*#[[:space:]]*include[[:space:]]*(["<])([^">]+)[">]'
 tree_folder='^(engine|driver|controls|app|platform|resources|tests|bench|tools)/'
@@ -73,8 +79,19 @@ while IFS= read -r line; do
     driver/*)
       case "$target" in driver/*) ;; *) fail "$where: driver/ includes only driver/" ;; esac ;;
     controls/*)
-      case "$target" in app/*) fail "$where: controls/ never includes app/" ;; esac ;;
+      case "$target" in app/* | engine/*) fail "$where: controls/ never includes app/ or engine/" ;; esac ;;
+    platform/virtual/*)
+      case "$target" in app/* | controls/*) fail "$where: platform/ never includes app/ or controls/" ;; esac ;;
+    platform/*)
+      case "$target" in
+        app/* | controls/* | engine/*) fail "$where: platform/ never includes app/ or controls/, and engine/ only from platform/virtual" ;;
+      esac ;;
   esac
+  for header in "${platform_headers[@]}"; do
+    if [ "${target##*/}" = "${header##*/}" ] && [ "$target" != "$header" ]; then
+      fail "$where: the one ${header##*/} is $header"
+    fi
+  done
   case "$target" in
     platform/virtual/*)
       case "$file" in

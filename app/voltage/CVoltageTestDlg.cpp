@@ -19,7 +19,6 @@
 #include "engine/policy/ProcessSnapshot.h"
 #include "engine/session/VoltageTestSession.h"
 #include "engine/stress/StressLaunch.h"
-#include "platform/stress/StressWords.h"
 #include "platform/wait/SentMessageWait.h"
 #include "resources/resource.h"
 
@@ -393,7 +392,7 @@ void CVoltageTestDlg::OnTimer(UINT_PTR id)
     EnterCriticalSection(&m_stateLock);
     const bool running = m_state.Phase() == ManualTestPhase::Running;
     LeaveCriticalSection(&m_stateLock);
-    if (running && ManualTestTimeUp(elapsed, m_durationSeconds, scale) && g_stressWorkersActive.load() != 0) {
+    if (running && ManualTestTimeUp(elapsed, m_durationSeconds, scale) && StressWorkersRunning()) {
         EnterCriticalSection(&m_stateLock);
         m_state.Report(0);
         LeaveCriticalSection(&m_stateLock);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "engine/core/ScopedLock.h"
+#include "platform/sync/ScopedLock.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "controls/SharedFonts.h"
-#include "engine/core/ScopedLock.h"
+#include "platform/sync/ScopedLock.h"
 
 namespace {
 

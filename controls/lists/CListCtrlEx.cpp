@@ -3,7 +3,7 @@
 #include "controls/COurVisualManager.h"
 #include "controls/SharedFonts.h"
 #include "controls/WhiteBackground.h"
-#include "engine/core/ScopedLock.h"
+#include "platform/sync/ScopedLock.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "engine/policy/PolicyManager.h"
 #include "engine/config/PolicySettings.h"
-#include "engine/core/ScopedLock.h"
+#include "platform/sync/ScopedLock.h"
 
 size_t CPolicyConfigAdapter::ProfileCount() const { return m_manager->m_profiles.size(); }
 

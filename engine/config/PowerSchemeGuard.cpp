@@ -7,7 +7,7 @@
 
 #include "engine/config/ConfigStore.h"
 #include "engine/config/Registry.h"
-#include "engine/core/ScopedLock.h"
+#include "platform/sync/ScopedLock.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "engine/core/CpuEngine.h"
-#include "engine/core/ScopedLock.h"
+#include "platform/sync/ScopedLock.h"
 #include "driver/DeviceProtocol.h"
 #include "engine/machine/DriverClient.h"
 #include "engine/machine/Machine.h"

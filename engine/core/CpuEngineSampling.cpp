@@ -1,7 +1,7 @@
 // The workers: one per core, pinned to it, waking every 100 ms to measure the core, govern, count the time
 // in state and carry out queued requests.
 #include "engine/core/CpuEngine.h"
-#include "engine/core/ScopedLock.h"
+#include "platform/sync/ScopedLock.h"
 #include "driver/DeviceProtocol.h"
 #include "engine/machine/DriverClient.h"
 #include "engine/machine/Machine.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/core/CpuEngine.h"
-#include "engine/core/ScopedLock.h"
+#include "platform/sync/ScopedLock.h"
 #include "engine/cpu/DebugLog.h"
 
 void CCpuEngine::ApplySettings(const CpuManagementSettings& s)

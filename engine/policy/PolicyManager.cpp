@@ -8,7 +8,7 @@
 #include "engine/core/CpuEngine.h"
 #include "engine/core/CpuManagementSettings.h"
 #include "engine/core/ScopedHandle.h"
-#include "engine/core/ScopedLock.h"
+#include "platform/sync/ScopedLock.h"
 #include "engine/machine/Machine.h"
 #include "engine/policy/ProcessSnapshot.h"
 #include "platform/wait/SentMessageWait.h"

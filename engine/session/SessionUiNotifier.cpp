@@ -1,6 +1,6 @@
 #include "engine/session/SessionUiNotifier.h"
 
-#include "engine/core/ScopedLock.h"
+#include "platform/sync/ScopedLock.h"
 #include "platform/wait/SentMessageWait.h"
 
 namespace {

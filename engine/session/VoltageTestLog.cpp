@@ -5,7 +5,7 @@
 #include <ctime>
 #include <vector>
 
-#include "engine/core/ScopedLock.h"
+#include "platform/sync/ScopedLock.h"
 #include "engine/session/VoltageLogTexts.h"
 
 namespace {

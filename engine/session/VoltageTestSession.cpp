@@ -9,12 +9,11 @@
 #include "engine/cpu/CpuCodes.h"
 #include "engine/core/CpuEngine.h"
 #include "engine/config/PowerSchemeGuard.h"
-#include "engine/core/ScopedLock.h"
+#include "platform/sync/ScopedLock.h"
 #include "engine/machine/Machine.h"
 #include "platform/wait/SentMessageWait.h"
 #include "engine/stress/StressLaunch.h"
 #include "engine/session/VoltageLogTexts.h"
-#include "platform/stress/StressWords.h"
 
 // The session's ties to the engine, the guard, the stress test, the configuration store, its events and its
 // log, in the shapes the search and the configuration store ask for.
@@ -130,7 +129,7 @@ public:
         return StartStressTest(static_cast<uint32_t>(std::max(1, workers)), minutes,
                                &CVoltageTestSession::OnStressResult, &s) == 0;
     }
-    bool IsActive() override { return g_stressWorkersActive.load() != 0; }
+    bool IsActive() override { return StressWorkersRunning(); }
     uint64_t RunningMs() override { return StressTestRunningMs(); }
     void StopAndWait() override { ::StopStressTest(false); }
 

@@ -246,6 +246,10 @@ void StopStressTest(bool dispatchMessages) {
     }
 }
 
+bool StressWorkersRunning() {
+    return g_stressWorkersActive.load() != 0;
+}
+
 uint64_t StressTestRunningMs() {
     std::lock_guard<std::mutex> lock(g_stateLock);
     if (g_stressWorkersActive.load() == 0 || !g_allBegun || g_begunSerial != g_lastSerial ||

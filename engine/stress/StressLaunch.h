@@ -55,6 +55,9 @@ void DispatchStressWorker(StressLaunchRecord* record);
 // thread keeps dispatching its window messages while it waits. Callers serialise it under their own lock.
 void StopStressTest(bool dispatchMessages);
 
+// True while some launch has not finished: its workers run, or have been asked to stop and not yet ended.
+bool StressWorkersRunning();
+
 // How long every worker of the newest launch has been running, in milliseconds, counted from the moment
 // the last of them began: 0 while no launch runs, while some of its workers have not begun yet (a launcher
 // that starts late on a busy machine), and once a stop was asked for it.

@@ -1,6 +1,6 @@
 #include "platform/virtual/VirtualAffinity.h"
 
-#include "engine/core/ScopedLock.h"
+#include "platform/sync/ScopedLock.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/core/ScopedLock.h"
+#include "platform/sync/ScopedLock.h"
 #include "engine/cpu/CoreLoad.h"
 #include "engine/cpu/CpuCodes.h"
 #include "driver/DeviceProtocol.h"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/ScopedLock.h"
+#include "platform/sync/ScopedLock.h"
 #include "tests/common/PollUntil.h"
 #include "tests/engine/EngineOnFake.h"
 

@@ -10,7 +10,7 @@
 
 #include "engine/core/CpuEngine.h"
 #include "engine/core/CpuManagementSettings.h"
-#include "engine/core/ScopedLock.h"
+#include "platform/sync/ScopedLock.h"
 #include "tests/common/FakeMachine.h"
 #include "tests/common/PollUntil.h"
 #include "tests/engine/EngineOnLaptop.h"

@@ -1,7 +1,7 @@
 // Holds a critical section for the lifetime of a scope: entered at construction, left at destruction, so
 // that no early return or exception leaves a lock held. The one scoped lock of the program.
-#ifndef TARNWICK_ENGINE_CORE_SCOPEDLOCK_H
-#define TARNWICK_ENGINE_CORE_SCOPEDLOCK_H
+#ifndef TARNWICK_PLATFORM_SYNC_SCOPEDLOCK_H
+#define TARNWICK_PLATFORM_SYNC_SCOPEDLOCK_H
 
 #include <windows.h>
 
