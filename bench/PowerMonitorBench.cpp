@@ -25,11 +25,12 @@
 #include "app/CVelthorncascadeDlg.h"
 #include "platform/virtual/LaptopProfileModel.h"
 #include "tests/common/AcceptedAgreements.h"
+#include "tests/common/TopLevelWindow.h"
 
 namespace {
 
 constexpr int kIdleProcesses = 90;  // with Wine's own processes, about a hundred
-constexpr ULONGLONG kBoundMs = 60000;
+constexpr DWORD kBoundMs = 60000;
 
 std::wstring Beside(const wchar_t* relative)
 {
@@ -44,39 +45,6 @@ bool Start(const std::wstring& exe, const std::wstring& args, PROCESS_INFORMATIO
     std::wstring command = L"\"" + exe + L"\" " + args;
     STARTUPINFOW si = {sizeof si};
     return CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, pi) != FALSE;
-}
-
-struct Search {
-    DWORD pid;
-    const wchar_t* caption;
-    HWND found;
-};
-
-BOOL CALLBACK Match(HWND w, LPARAM p)
-{
-    auto* s = reinterpret_cast<Search*>(p);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(w, &owner);
-    wchar_t text[64] = {};
-    GetWindowTextW(w, text, 63);
-    if (owner == s->pid && wcscmp(text, s->caption) == 0 && IsWindowVisible(w)) {
-        s->found = w;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND WaitForWindow(DWORD pid, const wchar_t* caption)
-{
-    const ULONGLONG deadline = GetTickCount64() + kBoundMs;
-    while (GetTickCount64() < deadline) {
-        Search s{pid, caption, nullptr};
-        EnumWindows(Match, reinterpret_cast<LPARAM>(&s));
-        if (s.found)
-            return s.found;
-        Sleep(20);
-    }
-    return nullptr;
 }
 
 uint64_t ThreadTime(DWORD tid)
@@ -156,7 +124,7 @@ int main(int argc, char** argv)
         std::printf("power_monitor_bench: Tarnwick.exe did not start\n");
         return 1;
     }
-    HWND main = WaitForWindow(program.dwProcessId, L"Tarnwick");
+    HWND main = WaitForTopLevel(program.dwProcessId, nullptr, L"Tarnwick", kBoundMs);
     int result = 1;
     if (main) {
         const DWORD uiThread = GetWindowThreadProcessId(main, nullptr);
@@ -164,7 +132,7 @@ int main(int argc, char** argv)
         Sleep(2000);
         Measure("window closed", program.dwProcessId, uiThread, seconds);
         SendMessageW(main, WM_COMMAND, ID_TRAY_POWERMONITOR, 0);
-        HWND sheet = WaitForWindow(program.dwProcessId, L"Power Monitor");
+        HWND sheet = WaitForTopLevel(program.dwProcessId, nullptr, L"Power Monitor", kBoundMs);
         if (sheet) {
             const char* pages[] = {"open, CPU Power Info", "open, Application Power Info", "open, CPU Power States",
                                    "open, ACPI P-State Viewer"};

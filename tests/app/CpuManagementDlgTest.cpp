@@ -21,8 +21,8 @@
 #include "engine/config/PolicyConfigAdapter.h"
 #include "engine/policy/PolicyManager.h"
 #include "resources/resource.h"
-#include "tests/afx/DialogTemplate.h"
 #include "tests/common/EngineTicks.h"
+#include "tests/common/HostWindow.h"
 #include "tests/common/PollUntil.h"
 #include "tests/config/ConfigFakes.h"
 #include "tests/config/TestKey.h"
@@ -92,24 +92,6 @@ public:
     std::unique_ptr<CPolicyConfigAdapter> policyConfig;
     ScriptedPrompts prompts;
     std::unique_ptr<CConfigStore> store;
-};
-
-// A white window holding the editor in a white sheet, as a profile page holds its sub-pages.
-class Host : public CDialog {
-public:
-    Host()
-    {
-        Template shape(L"Profile", 0);
-        CreateIndirect(shape.Get());
-    }
-    ~Host() override { DestroyWindow(); }
-    BOOL OnEraseBkgnd(CDC* dc) override
-    {
-        CRect client;
-        GetClientRect(&client);
-        dc->FillSolidRect(&client, RGB(255, 255, 255));
-        return TRUE;
-    }
 };
 
 class HostedEditor {
@@ -218,7 +200,7 @@ public:
         PollUntil([&] { return ++idle > 2; }, 1000, 5);
     }
 
-    Host host;
+    HostDialog host{L"Profile", RGB(255, 255, 255)};  // white, as a profile page holding its sub-pages
     CWhitePropertySheet sheet;
     CCpuManagementDlg page;
     bool created = false;

@@ -11,31 +11,11 @@
 
 #include "app/DebugLogFile.h"
 #include "app/FilePaths.h"
+#include "tests/common/FileBytes.h"
+#include "tests/common/TempFolder.h"
 #include "tests/engine/EngineOnLaptop.h"
 
 namespace {
-
-std::wstring TempFolder()
-{
-    wchar_t temp[MAX_PATH] = {};
-    ::GetTempPathW(MAX_PATH, temp);
-    return std::wstring(temp) + L"TarnwickLog-" + std::to_wstring(::GetCurrentProcessId());
-}
-
-std::string ReadAll(const std::wstring& path)
-{
-    std::string text;
-    HANDLE file = ::CreateFileW(ExtendedLengthPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return text;
-    char buffer[4096];
-    DWORD read = 0;
-    while (::ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0)
-        text.append(buffer, read);
-    ::CloseHandle(file);
-    return text;
-}
 
 bool Exists(const std::wstring& path)
 {
@@ -48,34 +28,12 @@ protected:
     {
         ASSERT_TRUE(laptop.opened);
         laptop.Start();
-        RemoveTree(root);
-        ASSERT_TRUE(::CreateDirectoryW(root.c_str(), nullptr));
-    }
-    void TearDown() override { RemoveTree(root); }
-
-    // Deletes the folder with every file and folder below it, at any depth.
-    static void RemoveTree(const std::wstring& folder)
-    {
-        WIN32_FIND_DATAW found;
-        HANDLE search = ::FindFirstFileW(ExtendedLengthPath(folder + L"\\*").c_str(), &found);
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                const std::wstring name = found.cFileName;
-                if (name == L"." || name == L"..")
-                    continue;
-                const std::wstring path = folder + L"\\" + name;
-                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    RemoveTree(path);
-                else
-                    ::DeleteFileW(ExtendedLengthPath(path).c_str());
-            } while (::FindNextFileW(search, &found));
-            ::FindClose(search);
-        }
-        ::RemoveDirectoryW(ExtendedLengthPath(folder).c_str());
+        ASSERT_TRUE(folder.Made());
     }
 
     EngineOnLaptop laptop{"core2duo-mobile"};
-    const std::wstring root = TempFolder();
+    TempFolder folder{L"TarnwickLog"};
+    const std::wstring& root = folder.Path();
 };
 
 }  // namespace
@@ -87,7 +45,7 @@ TEST_F(DebugLogFile, TheLogIsSavedWholeAtAShortAndAtAVeryLongPathAndReplacesAnOl
 
     const std::wstring shortPath = root + L"\\log.txt";
     ASSERT_TRUE(SaveDebugLog(*laptop.engine, shortPath));
-    EXPECT_EQ(ReadAll(shortPath), expected);
+    EXPECT_EQ(ReadFileText(ExtendedLengthPath(shortPath)), expected);
 
     // Folders of 100 characters each, until the file's path is well past 260 characters.
     std::wstring folder = root;
@@ -98,7 +56,7 @@ TEST_F(DebugLogFile, TheLogIsSavedWholeAtAShortAndAtAVeryLongPathAndReplacesAnOl
     const std::wstring longPath = folder + L"\\Tarnwick debug log.txt";
     ASSERT_GT(longPath.size(), kShortPathLimit);
     ASSERT_TRUE(SaveDebugLog(*laptop.engine, longPath));
-    EXPECT_EQ(ReadAll(longPath), expected);
+    EXPECT_EQ(ReadFileText(ExtendedLengthPath(longPath)), expected);
 
     // A longer file already there: the log replaces all of it.
     const std::string older(expected.size() * 2, 'x');
@@ -108,7 +66,7 @@ TEST_F(DebugLogFile, TheLogIsSavedWholeAtAShortAndAtAVeryLongPathAndReplacesAnOl
     ::WriteFile(file, older.data(), static_cast<DWORD>(older.size()), &written, nullptr);
     ::CloseHandle(file);
     ASSERT_TRUE(SaveDebugLog(*laptop.engine, shortPath));
-    EXPECT_EQ(ReadAll(shortPath), expected);
+    EXPECT_EQ(ReadFileText(ExtendedLengthPath(shortPath)), expected);
 }
 
 TEST_F(DebugLogFile, AFileThatCannotBeMadeOrWrittenIsReportedNeverSaved)
@@ -143,7 +101,7 @@ TEST_F(DebugLogFile, AFailedSaveLeavesNoHalfWrittenFileAndTheOlderFileAsItWas)
 
     EXPECT_FALSE(SaveDebugLog(*laptop.engine, held));
     ::CloseHandle(file);
-    EXPECT_EQ(ReadAll(held), older) << "the older file is whole";
+    EXPECT_EQ(ReadFileText(ExtendedLengthPath(held)), older) << "the older file is whole";
     EXPECT_FALSE(SaveDebugLog(*laptop.engine, folderNamed));
     EXPECT_TRUE(::GetFileAttributesW(folderNamed.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
 

@@ -16,6 +16,7 @@
 #include "controls/sheets/CWhitePropertySheet.h"
 #include "engine/policy/PolicyManager.h"
 #include "resources/resource.h"
+#include "tests/common/HostWindow.h"
 #include "tests/config/TestKey.h"
 #include "tests/engine/EngineOnLaptop.h"
 
@@ -26,11 +27,7 @@ constexpr wchar_t kRegedit[] = L"C:\\windows\\regedit.exe";
 constexpr wchar_t kWinver[] = L"C:\\windows\\system32\\winver.exe";
 constexpr int kPowerSaver = 1;  // "Extreme Power Saver"
 
-class Host : public CWnd {
-public:
-    Host() { CreateEx(0, nullptr, L"Page host", WS_POPUP | WS_VISIBLE, CRect(40, 40, 760, 560), nullptr, 0); }
-    ~Host() override { DestroyWindow(); }
-};
+const CRect kHostPlace(40, 40, 760, 560);
 
 class PerAppPage : public ::testing::Test {
 protected:
@@ -79,7 +76,7 @@ protected:
     CVelthorncascadeApp app{nullptr, key.Path()};
     EngineOnLaptop laptop{"core2duo-mobile"};
     std::unique_ptr<CPolicyManager> policies;
-    Host host;
+    HostWindow host{kHostPlace};
     CPerAppPolicyPage page;
     CWhitePropertySheet sheet;
     HWND list = nullptr;

@@ -16,6 +16,7 @@
 #include "engine/core/CpuManagementSettings.h"
 #include "engine/policy/PolicyManager.h"
 #include "resources/resource.h"
+#include "tests/common/HostWindow.h"
 #include "tests/config/TestKey.h"
 #include "tests/engine/EngineOnLaptop.h"
 
@@ -26,11 +27,7 @@ constexpr int kBalancedPolicyUp = 50;
 // A value no speed policy has: the engine keeps it until a profile is applied.
 constexpr int kUntouchedThreshold = 77;
 
-class Host : public CWnd {
-public:
-    Host() { CreateEx(0, nullptr, L"Editor host", WS_POPUP | WS_VISIBLE, CRect(40, 40, 700, 500), nullptr, 0); }
-    ~Host() override { DestroyWindow(); }
-};
+const CRect kHostPlace(40, 40, 700, 500);
 
 int StateImage(HWND list, int row)
 {
@@ -51,7 +48,7 @@ TEST(DisablingListCtrl, RowsOfSwitchedOffPStatesAreGreyAndRefuseTheUserButTakeTh
     std::vector<PStateRecord> records(3);
     records[1].available = 0;
     std::vector<PStateRecord*> table{&records[0], &records[1], &records[2]};
-    Host host;
+    HostWindow host(kHostPlace);
     CDisablingListCtrl list(&table);
     ASSERT_TRUE(list.Create(WS_VISIBLE | LVS_REPORT, CRect(0, 0, 300, 200), &host, kListId));
     list.SetExtendedStyle(LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
@@ -139,7 +136,7 @@ protected:
     CCpuEngine* engine = nullptr;
     std::unique_ptr<CPolicyManager> policies;
     PowerProfile* profile = nullptr;
-    Host host;
+    HostWindow host{kHostPlace};
     // Made once the engine is there (its lists take the engine's table); it outlives the sheet.
     std::unique_ptr<CCPUProfileEditDialog> page;
     CWhitePropertySheet sheet;

@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
-// The file's bytes; empty when it cannot be opened.
+// The file's bytes, also of a file another thread still writes; empty when it cannot be opened.
 inline std::vector<char> ReadFileBytes(const std::wstring& path)
 {
     std::vector<char> bytes;
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return bytes;
     char chunk[4096];
@@ -19,6 +20,13 @@ inline std::vector<char> ReadFileBytes(const std::wstring& path)
         bytes.insert(bytes.end(), chunk, chunk + read);
     ::CloseHandle(file);
     return bytes;
+}
+
+// The same as text.
+inline std::string ReadFileText(const std::wstring& path)
+{
+    const std::vector<char> bytes = ReadFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 // Replaces the file with these bytes (an empty file for none); true when every byte and the close succeeded.

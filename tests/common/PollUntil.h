@@ -9,23 +9,32 @@
 // A generous bound for what usually happens well within a second.
 constexpr DWORD kPollBoundMs = 15000;
 
+// How the poll hands on a message of the thread by default: translated and dispatched.
+inline void TranslateAndDispatch(MSG& msg)
+{
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
+}
+
 // True as soon as the condition holds; false when it still does not at the bound (it is checked once more
-// then). The condition is checked at once, then about every pollMs.
-template <typename Condition>
-bool PollUntil(Condition condition, DWORD timeoutMs = kPollBoundMs, DWORD pollMs = 10)
+// then). The condition is checked at once, then about every pollMs. Every message of the thread goes to
+// dispatch first (a window framework's own, for dialog keys).
+template <typename Condition, typename Dispatch = void (*)(MSG&)>
+bool PollUntil(Condition condition, DWORD timeoutMs = kPollBoundMs, DWORD pollMs = 10,
+               Dispatch dispatch = TranslateAndDispatch)
 {
     const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
     for (;;) {
         MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            dispatch(msg);
         if (condition())
             return true;
-        if (::GetTickCount64() >= deadline)
+        const ULONGLONG now = ::GetTickCount64();
+        if (now >= deadline)
             return false;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, pollMs, QS_ALLINPUT);
+        const ULONGLONG left = deadline - now;
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left < pollMs ? left : pollMs), QS_ALLINPUT);
     }
 }
 

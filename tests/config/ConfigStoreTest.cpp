@@ -12,6 +12,7 @@
 
 #include "engine/config/ConfigStore.h"
 #include "engine/config/PolicySettings.h"
+#include "tests/common/StoredBlob.h"
 #include "tests/config/ConfigFakes.h"
 #include "tests/config/TestKey.h"
 
@@ -140,9 +141,7 @@ std::vector<uint8_t> ConfigurationOf(ProgramRun* run)
     blob.temperatureUnit = run->store.m_temperatureUnit;
     blob.startMinimized = run->store.m_startMinimized != 0;
     blob.cpuManagementEnabled = run->store.m_cpuManagementEnabled != 0;
-    std::vector<uint8_t> bytes(WriteConfigurationBlob(blob, nullptr, 0));
-    WriteConfigurationBlob(blob, bytes.data(), bytes.size());
-    return bytes;
+    return StoredBlobBytes(blob);
 }
 
 // A first run closed in order, so the key holds a saved configuration from a customised run.

@@ -6,6 +6,7 @@
 #include "engine/config/EngineConfigAdapter.h"
 #include "engine/config/PolicyConfigAdapter.h"
 #include "engine/policy/PolicyManager.h"
+#include "tests/common/StoredBlob.h"
 #include "tests/config/ConfigFakes.h"
 #include "tests/config/TestKey.h"
 #include "tests/engine/EngineOnFake.h"
@@ -36,9 +37,7 @@ struct Start {
         ConfigurationBlob blob;
         engine->StoreInto(&blob);
         policies->StoreInto(&blob);
-        std::vector<uint8_t> bytes(WriteConfigurationBlob(blob, nullptr, 0));
-        WriteConfigurationBlob(blob, bytes.data(), bytes.size());
-        return bytes;
+        return StoredBlobBytes(blob);
     }
 
     EngineOnFake fake;

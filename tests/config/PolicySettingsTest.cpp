@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/config/PolicySettings.h"
+#include "tests/common/StoredBlob.h"
 
 namespace {
 
@@ -11,9 +12,7 @@ std::vector<uint8_t> Stored(const PolicySettings& settings, size_t pStates)
     ConfigurationBlob blob;
     blob.pStates.assign(pStates, ConfigPStateEntry{6, 20, 1});
     settings.StoreInto(&blob);
-    std::vector<uint8_t> bytes(WriteConfigurationBlob(blob, nullptr, 0));
-    WriteConfigurationBlob(blob, bytes.data(), bytes.size());
-    return bytes;
+    return StoredBlobBytes(blob);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "controls/sheets/CWhitePropertySheet.h"
 #include "controls/COurVisualManager.h"
 #include "tests/afx/DialogTemplate.h"
+#include "tests/common/HostWindow.h"
 #include "tests/common/WindowTestSupport.h"
 
 namespace {
@@ -24,22 +25,9 @@ constexpr COLORREF kGrey = RGB(128, 128, 128);
 constexpr LONG_PTR kGlassPassOverTag = 0x11223344;
 
 // A grey modeless dialog to put controls on.
-class Host : public CDialog {
+class Host : public HostDialog {
 public:
-    Host()
-    {
-        Template shape(L"Controls host", 0);
-        CreateIndirect(shape.Get());
-        SetWindowPos(nullptr, 20, 20, 420, 320, SWP_NOZORDER);
-    }
-    ~Host() override { DestroyWindow(); }
-    BOOL OnEraseBkgnd(CDC* dc) override
-    {
-        CRect client;
-        GetClientRect(&client);
-        dc->FillSolidRect(&client, kGrey);
-        return TRUE;
-    }
+    Host() : HostDialog(L"Controls host", kGrey) { SetWindowPos(nullptr, 20, 20, 420, 320, SWP_NOZORDER); }
 };
 
 std::wstring TextOf(CWnd& control)

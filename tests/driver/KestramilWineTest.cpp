@@ -13,6 +13,7 @@
 #include "engine/machine/DriverClient.h"
 #include "engine/machine/Machine.h"
 #include "tests/common/PollUntil.h"
+#include "tests/common/TempFolder.h"
 
 namespace {
 
@@ -253,11 +254,9 @@ TEST_F(KestramilTest, ClientInstallsOpensServesAndRemovesTheDriver)
 TEST_F(KestramilTest, RunningDriverIsSimplyOpened)
 {
     // A driver started earlier from another folder: the client must open it, not replace it.
-    wchar_t temp[MAX_PATH];
-    ASSERT_NE(GetTempPathW(MAX_PATH, temp), 0u);
-    const std::wstring folder = std::wstring(temp) + L"kestramil-earlier";
-    CreateDirectoryW(folder.c_str(), nullptr);
-    const std::wstring earlier = folder + L"\\Kestramil.sys";
+    TempFolder folder(L"kestramil-earlier");
+    ASSERT_TRUE(folder.Made());
+    const std::wstring earlier = folder.File(L"Kestramil.sys");
     ASSERT_TRUE(CopyFileW(driverPath_.c_str(), earlier.c_str(), FALSE));
     ASSERT_TRUE(InstallDriverService(KESTRAMIL_SERVICE_NAME, earlier.c_str()));
     ASSERT_TRUE(PollUntil([] { return ServiceState() == SERVICE_RUNNING; }, kServiceBoundMs));
@@ -270,8 +269,6 @@ TEST_F(KestramilTest, RunningDriverIsSimplyOpened)
     CloseHandle(first);
     CloseDriverHandle();
     RemoveService();
-    DeleteFileW(earlier.c_str());
-    RemoveDirectoryW(folder.c_str());
 }
 
 TEST_F(KestramilTest, StaleServiceWhoseFileIsMissingIsReplaced)

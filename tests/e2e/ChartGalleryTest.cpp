@@ -24,13 +24,6 @@ std::wstring GalleryPath()
     return ExecutableDirectory() + L"..\\..\\bin\\chart_gallery.exe";
 }
 
-HWND WaitForTopLevel(const ChildProcess& child, const wchar_t* className, const wchar_t* caption)
-{
-    HWND window = nullptr;
-    const auto shown = [&] { return (window = FindTopLevel(child.Id(), className, caption)) != nullptr && ::IsWindowVisible(window); };
-    return PollUntil([&] { return shown() || !child.Running(); }, kStartTimeoutMs, kPollMs) && shown() ? window : nullptr;
-}
-
 // The chart's tooltip: a visible top-level pop-up of the gallery owned by the gallery's window.
 HWND FindTip(DWORD processId)
 {
@@ -81,7 +74,8 @@ TEST(ChartGallery, EachControlDrawsInItsWindow)
 {
     ChildProcess gallery;
     ASSERT_TRUE(gallery.Start(GalleryPath(), L"", {}));
-    HWND window = WaitForTopLevel(gallery, L"TwControlGallery", L"Control Gallery");
+    HWND window = WaitForTopLevel(gallery.Id(), L"TwControlGallery", L"Control Gallery", kStartTimeoutMs,
+                                  gallery.Handle());
     ASSERT_NE(window, nullptr) << "the gallery opened";
     HWND log = nullptr;
     PollUntil(

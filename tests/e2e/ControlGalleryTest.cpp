@@ -5,7 +5,6 @@
 #include <string>
 
 #include "resources/resource.h"
-#include "tests/common/PollUntil.h"
 #include "tests/common/ChildProcess.h"
 #include "tests/e2e/ControlGallery.h"
 #include "tests/e2e/E2eHarness.h"
@@ -14,7 +13,6 @@ using namespace e2e;
 
 namespace {
 
-constexpr DWORD kPollMs = 20;
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
 std::wstring GalleryPath()
@@ -22,11 +20,10 @@ std::wstring GalleryPath()
     return ExecutableDirectory() + L"control_gallery.exe";
 }
 
-HWND WaitForTopLevel(const ChildProcess& child, const wchar_t* caption)
+// A dialog of the gallery, once it shows.
+HWND WaitForGalleryDialog(const ChildProcess& gallery, const wchar_t* caption)
 {
-    HWND window = nullptr;
-    const auto shown = [&] { return (window = FindTopLevel(child.Id(), L"#32770", caption)) != nullptr && ::IsWindowVisible(window); };
-    return PollUntil([&] { return shown() || !child.Running(); }, kStartTimeoutMs, kPollMs) && shown() ? window : nullptr;
+    return WaitForTopLevel(gallery.Id(), L"#32770", caption, kStartTimeoutMs, gallery.Handle());
 }
 
 POINT ScreenPointIn(HWND dialog, int id, int dx, int dy)
@@ -52,7 +49,7 @@ TEST(ControlGallery, OneButtonOfEachKind)
     ChildProcess gallery;
     ASSERT_TRUE(gallery.Start(GalleryPath(), L"buttons", {}));
     const std::wstring caption = TEXT(GALLERY_CAPTION);
-    HWND window = WaitForTopLevel(gallery, caption.c_str());
+    HWND window = WaitForGalleryDialog(gallery, caption.c_str());
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(ControlText(window, IDC_GALLERY_WINDOW), L"Window button") << "the class window keeps its text";
 
@@ -77,7 +74,7 @@ TEST(ControlGallery, TheQuestionWithItsRememberBox)
 {
     ChildProcess gallery;
     ASSERT_TRUE(gallery.Start(GalleryPath(), L"question", {}));
-    HWND question = WaitForTopLevel(gallery, L"Application crash detected");
+    HWND question = WaitForGalleryDialog(gallery, L"Application crash detected");
     ASSERT_NE(question, nullptr);
     EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(question, IDC_TASK_DONT_SHOW)));
     EXPECT_EQ(ControlText(question, IDC_TASK_DONT_SHOW), L"Do not show this message again");

@@ -1,3 +1,4 @@
+#include "tests/common/StoredBlob.h"
 #include "tests/e2e/E2eHarness.h"
 
 #include <cstdio>
@@ -211,18 +212,6 @@ ProgramWindowsVersion::~ProgramWindowsVersion()
     ::RegCloseKey(key);
 }
 
-HWND FindTopLevel(DWORD processId, const wchar_t* className, const wchar_t* caption)
-{
-    HWND window = nullptr;
-    while ((window = ::FindWindowExW(nullptr, window, className, caption)) != nullptr) {
-        DWORD owner = 0;
-        ::GetWindowThreadProcessId(window, &owner);
-        if (owner == processId)
-            return window;
-    }
-    return nullptr;
-}
-
 std::vector<HWND> TopLevelWindows(DWORD processId)
 {
     struct Search {
@@ -373,6 +362,17 @@ bool WriteProductValue(const wchar_t* name, const std::vector<uint8_t>& bytes)
                          ERROR_SUCCESS;
     ::RegCloseKey(key);
     return written;
+}
+
+bool ReadStoredConfiguration(size_t pStateCount, ConfigurationBlob* blob)
+{
+    return ReadStoredBlob(ReadProductValue(L"ConfigurationData"), pStateCount, blob);
+}
+
+bool WriteStoredConfiguration(const ConfigurationBlob& blob)
+{
+    const std::vector<uint8_t> bytes = StoredBlobBytes(blob);
+    return !bytes.empty() && WriteProductValue(L"ConfigurationData", bytes);
 }
 
 std::string SaveScreenshot(const std::string& name, const RECT* area)

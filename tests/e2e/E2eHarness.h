@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "tests/common/ChildProcess.h"
+#include "tests/common/TopLevelWindow.h"
+
+struct ConfigurationBlob;
 
 namespace e2e {
 
@@ -86,8 +89,6 @@ private:
     std::wstring m_earlier;
 };
 
-// A top-level window of the process with this class and caption (hidden ones too); null when none.
-HWND FindTopLevel(DWORD processId, const wchar_t* className, const wchar_t* caption);
 // The process's top-level windows, shown or hidden, from the top of the z-order down.
 std::vector<HWND> TopLevelWindows(DWORD processId);
 
@@ -116,6 +117,11 @@ bool ProductKeyExists();
 void DeleteProductKey();
 std::vector<uint8_t> ReadProductValue(const wchar_t* name);
 bool WriteProductValue(const wchar_t* name, const std::vector<uint8_t>& bytes);
+// The configuration the program stored, read as the program reads it on a processor with pStateCount
+// P-states; false when there is none that reads back.
+bool ReadStoredConfiguration(size_t pStateCount, ConfigurationBlob* blob);
+// Replaces the stored configuration with this one; false when it could not be written.
+bool WriteStoredConfiguration(const ConfigurationBlob& blob);
 
 // The whole display as a PNG (xwd -root through ImageMagick), <name>.png in the folder TARNWICK_SCREENSHOTS
 // names (a Unix path; the scripts set it to <build root>/screenshots), else in screenshots beside the test;

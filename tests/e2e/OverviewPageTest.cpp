@@ -68,13 +68,8 @@ protected:
     // The stored configuration's CPU management switch; -1 when it cannot be read.
     int StoredManagementSwitch()
     {
-        const std::vector<uint8_t> saved = ReadProductValue(L"ConfigurationData");
-        ConfigBlobLimits limits;
-        limits.pStateCount = kMobileCore2DuoPStates;
         ConfigurationBlob blob;
-        if (ReadConfigurationBlob(saved.data(), saved.size(), limits, &blob) != BlobStatus::Ok)
-            return -1;
-        return blob.cpuManagementEnabled;
+        return ReadStoredConfiguration(kMobileCore2DuoPStates, &blob) ? blob.cpuManagementEnabled : -1;
     }
     void ExpectManagementShown(bool on)
     {

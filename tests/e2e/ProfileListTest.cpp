@@ -202,13 +202,6 @@ protected:
             << what << ": the state ran before the test, at its own VID 0x" << std::hex << vid;
         EXPECT_EQ(Selection(RowId(RowColumn::Voltage, row)), shown) << what << ": the row keeps its VID";
     }
-    bool StoredBlob(ConfigurationBlob* blob)
-    {
-        const std::vector<uint8_t> saved = ReadProductValue(L"ConfigurationData");
-        ConfigBlobLimits limits;
-        limits.pStateCount = kMobileCore2DuoPStates;
-        return ReadConfigurationBlob(saved.data(), saved.size(), limits, blob) == BlobStatus::Ok;
-    }
     void Restart()
     {
         ExitCleanly();
@@ -463,12 +456,10 @@ TEST_F(ProfileList, TestingARowWhoseVidTheListLacksTestsThatVidAndWritesNothing)
     Click(IDC_SWITCH_MANAGEMENT);
     ExitCleanly();
     ConfigurationBlob blob;
-    ASSERT_TRUE(StoredBlob(&blob));
+    ASSERT_TRUE(ReadStoredConfiguration(kMobileCore2DuoPStates, &blob));
     blob.pStates[0].vid = kBelowRange;
     blob.voltagesUnlocked = 0;
-    std::vector<uint8_t> changed(WriteConfigurationBlob(blob, nullptr, 0));
-    ASSERT_EQ(WriteConfigurationBlob(blob, changed.data(), changed.size()), changed.size());
-    ASSERT_TRUE(WriteProductValue(L"ConfigurationData", changed));
+    ASSERT_TRUE(WriteStoredConfiguration(blob));
 
     ASSERT_TRUE(Start());
     laptop->SetTimeScale(kTestTimeScale);
@@ -486,7 +477,7 @@ TEST_F(ProfileList, TestingARowWhoseVidTheListLacksTestsThatVidAndWritesNothing)
     RunStressTest(test, IDS_TEST_PASSED);
     EXPECT_EQ(Selection(voltage), 0);
     ExitCleanly();
-    ASSERT_TRUE(StoredBlob(&blob));
+    ASSERT_TRUE(ReadStoredConfiguration(kMobileCore2DuoPStates, &blob));
     EXPECT_EQ(blob.pStates[0].vid, kBelowRange) << "the entry that stood in for the VID was not written";
 }
 

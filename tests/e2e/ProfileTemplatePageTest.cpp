@@ -215,13 +215,6 @@ protected:
                 return true;
         return false;
     }
-    bool StoredBlob(ConfigurationBlob* blob)
-    {
-        const std::vector<uint8_t> saved = ReadProductValue(L"ConfigurationData");
-        ConfigBlobLimits limits;
-        limits.pStateCount = kMobileCore2DuoPStates;
-        return ReadConfigurationBlob(saved.data(), saved.size(), limits, blob) == BlobStatus::Ok;
-    }
     void Screenshot(const char* name, HWND dialog = nullptr)
     {
         // Painted through before the picture: Wine hands a window's new paint to the display a while after
@@ -240,7 +233,7 @@ protected:
 
 }  // namespace
 
-TEST_F(ProfileTemplatePage, APStateSwitchedOffForTheSideInForceIsNeverUsedAndStaysOffAfterARestart)
+TEST_F(ProfileTemplatePage, APStateSwitchedOffForTheSideInForceIsStoredAndNeverUsedAfterARestart)
 {
     ASSERT_NO_FATAL_FAILURE(StartManagingOnAc());
     EXPECT_EQ(ProfileItemCaptions(), (std::vector<std::wstring>{L"No Management", L"Extreme Power Saver", L"Balanced",
@@ -259,14 +252,11 @@ TEST_F(ProfileTemplatePage, APStateSwitchedOffForTheSideInForceIsNeverUsedAndSta
 
     ASSERT_NO_FATAL_FAILURE(ClickCheckBox(acStates, kHighestState));
     EXPECT_EQ(StateImage(acStates, kHighestState), 1) << "the highest P-state is switched off for AC";
-    SetAllLoads(100);
-    EXPECT_TRUE(PollUntil([&] { return EveryCoreRuns(kSecondHighestFid); }, kGovernorBoundMs))
-        << "under full load the highest P-state still allowed";
-    EXPECT_TRUE(HoldsForTicks(*laptop, [&] { return !AnyCoreRuns(kHighestFid); }))
-        << "the switched-off P-state is never used";
+    // That the click reaches the engine at once is the editor's own test (ProfileEditorTest), that the
+    // governor then leaves the state alone the governor's; here: what is stored, and what a restart runs.
     ExitCleanly();
     ConfigurationBlob blob;
-    ASSERT_TRUE(StoredBlob(&blob));
+    ASSERT_TRUE(ReadStoredConfiguration(kMobileCore2DuoPStates, &blob));
     ASSERT_EQ(blob.profiles.size(), 5u);
     EXPECT_EQ(blob.profiles[kBalancedProfile].acStates,
               (std::vector<uint8_t>{1, 1, 1, 1, 1, 1, 0}));
@@ -379,7 +369,7 @@ TEST_F(ProfileTemplatePage, ASpeedPolicyChosenForTheProfileInForceMovesTheThresh
 
     ExitCleanly();
     ConfigurationBlob blob;
-    ASSERT_TRUE(StoredBlob(&blob));
+    ASSERT_TRUE(ReadStoredConfiguration(kMobileCore2DuoPStates, &blob));
     ASSERT_EQ(blob.profiles.size(), 5u);
     EXPECT_EQ(blob.profiles[kBalancedProfile].acSpeedPolicy, kHighPerformancePolicy);
     EXPECT_EQ(blob.profiles[kBalancedProfile].batterySpeedPolicy, kHighPerformancePolicy);

@@ -29,14 +29,6 @@ constexpr int kFileNameBox = 1148;
 
 class ProfilesPage : public MainWindowTest {
 protected:
-    bool StoredBlob(ConfigurationBlob* blob)
-    {
-        const std::vector<uint8_t> saved = ReadProductValue(L"ConfigurationData");
-        ConfigBlobLimits limits;
-        limits.pStateCount = kMobileCore2DuoPStates;
-        return ReadConfigurationBlob(saved.data(), saved.size(), limits, blob) == BlobStatus::Ok;
-    }
-
     // Adds an application through the page's open-file dialog, typing its path as the user would.
     void AddApplication(const wchar_t* path)
     {
@@ -120,7 +112,7 @@ TEST_F(ProfilesPage, TheBatteryChoiceWaitsForTheBatteryAndSurvivesARestart)
     Click(IDC_ALLOW_PER_APP);
     ExitCleanly();
     ConfigurationBlob blob;
-    ASSERT_TRUE(StoredBlob(&blob));
+    ASSERT_TRUE(ReadStoredConfiguration(kMobileCore2DuoPStates, &blob));
     EXPECT_EQ(blob.batteryProfile, kHighPerformance);
     EXPECT_EQ(blob.acProfile, kPowerSaver);
     EXPECT_EQ(blob.perAppEnabled, 1);

@@ -226,22 +226,17 @@ TEST_F(ProgramStart, ASecondStartShowsTheFirstOneAndEnds)
     ExitCleanly(first, window);
 }
 
-TEST_F(ProgramStart, StartMinimizedKeepsTheWindowHiddenUntilTheIconIsDoubleClicked)
+TEST_F(ProgramStart, AStoredStartMinimizedStartsTheWindowHidden)
 {
     // A first run leaves a saved configuration; start-minimized is switched on in it.
     HWND window = StartShown(first);
     ASSERT_NE(window, nullptr);
     ExitCleanly(first, window);
-    const std::vector<uint8_t> saved = ReadProductValue(L"ConfigurationData");
-    ConfigBlobLimits limits;
-    limits.pStateCount = kMobileCore2DuoPStates;
     ConfigurationBlob blob;
-    ASSERT_EQ(ReadConfigurationBlob(saved.data(), saved.size(), limits, &blob), BlobStatus::Ok);
+    ASSERT_TRUE(ReadStoredConfiguration(kMobileCore2DuoPStates, &blob));
     EXPECT_EQ(blob.startMinimized, 0);
     blob.startMinimized = 1;
-    std::vector<uint8_t> changed(WriteConfigurationBlob(blob, nullptr, 0));
-    ASSERT_EQ(WriteConfigurationBlob(blob, changed.data(), changed.size()), changed.size());
-    ASSERT_TRUE(WriteProductValue(L"ConfigurationData", changed));
+    ASSERT_TRUE(WriteStoredConfiguration(blob));
 
     ASSERT_TRUE(second.Start());
     HWND hidden = second.WaitForMainWindow();
@@ -249,26 +244,18 @@ TEST_F(ProgramStart, StartMinimizedKeepsTheWindowHiddenUntilTheIconIsDoubleClick
     ::WaitForInputIdle(second.child.Handle(), kMessageTimeoutMs);
     Settle(hidden);
     EXPECT_FALSE(::IsWindowVisible(hidden)) << "created, never shown";
-    LRESULT shown = 0;
-    ASSERT_TRUE(Send(hidden, WM_TRAYICON, IDC_TRAYICON, WM_LBUTTONDBLCLK, &shown));
-    EXPECT_EQ(shown, 1);
-    EXPECT_TRUE(WaitForVisibility(hidden, true)) << "the icon's double-click shows it";
+    // What shows a window started hidden (the icon's double-click, and nothing else) is the main window's
+    // own test (tests/app/MainWindowTest.cpp).
     ExitCleanly(second, hidden);
 }
 
-TEST_F(ProgramStart, EndingTheLogOnClosesTheSessionOnceTheEndIsCertain)
+TEST_F(ProgramStart, EndingTheLogOnEndsTheProgramCleanly)
 {
+    // When the session is closed (on the end, not on the question, before WM_ENDSESSION returns) is the
+    // main window's own test (tests/app/MainWindowTest.cpp); here: the program then ends as it should.
     HWND window = StartShown(first);
     ASSERT_NE(window, nullptr);
-    const std::vector<uint8_t> open = ReadProductValue(L"SessionOpenToken");
-    LRESULT allowed = FALSE;
-    ASSERT_TRUE(Send(window, WM_QUERYENDSESSION, 0, 0, &allowed));
-    EXPECT_EQ(allowed, TRUE);
-    EXPECT_NE(ReadProductValue(L"SessionCloseToken"), open) << "a question alone closes nothing";
-    EXPECT_TRUE(first.Running());
-
     ASSERT_TRUE(Send(window, WM_ENDSESSION, TRUE, 0));
-    EXPECT_EQ(ReadProductValue(L"SessionCloseToken"), open) << "closed before WM_ENDSESSION returned";
     DWORD code = 0xDEAD;
     ASSERT_TRUE(first.WaitForExit(&code));
     EXPECT_EQ(code, kCleanExit);

@@ -25,20 +25,16 @@ constexpr wchar_t kProtectedSddl[] = L"O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200
 constexpr wchar_t kWritableSddl[] = L"O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1301bf;;;BU)";
 constexpr wchar_t kSddlVariable[] = L"TARNWICK_TEST_LOCATION_SDDL";
 constexpr DWORD kDialogTimeoutMs = 15000;
-// A visible top-level window of the process with this caption, of any class.
-HWND FindVisibleTopLevel(DWORD processId, const wchar_t* caption)
+// A visible top-level window of the program with this caption, of any class; null when none shows.
+HWND ShownWindow(const ProgramRun& run, const wchar_t* caption)
 {
-    for (HWND window : TopLevelWindows(processId))
-        if (::IsWindowVisible(window) && TextOf(window) == caption)
-            return window;
-    return nullptr;
+    return FindTopLevel(run.Id(), nullptr, caption, true);
 }
 
-HWND WaitForTopLevel(DWORD processId, const wchar_t* caption)
+// The same once it shows (bounded).
+HWND WaitForCaption(const ProgramRun& run, const wchar_t* caption)
 {
-    HWND found = nullptr;
-    PollUntil([&] { return (found = FindVisibleTopLevel(processId, caption)) != nullptr; }, kDialogTimeoutMs);
-    return found;
+    return WaitForTopLevel(run.Id(), nullptr, caption, kDialogTimeoutMs);
 }
 
 // The Run value's text; empty when it is not there.
@@ -260,13 +256,13 @@ TEST_F(QuietPages, AutostartFromAnUnprotectedLocationIsRefusedWithItsMessage)
         ASSERT_TRUE(Start());
         OpenSettings();
         ASSERT_TRUE(::PostMessageW(Control(IDC_SETTINGS_AUTORUN), BM_CLICK, 0, 0));
-        HWND refusal = WaitForTopLevel(run.Id(), kUnprotectedLocationCaption);
+        HWND refusal = WaitForCaption(run, kUnprotectedLocationCaption);
         ASSERT_NE(refusal, nullptr) << "the refusal's message";
         if (c.screenshot != nullptr) {
             EXPECT_FALSE(SaveScreenshot(c.screenshot).empty());
         }
         ASSERT_TRUE(::PostMessageW(refusal, WM_COMMAND, IDCANCEL, 0));
-        EXPECT_TRUE(PollUntil([&] { return FindVisibleTopLevel(run.Id(), kUnprotectedLocationCaption) == nullptr; },
+        EXPECT_TRUE(PollUntil([&] { return ShownWindow(run, kUnprotectedLocationCaption) == nullptr; },
                               kDialogTimeoutMs));
         Settle(window);
         EXPECT_FALSE(Checked(IDC_SETTINGS_AUTORUN)) << "nothing was made: the box is unticked";
@@ -283,7 +279,7 @@ TEST_F(QuietPages, AutostartThroughTheTaskFailsCleanlyOnThisWine)
     Settle(window);
     EXPECT_TRUE(PollUntil([&] { return !Checked(IDC_SETTINGS_AUTORUN); }, kDialogTimeoutMs))
         << "the log-on task cannot be made here: the box does not stay ticked";
-    EXPECT_EQ(FindVisibleTopLevel(run.Id(), kUnprotectedLocationCaption), nullptr) << "not a location refusal";
+    EXPECT_EQ(ShownWindow(run, kUnprotectedLocationCaption), nullptr) << "not a location refusal";
     ExitCleanly();
 
     ASSERT_TRUE(Start());
@@ -318,7 +314,7 @@ TEST_F(QuietPages, AboutFromTheSystemMenuSavesTheDebugLogAndReportsAMissingFolde
         if (!::PostMessageW(Page(IDC_ABOUT_VERSION), WM_COMMAND, MAKEWPARAM(IDC_ABOUT_WRITE_LOG, BN_CLICKED),
                             reinterpret_cast<LPARAM>(Control(IDC_ABOUT_WRITE_LOG))))
             return false;
-        HWND dialog = WaitForTopLevel(run.Id(), L"Save As");
+        HWND dialog = WaitForCaption(run, L"Save As");
         if (dialog == nullptr)
             return false;
         // The file name box (the combo box's edit on newer dialogs, the plain edit on older ones).
@@ -332,18 +328,18 @@ TEST_F(QuietPages, AboutFromTheSystemMenuSavesTheDebugLogAndReportsAMissingFolde
     ASSERT_TRUE(saveThroughDialog(typed));
     EXPECT_TRUE(PollUntil([&] { return ::GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES; }, kDialogTimeoutMs))
         << "the log was written";
-    EXPECT_EQ(FindVisibleTopLevel(run.Id(), L"File Open/Write Error"), nullptr);
+    EXPECT_EQ(ShownWindow(run, L"File Open/Write Error"), nullptr);
 
     ASSERT_TRUE(saveThroughDialog(FullPath(temp) + L"tarnwick-no-such-folder\\debug-log.txt"));
-    HWND error = WaitForTopLevel(run.Id(), L"File Open/Write Error");
+    HWND error = WaitForCaption(run, L"File Open/Write Error");
     if (error == nullptr) {
         // The dialog itself may refuse a folder that does not exist: then nothing was saved either.
-        HWND dialog = FindVisibleTopLevel(run.Id(), L"Save As");
+        HWND dialog = ShownWindow(run, L"Save As");
         ASSERT_NE(dialog, nullptr) << "neither the dialog's refusal nor the program's error";
         ADD_FAILURE() << "the save dialog kept the missing folder to itself";
     } else {
         ::PostMessageW(error, WM_COMMAND, IDCANCEL, 0);
-        EXPECT_TRUE(PollUntil([&] { return FindVisibleTopLevel(run.Id(), L"File Open/Write Error") == nullptr; },
+        EXPECT_TRUE(PollUntil([&] { return ShownWindow(run, L"File Open/Write Error") == nullptr; },
                               kDialogTimeoutMs));
     }
     ::DeleteFileW(file.c_str());
@@ -356,7 +352,7 @@ TEST_F(QuietPages, PowerWizardShowsItsFourPagesInOrderAndChangesNothing)
     ASSERT_TRUE(Start());
     HWND overview = Page(IDC_OVERVIEW_STATUS);
     ASSERT_TRUE(::PostMessageW(overview, WM_COMMAND, MAKEWPARAM(IDC_RUN_POWER_WIZARD, 0), 0));
-    HWND wizard = WaitForTopLevel(run.Id(), L"Power Optimization Wizard");
+    HWND wizard = WaitForCaption(run, L"Power Optimization Wizard");
     ASSERT_NE(wizard, nullptr);
     // The display shows a window of the program laid over another of its windows as black where they
     // overlap (the screen itself holds the right pixels), and the desktop has no room for both side by side:

@@ -54,12 +54,9 @@ std::string Narrow(const std::wstring& text) { return std::string(text.begin(), 
 // The P-state table as the program saved it at its orderly end; empty when there is none.
 std::vector<ConfigPStateEntry> SavedPStates()
 {
-    const std::vector<uint8_t> saved = ReadProductValue(L"ConfigurationData");
     for (size_t count = 1; count <= 64; ++count) {
-        ConfigBlobLimits limits;
-        limits.pStateCount = count;
         ConfigurationBlob blob;
-        if (ReadConfigurationBlob(saved.data(), saved.size(), limits, &blob) == BlobStatus::Ok)
+        if (ReadStoredConfiguration(count, &blob))
             return blob.pStates;
     }
     return {};

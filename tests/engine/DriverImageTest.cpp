@@ -11,15 +11,9 @@
 #include "driver/DriverDigest.h"
 #include "engine/machine/DriverClient.h"
 #include "tests/common/FileBytes.h"
+#include "tests/common/TempFolder.h"
 
 namespace {
-
-std::wstring TempPath(const wchar_t* name)
-{
-    wchar_t folder[MAX_PATH];
-    ::GetTempPathW(MAX_PATH, folder);
-    return std::wstring(folder) + name;
-}
 
 class DriverImage : public ::testing::Test {
 protected:
@@ -29,11 +23,11 @@ protected:
         genuine = ReadFileBytes(genuinePath);
         ASSERT_FALSE(genuine.empty()) << "the build puts the genuine Kestramil.sys beside the test";
     }
-    void TearDown() override { ::DeleteFileW(copy.c_str()); }
 
     std::wstring genuinePath;
     std::vector<char> genuine;
-    const std::wstring copy = TempPath(L"tarnwick-driver-image-test.sys");
+    TempFolder folder;
+    const std::wstring copy = folder.File(L"tarnwick-driver-image-test.sys");
 };
 
 }  // namespace

@@ -103,7 +103,7 @@ TEST_P(WholeRun, FindsEveryHiddenThresholdAfterTheExpectedTestsAndLeavesTheTable
     EXPECT_FALSE(RecordExists(key.Path()));
     s.ExpectTableStates(&before);
 
-    const std::string file = ReadFileBytes(folder.File(kVoltageLogFileName));
+    const std::string file = ReadFileText(folder.File(kVoltageLogFileName));
     ExpectLogLines(file, 8);
     EXPECT_EQ(1u, CountOf(file, "] - Voltage Test Session Started\r\n"));
     EXPECT_EQ(session.m_entries.size(), CountOf(file, "is complete, lowest stable VID is: "));
@@ -169,7 +169,7 @@ TEST(SessionEndToEnd, StatesTheProcessorDoesNotRunEndAfterOneTest)
     EXPECT_EQ(0, s.engine->m_manualMode);
     s.ExpectTableStates(nullptr);
 
-    const std::string file = ReadFileBytes(folder.File(kVoltageLogFileName));
+    const std::string file = ReadFileText(folder.File(kVoltageLogFileName));
     EXPECT_EQ(notRun, CountOf(file, ") cannot be tested - the CPU does not run it even at its default voltage"));
     EXPECT_EQ(initial.size() - notRun, CountOf(file, "is complete, lowest stable VID is: "));
     EXPECT_EQ(0u, CountOf(file, "unable to find stable voltage"));
@@ -200,7 +200,7 @@ TEST(SessionEndToEnd, StateWhoseFirstTestFailsIsRetriedOneStepHigher)
     EXPECT_EQ(t, top.stableVidIndex);
     EXPECT_EQ(t, top.startVidIndex);
     EXPECT_EQ(3, journal.testsPerEntry.back()) << "t-2 and t-1 fail, t passes and ends the entry";
-    const std::string file = ReadFileBytes(folder.File(kVoltageLogFileName));
+    const std::string file = ReadFileText(folder.File(kVoltageLogFileName));
     EXPECT_EQ(2u, CountOf(file, "Stress test FAILED"));
     EXPECT_EQ(1u, CountOf(file, "Stress test PASSED"));
 }
@@ -453,7 +453,7 @@ TEST(SessionEndToEnd, CrashFarBelowTheThresholdIsResumedInANewProcessWithTheSame
     ASSERT_TRUE(second.WaitForExit(kRunBoundMs, &code));
     EXPECT_EQ(0u, code) << "the resumed run's own checks (see its output)";
 
-    const std::string file = ReadFileBytes(folder.File(kVoltageLogFileName));
+    const std::string file = ReadFileText(folder.File(kVoltageLogFileName));
     ExpectLogLines(file, 8);
     EXPECT_EQ(1u, CountOf(file, "] - Voltage Test Session Started\r\n")) << "the resumed run appends";
     EXPECT_EQ(1u, CountOf(file, "] - Voltage Optimization Session Resuming after Crash\r\n"));

@@ -67,7 +67,7 @@ TEST(SessionLog, LinesAreStampedWrittenAtOnceAndNeverTakenAsFormats)
     session.WriteLog(L"100% %s %n %d");
 
     // Read while the session still has the file open: every line is already there.
-    const std::vector<std::string> lines = Lines(ReadFileBytes(session.m_logPath));
+    const std::vector<std::string> lines = Lines(ReadFileText(session.m_logPath));
     ASSERT_EQ(3u, lines.size());
     EXPECT_EQ("first", TextOf(lines[0]));
     EXPECT_EQ(std::string(84, '*'), TextOf(lines[1]));
@@ -93,7 +93,7 @@ TEST(SessionLog, EveryRunStartsAFreshFileWhileTheTextKeepsGrowing)
     ASSERT_TRUE(session.OpenLogFile());
     session.WriteLog(L"second run");
 
-    const std::vector<std::string> lines = Lines(ReadFileBytes(session.m_logPath));
+    const std::vector<std::string> lines = Lines(ReadFileText(session.m_logPath));
     ASSERT_EQ(1u, lines.size());
     EXPECT_EQ("second run", TextOf(lines[0]));
     const std::wstring text = session.CopyLogText();
@@ -127,7 +127,7 @@ TEST(SessionLog, ResumedRunReloadsTheEarlierLinesOnceAndAppends)
     const std::wstring text = session.CopyLogText();
     EXPECT_EQ(text.find(L"before the crash"), text.rfind(L"before the crash"));
 
-    const std::vector<std::string> lines = Lines(ReadFileBytes(session.m_logPath));
+    const std::vector<std::string> lines = Lines(ReadFileText(session.m_logPath));
     ASSERT_EQ(3u, lines.size());
     EXPECT_EQ("before the crash", TextOf(lines[0]));
     EXPECT_EQ("after the crash", TextOf(lines[1]));

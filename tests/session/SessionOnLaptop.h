@@ -20,6 +20,8 @@
 #include "engine/config/EngineConfigAdapter.h"
 #include "engine/config/PowerSchemeGuard.h"
 #include "engine/session/VoltageTestSession.h"
+#include "tests/common/FileBytes.h"
+#include "tests/common/TempFolder.h"
 #include "tests/engine/EngineOnLaptop.h"
 
 // What one run announced through the callback.
@@ -91,23 +93,6 @@ private:
     void MakeSession();
     std::wstring m_folder;
 };
-
-// A folder of its own under the temporary folder, deleted with its files at the end.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::wstring& Path() const { return m_path; }
-    std::wstring File(const wchar_t* name) const { return m_path + L"\\" + name; }
-
-private:
-    std::wstring m_path;
-};
-
-// The bytes of a file, empty when it cannot be read.
-std::string ReadFileBytes(const std::wstring& path);
 
 // Whether the resume record ("VoltageTestingData") exists under the store's key.
 bool RecordExists(const std::wstring& keyPath);

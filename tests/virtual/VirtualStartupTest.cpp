@@ -11,6 +11,7 @@
 #include "platform/virtual/LaptopProfileModel.h"
 #include "resources/resource.h"
 #include "tests/common/AcceptedAgreements.h"
+#include "tests/common/PollUntil.h"
 #include "tests/virtual/VirtualLaptopTestSupport.h"
 
 namespace {
@@ -120,8 +121,9 @@ ChildResult RunTarnwick(const wchar_t* profile)
     SetEnvironmentVariableW(TARNWICK_VIRTUAL_LAPTOP_VARIABLE, nullptr);
     if (!started)
         return result;
-    const ULONGLONG deadline = GetTickCount64() + 60000;
-    while (WaitForSingleObject(pi.hProcess, 50) == WAIT_TIMEOUT && GetTickCount64() < deadline) {
+    PollUntil([&] {
+        if (WaitForSingleObject(pi.hProcess, 0) != WAIT_TIMEOUT)
+            return true;
         FindMessageBox search = {pi.dwProcessId, nullptr, nullptr};
         EnumWindows(FindDialogOfProcess, reinterpret_cast<LPARAM>(&search));
         if (search.found != nullptr && result.messageText.empty()) {
@@ -133,7 +135,8 @@ ChildResult RunTarnwick(const wchar_t* profile)
             // The running main window (its pages have texts of their own): ended through its menu's Exit.
             PostMessageW(search.mainWindow, WM_COMMAND, kTrayExitCommand, 0);
         }
-    }
+        return false;
+    }, 60000, 50);
     if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT)
         TerminateProcess(pi.hProcess, 0xDEAD);
     GetExitCodeProcess(pi.hProcess, &result.exitCode);

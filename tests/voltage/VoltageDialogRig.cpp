@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 
 #include "controls/ControlLibraryClasses.h"
 #include "controls/SharedFonts.h"
@@ -69,13 +68,13 @@ VoltageDialogRig::~VoltageDialogRig()
 bool VoltageDialogRig::Hold(int fid, int vid)
 {
     engine->SetManualState(vid, fid);
-    return Eventually([&] {
+    return PollUntil([&] {
         const VirtualLaptopState s = rig.State();
         for (uint32_t c = 0; c < s.coreCount; ++c)
             if (s.cores[c].fid != static_cast<uint32_t>(fid) || s.cores[c].vid != static_cast<uint32_t>(vid))
                 return false;
         return s.coreCount > 0;
-    });
+    }, kDialogBoundMs);
 }
 
 int VoltageDialogRig::Threshold(int fid)
@@ -92,11 +91,6 @@ void VoltageDialogRig::UseTorture(decltype(StressLaunchSeams::torture) torture)
     StressLaunchSeams seams{};
     seams.torture = torture != nullptr ? torture : ShortTorture;
     SetStressLaunchSeams(seams);
-}
-
-bool Eventually(const std::function<bool()>& condition, DWORD timeoutMs, DWORD pollMs)
-{
-    return PollUntil(condition, timeoutMs, pollMs);
 }
 
 bool Answers(HWND window, DWORD timeoutMs)

@@ -8,11 +8,11 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <string>
 
 #include "app/CVelthorncascadeApp.h"
 #include "engine/stress/StressLaunch.h"
+#include "tests/common/PollUntil.h"
 #include "tests/config/TestKey.h"
 #include "tests/engine/EngineOnLaptop.h"
 
@@ -35,8 +35,8 @@ public:
     CVelthorncascadeApp app;
 };
 
-// Bounded polling of a condition, for waits on what another thread does.
-bool Eventually(const std::function<bool()>& condition, DWORD timeoutMs = 20000, DWORD pollMs = 10);
+// The bound of the dialogs' waits (PollUntil) for what the session's threads and the stress workers do.
+constexpr DWORD kDialogBoundMs = 20000;
 // True when the window handles a sent message within the bound: its thread is not stuck.
 bool Answers(HWND window, DWORD timeoutMs = 3000);
 // The text of a control, read with a bounded sent message; "<no answer>" when the window did not answer.

@@ -89,15 +89,15 @@ TEST_F(VoltageTestDialog, AVoltageAtTheThresholdPassesAndOneBelowItFails)
         expected.LoadString(c.resultText);
         Run(dialog, [&](HWND window) {
             Start(window);
-            ASSERT_TRUE(Eventually([&] { return Testing(window); }));
+            ASSERT_TRUE(PollUntil([&] { return Testing(window); }, kDialogBoundMs));
             RECT enlarged{}, bottom{};
             ::GetWindowRect(window, &enlarged);
             ::GetWindowRect(::GetDlgItem(window, IDC_VTEST_BOTTOM), &bottom);
             EXPECT_EQ(bottom.bottom, enlarged.bottom) << "enlarged at the start";
             EXPECT_EQ(L"Frequency 2000 MHz  Multiplier: 12.0x  Voltage: 1.000V", TextOf(window, IDC_VTEST_STATE));
-            EXPECT_TRUE(Eventually([&] {
+            EXPECT_TRUE(PollUntil([&] {
                 return Idle(window) && TextOf(window, IDC_VTEST_RESULT) == static_cast<const wchar_t*>(expected);
-            })) << "VID " << c.vid;
+            }, kDialogBoundMs)) << "VID " << c.vid;
             EXPECT_EQ(0, g_stressWorkersActive.load()) << "every worker has ended once the test is over";
             EXPECT_FALSE(rig.app.m_pPowerSchemeGuard->IsRunning()) << "management was off: the guard stops with the test";
             ::PostMessageW(window, WM_CLOSE, 0, 0);
@@ -143,13 +143,14 @@ TEST_F(VoltageTestDialog, EscAndTheCloseBoxStopTheStressTestBeforeTheDialogEnds)
         CVoltageTestDlg dialog;
         const int result = Run(dialog, [&](HWND window) {
             Start(window);
-            ASSERT_TRUE(Eventually([&] { return Testing(window) && g_stressWorkersActive.load() != 0; })) << way.name;
+            ASSERT_TRUE(PollUntil([&] { return Testing(window) && StressWorkersRunning(); },
+                kDialogBoundMs)) << way.name;
             if (&way == &ways[0]) {
                 // The tour's picture of a test under way: elapsed time, progress and temperatures shown.
-                ASSERT_TRUE(Eventually([&] {
+                ASSERT_TRUE(PollUntil([&] {
                     const std::wstring elapsed = TextOf(window, IDC_VTEST_ELAPSED);  // hh:mm:ss, from 4 s on
                     return elapsed.size() == 8 && elapsed[2] == L':' && elapsed >= L"00:00:04";
-                }));
+                }, kDialogBoundMs));
                 const RECT area = e2e::ScreenRect(window);
                 EXPECT_FALSE(e2e::SaveScreenshot("voltage-test-dialog", &area).empty());
             }
@@ -204,9 +205,9 @@ TEST_F(VoltageTestDialog, AfterAPassEveryOtherWorkerIsStoppedAndWaitedFor)
         CString passed;
         passed.LoadString(IDS_TEST_PASSED);
         Start(window);
-        ASSERT_TRUE(Eventually([&] {
+        ASSERT_TRUE(PollUntil([&] {
             return Idle(window) && TextOf(window, IDC_VTEST_RESULT) == static_cast<const wchar_t*>(passed);
-        }));
+        }, kDialogBoundMs));
         EXPECT_EQ(0, g_stressWorkersActive.load()) << "the second worker was stopped and has ended";
         ::PostMessageW(window, WM_CLOSE, 0, 0);
     });
@@ -220,9 +221,9 @@ TEST_F(VoltageTestDialog, AStopWhileStoppingNeedsNothingMoreAndTheWindowKeepsAns
     CVoltageTestDlg dialog;
     const int result = Run(dialog, [&](HWND window) {
         Start(window);
-        ASSERT_TRUE(Eventually([&] { return Testing(window) && g_workersInTest.load() == 2; }));
+        ASSERT_TRUE(PollUntil([&] { return Testing(window) && g_workersInTest.load() == 2; }, kDialogBoundMs));
         ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDC_VTEST_START, BN_CLICKED), 0);
-        ASSERT_TRUE(Eventually([&] { return TextOf(window, IDC_VTEST_RESULT) == L"Stopped"; }));
+        ASSERT_TRUE(PollUntil([&] { return TextOf(window, IDC_VTEST_RESULT) == L"Stopped"; }, kDialogBoundMs));
         // The dialog now waits for workers that do not end: it still handles what is sent to it.
         EXPECT_TRUE(Answers(window));
         EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(window, IDC_VTEST_START))) << "disabled while stopping";

@@ -40,13 +40,13 @@ void Press(HWND wizard, int button) { ::PostMessageW(wizard, PSM_PRESSBUTTON, st
 // ended, and for a moment after it became active the previous page's Next still shows.
 bool PressNextUntil(HWND wizard, int control)
 {
-    return Eventually([&] {
+    return PollUntil([&] {
         if (OnPage(wizard, control))
             return true;
         if (Enabled(wizard, kNextButton))
             Press(wizard, PSBTN_NEXT);
         return false;
-    }, 20000, 100);
+    }, kDialogBoundMs, 100);
 }
 
 std::wstring Cell(HWND list, int row, int column)
@@ -100,9 +100,10 @@ protected:
             [&] {
                 HWND wizard = wintest::WaitForDialog(kWizardCaption);
                 ASSERT_NE(wizard, nullptr) << "no wizard; this process's windows:\n" << wintest::TopLevelWindows();
-                ASSERT_TRUE(Eventually([&] { return OnPage(wizard, IDC_VWIZ_BRIEF); })) << "the intro page";
+                ASSERT_TRUE(PollUntil([&] { return OnPage(wizard, IDC_VWIZ_BRIEF); },
+                    kDialogBoundMs)) << "the intro page";
                 Press(wizard, PSBTN_NEXT);
-                ASSERT_TRUE(Eventually([&] { return OnPage(wizard, IDC_VRUN_VIEW_LOG); }));
+                ASSERT_TRUE(PollUntil([&] { return OnPage(wizard, IDC_VRUN_VIEW_LOG); }, kDialogBoundMs));
                 ASSERT_TRUE(PressNextUntil(wizard, IDC_VFIN_TOP_LINE))
                     << "a run with every entry done ends at once and Next leads to the finish page";
                 onFinishPage(wizard);
@@ -123,9 +124,10 @@ TEST_F(VoltageWizardPages, NoStableVoltageOffersOnlyCancelAndTheLogWindowIsOneWi
         [&] {
             HWND wizard = wintest::WaitForDialog(kWizardCaption);
             ASSERT_NE(wizard, nullptr) << "no wizard; this process's windows:\n" << wintest::TopLevelWindows();
-            ASSERT_TRUE(Eventually([&] { return OnPage(wizard, IDC_VWIZ_BRIEF); }));
+            ASSERT_TRUE(PollUntil([&] { return OnPage(wizard, IDC_VWIZ_BRIEF); }, kDialogBoundMs));
             Press(wizard, PSBTN_NEXT);
-            ASSERT_TRUE(Eventually([&] { return OnPage(wizard, IDC_VRUN_VIEW_LOG) && Enabled(wizard, kNextButton); }));
+            ASSERT_TRUE(PollUntil([&] { return OnPage(wizard, IDC_VRUN_VIEW_LOG) && Enabled(wizard, kNextButton); },
+                kDialogBoundMs));
             HWND page = CurrentPage(wizard);
             for (int i = 0; i < 2; ++i)
                 ::SendMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_VRUN_VIEW_LOG, BN_CLICKED), 0);
@@ -150,7 +152,8 @@ TEST_F(VoltageWizardPages, NoStableVoltageOffersOnlyCancelAndTheLogWindowIsOneWi
             // The page's buttons are posted when it becomes active: Cancel is to stand alone, with no Back,
             // Next or (disabled) Finish beside it.
             const auto shown = [&](int button) { return ::IsWindowVisible(::GetDlgItem(wizard, button)) != FALSE; };
-            ASSERT_TRUE(Eventually([&] { return !shown(kBackButton) && !shown(kNextButton) && !shown(kFinishButton); }))
+            ASSERT_TRUE(PollUntil([&] { return !shown(kBackButton) && !shown(kNextButton) && !shown(kFinishButton); },
+                kDialogBoundMs))
                 << "nothing to apply: only Cancel";
             EXPECT_TRUE(Enabled(wizard, IDCANCEL));
             EXPECT_EQ(LoadedString(IDS_OPTIMIZATION_FOUND_NOTHING), wintest::ControlText(page, IDC_VFIN_TOP_LINE));
@@ -181,7 +184,7 @@ TEST_F(VoltageWizardPages, FinishAppliesTheVoltagesShownAndCancelNothing)
     const std::vector<int> before = TableVids();
 
     RunToFinishPage([&](HWND wizard) {
-        EXPECT_TRUE(Eventually([&] { return Enabled(wizard, kFinishButton); }));
+        EXPECT_TRUE(PollUntil([&] { return Enabled(wizard, kFinishButton); }, kDialogBoundMs));
         HWND list = ::GetDlgItem(CurrentPage(wizard), IDC_VFIN_RESULTS);
         wchar_t shown[16];
         std::swprintf(shown, 16, L"%1.3fV", static_cast<double>(unlocked[5]->volts));
@@ -216,7 +219,7 @@ TEST_F(VoltageWizardPages, TheTopLineNamesTheStatesThatKeepTheirVoltage)
     for (const auto& c : cases) {
         EntriesDone(c.stable);
         RunToFinishPage([&](HWND wizard) {
-            EXPECT_TRUE(Eventually([&] { return Enabled(wizard, kFinishButton); }));
+            EXPECT_TRUE(PollUntil([&] { return Enabled(wizard, kFinishButton); }, kDialogBoundMs));
             EXPECT_EQ(c.topLine, wintest::ControlText(CurrentPage(wizard), IDC_VFIN_TOP_LINE));
             Press(wizard, PSBTN_CANCEL);
         });
@@ -233,7 +236,7 @@ TEST_F(VoltageWizardPages, TheTemperatureLimitStopsTheRunAndClosesTheWizard)
         [&] {
             HWND wizard = wintest::WaitForDialog(kWizardCaption);
             ASSERT_NE(wizard, nullptr) << "no wizard; this process's windows:\n" << wintest::TopLevelWindows();
-            ASSERT_TRUE(Eventually([&] { return OnPage(wizard, IDC_VWIZ_BRIEF); }));
+            ASSERT_TRUE(PollUntil([&] { return OnPage(wizard, IDC_VWIZ_BRIEF); }, kDialogBoundMs));
             Press(wizard, PSBTN_NEXT);
             HWND box = wintest::WaitForDialog(L"CPU Overheat Protection");
             ASSERT_NE(box, nullptr) << "the overheat message; this process's windows:\n" << wintest::TopLevelWindows();
@@ -256,9 +259,10 @@ TEST_F(VoltageWizardPages, NextBeforeTheRunHasEndedIsRefused)
         [&] {
             HWND wizard = wintest::WaitForDialog(kWizardCaption);
             ASSERT_NE(wizard, nullptr) << "no wizard; this process's windows:\n" << wintest::TopLevelWindows();
-            ASSERT_TRUE(Eventually([&] { return OnPage(wizard, IDC_VWIZ_BRIEF); }));
+            ASSERT_TRUE(PollUntil([&] { return OnPage(wizard, IDC_VWIZ_BRIEF); }, kDialogBoundMs));
             Press(wizard, PSBTN_NEXT);
-            ASSERT_TRUE(Eventually([&] { return OnPage(wizard, IDC_VRUN_VIEW_LOG) && session().IsWorkerRunning(); }));
+            ASSERT_TRUE(PollUntil([&] { return OnPage(wizard, IDC_VRUN_VIEW_LOG) && session().IsWorkerRunning(); },
+                kDialogBoundMs));
             ::SendMessageW(wizard, PSM_PRESSBUTTON, PSBTN_NEXT, 0);
             EXPECT_TRUE(OnPage(wizard, IDC_VRUN_VIEW_LOG)) << "the run page stays";
             EXPECT_TRUE(session().IsWorkerRunning()) << "and its run goes on";

@@ -14,6 +14,7 @@
 #include "controls/buttons/CButtonVE2_Task.h"
 #include "controls/ControlLibraryClasses.h"
 #include "controls/UxThemeLibrary.h"
+#include "tests/common/PollUntil.h"
 #include "tests/common/WindowTestSupport.h"
 #include "tests/controls/buttons/ButtonTestDialogs.h"
 
@@ -30,28 +31,18 @@ POINT CentreOf(HWND window)
     return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
-// Runs the thread's messages through the framework (dialog keys included) until pred holds or the time
-// is up; true when pred held.
+// Offers each message to the framework first (dialog keys), then translates and dispatches it.
+void FrameworkDispatch(MSG& msg)
+{
+    if (!AfxPreTranslateMessage(&msg))
+        TranslateAndDispatch(msg);
+}
+
+// Runs the thread's messages through the framework until pred holds or the time is up; true when it held.
 template <class Pred>
 bool PumpUntil(Pred pred, DWORD timeoutMs)
 {
-    const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
-    for (;;) {
-        MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (!AfxPreTranslateMessage(&msg)) {
-                ::TranslateMessage(&msg);
-                ::DispatchMessageW(&msg);
-            }
-        }
-        if (pred())
-            return true;
-        const ULONGLONG now = ::GetTickCount64();
-        if (now >= deadline)
-            return false;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, 20)),
-                                    QS_ALLINPUT);
-    }
+    return PollUntil(pred, timeoutMs, 20, FrameworkDispatch);
 }
 
 void PumpFor(DWORD ms)

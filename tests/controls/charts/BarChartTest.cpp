@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/charts/CBarChart.h"
+#include "tests/common/HostWindow.h"
 #include "tests/common/PollUntil.h"
 #include "tests/common/WindowTestSupport.h"
 
@@ -14,11 +15,7 @@ constexpr COLORREF kBackground = RGB(240, 240, 240);
 constexpr int kWidth = 200;
 constexpr int kHeight = 120;
 
-class Host : public CWnd {
-public:
-    Host() { CreateEx(0, nullptr, L"Chart host", WS_POPUP | WS_VISIBLE, CRect(40, 40, 340, 240), nullptr, 0); }
-    ~Host() override { DestroyWindow(); }
-};
+const CRect kHostPlace(40, 40, 340, 240);
 
 wintest::Pixels Image(CBarChart& chart)
 {
@@ -27,7 +24,7 @@ wintest::Pixels Image(CBarChart& chart)
 
 // Two bars, 100 and 50, in a 200 x 120 chart: plot height 118, room 78 with values and names, the
 // block of two 44-pixel slots centred at 56. Bar 0: x 56, top 10; bar 1: x 100, top 49; base at 88.
-void MakeChart(CBarChart& chart, Host& host)
+void MakeChart(CBarChart& chart, HostWindow& host)
 {
     ASSERT_TRUE(chart.Create(CRect(0, 0, kWidth, kHeight), &host, 8088, L""));
     chart.ShowWindow(SW_SHOW);
@@ -73,7 +70,7 @@ COLORREF Column(COLORREF colour, int x)
 
 TEST(CBarChart, BarsStandWhereTheLayoutPutsThem)
 {
-    Host host;
+    HostWindow host(kHostPlace);
     CBarChart chart;
     MakeChart(chart, host);
     const wintest::Pixels p = Image(chart);
@@ -95,7 +92,7 @@ TEST(CBarChart, BarsStandWhereTheLayoutPutsThem)
 
 TEST(CBarChart, AValueBelowTheBaseDrawsNoBar)
 {
-    Host host;
+    HostWindow host(kHostPlace);
     CBarChart chart;
     MakeChart(chart, host);
     chart.m_barsPart.At(0)->m_value = -30.0;
@@ -111,7 +108,7 @@ TEST(CBarChart, AValueBelowTheBaseDrawsNoBar)
 // paint of the window shows them.
 TEST(CBarChart, ValuesNotedForLaterAreRenderedAtTheNextCopyOrPaint)
 {
-    Host host;
+    HostWindow host(kHostPlace);
     CBarChart chart;
     MakeChart(chart, host);
     chart.UpdateWindow();
@@ -131,7 +128,7 @@ TEST(CBarChart, ValuesNotedForLaterAreRenderedAtTheNextCopyOrPaint)
 // changed. A mark put into the image tells whether it was.
 TEST(CBarChart, RedrawIfChangedRendersOnlyWhatNoLongerShowsTheBars)
 {
-    Host host;
+    HostWindow host(kHostPlace);
     CBarChart chart;
     MakeChart(chart, host);
     const auto mark = [&] { chart.GetBufferDC()->FillSolidRect(CRect(2, 2, 6, 6), kRed); };
@@ -155,7 +152,7 @@ TEST(CBarChart, RedrawIfChangedRendersOnlyWhatNoLongerShowsTheBars)
 
 TEST(CBarChart, AnEmptyChartDrawsItsBackgroundAndShowsNoTooltip)
 {
-    Host host;
+    HostWindow host(kHostPlace);
     CBarChart chart;
     chart.m_clientHitTest = TRUE;
     ASSERT_TRUE(chart.Create(CRect(0, 0, kWidth, kHeight), &host, 8088, L""));
@@ -173,7 +170,7 @@ TEST(CBarChart, AnEmptyChartDrawsItsBackgroundAndShowsNoTooltip)
 
 TEST(CBarChart, HoveringABarShowsItsTooltipAndLeavingHidesIt)
 {
-    Host host;
+    HostWindow host(kHostPlace);
     CBarChart chart;
     MakeChart(chart, host);
     ASSERT_NE(chart.m_tip.m_hWnd, nullptr) << "tooltips were on at creation";

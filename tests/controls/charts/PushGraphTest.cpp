@@ -4,6 +4,7 @@
 
 #include "controls/charts/C2DPushGraph.h"
 #include "controls/ControlLibraryClasses.h"
+#include "tests/common/HostWindow.h"
 #include "tests/common/WindowTestSupport.h"
 
 namespace {
@@ -14,17 +15,10 @@ constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr int kWidth = 300;
 constexpr int kHeight = 120;
 
-class Host : public CWnd {
-public:
-    explicit Host(DWORD style = WS_VISIBLE)
-    {
-        CreateEx(0, nullptr, L"Graph host", WS_POPUP | style, CRect(30, 30, 430, 230), nullptr, 0);
-    }
-    ~Host() override { DestroyWindow(); }
-};
+const CRect kHostPlace(30, 30, 430, 230);
 
 // A graph as the program's owners set it up: grid, spacing 3, range 0..100.
-void Create(C2DPushGraph& graph, Host& host, DWORD style = WS_VISIBLE)
+void Create(C2DPushGraph& graph, HostWindow& host, DWORD style = WS_VISIBLE)
 {
     ASSERT_TRUE(graph.CreateEx(0, nullptr, L"", WS_CHILD | style, CRect(0, 0, kWidth, kHeight), &host, 1093));
     graph.m_spacing = 3;
@@ -59,7 +53,7 @@ int CountOf(const wintest::Pixels& p, COLORREF colour)
 
 TEST(C2DPushGraph, LinesAreDrawnWhereTheScaleSaysAndClampedToTheEdges)
 {
-    Host host;
+    HostWindow host(kHostPlace);
     C2DPushGraph graph;
     Create(graph, host);
     ASSERT_TRUE(graph.AddLine(kGreen, 0));
@@ -90,7 +84,7 @@ TEST(C2DPushGraph, LinesAreDrawnWhereTheScaleSaysAndClampedToTheEdges)
 
 TEST(C2DPushGraph, AGraphWhoseMaximumEqualsItsMinimumDrawsAtTheBottom)
 {
-    Host host;
+    HostWindow host(kHostPlace);
     C2DPushGraph graph;
     Create(graph, host);
     graph.m_maximum = 40;
@@ -107,7 +101,7 @@ TEST(C2DPushGraph, AGraphWhoseMaximumEqualsItsMinimumDrawsAtTheBottom)
 
 TEST(C2DPushGraph, KeepsAtMostTheVisibleCountWhileNotDrawnAndTrimsAtDrawing)
 {
-    Host host(0);  // hidden: Update never draws
+    HostWindow host(kHostPlace, 0);  // hidden: Update never draws
     C2DPushGraph graph;
     Create(graph, host, 0);
     ASSERT_TRUE(graph.AddLine(kGreen, 0));
@@ -132,7 +126,7 @@ TEST(C2DPushGraph, KeepsAtMostTheVisibleCountWhileNotDrawnAndTrimsAtDrawing)
 
 TEST(C2DPushGraph, ALineAddedLaterAndOneSampleLinesStartAtTheBottomLeft)
 {
-    Host host;
+    HostWindow host(kHostPlace);
     C2DPushGraph graph;
     Create(graph, host);
     ASSERT_TRUE(graph.AddLine(kGreen, 0));
@@ -156,7 +150,7 @@ TEST(C2DPushGraph, ALineAddedLaterAndOneSampleLinesStartAtTheBottomLeft)
 
 TEST(C2DPushGraph, BarsLabelsAndTheOverlaysPlotRectangle)
 {
-    Host host;
+    HostWindow host(kHostPlace);
     C2DPushGraph graph;
     Create(graph, host);
     graph.m_spacing = 6;
@@ -195,7 +189,7 @@ TEST(C2DPushGraph, BarsLabelsAndTheOverlaysPlotRectangle)
 
 TEST(C2DPushGraph, PaintingValidatesAndShowsTheImage)
 {
-    Host host;
+    HostWindow host(kHostPlace);
     C2DPushGraph graph;
     Create(graph, host);
     ASSERT_TRUE(graph.AddLine(kGreen, 0));
@@ -217,7 +211,7 @@ TEST(C2DPushGraph, PaintingValidatesAndShowsTheImage)
 
 TEST(C2DPushGraph, CreatedInPlaceOfItsPlaceholder)
 {
-    Host host;
+    HostWindow host(kHostPlace);
     HWND placeholder = ::CreateWindowExW(WS_EX_STATICEDGE, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_BLACKFRAME, 12, 14,
                                          200, 90, host.m_hWnd, reinterpret_cast<HMENU>(1093),
                                          ::GetModuleHandleW(nullptr), nullptr);
@@ -233,7 +227,7 @@ TEST(C2DPushGraph, CreatedInPlaceOfItsPlaceholder)
     EXPECT_TRUE(graph.GetExStyle() & WS_EX_STATICEDGE);
     EXPECT_TRUE(graph.IsWindowVisible());
 
-    Host bare;
+    HostWindow bare(kHostPlace);
     C2DPushGraph second;
     EXPECT_FALSE(second.CreateFromStatic(&bare)) << "no placeholder";
     EXPECT_EQ(second.m_hWnd, nullptr);

@@ -4,15 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "controls/charts/CScrollableGraphWnd.h"
+#include "tests/common/HostWindow.h"
 #include "tests/common/WindowTestSupport.h"
 
 namespace {
 
-class Host : public CWnd {
-public:
-    Host() { CreateEx(0, nullptr, L"Scroll host", WS_POPUP | WS_VISIBLE, CRect(80, 80, 980, 380), nullptr, 0); }
-    ~Host() override { DestroyWindow(); }
-};
+const CRect kHostPlace(80, 80, 980, 380);
 
 SCROLLINFO Bar(CWnd& wnd)
 {
@@ -34,7 +31,7 @@ int ChartLeft(CScrollableGraphWnd& wnd)
 
 TEST(CScrollableGraphWnd, AWideChartScrollsInsideItsWindow)
 {
-    Host host;
+    HostWindow host(kHostPlace);
     CScrollableGraphWnd wnd(CRect(0, 0, 600, 100), &host);
     ASSERT_TRUE(wnd.Create(CScrollableGraphWnd::kChildTemplateId, &host));
     wnd.SetWindowPos(nullptr, 0, 0, 300, 140, SWP_NOZORDER | SWP_SHOWWINDOW);
@@ -80,7 +77,7 @@ TEST(CScrollableGraphWnd, AWideChartScrollsInsideItsWindow)
 
 TEST(CScrollableGraphWnd, AFittedChartFillsTheWindowAndNeverScrolls)
 {
-    Host host;
+    HostWindow host(kHostPlace);
     CScrollableGraphWnd wnd(CRect(0, 0, 100, 50), &host);
     wnd.m_fit = TRUE;
     ASSERT_TRUE(wnd.Create(CScrollableGraphWnd::kChildTemplateId, &host));

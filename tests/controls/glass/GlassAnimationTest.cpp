@@ -7,13 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "controls/glass/AeroSubclass.h"
 #include "controls/glass/AnimationPlayback.h"
 #include "tests/common/FileBytes.h"
+#include "tests/common/PollUntil.h"
+#include "tests/common/TempFolder.h"
 #include "tests/common/WindowTestSupport.h"
 #include "tests/controls/glass/AviClip.h"
 #include "tests/controls/glass/GlassTestSupport.h"
@@ -26,11 +27,11 @@ constexpr DWORD kPlayTimeoutMs = 10000;
 constexpr WORD kClipResource = 7;
 const std::vector<uint32_t> kSquares = {0x2040C0, 0xC04020, 0x20C040, 0xA0A020, 0x20A0A0, 0xA020A0};
 
+// The folder of the clips and modules the tests make, removed at the end of the run.
 std::wstring TempPath(const wchar_t* name)
 {
-    wchar_t folder[MAX_PATH] = {};
-    ::GetTempPathW(MAX_PATH, folder);
-    return std::wstring(folder) + name + std::to_wstring(::GetCurrentProcessId());
+    static TempFolder folder(L"TarnwickGlass");
+    return folder.File(name);
 }
 
 bool Exists(const wchar_t* path)
@@ -56,20 +57,6 @@ HMODULE ModuleWithClip(const std::vector<uint8_t>& clip, std::wstring* path)
     if (!::EndUpdateResourceW(update, !added) || !added)
         return nullptr;
     return ::LoadLibraryExW(path->c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-}
-
-// Pumps the thread's messages until done() holds or the time is up.
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = kPlayTimeoutMs)
-{
-    const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
-    for (;;) {
-        wintest::PumpMessages();
-        if (done())
-            return true;
-        if (::GetTickCount64() >= deadline)
-            return false;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    }
 }
 
 DWORD Argb(uint32_t rgb)
@@ -103,7 +90,7 @@ protected:
     bool Playing(HWND control) { return (AeroStateOf(control)->flags & ASF_PLAYING) != 0; }
     bool WaitUntilStopped(HWND control)
     {
-        return PumpUntil([&] { return !Playing(control); });
+        return PollUntil([&] { return !Playing(control); }, kPlayTimeoutMs, 5);
     }
 
     HMODULE m_module = nullptr;
@@ -181,7 +168,7 @@ TEST_F(GlassAnimation, ResourceClipOpensFromItsTemporaryCopyCentredAndTheCopyGoe
     // A 40 × 30 frame in a 101 × 50 control is drawn at (30, 10); its square starts at (40, 18).
     m_uxtheme.Reset();
     ::PostMessageW(animation, AeroStateOf(animation)->redrawMessage, RedrawCurrentFrame, 0);
-    ASSERT_TRUE(PumpUntil([&] { return !m_uxtheme.Buffers().empty(); }));
+    ASSERT_TRUE(PollUntil([&] { return !m_uxtheme.Buffers().empty(); }, kPlayTimeoutMs, 5));
     const seam::Buffer frame = m_uxtheme.Buffers().back();
     ASSERT_EQ(frame.record.width, 101);
     EXPECT_EQ(frame.At(40, 18), Argb(kSquares[0]));

@@ -6,6 +6,7 @@
 #include "controls/labels/CStaticImageVE.h"
 #include "controls/labels/CStaticST.h"
 #include "controls/labels/CStaticTextVE.h"
+#include "tests/common/HostWindow.h"
 #include "tests/common/WindowTestSupport.h"
 
 namespace {
@@ -15,31 +16,10 @@ constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 constexpr COLORREF kYellow = RGB(255, 255, 0);
 
-// A top-level window that paints its background in a colour of its own (no WS_CLIPCHILDREN, so that a
-// transparent label finds the parent's colour under it).
-class Host : public CWnd {
+// A host in a colour of its own, with static children bound to label objects.
+class Host : public HostWindow {
 public:
-    explicit Host(COLORREF colour) : m_colour(colour)
-    {
-        static ATOM atom = [] {
-            WNDCLASSW cls{};
-            cls.lpfnWndProc = ::DefWindowProcW;
-            cls.hInstance = ::GetModuleHandleW(nullptr);
-            cls.lpszClassName = L"TwLabelHost";
-            cls.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
-            return ::RegisterClassW(&cls);
-        }();
-        (void)atom;
-        CreateEx(0, L"TwLabelHost", L"Label host", WS_POPUP | WS_VISIBLE, CRect(10, 10, 330, 230), nullptr, 0);
-    }
-    ~Host() override { DestroyWindow(); }
-    BOOL OnEraseBkgnd(CDC* dc) override
-    {
-        CRect client;
-        GetClientRect(&client);
-        dc->FillSolidRect(&client, m_colour);
-        return TRUE;
-    }
+    explicit Host(COLORREF colour) : HostWindow(CRect(10, 10, 330, 230), WS_VISIBLE, colour) {}
     // A static child at the given place, bound to the label object.
     template <class Label>
     void Add(Label& label, const wchar_t* text, DWORD style, const RECT& rect, DWORD exStyle = 0)
@@ -54,7 +34,6 @@ public:
         RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         wintest::PumpMessages();
     }
-    COLORREF m_colour;
 };
 
 bool IsReddish(COLORREF c)
@@ -228,7 +207,7 @@ TEST(CStaticST, TransparentLabelKeepsItsSnapshotUntilSetTransparent)
     host.Repaint();
     EXPECT_EQ(wintest::Capture(label.m_hWnd).At(50, 15), kBlue);
 
-    host.m_colour = kYellow;
+    host.SetBackground(kYellow);
     host.Repaint();
     EXPECT_EQ(wintest::Capture(label.m_hWnd).At(50, 15), kBlue) << "the parent as it was at the first paint";
 

@@ -9,6 +9,7 @@
 #include "controls/lists/CListCtrlEx.h"
 #include "controls/COurVisualManager.h"
 #include "controls/SharedFonts.h"
+#include "tests/common/HostWindow.h"
 #include "tests/common/PollUntil.h"
 #include "tests/common/WindowTestSupport.h"
 
@@ -17,11 +18,7 @@ namespace {
 constexpr int kWidth = 260;
 constexpr int kHeight = 200;
 
-class Host : public CWnd {
-public:
-    Host() { CreateEx(0, nullptr, L"List host", WS_POPUP | WS_VISIBLE, CRect(60, 60, 400, 320), nullptr, 0); }
-    ~Host() override { DestroyWindow(); }
-};
+const CRect kHostPlace(60, 60, 400, 320);
 
 // Remembers which rows a repaint asked for.
 class CountingList : public CListCtrlEx {
@@ -71,7 +68,7 @@ protected:
         return rect;
     }
 
-    Host host;
+    HostWindow host{kHostPlace};
     CountingList list;
 };
 
