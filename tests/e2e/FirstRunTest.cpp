@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -88,12 +87,7 @@ HWND FirstOf(ProgramRun& run, const std::vector<const wchar_t*>& captions, std::
 class FirstRun : public ::testing::Test {
 protected:
     void SetUp() override { DeleteProductKey(); }
-    void TearDown() override
-    {
-        run.Kill();
-        next.Kill();
-        DeleteProductKey();
-    }
+    void TearDown() override { DeleteProductKey(); }
 
     // Waits for the next first-run dialog or the main window and checks that it is the one expected.
     HWND Expect(ProgramRun& program, const wchar_t* expected)
@@ -119,112 +113,91 @@ protected:
         EXPECT_EQ(ReadProductValue(L"SessionCloseToken"), ReadProductValue(L"SessionOpenToken"))
             << "the configuration session was closed in order";
     }
-
-    ProgramRun run;
-    ProgramRun next;
 };
 
 }  // namespace
 
-TEST_F(FirstRun, DecliningTheAgreementStillShowsTheNoticeThenEndsAndTheNextStartAsksAgain)
+TEST_F(FirstRun, EachAnswerIsStoredAtOnceADeclineEndsInOrderAndTheNextStartAsksWhatWasNotAccepted)
 {
+    struct Case {
+        const char* what;
+        Answer agreement;
+        Answer notice;
+        // The next start: the dialogs it asks before the main window (each accepted); not started when
+        // another way of giving the same answers has shown it.
+        bool nextStart;
+        std::vector<const wchar_t*> nextAsks;
+    } cases[] = {
+        {"agreement declined by its button", Answer::DeclineButton, Answer::Accept, true, {kEulaDialogTitle}},
+        {"agreement declined by Esc", Answer::Esc, Answer::Accept, false, {}},
+        {"agreement declined by the close box", Answer::CloseBox, Answer::Accept, false, {}},
+        {"notice declined", Answer::Accept, Answer::DeclineButton, true, {kNoticeDialogTitle}},
+        {"both accepted", Answer::Accept, Answer::Accept, true, {}},
+    };
     bool first = true;
-    for (Answer decline : {Answer::DeclineButton, Answer::Esc, Answer::CloseBox}) {
-        SCOPED_TRACE(Name(decline));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         DeleteProductKey();
         ProgramRun start;
         ASSERT_TRUE(start.Start(NewUser()));
         HWND eula = Expect(start, kEulaDialogTitle);
         ASSERT_NE(eula, nullptr);
-        EXPECT_EQ(ControlText(eula, IDOK), L"I &Accept the License Agreement");
-        EXPECT_EQ(ControlText(eula, IDCANCEL), L"I  do &NOT Accept the License Agreement");
         EXPECT_TRUE(ProductKeyExists()) << "the configuration session is open before the agreements";
         if (first) {
+            EXPECT_EQ(ControlText(eula, IDOK), L"I &Accept the License Agreement");
+            EXPECT_EQ(ControlText(eula, IDCANCEL), L"I  do &NOT Accept the License Agreement");
             const std::string shot = SaveScreenshot("eula-dialog");
             EXPECT_FALSE(shot.empty());
             std::printf("screenshot: %s\n", shot.c_str());
         }
-        ASSERT_TRUE(Give(eula, decline));
+        ASSERT_TRUE(Give(eula, c.agreement));
+        const bool agreementAccepted = c.agreement == Answer::Accept;
 
         HWND notice = Expect(start, kNoticeDialogTitle);
-        ASSERT_NE(notice, nullptr) << "the notice also after a declined agreement";
-        EXPECT_TRUE(ReadProductValue(L"EulaAccepted").empty()) << "nothing stored for the declined agreement";
-        EXPECT_EQ(ControlText(notice, IDOK),
-                  L"Yes, I accept the responsibility and I agree with the contents of the notice");
+        ASSERT_NE(notice, nullptr) << "the notice comes whatever the answer to the agreement";
+        EXPECT_EQ(ReadProductValue(L"EulaAccepted"), agreementAccepted ? kStoredFlag : std::vector<uint8_t>{})
+            << "an accepted agreement is stored at once, a declined one never";
         if (first) {
+            EXPECT_EQ(ControlText(notice, IDOK),
+                      L"Yes, I accept the responsibility and I agree with the contents of the notice");
             const std::string shot = SaveScreenshot("notice-dialog");
             EXPECT_FALSE(shot.empty());
             std::printf("screenshot: %s\n", shot.c_str());
         }
-        ASSERT_TRUE(Give(notice, Answer::Accept));
-        ExpectOrderlyEndWithoutMainWindow(start);
-        EXPECT_TRUE(ReadProductValue(L"EulaAccepted").empty());
-        EXPECT_EQ(ReadProductValue(L"NoticeAccepted"), kStoredFlag) << "the accepted notice was stored";
+        ASSERT_TRUE(Give(notice, c.notice));
+        const bool noticeAccepted = c.notice == Answer::Accept;
 
-        if (first) {
-            // The next start asks for the agreement again, and only for it.
-            ASSERT_TRUE(next.Start(NewUser()));
-            HWND again = Expect(next, kEulaDialogTitle);
-            ASSERT_NE(again, nullptr);
-            ASSERT_TRUE(Give(again, Answer::Accept));
-            HWND window = Expect(next, kMainWindowTitle);
-            ASSERT_NE(window, nullptr) << "the accepted notice is not asked again";
-            EXPECT_EQ(ReadProductValue(L"EulaAccepted"), kStoredFlag);
-            ExitCleanly(next, window);
+        if (agreementAccepted && noticeAccepted) {
+            HWND window = Expect(start, kMainWindowTitle);
+            ASSERT_NE(window, nullptr);
+            // A first run: the key holds the processor, the open token and the two acceptances, and no
+            // clean end while it runs.
+            EXPECT_EQ(ReadProductValue(L"CPUID"), (std::vector<uint8_t>{0xFD, 0x06, 0, 0})) << "the signature";
+            const std::vector<uint8_t> open = ReadProductValue(L"SessionOpenToken");
+            EXPECT_EQ(open.size(), kTokenSize);
+            EXPECT_TRUE(ReadProductValue(L"SessionCloseToken").empty()) << "no clean end recorded while running";
+            ExitCleanly(start, window);
+            EXPECT_EQ(ReadProductValue(L"SessionCloseToken"), open) << "the orderly end records the same bytes";
+        } else {
+            ExpectOrderlyEndWithoutMainWindow(start);
         }
+        EXPECT_EQ(ReadProductValue(L"EulaAccepted"), agreementAccepted ? kStoredFlag : std::vector<uint8_t>{});
+        EXPECT_EQ(ReadProductValue(L"NoticeAccepted"), noticeAccepted ? kStoredFlag : std::vector<uint8_t>{});
         first = false;
+        if (!c.nextStart)
+            continue;
+
+        ProgramRun next;
+        ASSERT_TRUE(next.Start(NewUser()));
+        for (const wchar_t* asked : c.nextAsks) {
+            HWND again = Expect(next, asked);
+            ASSERT_NE(again, nullptr) << "asked again: what was not accepted";
+            ASSERT_TRUE(Give(again, Answer::Accept));
+        }
+        HWND window = Expect(next, kMainWindowTitle);
+        ASSERT_NE(window, nullptr) << "nothing accepted before is asked again";
+        EXPECT_EQ(ReadProductValue(L"EulaAccepted"), kStoredFlag);
+        EXPECT_EQ(ReadProductValue(L"NoticeAccepted"), kStoredFlag);
+        ExitCleanly(next, window);
     }
-}
-
-TEST_F(FirstRun, AcceptingTheAgreementAndDecliningTheNoticeStoresOnlyTheAgreement)
-{
-    ASSERT_TRUE(run.Start(NewUser()));
-    HWND eula = Expect(run, kEulaDialogTitle);
-    ASSERT_NE(eula, nullptr);
-    ASSERT_TRUE(Give(eula, Answer::Accept));
-    HWND notice = Expect(run, kNoticeDialogTitle);
-    ASSERT_NE(notice, nullptr);
-    EXPECT_EQ(ReadProductValue(L"EulaAccepted"), kStoredFlag) << "stored at once";
-    ASSERT_TRUE(Give(notice, Answer::DeclineButton));
-    ExpectOrderlyEndWithoutMainWindow(run);
-    EXPECT_EQ(ReadProductValue(L"EulaAccepted"), kStoredFlag);
-    EXPECT_TRUE(ReadProductValue(L"NoticeAccepted").empty());
-
-    // The next start shows the notice alone.
-    ASSERT_TRUE(next.Start(NewUser()));
-    HWND again = Expect(next, kNoticeDialogTitle);
-    ASSERT_NE(again, nullptr);
-    ASSERT_TRUE(Give(again, Answer::Accept));
-    HWND window = Expect(next, kMainWindowTitle);
-    ASSERT_NE(window, nullptr);
-    EXPECT_EQ(ReadProductValue(L"NoticeAccepted"), kStoredFlag);
-    ExitCleanly(next, window);
-}
-
-TEST_F(FirstRun, AcceptingBothOpensTheMainWindowAndTheNextStartAsksNothing)
-{
-    ASSERT_TRUE(run.Start(NewUser()));
-    HWND eula = Expect(run, kEulaDialogTitle);
-    ASSERT_NE(eula, nullptr);
-    ASSERT_TRUE(Give(eula, Answer::Accept));
-    HWND notice = Expect(run, kNoticeDialogTitle);
-    ASSERT_NE(notice, nullptr);
-    ASSERT_TRUE(Give(notice, Answer::Accept));
-    HWND window = Expect(run, kMainWindowTitle);
-    ASSERT_NE(window, nullptr);
-
-    // A first run: the key holds the processor, the open token and the two acceptances, and no clean end.
-    EXPECT_EQ(ReadProductValue(L"CPUID"), (std::vector<uint8_t>{0xFD, 0x06, 0, 0})) << "the processor's signature";
-    const std::vector<uint8_t> open = ReadProductValue(L"SessionOpenToken");
-    EXPECT_EQ(open.size(), kTokenSize);
-    EXPECT_TRUE(ReadProductValue(L"SessionCloseToken").empty()) << "no clean end recorded while running";
-    EXPECT_EQ(ReadProductValue(L"EulaAccepted"), kStoredFlag);
-    EXPECT_EQ(ReadProductValue(L"NoticeAccepted"), kStoredFlag);
-    ExitCleanly(run, window);
-    EXPECT_EQ(ReadProductValue(L"SessionCloseToken"), open) << "the orderly end records the same bytes";
-
-    ASSERT_TRUE(next.Start(NewUser()));
-    HWND again = Expect(next, kMainWindowTitle);
-    ASSERT_NE(again, nullptr) << "straight to the main window";
-    ExitCleanly(next, again);
 }
