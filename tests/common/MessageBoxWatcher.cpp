@@ -3,30 +3,13 @@
 #include <vector>
 
 #include "tests/common/PollUntil.h"
+#include "tests/common/TopLevelWindow.h"
 
 namespace {
 
 constexpr DWORD kPollMs = 50;
 // A bound for a window that stopped answering, not a speed (a busy machine answers late, not wrongly).
 constexpr UINT kTextTimeoutMs = 15000;
-
-struct Search {
-    DWORD processId;
-    const wchar_t* caption;
-    HWND found;
-};
-
-BOOL CALLBACK FindTopLevel(HWND window, LPARAM param)
-{
-    Search* s = reinterpret_cast<Search*>(param);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner == s->processId && WindowText(window) == s->caption) {
-        s->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
 
 std::wstring ClassOf(HWND window)
 {
@@ -69,14 +52,13 @@ bool WaitForMessageBox(DWORD processId, HANDLE process, const wchar_t* caption, 
     bool found = false;
     PollUntil(
         [&] {
-            Search s = {processId, caption, nullptr};
-            EnumWindows(FindTopLevel, reinterpret_cast<LPARAM>(&s));
-            if (s.found != nullptr) {
-                seen->window = s.found;
+            HWND box = FindTopLevel(processId, nullptr, caption);
+            if (box != nullptr) {
+                seen->window = box;
                 seen->caption = caption;
                 seen->text.clear();
                 // The message is the static control with text (the icon's static has none).
-                for (HWND child : Children(s.found)) {
+                for (HWND child : Children(box)) {
                     if (_wcsicmp(ClassOf(child).c_str(), L"Static") != 0)
                         continue;
                     const std::wstring text = WindowText(child);
