@@ -194,7 +194,7 @@ void Run(const char* profileName, double windowSeconds, int windows, int steps)
     // Reaction to a load step on the last core, from a settled idle state.
     std::vector<double> reactions;
     int missed = 0;
-    const double settleMs = settings.increaseTimeMs + 500.0;
+    const double settleMs = settings.tunables.increaseTimeMs + 500.0;
     for (int s = 0; s < steps; ++s) {
         for (uint32_t c = 0; c < profile->coreCount; ++c)
             control.SetCoreLoad(c, 0);
@@ -221,7 +221,7 @@ void Run(const char* profileName, double windowSeconds, int windows, int steps)
     std::printf("  reaction to a load step: median %.0f ms, min %.0f ms, max %.0f ms over %zu steps (%d missed); "
                 "policy increase time %d ms\n",
                 Median(reactions), reactions.empty() ? 0.0 : reactions.front(),
-                reactions.empty() ? 0.0 : reactions.back(), reactions.size(), missed, settings.increaseTimeMs);
+                reactions.empty() ? 0.0 : reactions.back(), reactions.size(), missed, settings.tunables.increaseTimeMs);
 
     AcpiPssTable* acpi = engine->m_pAcpi;
     engine.reset();

@@ -131,8 +131,8 @@ BOOL CCpuManagementDlg::OnInitDialog()
         }
     }
     for (CComboBox* list : {&m_batteryUpDown, &m_acUpDown})
-        for (int id : kUpDownPolicyNameIds)
-            list->AddString(LoadAppString(id));
+        for (const UpDownPolicyRow& row : kUpDownPolicies)
+            list->AddString(LoadAppString(row.nameId));
 
     UpdatePolicyFields();
     return TRUE;
@@ -228,7 +228,7 @@ void CCpuManagementDlg::ShowSide(PowerSide side, const SpeedPolicyParams& params
     CButton& scale = side == PowerSide::Ac ? m_acScale : m_batteryScale;
     CComboBox& upDown = side == PowerSide::Ac ? m_acUpDown : m_batteryUpDown;
     scale.SetCheck(params.scaleBySpeed != 0 ? BST_CHECKED : BST_UNCHECKED);
-    upDown.SetCurSel(UpDownPolicyEntry(params.upDownPolicy));
+    upDown.SetCurSel(UpDownPolicyRowOf(params.upDownPolicy).policy);
     scale.EnableWindow(editable);
     upDown.EnableWindow(editable);
 }

@@ -12,12 +12,12 @@ namespace {
 // Where the placeholder edit that takes the focus is kept, out of sight.
 constexpr int kOutOfSight = -1000;
 
-// The up/downgrade policies' names from the string table, else their built-in English texts.
-CString UpDownPolicyName(int id)
+// An up/downgrade policy's name from the string table, else its English text.
+CString UpDownPolicyName(const UpDownPolicyRow& row)
 {
-    CString name = LoadAppString(id);
+    CString name = LoadAppString(row.nameId);
     if (name.IsEmpty())
-        name = BuiltInPolicyText(id).c_str();
+        name = row.name;
     return name;
 }
 
@@ -26,12 +26,6 @@ void ShowNumber(CEdit& edit, int value)
     CString text;
     text.Format(L"%d", value);
     edit.SetWindowText(text);
-}
-
-// "Single P-State" and "Min/Max Only" as they are; any other value shows "Ideal".
-int UpDownEntry(int policy)
-{
-    return policy == UpDownPolicy_SinglePState || policy == UpDownPolicy_MinMaxOnly ? policy : UpDownPolicy_Ideal;
 }
 
 }  // namespace
@@ -65,8 +59,8 @@ BOOL CCpuPolicyInfoDlg::OnInitDialog()
     m_batteryIcon.SetTransparent();
     m_acIcon.SetTransparent();
     for (CComboBox* combo : {&m_batteryUpDown, &m_acUpDown})
-        for (int id : kUpDownPolicyNameIds)
-            combo->AddString(UpDownPolicyName(id));
+        for (const UpDownPolicyRow& row : kUpDownPolicies)
+            combo->AddString(UpDownPolicyName(row));
     if (m_pPolicy)
         ShowPolicy();
     PlaceAtCursor();
@@ -108,8 +102,8 @@ void CCpuPolicyInfoDlg::ShowPolicy()
     ShowNumber(m_acDecreaseThreshold, ac.decreaseThreshold);
     ::CheckDlgButton(m_hWnd, IDC_INFO_BATTERY_SCALE, battery.scaleBySpeed ? BST_CHECKED : BST_UNCHECKED);
     ::CheckDlgButton(m_hWnd, IDC_INFO_AC_SCALE, ac.scaleBySpeed ? BST_CHECKED : BST_UNCHECKED);
-    m_batteryUpDown.SetCurSel(UpDownEntry(battery.upDownPolicy));
-    m_acUpDown.SetCurSel(UpDownEntry(ac.upDownPolicy));
+    m_batteryUpDown.SetCurSel(UpDownPolicyRowOf(battery.upDownPolicy).policy);
+    m_acUpDown.SetCurSel(UpDownPolicyRowOf(ac.upDownPolicy).policy);
 }
 
 HBRUSH CCpuPolicyInfoDlg::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor)

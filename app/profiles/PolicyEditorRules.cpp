@@ -44,11 +44,6 @@ int DecreaseThresholdAfterStep(int shown, int delta, int increaseThreshold)
     return DecreaseThresholdOf(static_cast<long long>(shown) + StepDirection(delta), increaseThreshold);
 }
 
-int UpDownPolicyEntry(int stored)
-{
-    return stored == UpDownPolicy_SinglePState || stored == UpDownPolicy_MinMaxOnly ? stored : UpDownPolicy_Ideal;
-}
-
 int UpDownPolicyOfEntry(int entry, int stored)
 {
     return IsUpDownPolicy(entry) ? entry : stored;

@@ -36,9 +36,8 @@ int DecreaseThresholdOf(long long percent, int increaseThreshold);
 int IncreaseThresholdAfterStep(int shown, int delta, int decreaseThreshold);
 int DecreaseThresholdAfterStep(int shown, int delta, int increaseThreshold);
 
-// The entry of the up/downgrade list that shows a stored policy: "Single P-State" and "Min/Max Only" as
-// they are, anything else "Ideal".
-int UpDownPolicyEntry(int stored);
+// The up/downgrade list holds the rows of kUpDownPolicies in order, so a stored policy shows as the entry
+// of UpDownPolicyRowOf(stored).policy.
 // The policy stored for a selected entry; no selection (or an entry the list does not have) keeps the
 // stored one.
 int UpDownPolicyOfEntry(int entry, int stored);

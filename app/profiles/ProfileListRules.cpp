@@ -102,14 +102,6 @@ std::array<ColumnSpan, kRowColumnCount> ArrangeCaptions(int listLeft, int leftBo
 
 int VidListSelector(bool unlocked) { return unlocked ? 1 : 0; }
 
-int FindVidIndex(const std::vector<VidChoice*>& list, int vid)
-{
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i] != nullptr && list[i]->vid == vid)
-            return static_cast<int>(i);
-    return -1;
-}
-
 VidSelection SelectVid(const std::vector<VidChoice*>& list, int vid)
 {
     const int index = FindVidIndex(list, vid);

@@ -70,9 +70,6 @@ std::array<ColumnSpan, kRowColumnCount> ArrangeCaptions(int listLeft, int leftBo
 // SetStateVid's selector of the list the choices offer: 1 the unlocked list (every VID), 0 the factory one.
 int VidListSelector(bool unlocked);
 
-// The index of the entry with this VID, -1 when the list has none.
-int FindVidIndex(const std::vector<VidChoice*>& list, int vid);
-
 // What a voltage drop-down shows for a record's VID: its entry, or entry 0 standing in for a VID the list
 // does not hold (the placeholder: it stands for nothing the user chose).
 struct VidSelection {

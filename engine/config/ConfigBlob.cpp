@@ -126,7 +126,7 @@ std::wstring FromUtf16(const std::u16string& units)
     return out;
 }
 
-void PutParams(Sink* s, const SpeedPolicyParams& p)
+void PutTunables(Sink* s, const GovernorTunables& p)
 {
     s->PutInt(p.increaseTimeMs);
     s->PutInt(p.decreaseTimeMs);
@@ -136,7 +136,7 @@ void PutParams(Sink* s, const SpeedPolicyParams& p)
     s->PutInt(p.upDownPolicy);
 }
 
-bool GetParams(Cursor* c, SpeedPolicyParams* p)
+bool GetTunables(Cursor* c, GovernorTunables* p)
 {
     return c->GetInt(&p->increaseTimeMs) && c->GetInt(&p->decreaseTimeMs) && c->GetInt(&p->increaseThreshold) &&
            c->GetInt(&p->decreaseThreshold) && c->GetFlag(&p->scaleBySpeed) &&
@@ -207,8 +207,8 @@ bool WalkConfiguration(const ConfigurationBlob& b, Sink* s)
         for (uint8_t f : p.acThrottleLevels)
             s->PutFlag(f);
     }
-    PutParams(s, b.customPolicy.battery);
-    PutParams(s, b.customPolicy.ac);
+    PutTunables(s, b.customPolicy.battery);
+    PutTunables(s, b.customPolicy.ac);
     s->Put32(static_cast<uint32_t>(b.applications.size()));
     for (const ConfigAppRecord& a : b.applications) {
         const std::u16string units = ToUtf16(a.path);
@@ -343,7 +343,7 @@ BlobStatus ReadConfigurationBlob(const uint8_t* data, size_t size, const ConfigB
         for (size_t i = 0; ok && i < kThrottleLevelCount; ++i)
             ok = c.GetFlag(&r.acThrottleLevels[i]);
     }
-    ok = ok && GetParams(&c, &b.customPolicy.battery) && GetParams(&c, &b.customPolicy.ac);
+    ok = ok && GetTunables(&c, &b.customPolicy.battery) && GetTunables(&c, &b.customPolicy.ac);
 
     uint32_t n = 0;
     ok = ok && c.Get32(&n) && n <= c.Remaining() / kConfigAppRecordMinimumSize;

@@ -59,10 +59,10 @@ struct ConfigProfileRecord {
     std::array<uint8_t, kThrottleLevelCount> acThrottleLevels{};
 };
 
-// The "Custom" speed policy's twelve numbers (the reserved field is not stored).
+// The "Custom" speed policy's tunables, six numbers for each power source (the reserved field is not stored).
 struct ConfigSpeedPolicyRecord {
-    SpeedPolicyParams battery;
-    SpeedPolicyParams ac;
+    GovernorTunables battery;
+    GovernorTunables ac;
 };
 
 struct ConfigAppRecord {

@@ -20,16 +20,6 @@ void SetBits(const std::vector<uint8_t>& flags, std::vector<bool>* bits)
         (*bits)[i] = flags[i] != 0;
 }
 
-void CopyParams(const SpeedPolicyParams& from, SpeedPolicyParams* to)
-{
-    to->increaseTimeMs = from.increaseTimeMs;
-    to->decreaseTimeMs = from.decreaseTimeMs;
-    to->increaseThreshold = from.increaseThreshold;
-    to->decreaseThreshold = from.decreaseThreshold;
-    to->scaleBySpeed = from.scaleBySpeed;
-    to->upDownPolicy = from.upDownPolicy;
-}
-
 }  // namespace
 
 ConfigProfileRecord ProfileRecordOf(const PowerProfile& p)
@@ -64,16 +54,14 @@ void ApplyProfileRecord(const ConfigProfileRecord& r, PowerProfile* p)
 
 ConfigSpeedPolicyRecord SpeedPolicyRecordOf(const SpeedPolicy& policy)
 {
-    ConfigSpeedPolicyRecord r;
-    CopyParams(policy.battery, &r.battery);
-    CopyParams(policy.ac, &r.ac);
-    return r;
+    return {policy.battery, policy.ac};
 }
 
 void ApplySpeedPolicyRecord(const ConfigSpeedPolicyRecord& r, SpeedPolicy* policy)
 {
-    CopyParams(r.battery, &policy->battery);
-    CopyParams(r.ac, &policy->ac);
+    // The tunables only: the reserved field and the name stay.
+    static_cast<GovernorTunables&>(policy->battery) = r.battery;
+    static_cast<GovernorTunables&>(policy->ac) = r.ac;
 }
 
 PolicySettings::PolicySettings(size_t pStateCount)

@@ -16,7 +16,8 @@ ConfigProfileRecord ProfileRecordOf(const PowerProfile& profile);
 // Takes a stored record into a profile (its name stays); the bit vectors take the record's length.
 void ApplyProfileRecord(const ConfigProfileRecord& record, PowerProfile* profile);
 
-// The twelve numbers of a speed policy as stored, and back (the reserved field and the name stay).
+// A speed policy's tunables for both power sources as stored, and back (the reserved field and the name
+// stay).
 ConfigSpeedPolicyRecord SpeedPolicyRecordOf(const SpeedPolicy& policy);
 void ApplySpeedPolicyRecord(const ConfigSpeedPolicyRecord& record, SpeedPolicy* policy);
 

@@ -19,6 +19,8 @@ constexpr int kAcpiReadTries = 7;
 constexpr LONG kPowerSourceFirstMs = 10;
 constexpr LONG kPowerSourcePeriodMs = 50;
 constexpr int kStartupSamplePeriodMs = 100;
+// What the governor runs until the first profile is applied: up at 50 %, down below 50 %, 200 ms apart.
+constexpr GovernorTunables kStartupTunables = {200, 200, 50, 50, 0, UpDownPolicy_Ideal};
 constexpr float kThrottleLoadScale = 500.0f;
 constexpr int kStressLimitBelowTjMax = 5;
 
@@ -219,12 +221,7 @@ void CCpuEngine::Initialize()
     StartPowerSourceThread();
 
     m_samplePeriodMs = kStartupSamplePeriodMs;
-    m_increaseTimeMs = 200;
-    m_decreaseTimeMs = 200;
-    m_increaseThreshold = 50;
-    m_decreaseThreshold = 50;
-    m_scaleBySpeed = 0;
-    m_upDownPolicy = UpDownPolicy_Ideal;
+    m_tunables = kStartupTunables;
 
     for (unsigned c = 0; c < m_coreCount; ++c)
         StartCoreWorker(c);

@@ -115,6 +115,8 @@ public:
 
     // ---- Settings --------------------------------------------------------------------------------------
     void ApplySettings(const CpuManagementSettings& settings);
+    // A copy of the governor's tunables in force, taken under m_lock.
+    GovernorTunables Tunables() const;
     void SetManualState(int vid, int fid);
     void StartGovernor();
     void StopGovernor();
@@ -212,14 +214,9 @@ public:
     std::vector<PStateRecord*> m_pStates;
     std::vector<PStateRecord*> m_defaultPStates;
     CRITICAL_SECTION m_coreLock[kMaxCores];
-    CRITICAL_SECTION m_lock;
-    int m_samplePeriodMs = 0;                       // [all]
-    int m_increaseTimeMs = 0;                       // [all]
-    int m_decreaseTimeMs = 0;                       // [all]
-    int m_increaseThreshold = 0;                    // [all]
-    int m_decreaseThreshold = 0;                    // [all]
-    uint8_t m_scaleBySpeed = 0;                     // [all]
-    int m_upDownPolicy = 0;                         // [all]
+    mutable CRITICAL_SECTION m_lock;
+    int m_samplePeriodMs = 0;                       // [all]; the workers' timers keep the period of start-up
+    GovernorTunables m_tunables;                    // [all]; read through Tunables() outside the workers
     int64_t m_coreLastChange[kMaxCores] = {};       // [readings]
     HANDLE m_hPowerTimer = nullptr;                 // [start-up]
     HANDLE m_hPowerStop = nullptr;                  // [start-up]

@@ -88,9 +88,7 @@ void CCpuEngine::DynamicStep(unsigned core)
             }
         }
 
-        const GovernorTunables tunables = {m_increaseThreshold, m_decreaseThreshold, m_increaseTimeMs,
-                                           m_decreaseTimeMs, m_upDownPolicy};
-        decision = DecideSpeed(in, tunables, m_pStates, m_stateEnabled);
+        decision = DecideSpeed(in, m_tunables, m_pStates, m_stateEnabled);
         if (decision.outcome != GovernorOutcome::Up && decision.outcome != GovernorOutcome::Down)
             return;
         fid = m_pStates[decision.index]->fid;

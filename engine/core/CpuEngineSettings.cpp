@@ -21,12 +21,13 @@ void CCpuEngine::ApplySettings(const CpuManagementSettings& s)
         m_throttleLevelEnabled[i] = s.throttleLevelEnabled[i];
     // The sampling period is recorded only: the worker timers keep the period they were armed with.
     m_samplePeriodMs = s.samplePeriodMs;
-    m_increaseTimeMs = s.increaseTimeMs;
-    m_decreaseTimeMs = s.decreaseTimeMs;
-    m_increaseThreshold = s.increaseThreshold;
-    m_decreaseThreshold = s.decreaseThreshold;
-    m_scaleBySpeed = s.scaleBySpeed;
-    m_upDownPolicy = s.upDownPolicy;
+    m_tunables = s.tunables;
+}
+
+GovernorTunables CCpuEngine::Tunables() const
+{
+    ScopedLock hold(m_lock);
+    return m_tunables;
 }
 
 void CCpuEngine::SetManualState(int vid, int fid)

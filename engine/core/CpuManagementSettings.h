@@ -5,18 +5,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/cpu/GovernorTunables.h"
+
 struct CpuManagementSettings {
     uint8_t transitionsOn = 1;          // P-state transitions allowed
     uint8_t throttlingOn = 0;           // clock-modulation levels computed
     uint8_t stateEnabled[128];          // per P-state index: may be chosen by the governor
     uint8_t throttleLevelEnabled[128];  // the first 9 are used
-    int samplePeriodMs = 20;
-    int increaseTimeMs = 200;
-    int decreaseTimeMs = 200;
-    int increaseThreshold = 60;
-    int decreaseThreshold = 40;
-    uint8_t scaleBySpeed = 0;
-    int upDownPolicy = 0;
+    int samplePeriodMs = 20;            // recorded only: the workers keep the period they were armed with
+    GovernorTunables tunables;          // the speed policy's numbers for the power source
 
     CpuManagementSettings()
     {

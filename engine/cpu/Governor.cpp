@@ -42,7 +42,7 @@ GovernorDecision Up(const GovernorInputs& in, const GovernorTunables& t, const s
     const double threshold = static_cast<double>(t.decreaseThreshold) + 5.0;
     int k;
     double p;
-    if (t.upDownPolicy == UpDownPolicy_SinglePState) {
+    if (UpDownPolicyRowOf(t.upDownPolicy).oneStateAtATime) {
         const int e = FindStateByFid(table, in.currentFid);
         if (e < 0 || e + 1 >= static_cast<int>(table.size()) || table[e]->available != 1)
             return {GovernorOutcome::NoCandidate, -1};
@@ -79,7 +79,7 @@ GovernorDecision Down(const GovernorInputs& in, const GovernorTunables& t, const
     const double cur = in.currentKhz;
     const double threshold = static_cast<double>(t.increaseThreshold) - 5.0;
     int k;
-    if (t.upDownPolicy == UpDownPolicy_SinglePState) {
+    if (UpDownPolicyRowOf(t.upDownPolicy).oneStateAtATime) {
         const int e = FindStateByFid(table, in.currentFid);
         if (e <= 0 || table[e]->available != 1)
             return {GovernorOutcome::NoCandidate, -1};

@@ -6,16 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/cpu/GovernorTunables.h"
 #include "engine/cpu/PStateTable.h"
-#include "engine/cpu/UpDownPolicy.h"
-
-struct GovernorTunables {
-    int increaseThreshold;   // U, percent: at or above it the governor goes up
-    int decreaseThreshold;   // D, percent: below it the governor goes down
-    int increaseTimeMs;      // minimum time since the core's last change before going up
-    int decreaseTimeMs;      // ... before going down
-    int upDownPolicy;
-};
 
 struct GovernorInputs {
     float load;                // percent: the core's own, or the highest of all cores in package control

@@ -6,6 +6,7 @@
 #define TARNWICK_ENGINE_CPU_PSTATETABLE_H
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -46,6 +47,22 @@ struct VidChoice {
     int vid;
     float volts;
 };
+
+// The rows of a VID table: held by pointer in the engine's tables, by value in the voltage search's copies.
+inline const VidChoice* VidRow(const VidChoice* row) { return row; }
+inline const VidChoice* VidRow(const VidChoice& row) { return &row; }
+
+// The index of the first row of a VID table with this VID, -1 when the table has none.
+template <typename Row>
+int FindVidIndex(const std::vector<Row>& table, int vid)
+{
+    for (size_t i = 0; i < table.size(); ++i) {
+        const VidChoice* row = VidRow(table[i]);
+        if (row != nullptr && row->vid == vid)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
 
 struct FidChoice {
     int fid;

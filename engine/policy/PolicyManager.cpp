@@ -115,13 +115,8 @@ void CPolicyManager::BuildSettings(int source, CpuManagementSettings* settings)
 
     const int policyIndex = SpeedPolicyInForce(ac ? profile.acSpeedPolicy : profile.batterySpeedPolicy);
     const SpeedPolicy& policy = *m_speedPolicies[static_cast<size_t>(policyIndex)];
-    const SpeedPolicyParams& p = ac ? policy.ac : policy.battery;
-    settings->increaseTimeMs = p.increaseTimeMs;
-    settings->decreaseTimeMs = p.decreaseTimeMs;
-    settings->increaseThreshold = p.increaseThreshold;
-    settings->decreaseThreshold = p.decreaseThreshold;
-    settings->scaleBySpeed = p.scaleBySpeed;
-    settings->upDownPolicy = IsUpDownPolicy(p.upDownPolicy) ? p.upDownPolicy : UpDownPolicy_Ideal;
+    settings->tunables = ac ? policy.ac : policy.battery;
+    settings->tunables.upDownPolicy = UpDownPolicyRowOf(settings->tunables.upDownPolicy).policy;
 }
 
 void CPolicyManager::ApplyProfile(int source)

@@ -4,18 +4,16 @@ namespace {
 
 struct BuiltInSpeedPolicy {
     const wchar_t* name;
-    int increaseTimeMs;
-    int decreaseTimeMs;
-    int increaseThreshold;
-    int decreaseThreshold;
+    GovernorTunables tunables;
 };
 
-// Both power sources get the same numbers; scale-by-speed 0 and up/down policy "Ideal" everywhere.
+// Both power sources get the same numbers: increase and decrease time, increase and decrease threshold;
+// scale-by-speed 0 and up/down policy "Ideal" everywhere.
 constexpr std::array<BuiltInSpeedPolicy, kSpeedPolicyCount> kBuiltInSpeedPolicies = {{
-    {L"Cool & Green", 300, 200, 60, 40},
-    {L"Balanced", 200, 200, 50, 40},
-    {L"High Performance", 200, 300, 40, 20},
-    {L"Custom", 300, 200, 60, 40},
+    {L"Cool & Green", {300, 200, 60, 40, 0, UpDownPolicy_Ideal}},
+    {L"Balanced", {200, 200, 50, 40, 0, UpDownPolicy_Ideal}},
+    {L"High Performance", {200, 300, 40, 20, 0, UpDownPolicy_Ideal}},
+    {L"Custom", {300, 200, 60, 40, 0, UpDownPolicy_Ideal}},
 }};
 
 struct BuiltInProfile {
@@ -42,10 +40,8 @@ struct PolicyText {
     const wchar_t* text;
 };
 
-constexpr std::array<PolicyText, 8> kPolicyTexts = {{
-    {129, L"Ideal"},
-    {130, L"Single P-State"},
-    {131, L"Min/Max Only"},
+// The profiles' names; the up/down policies' names are in their own table.
+constexpr std::array<PolicyText, 5> kPolicyTexts = {{
     {132, L"No Management"},
     {133, L"Extreme Power Saver"},
     {134, L"Balanced"},
@@ -53,20 +49,14 @@ constexpr std::array<PolicyText, 8> kPolicyTexts = {{
     {136, L"Custom"},
 }};
 
-SpeedPolicyParams ParamsOf(const BuiltInSpeedPolicy& p)
-{
-    SpeedPolicyParams params;
-    params.increaseTimeMs = p.increaseTimeMs;
-    params.decreaseTimeMs = p.decreaseTimeMs;
-    params.increaseThreshold = p.increaseThreshold;
-    params.decreaseThreshold = p.decreaseThreshold;
-    return params;
-}
-
 }  // namespace
 
 std::wstring BuiltInPolicyText(int stringId)
 {
+    for (const UpDownPolicyRow& row : kUpDownPolicies) {
+        if (row.nameId == stringId)
+            return row.name;
+    }
     for (const PolicyText& t : kPolicyTexts) {
         if (t.id == stringId)
             return t.text;
@@ -79,8 +69,8 @@ void BuildSpeedPolicies(SpeedPolicyList* policies)
     for (const BuiltInSpeedPolicy& p : kBuiltInSpeedPolicies) {
         auto policy = std::make_unique<SpeedPolicy>();
         policy->name = p.name;
-        policy->battery = ParamsOf(p);
-        policy->ac = ParamsOf(p);
+        policy->battery = SpeedPolicyParams{p.tunables};
+        policy->ac = SpeedPolicyParams{p.tunables};
         policies->push_back(std::move(policy));
     }
 }

@@ -13,20 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/cpu/UpDownPolicy.h"
+#include "engine/cpu/GovernorTunables.h"
 
-// String-table ids of the up/down policies' display names, in value order.
-constexpr std::array<int, kUpDownPolicyCount> kUpDownPolicyNameIds = {129, 130, 131};
-
-// The governor's numbers for one power source.
-struct SpeedPolicyParams {
-    int reserved = 50;  // 50 in every built-in policy; nothing reads it
-    int increaseTimeMs = 0;
-    int decreaseTimeMs = 0;
-    int increaseThreshold = 0;  // load percent at or above which the governor goes up
-    int decreaseThreshold = 0;  // load percent below which it goes down
-    uint8_t scaleBySpeed = 0;   // stored and shown; the governor does not use it
-    int upDownPolicy = UpDownPolicy_Ideal;
+// The governor's numbers for one power source, and one more that nothing reads.
+struct SpeedPolicyParams : GovernorTunables {
+    int reserved = 50;  // 50 in every built-in policy; neither stored nor read
 };
 
 struct SpeedPolicy {

@@ -4,15 +4,6 @@
 
 #include "engine/session/VoltageLogTexts.h"
 
-int VoltageSearchTables::FindVidIndex(const VoltageTestEntry& e, int vid) const
-{
-    const std::vector<VoltageVid>& table = For(e);
-    for (size_t i = 0; i < table.size(); ++i)
-        if (table[i].vid == vid)
-            return static_cast<int>(i);
-    return -1;
-}
-
 // ---- Temperatures, the stress gate, restoring management ----------------------------------------------
 
 void CTemperatureRange::Reset()
@@ -103,8 +94,7 @@ int PlannedTests(const std::vector<VoltageTestEntry>& entries)
 {
     int sum = 0;
     for (const VoltageTestEntry& e : entries)
-        if (e.startVidIndex > 0)
-            sum += e.startVidIndex;
+        sum += TestsFrom(e.startVidIndex);
     return sum;
 }
 
@@ -128,7 +118,7 @@ const VoltageSearchState& CVoltageSearch::StateOf(const VoltageTestEntry& e) con
 
 float CVoltageSearch::Volts(const VoltageTestEntry& e, int index) const
 {
-    const std::vector<VoltageVid>& table = m.tables.For(e);
+    const std::vector<VidChoice>& table = m.tables.For(e);
     if (index < 0 || static_cast<size_t>(index) >= table.size())
         return 0.0f;
     return table[static_cast<size_t>(index)].volts;
@@ -188,23 +178,12 @@ size_t CVoltageSearch::ReEnter()
         e.done = true;  // an entry that cannot be searched was never under test
     } else if (e.stableVidIndex < 0) {
         // The crash came at the entry's first voltage, which is the higher of its start and its floor.
-        e.done = false;
-        e.startVidIndex = std::max(e.startVidIndex, FloorOf(e)) + 1;
-        m.totalTests.fetch_add(1);
-        m_retry = true;
-        first = li;
-        if (static_cast<size_t>(e.startVidIndex) >= m.tables.For(e).size()) {
-            e.done = true;
-            e.startVidIndex = m.tables.FindVidIndex(e, StateOf(e).vid);
-            m.totalTests.fetch_sub(1);
-            m_retry = false;
-            Line(FormatLogState(kLogFatal, e.stateIndex, StateOf(e).mhz));
-            first = li + 1;
-        }
+        if (RetryAbove(e, std::max(e.startVidIndex, FloorOf(e)), FindVidIndex(m.tables.For(e), StateOf(e).vid)))
+            first = li;
     } else {
         e.done = true;
-        if (m.settings.resumeVidIndex > 2)
-            m_counter += m.settings.resumeVidIndex - 2;
+        // The crash came one step below the stored (stable) index: the tests planned below that are skipped.
+        m_counter += TestsFrom(m.settings.resumeVidIndex - 2 * kVidStep);
         if (first < n) {
             const VoltageTestEntry& next = m.entries[first];
             Line(FormatLogState(kLogContinuing, next.stateIndex, StateOf(next).mhz));
@@ -304,7 +283,7 @@ bool CVoltageSearch::Descend(size_t index, VoltageTestEntry& e, int r, RunEnd* e
         }
         ended = RecordOutcome(index, e, outcome, &r);
         m_storedVidIndex = r;
-        --r;
+        r -= kVidStep;
     }
 
     if (m_stop) {
@@ -330,10 +309,10 @@ bool CVoltageSearch::RecordOutcome(size_t index, VoltageTestEntry& e, WaitOutcom
         m.log.Notify(kUiStableFound, static_cast<int>(index), 0, Volts(e, *r));
         m.log.Notify(kUiProgress, m_counter, 0, 0.0f);
         if (m_retry) {
+            // A retry that passes ends the entry: the tests planned below it are skipped.
             e.done = true;
             m_retry = false;
-            if (*r > 0)
-                m_counter += *r - 1;
+            m_counter += TestsFrom(*r - kVidStep);
         }
         Line(FormatLogMaxTemperature(m.temperatures.Max()));
         return false;
@@ -375,19 +354,25 @@ bool CVoltageSearch::CloseEntry(size_t index, VoltageTestEntry& e, int firstTest
         return true;
     }
     // The first voltage failed: the entry is tried again one step above the voltage that failed.
-    const int previousStart = e.startVidIndex;
-    e.startVidIndex = firstTested + 1;
+    return !RetryAbove(e, firstTested, e.startVidIndex);
+}
+
+// Plans one more test of the entry one step above the index that failed (or crashed). True when that step
+// is in the table; otherwise the entry ends without a stable voltage and with the start index given.
+bool CVoltageSearch::RetryAbove(VoltageTestEntry& e, int failedIndex, int startWithoutRetry)
+{
     e.done = false;
+    e.startVidIndex = failedIndex + kVidStep;
     m.totalTests.fetch_add(1);
     m_retry = true;
     if (static_cast<size_t>(e.startVidIndex) < m.tables.For(e).size())
-        return false;
-    e.startVidIndex = previousStart;
-    m_retry = false;
-    Line(FormatLogState(kLogFatal, e.stateIndex, state.mhz));
+        return true;
     e.done = true;
+    e.startVidIndex = startWithoutRetry;
     m.totalTests.fetch_sub(1);
-    return true;
+    m_retry = false;
+    Line(FormatLogState(kLogFatal, e.stateIndex, StateOf(e).mhz));
+    return false;
 }
 
 // The processor did not take the entry's state at its factory VID: no voltage is to blame, and every
@@ -398,8 +383,7 @@ void CVoltageSearch::EndNotTestable(size_t index, VoltageTestEntry& e)
     Line(FormatLogState(kLogNotTestable, e.stateIndex, StateOf(e).mhz));
     e.done = true;
     m_retry = false;
-    if (e.startVidIndex > 1)
-        m.totalTests.fetch_sub(e.startVidIndex - 1);
+    m.totalTests.fetch_sub(TestsFrom(e.startVidIndex - kVidStep));
     m.log.Notify(kUiEntryDone, static_cast<int>(index), 0, 0.0f);
     m.log.Notify(kUiProgress, m_counter, 0, 0.0f);
 }
@@ -410,7 +394,7 @@ WaitOutcome CVoltageSearch::TestOnce(size_t index, VoltageTestEntry& e, int r)
 {
     const uint32_t scale = m.waits.TimeScale();
     const VoltageSearchState& state = StateOf(e);
-    const VoltageVid& vid = m.tables.For(e)[static_cast<size_t>(r)];
+    const VidChoice& vid = m.tables.For(e)[static_cast<size_t>(r)];
     m_notHeldAtFactoryVid = false;
 
     m.record.Save(static_cast<int>(index), m_storedVidIndex, m_storedTestNumber);

@@ -20,14 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/cpu/PStateTable.h"
 #include "engine/session/VoltageTestEntry.h"
 
 // ---- What the search works on --------------------------------------------------------------------------
-
-struct VoltageVid {
-    int vid = 0;
-    float volts = 0.0f;
-};
 
 // A state's factory values (the engine's default table), as the search sets and names it.
 struct VoltageSearchState {
@@ -39,13 +35,11 @@ struct VoltageSearchState {
 
 // Copies of the engine's tables as built; they do not change while the process runs.
 struct VoltageSearchTables {
-    std::vector<VoltageVid> vids;          // lowest VID first
-    std::vector<VoltageVid> unlockedVids;  // VID 0 to 63
+    std::vector<VidChoice> vids;          // lowest VID first
+    std::vector<VidChoice> unlockedVids;  // VID 0 to 63
     std::vector<VoltageSearchState> states;
 
-    const std::vector<VoltageVid>& For(const VoltageTestEntry& e) const { return e.unlockedVids ? unlockedVids : vids; }
-    // First index of a VID in the entry's table, -1 when absent.
-    int FindVidIndex(const VoltageTestEntry& e, int vid) const;
+    const std::vector<VidChoice>& For(const VoltageTestEntry& e) const { return e.unlockedVids ? unlockedVids : vids; }
 };
 
 struct VoltageRunSettings {
@@ -207,7 +201,14 @@ void RestoreManagement(IVoltageEngineOps& engine, IVoltageGuardOps& guard, bool 
 // becomes 0.
 uint32_t ScaledMs(uint64_t ms, uint32_t scale);
 
-// Sum of the start indices that can be searched: the first range of the progress.
+// The search moves one VID index at a time: down from each passed voltage to the next lower one, and up
+// for the retry of an entry whose first voltage failed.
+constexpr int kVidStep = 1;
+
+// The tests a search plans from an index down to the bottom of its table: one for each step above index 0.
+constexpr int TestsFrom(int vidIndex) { return vidIndex > 0 ? vidIndex / kVidStep : 0; }
+
+// The tests planned for all entries from their start indices: the first range of the progress.
 int PlannedTests(const std::vector<VoltageTestEntry>& entries);
 
 // ---- The search -------------------------------------------------------------------------------------
@@ -255,6 +256,7 @@ private:
     bool Descend(size_t index, VoltageTestEntry& e, int r, RunEnd* end);
     bool RecordOutcome(size_t index, VoltageTestEntry& e, WaitOutcome outcome, int* r);
     bool CloseEntry(size_t index, VoltageTestEntry& e, int firstTested);
+    bool RetryAbove(VoltageTestEntry& e, int failedIndex, int startWithoutRetry);
     void EndNotTestable(size_t index, VoltageTestEntry& e);
     RunEnd StopEnd() const { return m_error ? RunEnd::Error : RunEnd::Stopped; }
     WaitOutcome TestOnce(size_t index, VoltageTestEntry& e, int r);

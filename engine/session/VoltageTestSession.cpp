@@ -263,7 +263,7 @@ CVoltageTestSession::CVoltageTestSession(CConfigStore* config, CCpuEngine* engin
                 continue;
             VoltageTestEntry e;
             e.stateIndex = static_cast<int>(i);
-            e.startVidIndex = m_tables.FindVidIndex(e, m_tables.states[i].vid);
+            e.startVidIndex = FindVidIndex(m_tables.states[i].vid);
             m_entries.push_back(e);
         }
     }
@@ -484,8 +484,5 @@ bool CVoltageTestSession::AllEntriesDone() const
 
 int CVoltageTestSession::FindVidIndex(int vid) const
 {
-    for (size_t i = 0; i < m_tables.vids.size(); ++i)
-        if (m_tables.vids[i].vid == vid)
-            return static_cast<int>(i);
-    return -1;
+    return ::FindVidIndex(m_tables.vids, vid);
 }

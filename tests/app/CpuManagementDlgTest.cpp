@@ -206,16 +206,10 @@ public:
     bool created = false;
 };
 
-std::wstring Numbers(const SpeedPolicyParams& p)
+std::wstring Numbers(const GovernorTunables& p)
 {
     return std::to_wstring(p.increaseTimeMs) + L" " + std::to_wstring(p.decreaseTimeMs) + L" " +
            std::to_wstring(p.increaseThreshold) + L" " + std::to_wstring(p.decreaseThreshold);
-}
-
-std::wstring EngineNumbers(const CCpuEngine& e)
-{
-    return std::to_wstring(e.m_increaseTimeMs) + L" " + std::to_wstring(e.m_decreaseTimeMs) + L" " +
-           std::to_wstring(e.m_increaseThreshold) + L" " + std::to_wstring(e.m_decreaseThreshold);
 }
 
 class PolicyEditorTest : public ::testing::Test {
@@ -276,7 +270,7 @@ TEST_F(PolicyEditorTest, EditsOfTheCustomPolicyInForceAreStoredAsShownReachTheGo
             << "Custom goes up only at 60 %";
         editor.Type(IDC_POLICY_INCREASE_THRESHOLD_AC, L"50");
         EXPECT_EQ(first.Custom().ac.increaseThreshold, 50);
-        EXPECT_EQ(engine.m_increaseThreshold, 50) << "the profile in force was applied again";
+        EXPECT_EQ(engine.Tunables().increaseThreshold, 50) << "the profile in force was applied again";
         EXPECT_TRUE(PollUntil([&] { return first.EveryCore([](uint32_t fid) { return fid > kLowestFid; }); },
                               kGovernorBoundMs))
             << "the ratio rises at 55 %";
@@ -287,7 +281,7 @@ TEST_F(PolicyEditorTest, EditsOfTheCustomPolicyInForceAreStoredAsShownReachTheGo
         editor.Type(IDC_POLICY_INCREASE_TIME_AC, L"75");
         EXPECT_EQ(editor.Text(IDC_POLICY_INCREASE_TIME_AC), L"50");
         EXPECT_EQ(first.Custom().ac.increaseTimeMs, 50);
-        EXPECT_EQ(engine.m_increaseTimeMs, 50);
+        EXPECT_EQ(engine.Tunables().increaseTimeMs, 50);
         editor.Type(IDC_POLICY_DECREASE_TIME_AC, L"");
         EXPECT_EQ(editor.Text(IDC_POLICY_DECREASE_TIME_AC), L"200") << "no number: the stored value again";
 
@@ -295,17 +289,17 @@ TEST_F(PolicyEditorTest, EditsOfTheCustomPolicyInForceAreStoredAsShownReachTheGo
         editor.Arrow(IDC_POLICY_DECREASE_TIME_AC_SPIN, true);
         EXPECT_EQ(editor.Text(IDC_POLICY_DECREASE_TIME_AC), L"250");
         EXPECT_EQ(first.Custom().ac.decreaseTimeMs, 250);
-        EXPECT_EQ(engine.m_decreaseTimeMs, 250);
+        EXPECT_EQ(engine.Tunables().decreaseTimeMs, 250);
         editor.Arrow(IDC_POLICY_DECREASE_THRESHOLD_AC_SPIN, false);
         EXPECT_EQ(editor.Text(IDC_POLICY_DECREASE_THRESHOLD_AC), L"39");
         EXPECT_EQ(first.Custom().ac.decreaseThreshold, 39);
-        EXPECT_EQ(engine.m_decreaseThreshold, 39);
+        EXPECT_EQ(engine.Tunables().decreaseThreshold, 39);
         editor.Click(IDC_POLICY_SCALE_AC);
         EXPECT_EQ(first.Custom().ac.scaleBySpeed, 1);
-        EXPECT_EQ(engine.m_scaleBySpeed, 1);
+        EXPECT_EQ(engine.Tunables().scaleBySpeed, 1);
         editor.Choose(IDC_POLICY_UPDOWN_AC, UpDownPolicy_SinglePState);
         EXPECT_EQ(first.Custom().ac.upDownPolicy, UpDownPolicy_SinglePState);
-        EXPECT_EQ(engine.m_upDownPolicy, UpDownPolicy_SinglePState);
+        EXPECT_EQ(engine.Tunables().upDownPolicy, UpDownPolicy_SinglePState);
         EXPECT_EQ(Numbers(first.Custom().battery), L"300 200 60 40") << "the battery side untouched";
 
         // Copy stores what it shows into the Custom side only; the battery side keeps showing Balanced.
@@ -313,10 +307,10 @@ TEST_F(PolicyEditorTest, EditsOfTheCustomPolicyInForceAreStoredAsShownReachTheGo
         editor.Click(IDC_POLICY_COPY);
         EXPECT_EQ(editor.Numbers(PowerSide::Ac), L"200 300 40 20");
         EXPECT_EQ(Numbers(first.Custom().ac), L"200 300 40 20");
-        EXPECT_EQ(EngineNumbers(engine), L"200 300 40 20");
+        EXPECT_EQ(Numbers(engine.Tunables()), L"200 300 40 20");
         EXPECT_EQ(first.Custom().ac.scaleBySpeed, 0);
         EXPECT_EQ(editor.Selection(IDC_POLICY_UPDOWN_AC), 0);
-        EXPECT_EQ(engine.m_upDownPolicy, UpDownPolicy_Ideal);
+        EXPECT_EQ(engine.Tunables().upDownPolicy, UpDownPolicy_Ideal);
         EXPECT_EQ(editor.Numbers(PowerSide::Battery), L"200 200 50 40");
         EXPECT_EQ(Numbers(first.Custom().battery), L"300 200 60 40");
         EXPECT_EQ(Numbers(m.m_speedPolicies[kHighPerformancePolicy]->ac), L"200 300 40 20") << "the source kept";
@@ -384,7 +378,7 @@ TEST_F(PolicyEditorTest, SidesWithoutCustomAreReadOnlyAndOnlyTheSideTheEngineRun
         // On AC a battery edit is stored but not applied: the engine keeps Balanced's AC numbers.
         editor.Type(IDC_POLICY_INCREASE_THRESHOLD_BATTERY, L"70");
         EXPECT_EQ(start.Custom().battery.increaseThreshold, 70);
-        EXPECT_EQ(EngineNumbers(engine), L"200 200 50 40");
+        EXPECT_EQ(Numbers(engine.Tunables()), L"200 200 50 40");
     }
 
     // Another profile in force on AC that shares the Custom policy: an edit on this page reaches the engine
@@ -393,9 +387,9 @@ TEST_F(PolicyEditorTest, SidesWithoutCustomAreReadOnlyAndOnlyTheSideTheEngineRun
     m.m_profiles[3]->acSpeedPolicy = kCustomSpeedPolicy;
     m.m_profiles[kCustomProfile]->acSpeedPolicy = kCustomSpeedPolicy;
     m.ApplyProfile(kPowerSourceAc);
-    ASSERT_EQ(engine.m_increaseThreshold, 60);
+    ASSERT_EQ(engine.Tunables().increaseThreshold, 60);
     HostedEditor editor(kCustomProfile);
     ASSERT_TRUE(editor.created);
     editor.Type(IDC_POLICY_INCREASE_THRESHOLD_AC, L"55");
-    EXPECT_EQ(engine.m_increaseThreshold, 55);
+    EXPECT_EQ(engine.Tunables().increaseThreshold, 55);
 }

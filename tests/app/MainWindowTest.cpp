@@ -450,7 +450,7 @@ TEST_F(MainWindowTest, TheEngineKnowsTheWindowWhileItRunsAndPowerSourcesChooseTh
             ::SendMessageW(w, WM_POWERSOURCECHANGED, 0, c.lParam);
             EXPECT_EQ(engine.m_transitionsOn, c.transitions) << "lParam " << c.lParam;
             if (c.transitions == 1) {
-                EXPECT_EQ(engine.m_increaseThreshold, 40) << "the AC profile's speed policy";
+                EXPECT_EQ(engine.Tunables().increaseThreshold, 40) << "the AC profile's speed policy";
             }
         }
         Command(w, ID_TRAY_EXIT);

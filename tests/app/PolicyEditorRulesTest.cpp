@@ -73,11 +73,8 @@ TEST(PolicyEditorRules, ThresholdsKeepDecreaseAtOrBelowIncreaseWithinOneToNinety
         EXPECT_EQ(DecreaseThresholdAfterStep(s.shown, s.delta, s.other), s.stored) << s.shown << " " << s.delta;
 }
 
-TEST(PolicyEditorRules, UpDownPolicyListShowsOnlyKnownPoliciesAndStoresOnlyKnownEntries)
+TEST(PolicyEditorRules, UpDownPolicyListStoresOnlyKnownEntries)
 {
-    const int shown[][2] = {{0, 0}, {1, 1}, {2, 2}, {3, 0}, {-1, 0}, {77, 0}};
-    for (const auto& c : shown)
-        EXPECT_EQ(UpDownPolicyEntry(c[0]), c[1]) << c[0];
     const int stored[][3] = {{0, 2, 0}, {1, 0, 1}, {2, 0, 2}, {-1, 2, 2}, {3, 1, 1}};
     for (const auto& c : stored)
         EXPECT_EQ(UpDownPolicyOfEntry(c[0], c[1]), c[2]) << c[0];

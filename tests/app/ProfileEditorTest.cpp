@@ -125,10 +125,10 @@ protected:
     {
         CpuManagementSettings settings;
         policies->BuildSettings(kPowerSourceAc, &settings);
-        settings.increaseThreshold = kUntouchedThreshold;
+        settings.tunables.increaseThreshold = kUntouchedThreshold;
         engine->ApplySettings(settings);
     }
-    bool ProfileApplied() const { return engine->m_increaseThreshold != kUntouchedThreshold; }
+    bool ProfileApplied() const { return engine->Tunables().increaseThreshold != kUntouchedThreshold; }
 
     TestKey key;
     CVelthorncascadeApp app{nullptr, key.Path()};
@@ -172,7 +172,7 @@ TEST_F(PowerStatesEditor, AClickEditsTheProfileAndReachesTheEngineOnlyForTheSide
     ClickCheckBox(acList, 5, false);
     EXPECT_FALSE(profile->acStates[5]);
     EXPECT_TRUE(ProfileApplied()) << "the AC half is in force: applied at once";
-    EXPECT_EQ(engine->m_increaseThreshold, kBalancedPolicyUp);
+    EXPECT_EQ(engine->Tunables().increaseThreshold, kBalancedPolicyUp);
     EXPECT_EQ(engine->m_stateEnabled[5], 0);
     EXPECT_EQ(engine->m_stateEnabled[4], 1);
 

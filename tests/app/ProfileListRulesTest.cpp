@@ -170,7 +170,7 @@ TEST(ProfileListRules, AVidIsFoundInTheCurrentListOrShownByAPlaceholder)
         EXPECT_EQ(shown.placeholder, c.index < 0);
         EXPECT_EQ(shown.index, c.index < 0 ? 0 : c.index) << "entry 0 stands in for a VID the list lacks";
     }
-    EXPECT_EQ(FindVidIndex({}, 0x20), -1);
+    EXPECT_EQ(FindVidIndex(std::vector<VidChoice*>{}, 0x20), -1);
 }
 
 TEST(ProfileListRules, LockingMovesOnlyVidsOutsideTheFactoryRangeToItsNearestEnd)

@@ -65,8 +65,8 @@ ConfigurationBlob KnownConfiguration()
         r.acThrottleLevels = built[j]->acThrottleLevels;
         c.profiles.push_back(r);
     }
-    c.customPolicy.battery = {50, 250, 350, 70, 30, 1, UpDownPolicy_SinglePState};
-    c.customPolicy.ac = {50, 100, 150, 80, 10, 0, UpDownPolicy_MinMaxOnly};
+    c.customPolicy.battery = {250, 350, 70, 30, 1, UpDownPolicy_SinglePState};
+    c.customPolicy.ac = {100, 150, 80, 10, 0, UpDownPolicy_MinMaxOnly};
     c.applications = {{L"C:\\a\\b.exe", 0, 4}};  // 10 characters
     return c;
 }

@@ -36,10 +36,13 @@ TEST(CpuEngineTable, MobileCore2Duo)
     EXPECT_EQ(e.m_stressTempLimit, 95) << "TJmax 100 - 5";
     EXPECT_EQ(e.m_stopAtTempLimit, 1);
     EXPECT_EQ(e.m_samplePeriodMs, 100);
-    EXPECT_EQ(e.m_increaseThreshold, 50);
-    EXPECT_EQ(e.m_decreaseThreshold, 50);
-    EXPECT_EQ(e.m_increaseTimeMs, 200);
-    EXPECT_EQ(e.m_decreaseTimeMs, 200);
+    const GovernorTunables tunables = e.Tunables();
+    EXPECT_EQ(tunables.increaseThreshold, 50);
+    EXPECT_EQ(tunables.decreaseThreshold, 50);
+    EXPECT_EQ(tunables.increaseTimeMs, 200);
+    EXPECT_EQ(tunables.decreaseTimeMs, 200);
+    EXPECT_EQ(tunables.scaleBySpeed, 0);
+    EXPECT_EQ(tunables.upDownPolicy, UpDownPolicy_Ideal);
     EXPECT_FLOAT_EQ(e.m_throttleLoadScale, 500.0f);
     for (unsigned c = 0; c < 2; ++c) {
         EXPECT_EQ(e.m_coreThrottleLevel[c], 8);

@@ -440,9 +440,9 @@ TEST(CpuEngineThreads, SettingsChangedWhileWorkersRun)
         auto hammer = [&](int seed) {
             for (int i = 0; i < 150; ++i) {
                 CpuManagementSettings s;
-                s.increaseThreshold = 30 + (i + seed) % 50;
-                s.decreaseThreshold = (i * seed) % 40;
-                s.upDownPolicy = i % 3;
+                s.tunables.increaseThreshold = 30 + (i + seed) % 50;
+                s.tunables.decreaseThreshold = (i * seed) % 40;
+                s.tunables.upDownPolicy = i % 3;
                 s.stateEnabled[i % 7] = 0;
                 s.throttlingOn = i % 2;
                 e.ApplySettings(s);

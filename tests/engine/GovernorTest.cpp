@@ -66,7 +66,7 @@ GovernorInputs InSuperLfmTable(GovernorInputs in)
 // "Balanced": up at 50 %, down below 40 %, 200 ms minimum times.
 GovernorTunables Balanced(int policy = UpDownPolicy_Ideal)
 {
-    return {50, 40, 200, 200, policy};
+    return {200, 200, 50, 40, 0, policy};
 }
 
 }  // namespace
@@ -81,8 +81,8 @@ TEST(Governor, Decisions)
         GovernorOutcome outcome;
         int index;
     };
-    const GovernorTunables low = {50, 0, 200, 200, UpDownPolicy_Ideal};
-    const GovernorTunables nearBand = {45, 40, 200, 200, UpDownPolicy_Ideal};
+    const GovernorTunables low = {200, 200, 50, 0, 0, UpDownPolicy_Ideal};
+    const GovernorTunables nearBand = {200, 200, 45, 40, 0, UpDownPolicy_Ideal};
     const Case cases[] = {
         {"ratio 6 at 90 %: straight to 12", At(6, 90), Balanced(), false, GovernorOutcome::Up, 6},
         {"ratio 6 at 50 %: one step to 7", At(6, 50), Balanced(), false, GovernorOutcome::Up, 1},
@@ -90,6 +90,7 @@ TEST(Governor, Decisions)
         {"ratio 12 at 0.5 %: the lowest entry", At(12, 0.5f), Balanced(), false, GovernorOutcome::Down, 0},
         {"ratio 9 at 45 %: the dead band", At(9, 45), Balanced(), false, GovernorOutcome::Hold, -1},
         {"Min/Max Only governs as Ideal", At(6, 90), Balanced(UpDownPolicy_MinMaxOnly), false, GovernorOutcome::Up, 6},
+        {"a value no policy has governs as Ideal", At(6, 90), Balanced(7), false, GovernorOutcome::Up, 6},
         {"Single P-State up one entry", At(6, 90), Balanced(UpDownPolicy_SinglePState), false, GovernorOutcome::Up, 1},
         {"Single P-State from 9 at 20 %: 8", At(9, 20), Balanced(UpDownPolicy_SinglePState), false,
          GovernorOutcome::Down, 2},
@@ -178,10 +179,10 @@ TEST(Governor, DegenerateInputsChangeNothing)
     GovernorInputs unknownFrequency = At(6, 90);
     unknownFrequency.currentKhz = 0;
     const Case cases[] = {
-        {"decrease threshold -5: D + 5 is 0", At(6, 90), {50, -5, 200, 200, UpDownPolicy_Ideal}},
-        {"decrease threshold -40: D + 5 negative", At(6, 90), {50, -40, 200, 200, UpDownPolicy_Ideal}},
-        {"increase threshold 5: U - 5 is 0", At(12, 3), {5, 4, 200, 200, UpDownPolicy_Ideal}},
-        {"increase threshold 2: U - 5 negative", At(12, 1.5f), {2, 2, 200, 200, UpDownPolicy_Ideal}},
+        {"decrease threshold -5: D + 5 is 0", At(6, 90), {200, 200, 50, -5, 0, UpDownPolicy_Ideal}},
+        {"decrease threshold -40: D + 5 negative", At(6, 90), {200, 200, 50, -40, 0, UpDownPolicy_Ideal}},
+        {"increase threshold 5: U - 5 is 0", At(12, 3), {200, 200, 5, 4, 0, UpDownPolicy_Ideal}},
+        {"increase threshold 2: U - 5 negative", At(12, 1.5f), {200, 200, 2, 2, 0, UpDownPolicy_Ideal}},
         {"load not a number", At(6, nan), Balanced()},
         {"infinite load", At(6, inf), Balanced()},
         {"current frequency unknown", unknownFrequency, Balanced()},

@@ -85,8 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         g.ticksPerMs = in.Byte();
         g.maxFrequencyKhz = FidToKhz(bus, highestFid);
         g.lowestStateKhz = static_cast<uint32_t>(records[0].frequencyKhz);
-        const GovernorTunables tune = {static_cast<int8_t>(in.Byte()), static_cast<int8_t>(in.Byte()), in.Byte(),
-                                       in.Byte(), in.Byte() % 3};
+        GovernorTunables tune;
+        tune.increaseThreshold = static_cast<int8_t>(in.Byte());
+        tune.decreaseThreshold = static_cast<int8_t>(in.Byte());
+        tune.increaseTimeMs = in.Byte();
+        tune.decreaseTimeMs = in.Byte();
+        tune.upDownPolicy = in.Byte() % 3;
         const GovernorDecision d = DecideSpeed(g, tune, table, enabled);
         if (d.index >= static_cast<int>(table.size()))
             __builtin_trap();

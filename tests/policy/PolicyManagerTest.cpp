@@ -71,10 +71,10 @@ TEST_F(PolicyManagerTest, ProfileOfEachPowerSource)
     };
     for (const Case& c : cases) {
         manager->ApplyProfile(c.source);
-        EXPECT_EQ(engine.m_increaseTimeMs, c.increaseTime) << c.source;
-        EXPECT_EQ(engine.m_decreaseTimeMs, c.decreaseTime) << c.source;
-        EXPECT_EQ(engine.m_increaseThreshold, c.increaseThreshold) << c.source;
-        EXPECT_EQ(engine.m_decreaseThreshold, c.decreaseThreshold) << c.source;
+        EXPECT_EQ(engine.Tunables().increaseTimeMs, c.increaseTime) << c.source;
+        EXPECT_EQ(engine.Tunables().decreaseTimeMs, c.decreaseTime) << c.source;
+        EXPECT_EQ(engine.Tunables().increaseThreshold, c.increaseThreshold) << c.source;
+        EXPECT_EQ(engine.Tunables().decreaseThreshold, c.decreaseThreshold) << c.source;
         EXPECT_EQ(engine.m_transitionsOn, 1) << c.source;
     }
 }
@@ -96,12 +96,12 @@ TEST_F(PolicyManagerTest, TopmostRunningApplicationDecides)
     CpuManagementSettings s;
     manager->BuildSettings(1, &s);
     EXPECT_EQ(s.transitionsOn, 1);
-    EXPECT_EQ(s.increaseThreshold, 40) << "B's High Performance policy";
+    EXPECT_EQ(s.tunables.increaseThreshold, 40) << "B's High Performance policy";
 
     manager->SwapApplications(0, 1);
     manager->m_perAppEnabled = 0;
     manager->BuildSettings(1, &s);
-    EXPECT_EQ(s.increaseThreshold, 50) << "per-application policies off: the user's Balanced";
+    EXPECT_EQ(s.tunables.increaseThreshold, 50) << "per-application policies off: the user's Balanced";
 }
 
 TEST_F(PolicyManagerTest, StoredIndicesOutsideTheTablesFallBack)
@@ -115,7 +115,7 @@ TEST_F(PolicyManagerTest, StoredIndicesOutsideTheTablesFallBack)
     CpuManagementSettings s;
     for (int source : {0, 1}) {
         manager->BuildSettings(source, &s);
-        EXPECT_EQ(s.increaseThreshold, 50) << source;
+        EXPECT_EQ(s.tunables.increaseThreshold, 50) << source;
         EXPECT_EQ(s.transitionsOn, 1) << source;
     }
 }
