@@ -231,7 +231,7 @@ void CVelthorncascadeApp::TakeDownEngine()
     // A worker that outlasts Stop's wait still calls the engine: it is waited for to its end.
     if (m_pVoltageTestSession != nullptr)
         m_pVoltageTestSession->StopAndWait();
-    AcpiPssTable* acpi = m_pCpuEngine != nullptr ? m_pCpuEngine->m_pAcpi : nullptr;
+    AcpiPssTable* acpi = m_pCpuEngine != nullptr ? m_pCpuEngine->AcpiTableToFree() : nullptr;
     delete m_pCpuEngine;
     m_pCpuEngine = nullptr;
     UninstallDriverService();
@@ -262,8 +262,8 @@ void CVelthorncascadeApp::UpdateStatusDisplay()
         return;
     OverviewStatusInputs inputs;
     inputs.governorOn = m_pCpuEngine->IsGovernorOn() == 1;
-    inputs.throttlingOn = m_pCpuEngine->m_throttlingOn == 1;
-    inputs.undervolted = AnyStateUndervolted(m_pCpuEngine->m_pStates, m_pCpuEngine->m_defaultPStates);
+    inputs.throttlingOn = m_pCpuEngine->ThrottlingOn();
+    inputs.undervolted = AnyStateUndervolted(m_pCpuEngine->PStates(), m_pCpuEngine->DefaultPStates());
     if (m_pPolicyManager != nullptr) {
         inputs.perAppEnabled = m_pPolicyManager->m_perAppEnabled == 1;
         // The list is changed on this thread only; its lock keeps the monitor's reads consistent.

@@ -133,7 +133,7 @@ BOOL CVelthorncascadeDlg::OnInitDialog()
 
     // From here until WM_DESTROY the engine's power-source thread may send its messages to this window.
     if (m_app.m_pCpuEngine != nullptr)
-        m_app.m_pCpuEngine->m_hNotifyWnd = m_hWnd;
+        m_app.m_pCpuEngine->SetNotifyWindow(m_hWnd);
     return TRUE;
 }
 
@@ -338,7 +338,7 @@ void CVelthorncascadeDlg::OnWindowPosChanging(WINDOWPOS* pos)
 void CVelthorncascadeDlg::OnDestroy()
 {
     if (m_app.m_pCpuEngine != nullptr)
-        m_app.m_pCpuEngine->m_hNotifyWnd = nullptr;
+        m_app.m_pCpuEngine->SetNotifyWindow(nullptr);
     NotifyIcon(NIM_DELETE);
     CDialog::OnDestroy();
 }

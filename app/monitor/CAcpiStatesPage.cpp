@@ -49,9 +49,10 @@ void CAcpiStatesPage::FillList()
 {
     CVelthorncascadeApp* app = TheApp();
     CCpuEngine* engine = app ? app->m_pCpuEngine : nullptr;
-    if (!engine || !engine->m_pAcpi || engine->m_pAcpi->processors.empty())
+    const AcpiPssTable* acpi = engine ? engine->AcpiTable() : nullptr;
+    if (!acpi || acpi->processors.empty())
         return;
-    const ProcessorPssInfo* info = engine->m_pAcpi->processors[0];
+    const ProcessorPssInfo* info = acpi->processors[0];
     const int count = AcpiStateCount(info);
     for (int i = 0; i < count; ++i) {
         const AcpiPssState& s = info->State[i];

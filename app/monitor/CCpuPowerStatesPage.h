@@ -41,7 +41,6 @@ private:
     CBarChart* m_pChart = nullptr;
     CScrollableGraphWnd* m_pGraphWnd = nullptr;
     CCpuEngine* m_pEngine = nullptr;
-    std::vector<PStateRecord*>* m_pStates = nullptr;
     std::vector<uint64_t*> m_lastTimes;
     CListCtrl m_list;
 };

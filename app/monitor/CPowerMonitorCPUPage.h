@@ -40,7 +40,6 @@ public:
     static void DrawTemperatureLabel(C2DPushGraph* graph, CDC* dc, const CRect& plot, void* context);
 
     // TJmax of the engine's processor: the custom one when switched on, else the model's, else 105.
-    static int TjMax(const CCpuEngine* engine);
 
 private:
     void CreateHistoryFrame(CGraphFrameWnd& frame, UINT box, const wchar_t* title);

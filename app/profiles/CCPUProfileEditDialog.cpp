@@ -19,11 +19,17 @@ constexpr const wchar_t* kPStateSamples[] = {L"Index ", L"88.8x ", L"8888 MHz", 
 constexpr const wchar_t* kThrottleColumns[] = {L"Index", L"Throttle %"};
 constexpr const wchar_t* kThrottleSamples[] = {L"Long Index", L"Long Cool Thr"};
 
-// The engine's P-state table, which the P-state lists grey their rows by (null without an engine).
-const std::vector<PStateRecord*>* EngineStateTable()
+// Whether a P-state of the engine's table is switched on, which the P-state lists grey their rows by.
+CDisablingListCtrl::AvailabilityOfRow EngineAvailability()
 {
     CVelthorncascadeApp* app = TheApp();
-    return app && app->m_pCpuEngine ? &app->m_pCpuEngine->m_pStates : nullptr;
+    const CCpuEngine* engine = app ? app->m_pCpuEngine : nullptr;
+    if (!engine)
+        return nullptr;
+    return [engine](int row) {
+        return static_cast<size_t>(row) < engine->PStateCount() ? static_cast<int>(engine->PState(static_cast<size_t>(row)).available)
+                                                                 : -1;
+    };
 }
 
 int PowerSourceOf(PowerSide side)
@@ -45,7 +51,7 @@ void InsertRow(CListCtrl& list, int row, const std::wstring& text)
 }  // namespace
 
 CCPUProfileEditDialog::CCPUProfileEditDialog()
-    : CMFCPropertyPage(IDD_CPU_POWER_STATES), m_batteryStates(EngineStateTable()), m_acStates(EngineStateTable())
+    : CMFCPropertyPage(IDD_CPU_POWER_STATES), m_batteryStates(EngineAvailability()), m_acStates(EngineAvailability())
 {
 }
 
@@ -75,7 +81,6 @@ BOOL CCPUProfileEditDialog::OnInitDialog()
     CMFCPropertyPage::OnInitDialog();
     m_pApp = TheApp();
     m_pEngine = m_pApp ? m_pApp->m_pCpuEngine : nullptr;
-    m_pStates = m_pEngine ? &m_pEngine->m_pStates : nullptr;
     m_pPolicyManager = m_pApp ? m_pApp->m_pPolicyManager : nullptr;
     m_pProfile = m_pPolicyManager && IsProfileIndex(m_profileIndex) &&
                          static_cast<size_t>(m_profileIndex) < m_pPolicyManager->m_profiles.size()
@@ -121,10 +126,11 @@ void CCPUProfileEditDialog::FillPStateList(CDisablingListCtrl& list, const std::
 {
     list.DeleteAllItems();
     list.SetExtendedStyle(list.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_CHECKBOXES);
-    if (!m_pStates)
+    if (!m_pEngine)
         return;
-    for (size_t i = 0; i < m_pStates->size(); ++i) {
-        const PStateRecord* record = (*m_pStates)[i];
+    const std::vector<PStateRecord> table = m_pEngine->PStates();
+    for (size_t i = 0; i < table.size(); ++i) {
+        const PStateRecord* record = &table[i];
         const int row = static_cast<int>(i);
         const PStateRowTexts texts = PStateRowTextsOf(row, record->multiplier,
                                                       static_cast<uint32_t>(record->frequencyKhz), record->voltage);
@@ -171,7 +177,7 @@ bool CCPUProfileEditDialog::IsActive(PowerSide side) const
 {
     if (!m_pEngine || !m_pPolicyManager)
         return false;
-    return IsSideActive(side, m_pEngine->m_onBattery, m_pPolicyManager->m_batteryProfile,
+    return IsSideActive(side, m_pEngine->OnBattery(), m_pPolicyManager->m_batteryProfile,
                         m_pPolicyManager->m_acProfile, m_profileIndex);
 }
 

@@ -81,7 +81,6 @@ private:
     int m_filling = 0;
     CVelthorncascadeApp* m_pApp = nullptr;
     CCpuEngine* m_pEngine = nullptr;
-    const std::vector<PStateRecord*>* m_pStates = nullptr;
     CPolicyManager* m_pPolicyManager = nullptr;
     PowerProfile* m_pProfile = nullptr;
 };

@@ -117,7 +117,7 @@ void CCPUSpeedManagementPage::OnPolicyRadio(const SpeedPolicyChoice& choice, int
     const bool battery = choice.side == PowerSide::Battery;
     (battery ? m_pProfile->batterySpeedPolicy : m_pProfile->acSpeedPolicy) = choice.policyIndex;
     if (m_pEngine && m_pPolicyManager &&
-        IsSideActive(choice.side, m_pEngine->m_onBattery, m_pPolicyManager->m_batteryProfile,
+        IsSideActive(choice.side, m_pEngine->OnBattery(), m_pPolicyManager->m_batteryProfile,
                      m_pPolicyManager->m_acProfile, m_profileIndex))
         m_pPolicyManager->ApplyProfile(battery ? 0 : kPowerSourceAc);
 }

@@ -244,7 +244,7 @@ void CCpuManagementDlg::ReapplyIfInForce(PowerSide side)
 {
     if (!m_pPolicyManager || !m_pEngine || !m_pProfiles)
         return;
-    PolicyEditorSituation situation{m_pEngine->m_onBattery.load() == 1, m_pPolicyManager->m_batteryProfile,
+    PolicyEditorSituation situation{m_pEngine->OnBattery(), m_pPolicyManager->m_batteryProfile,
                                     m_pPolicyManager->m_acProfile, m_profileIndex};
     // The profile chosen for that side, resolved as the policy manager resolves it.
     int chosen = side == PowerSide::Ac ? situation.acProfileChoice : situation.batteryProfileChoice;

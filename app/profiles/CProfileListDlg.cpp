@@ -73,7 +73,7 @@ BOOL CProfileListDlg::OnInitDialog()
     }
     m_unlocked = m_pPolicyManager && m_pPolicyManager->m_voltagesUnlocked == 1;
 
-    const int rowCount = m_pEngine ? static_cast<int>(m_pEngine->m_pStates.size()) : 0;
+    const int rowCount = m_pEngine ? static_cast<int>(m_pEngine->PStateCount()) : 0;
     {
         FillingScope filling(m_filling);
         m_rows.resize(static_cast<size_t>(rowCount));
@@ -90,7 +90,7 @@ BOOL CProfileListDlg::OnInitDialog()
 
 void CProfileListDlg::CreateRow(int index)
 {
-    const PStateRecord& record = *m_pEngine->m_pStates[static_cast<size_t>(index)];
+    const PStateRecord& record = m_pEngine->PState(static_cast<size_t>(index));
     Row& row = m_rows[static_cast<size_t>(index)];
 
     CString number;
@@ -117,7 +117,7 @@ void CProfileListDlg::CreateRow(int index)
     row.multiplier->Create(WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, field, this,
                            static_cast<UINT>(RowControlId(RowColumn::Multiplier, index)));
     row.multiplier->SetFont(&g_messageFont);
-    const MultiplierChoices choices = MultiplierChoicesFor(record, m_pEngine->m_fidTable);
+    const MultiplierChoices choices = MultiplierChoicesFor(record, m_pEngine->FidTable());
     for (float multiplier : choices.multipliers) {
         CString text;
         text.Format(L"%2.1f", static_cast<double>(multiplier));
@@ -156,7 +156,7 @@ void CProfileListDlg::CreateReadOnlyField(std::unique_ptr<CReadOnlyEdit>& field,
 
 const std::vector<VidChoice*>& CProfileListDlg::CurrentVidList() const
 {
-    return m_unlocked ? m_pEngine->m_unlockedVidTable : m_pEngine->m_vidTable;
+    return m_unlocked ? m_pEngine->UnlockedVidTable() : m_pEngine->VidTable();
 }
 
 int CProfileListDlg::FindVidIndex(int vid) const
@@ -183,13 +183,13 @@ bool CProfileListDlg::FillVidCombo(CComboBox* combo, int vid)
 void CProfileListDlg::ShowRecordVid(int index)
 {
     Row& row = m_rows[static_cast<size_t>(index)];
-    row.vidPlaceholder = FillVidCombo(row.voltage.get(), m_pEngine->m_pStates[static_cast<size_t>(index)]->vid);
+    row.vidPlaceholder = FillVidCombo(row.voltage.get(), m_pEngine->PState(static_cast<size_t>(index)).vid);
 }
 
 void CProfileListDlg::ShowFrequency(int index)
 {
     m_rows[static_cast<size_t>(index)].frequency->SetWindowText(
-        FrequencyText(m_pEngine->m_pStates[static_cast<size_t>(index)]->frequencyKhz));
+        FrequencyText(m_pEngine->PState(static_cast<size_t>(index)).frequencyKhz));
 }
 
 void CProfileListDlg::RefreshVoltages()
@@ -215,10 +215,10 @@ void CProfileListDlg::LockVoltages()
     m_unlocked = false;
     if (m_pPolicyManager)
         m_pPolicyManager->m_voltagesUnlocked = 0;
-    const int minVid = m_pEngine->m_coreMinVid[0];
-    const int maxVid = m_pEngine->m_coreMaxVid[0];
+    const int minVid = m_pEngine->CoreMinVid(0);
+    const int maxVid = m_pEngine->CoreMaxVid(0);
     for (size_t i = 0; i < m_rows.size(); ++i) {
-        const int entry = LockClampIndex(m_pEngine->m_pStates[i]->vid, minVid, maxVid, m_pEngine->m_vidTable);
+        const int entry = LockClampIndex(m_pEngine->PState(i).vid, minVid, maxVid, m_pEngine->VidTable());
         if (entry >= 0)
             m_pEngine->SetStateVid(entry, static_cast<int>(i), VidListSelector(false));
         ShowRecordVid(static_cast<int>(i));
@@ -257,7 +257,7 @@ void CProfileListDlg::OnEnableClicked(int index)
 {
     Row& row = m_rows[static_cast<size_t>(index)];
     const bool ticked = row.enable->GetCheck() == BST_CHECKED;
-    const bool available = m_pEngine->m_pStates[static_cast<size_t>(index)]->available == 1;
+    const bool available = m_pEngine->PState(static_cast<size_t>(index)).available == 1;
     switch (EnableBoxChange(m_filling, ticked, available)) {
     case EnableChange::None:
         return;
@@ -278,14 +278,14 @@ void CProfileListDlg::OnEnableClicked(int index)
 
 void CProfileListDlg::OnMultiplierChosen(int index)
 {
-    const PStateRecord& record = *m_pEngine->m_pStates[static_cast<size_t>(index)];
+    const PStateRecord& record = m_pEngine->PState(static_cast<size_t>(index));
     // Any other record offers its one multiplier: there is nothing to choose.
     if (m_filling || record.superLfm != 1)
         return;
     const int chosen = m_rows[static_cast<size_t>(index)].multiplier->GetCurSel();
-    if (chosen < 0 || static_cast<size_t>(chosen) >= m_pEngine->m_fidTable.size())
+    if (chosen < 0 || static_cast<size_t>(chosen) >= m_pEngine->FidTable().size())
         return;
-    m_pEngine->SetStateMultiplier(index, m_pEngine->m_fidTable[static_cast<size_t>(chosen)]->multiplier);
+    m_pEngine->SetStateMultiplier(index, m_pEngine->FidTable()[static_cast<size_t>(chosen)]->multiplier);
     ShowFrequency(index);
 }
 
@@ -321,7 +321,7 @@ void CProfileListDlg::OnTestClicked(int index)
         return;
     Row& row = m_rows[static_cast<size_t>(index)];
     const VidSelection shown{row.voltage->GetCurSel(), row.vidPlaceholder};
-    const TestPlan plan = PlanRowTest(shown, CurrentVidList(), m_pEngine->m_pStates[static_cast<size_t>(index)]->vid);
+    const TestPlan plan = PlanRowTest(shown, CurrentVidList(), m_pEngine->PState(static_cast<size_t>(index)).vid);
     if (RunVoltageTest(plan.vid, index) == 1 && plan.writeOnPass)
         ApplyVid(shown.index, index);
     else
@@ -339,9 +339,9 @@ int CProfileListDlg::TestPState(int vidEntry, int index)
 int CProfileListDlg::RunVoltageTest(int vid, int index)
 {
     CVelthorncascadeApp* app = TheApp();
-    if (!app || !m_pEngine || index < 0 || static_cast<size_t>(index) >= m_pEngine->m_pStates.size())
+    if (!app || !m_pEngine || index < 0 || static_cast<size_t>(index) >= m_pEngine->PStateCount())
         return 0;
-    const PStateRecord& record = *m_pEngine->m_pStates[static_cast<size_t>(index)];
+    const PStateRecord& record = m_pEngine->PState(static_cast<size_t>(index));
     const bool governorRan = m_pEngine->IsGovernorOn() == 1;
     // What each core ran before the test: it runs that state's FID/VID again the moment the test ends.
     const std::vector<int> statesBefore = m_pEngine->RunningStateIndices();

@@ -174,7 +174,7 @@ void CProfilesPage::OnSelChangeBatteryProfile()
     if (!m_pPolicyManager || !IsProfileIndex(index))
         return;
     m_pPolicyManager->m_batteryProfile = index;
-    if (m_pPolicyManager->m_pEngine && m_pPolicyManager->m_pEngine->m_onBattery == 1)
+    if (m_pPolicyManager->m_pEngine && m_pPolicyManager->m_pEngine->OnBattery())
         m_pPolicyManager->ApplyProfile(0);
     if (CVelthorncascadeApp* app = TheApp())
         app->UpdateStatusDisplay();
@@ -186,7 +186,7 @@ void CProfilesPage::OnSelChangeAcProfile()
     if (!m_pPolicyManager || !IsProfileIndex(index))
         return;
     m_pPolicyManager->m_acProfile = index;
-    if (m_pPolicyManager->m_pEngine && m_pPolicyManager->m_pEngine->m_onBattery == 0)
+    if (m_pPolicyManager->m_pEngine && !m_pPolicyManager->m_pEngine->OnBattery())
         m_pPolicyManager->ApplyProfile(kPowerSourceAc);
     if (CVelthorncascadeApp* app = TheApp())
         app->UpdateStatusDisplay();

@@ -76,7 +76,7 @@ BOOL CSettingsPage::OnInitDialog()
         EnableDelay(m_pConfig->m_autorun == 1);
     }
     if (m_pEngine)
-        ::CheckDlgButton(m_hWnd, IDC_SETTINGS_STOP_AT_TEMP, m_pEngine->m_stopAtTempLimit == 1 ? BST_CHECKED : BST_UNCHECKED);
+        ::CheckDlgButton(m_hWnd, IDC_SETTINGS_STOP_AT_TEMP, m_pEngine->Temperatures().stopAtTempLimit ? BST_CHECKED : BST_UNCHECKED);
     // The processor feature this box would switch is not managed by the program.
     if (HWND ida = ::GetDlgItem(m_hWnd, IDC_SETTINGS_IDA))
         ::ShowWindow(ida, SW_HIDE);
@@ -87,7 +87,7 @@ int CSettingsPage::TjMaxInForce() const
 {
     if (!m_pEngine)
         return kHighestCustomTjMax;
-    return EffectiveTjMax(m_pEngine->m_customTjMaxOn, m_pEngine->m_customTjMax, m_pEngine->m_pModelEntry);
+    return m_pEngine->TjMax();
 }
 
 int CSettingsPage::EditOf(SettingsField field)
@@ -102,7 +102,7 @@ int CSettingsPage::StoredValue(SettingsField field) const
 {
     switch (field) {
     case SettingsField::StressTempLimit:
-        return m_pEngine ? m_pEngine->m_stressTempLimit : 0;
+        return m_pEngine ? m_pEngine->Temperatures().stressTempLimit : 0;
     case SettingsField::CustomTjMax:
         return m_pConfig ? m_pConfig->m_customTjMax : kHighestCustomTjMax;
     case SettingsField::StartupDelay:
@@ -122,13 +122,13 @@ void CSettingsPage::StoreField(SettingsField field, int value)
     switch (field) {
     case SettingsField::StressTempLimit:
         if (m_pEngine)
-            m_pEngine->m_stressTempLimit = value;
+            m_pEngine->SetStressTempLimit(value);
         break;
     case SettingsField::CustomTjMax:
         if (m_pConfig)
             m_pConfig->m_customTjMax = value;
         if (m_pEngine)
-            m_pEngine->m_customTjMax = value;
+            m_pEngine->SetCustomTjMax(value);
         FollowTjMax();
         break;
     case SettingsField::StartupDelay:
@@ -145,8 +145,9 @@ void CSettingsPage::FollowTjMax()
 {
     const int tjMax = TjMaxInForce();
     m_stressSpin.SetRange32(0, tjMax);
-    if (m_pEngine && m_pEngine->m_stressTempLimit > tjMax)
-        StoreField(SettingsField::StressTempLimit, StressLimitUnderTjMax(m_pEngine->m_stressTempLimit, tjMax));
+    const int limit = StoredValue(SettingsField::StressTempLimit);
+    if (m_pEngine && limit > tjMax)
+        StoreField(SettingsField::StressTempLimit, StressLimitUnderTjMax(limit, tjMax));
 }
 
 void CSettingsPage::EnableDelay(bool enabled)
@@ -186,7 +187,7 @@ void CSettingsPage::OnSelChangeUnits()
 void CSettingsPage::OnStopAtTemperature()
 {
     if (m_pEngine)
-        m_pEngine->m_stopAtTempLimit = ::IsDlgButtonChecked(m_hWnd, IDC_SETTINGS_STOP_AT_TEMP) == BST_CHECKED ? 1 : 0;
+        m_pEngine->SetStopAtTempLimit(::IsDlgButtonChecked(m_hWnd, IDC_SETTINGS_STOP_AT_TEMP) == BST_CHECKED);
 }
 
 void CSettingsPage::OnStartMinimized()
@@ -201,7 +202,7 @@ void CSettingsPage::OnCustomTjMax()
     if (m_pConfig)
         m_pConfig->m_customTjMaxOn = on;
     if (m_pEngine)
-        m_pEngine->m_customTjMaxOn = on;
+        m_pEngine->SetCustomTjMaxOn(on != 0);
     FollowTjMax();
 }
 

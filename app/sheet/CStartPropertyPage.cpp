@@ -285,12 +285,12 @@ void CStartPropertyPage::SwitchThrottling()
         return;
     CCpuEngine* engine = app->m_pCpuEngine;
     CPolicyManager* policies = app->m_pPolicyManager;
-    const bool onBattery = engine->m_onBattery == 1;
+    const bool onBattery = engine->OnBattery();
     const int profileIndex = onBattery ? policies->m_batteryProfile : policies->m_acProfile;
     PowerProfile* profile = profileIndex >= 0 && static_cast<size_t>(profileIndex) < policies->m_profiles.size()
                                 ? policies->m_profiles[static_cast<size_t>(profileIndex)].get()
                                 : nullptr;
-    const uint8_t switchedOn = engine->m_throttlingOn ? 0 : 1;
+    const uint8_t switchedOn = engine->ThrottlingOn() ? 0 : 1;
     if (switchedOn)
         engine->EnableThrottling();
     else

@@ -240,7 +240,7 @@ void CVoltageTestDlg::StartTest()
         guard->Start();
     }
 
-    const unsigned cores = m_pEngine != nullptr ? m_pEngine->m_coreCount : 1;
+    const unsigned cores = m_pEngine != nullptr ? m_pEngine->CoreCount() : 1;
     if (StartStressTest(std::max(1u, cores), length.minutes, &CVoltageTestDlg::OnStressResult, this) != 0) {
         // Nothing runs and no report will come: the test ends untested, and the verdict stays as it was.
         KillTimer(kTestTimer);
@@ -354,11 +354,11 @@ void CVoltageTestDlg::OnTimer(UINT_PTR id)
     int tjMax = kDefaultTjMax;
     int limit = 0;
     if (m_pEngine != nullptr) {
-        tjMax = EffectiveTjMax(m_pEngine->m_customTjMaxOn, m_pEngine->m_customTjMax, m_pEngine->m_pModelEntry);
-        limit = m_pEngine->m_stressTempLimit;
-        const unsigned cores = std::min<unsigned>(m_pEngine->m_coreCount, kMaxCores);
+        tjMax = m_pEngine->TjMax();
+        limit = m_pEngine->Temperatures().stressTempLimit;
+        const unsigned cores = std::min<unsigned>(m_pEngine->CoreCount(), kMaxCores);
         for (unsigned c = 0; c < cores; ++c) {
-            const int t = m_pEngine->m_coreTemperature[c];
+            const int t = m_pEngine->Readings(c).temperature;
             hottest = std::max(hottest, t);
             EnterCriticalSection(&m_temperatureLock);
             m_minTemperature = std::min(m_minTemperature, static_cast<float>(t));

@@ -147,16 +147,18 @@ void CVoltageWizardExecPage::FillResults()
 {
     if (m_pSession == nullptr || m_pEngine == nullptr)
         return;
-    const VoltsTable vids = VoltsOf(m_pEngine->m_vidTable);
-    const VoltsTable unlocked = VoltsOf(m_pEngine->m_unlockedVidTable);
+    const VoltsTable vids = VoltsOf(m_pEngine->VidTable());
+    const VoltsTable unlocked = VoltsOf(m_pEngine->UnlockedVidTable());
+    const std::vector<PStateRecord> states = m_pEngine->PStates();
+    const std::vector<PStateRecord> factory = m_pEngine->DefaultPStates();
     for (size_t i = 0; i < m_pSession->m_entries.size(); ++i) {
         const VoltageTestEntry& e = m_pSession->m_entries[i];
         StateFigures state;
         const size_t s = static_cast<size_t>(std::max(0, e.stateIndex));
-        if (s < m_pEngine->m_pStates.size() && s < m_pEngine->m_defaultPStates.size()) {
-            state.multiplier = m_pEngine->m_pStates[s]->multiplier;
-            state.khz = static_cast<uint32_t>(m_pEngine->m_pStates[s]->frequencyKhz);
-            state.factoryVolts = m_pEngine->m_defaultPStates[s]->voltage;
+        if (s < states.size() && s < factory.size()) {
+            state.multiplier = states[s].multiplier;
+            state.khz = static_cast<uint32_t>(states[s].frequencyKhz);
+            state.factoryVolts = factory[s].voltage;
         }
         const std::vector<std::wstring> cells = RunPageRow(e, state, vids, unlocked);
         const int row = m_results.InsertItem(static_cast<int>(i), cells[0].c_str());
@@ -224,9 +226,10 @@ void CVoltageWizardExecPage::HandleSessionEvent(const SessionEvent& e)
         if (m_pSession != nullptr && m_pEngine != nullptr && e.a >= 0 &&
             static_cast<size_t>(e.a) < m_pSession->m_entries.size()) {
             const size_t s = static_cast<size_t>(std::max(0, m_pSession->m_entries[static_cast<size_t>(e.a)].stateIndex));
-            if (s < m_pEngine->m_defaultPStates.size()) {
-                multiplier = m_pEngine->m_defaultPStates[s]->multiplier;
-                khz = static_cast<uint32_t>(m_pEngine->m_defaultPStates[s]->frequencyKhz);
+            const std::vector<PStateRecord> factory = m_pEngine->DefaultPStates();
+            if (s < factory.size()) {
+                multiplier = factory[s].multiplier;
+                khz = static_cast<uint32_t>(factory[s].frequencyKhz);
             }
         }
         CString activity;
@@ -273,10 +276,10 @@ void CVoltageWizardExecPage::OnTimer(UINT_PTR id)
     int hottest = -100;
     int tjMax = kDefaultTjMax;
     if (m_pEngine != nullptr) {
-        tjMax = EffectiveTjMax(m_pEngine->m_customTjMaxOn, m_pEngine->m_customTjMax, m_pEngine->m_pModelEntry);
-        const unsigned cores = std::min<unsigned>(m_pEngine->m_coreCount, kMaxCores);
+        tjMax = m_pEngine->TjMax();
+        const unsigned cores = std::min<unsigned>(m_pEngine->CoreCount(), kMaxCores);
         for (unsigned c = 0; c < cores; ++c) {
-            const int t = m_pEngine->m_coreTemperature[c];
+            const int t = m_pEngine->Readings(c).temperature;
             hottest = std::max(hottest, t);
             m_minTemperature = std::min(m_minTemperature, static_cast<float>(t));
             m_maxTemperature = std::max(m_maxTemperature, static_cast<float>(t));
@@ -285,7 +288,7 @@ void CVoltageWizardExecPage::OnTimer(UINT_PTR id)
         }
         if (m_graph.m_hWnd != nullptr)
             m_graph.Update();
-        if (AtTemperatureLimit(hottest, m_pEngine->m_stressTempLimit)) {
+        if (AtTemperatureLimit(hottest, m_pEngine->Temperatures().stressTempLimit)) {
             // Whatever the stop-at-limit setting says: the run stops first, then the user is told, and the
             // wizard closes.
             KillTimer(kRunTimer);

@@ -60,8 +60,8 @@ BOOL CVoltageWizardFinishPage::OnInitDialog()
     m_pEngine = m_pApp != nullptr ? m_pApp->m_pCpuEngine : nullptr;
     m_pSession = m_pApp != nullptr ? m_pApp->m_pVoltageTestSession : nullptr;
     m_whitePage = WizardPagesWhite(m_pApp);
-    const VoltsTable vids = m_pEngine != nullptr ? VoltsOf(m_pEngine->m_vidTable) : VoltsTable();
-    const VoltsTable unlocked = m_pEngine != nullptr ? VoltsOf(m_pEngine->m_unlockedVidTable) : VoltsTable();
+    const VoltsTable vids = m_pEngine != nullptr ? VoltsOf(m_pEngine->VidTable()) : VoltsTable();
+    const VoltsTable unlocked = m_pEngine != nullptr ? VoltsOf(m_pEngine->UnlockedVidTable()) : VoltsTable();
     const std::vector<VoltageTestEntry> entries =
         m_pSession != nullptr ? m_pSession->m_entries : std::vector<VoltageTestEntry>();
     m_foundAny = AnyStableVoltage(entries, vids, unlocked);
@@ -75,14 +75,17 @@ BOOL CVoltageWizardFinishPage::OnInitDialog()
     m_chartLabel.SetFont(&g_boldFont);
 
     // The figures of each entry's state: the live multiplier and frequency, the factory voltage.
+    const std::vector<PStateRecord> live = m_pEngine != nullptr ? m_pEngine->PStates() : std::vector<PStateRecord>();
+    const std::vector<PStateRecord> factory =
+        m_pEngine != nullptr ? m_pEngine->DefaultPStates() : std::vector<PStateRecord>();
     std::vector<StateFigures> states;
     for (const VoltageTestEntry& e : entries) {
         StateFigures state;
         const size_t s = static_cast<size_t>(std::max(0, e.stateIndex));
-        if (m_pEngine != nullptr && s < m_pEngine->m_pStates.size() && s < m_pEngine->m_defaultPStates.size()) {
-            state.multiplier = m_pEngine->m_pStates[s]->multiplier;
-            state.khz = static_cast<uint32_t>(m_pEngine->m_pStates[s]->frequencyKhz);
-            state.factoryVolts = m_pEngine->m_defaultPStates[s]->voltage;
+        if (s < live.size() && s < factory.size()) {
+            state.multiplier = live[s].multiplier;
+            state.khz = static_cast<uint32_t>(live[s].frequencyKhz);
+            state.factoryVolts = factory[s].voltage;
         }
         states.push_back(state);
     }
@@ -192,8 +195,8 @@ LRESULT CVoltageWizardFinishPage::WindowProc(UINT msg, WPARAM wParam, LPARAM lPa
 BOOL CVoltageWizardFinishPage::OnWizardFinish()
 {
     if (m_foundAny && m_pEngine != nullptr && m_pSession != nullptr) {
-        const VoltsTable vids = VoltsOf(m_pEngine->m_vidTable);
-        const VoltsTable unlocked = VoltsOf(m_pEngine->m_unlockedVidTable);
+        const VoltsTable vids = VoltsOf(m_pEngine->VidTable());
+        const VoltsTable unlocked = VoltsOf(m_pEngine->UnlockedVidTable());
         // The voltage each entry passed with, from the table its index belongs to: what the list shows.
         for (const VoltageTestEntry& e : m_pSession->m_entries) {
             const StableVoltage stable = StableVoltageOf(e, vids, unlocked);

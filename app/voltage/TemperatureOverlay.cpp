@@ -37,9 +37,9 @@ void DrawTemperatureOverlay(C2DPushGraph* graph, CDC* dc, const CRect& plot, voi
     const COLORREF previousColour = dc->GetTextColor();
     const int previousMode = dc->SetBkMode(TRANSPARENT);
     int x = plot.left + kTextLeft;
-    const unsigned cores = std::min<unsigned>(engine->m_coreCount, kMaxCores);
+    const unsigned cores = std::min<unsigned>(engine->CoreCount(), kMaxCores);
     for (unsigned c = 0; c < cores; ++c) {
-        const std::wstring text = WholeTemperatureText(engine->m_coreTemperature[c], unit);
+        const std::wstring text = WholeTemperatureText(engine->Readings(c).temperature, unit);
         CSize size = dc->GetTextExtent(text.c_str(), static_cast<int>(text.size()));
         dc->SetTextColor(LineColour(graph, c));
         dc->TextOut(x, plot.bottom - kTextAboveBottom - size.cy, text.c_str(), static_cast<int>(text.size()));
@@ -60,7 +60,7 @@ BOOL CreateTemperatureGraph(C2DPushGraph& graph, CWnd* parent, CCpuEngine* engin
     graph.m_gridStep = 15;
     graph.m_minimum = 0;
     graph.m_maximum = 100;
-    const unsigned cores = engine != nullptr ? std::min<unsigned>(engine->m_coreCount, kMaxCores) : 0;
+    const unsigned cores = engine != nullptr ? std::min<unsigned>(engine->CoreCount(), kMaxCores) : 0;
     for (unsigned c = 0; c < cores; ++c)
         graph.AddLine(CoreColor(c), c);
     graph.m_overlayProc = DrawTemperatureOverlay;

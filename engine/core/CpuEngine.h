@@ -134,6 +134,67 @@ public:
     // The debug log's text, as WriteDebugLog writes it.
     std::string DebugLogText();
 
+    // ---- What the windows read ----------------------------------------------------------------------
+    // The user interface reads the engine only through these: each copies under the lock that guards what
+    // it returns (start-up values need none once Initialize has returned).
+    struct CoreSnapshot {
+        unsigned frequencyKhz = 0;
+        float dutyPercent = 100.0f;
+        int fid = 0;
+        int vid = 0;
+        float voltage = 0.0f;
+        float multiplier = 0.0f;
+        int temperature = 0;
+    };
+    // One core's readings, copied under m_readingsLock (a core outside the processor reads as zeros).
+    CoreSnapshot Readings(unsigned core) const;
+    // The hottest core's temperature, under m_readingsLock.
+    int HottestTemperature() const;
+    // The fewest worker ticks any core has counted, under m_readingsLock.
+    uint64_t FewestCoreTicks() const;
+    // True when every core reports the state asked for (with IDA the highest ratio reads back accelerated).
+    bool AllCoresRun(int fid, int vid) const;
+
+    // Start-up limits.
+    unsigned CoreCount() const { return m_coreCount; }
+    unsigned MaxFrequencyKhz() const { return m_maxFrequencyKhz; }
+    int CoreMinVid(unsigned core) const { return core < kMaxCores ? m_coreMinVid[core] : 0; }
+    int CoreMaxVid(unsigned core) const { return core < kMaxCores ? m_coreMaxVid[core] : 0; }
+    int CoreMaxFid(unsigned core) const { return core < kMaxCores ? m_coreMaxFid[core] : 0; }
+    const CpuModelEntry* ModelEntry() const { return m_pModelEntry; }
+    const AcpiPssTable* AcpiTable() const { return m_pAcpi; }
+    // The same table for its owner, who frees it once the engine is gone (the engine never frees it).
+    AcpiPssTable* AcpiTableToFree() const { return m_pAcpi; }
+    const std::vector<VidChoice*>& VidTable() const { return m_vidTable; }
+    const std::vector<VidChoice*>& UnlockedVidTable() const { return m_unlockedVidTable; }
+    const std::vector<FidChoice*>& FidTable() const { return m_fidTable; }
+
+    // The P-state tables, copied under m_lock (their size is fixed at start-up).
+    size_t PStateCount() const { return m_pStates.size(); }
+    std::vector<PStateRecord> PStates() const;
+    // One entry of the table, copied under m_lock; index below PStateCount().
+    PStateRecord PState(size_t index) const;
+    std::vector<PStateRecord> DefaultPStates() const;
+
+    // The temperature settings, read under m_lock and set under AllLocks.
+    struct TemperatureSettings {
+        bool customTjMaxOn = false;
+        int customTjMax = kDefaultTjMax;
+        int stressTempLimit = 0;
+        bool stopAtTempLimit = false;
+    };
+    TemperatureSettings Temperatures() const;
+    // The Tj max the temperatures are read against: the custom one when it is on, else the model's.
+    int TjMax() const;
+    void SetStressTempLimit(int celsius);
+    void SetStopAtTempLimit(bool stop);
+    void SetCustomTjMaxOn(bool on);
+    void SetCustomTjMax(int celsius);
+    bool ThrottlingOn() const;
+    bool OnBattery() const { return m_onBattery.load() == 1; }
+    // The window told of power-source changes (null: none).
+    void SetNotifyWindow(HWND window) { m_hNotifyWnd = window; }
+
     // Holds m_lock and every core lock, taken in the lock order, for the lifetime of a scope: what the
     // setters and the configuration's loader hold while they change the fields marked [all] below.
     class AllLocks {
@@ -212,7 +273,7 @@ public:
     std::vector<PStateRecord*> m_pStates;
     std::vector<PStateRecord*> m_defaultPStates;
     CRITICAL_SECTION m_coreLock[kMaxCores];
-    CRITICAL_SECTION m_lock;
+    mutable CRITICAL_SECTION m_lock;
     int m_samplePeriodMs = 0;                       // [all]
     int m_increaseTimeMs = 0;                       // [all]
     int m_decreaseTimeMs = 0;                       // [all]
@@ -225,7 +286,7 @@ public:
     HANDLE m_hPowerStop = nullptr;                  // [start-up]
     HANDLE m_hCoreTimer[kMaxCores] = {};            // [start-up]
     HANDLE m_hCoreStop[kMaxCores] = {};             // [start-up]
-    CRITICAL_SECTION m_readingsLock;
+    mutable CRITICAL_SECTION m_readingsLock;
     // [readings]: at least 32 records, one per processor.
     std::vector<ProcessorTimes> m_processorTimes = std::vector<ProcessorTimes>(kMaxCores);
     HANDLE m_hPowerThread = nullptr;                // [start-up]
