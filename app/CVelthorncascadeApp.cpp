@@ -290,6 +290,80 @@ void CVelthorncascadeApp::StartPowerSchemeGuard()
     m_pPowerSchemeGuard->Start();
 }
 
+AppServices CVelthorncascadeApp::Services()
+{
+    AppServices services;
+    services.engine = m_pCpuEngine;
+    services.policies = m_pPolicyManager;
+    services.config = &m_configStore;
+    services.voltageTest = m_pVoltageTestSession;
+    services.powerSchemeGuard = m_pPowerSchemeGuard;
+    services.shell = this;
+    return services;
+}
+
+void CVelthorncascadeApp::ResumeManagement()
+{
+    if (m_pPolicyManager != nullptr)
+        m_pPolicyManager->ApplyProfile(m_pPolicyManager->CurrentPowerSource());
+    if (m_pCpuEngine != nullptr && m_configStore.m_cpuManagementEnabled == 1) {
+        StartPowerSchemeGuard();
+        m_pCpuEngine->StartGovernor();
+    }
+}
+
+void CVelthorncascadeApp::SetManagement(bool on)
+{
+    if (m_pCpuEngine == nullptr)
+        return;
+    if (!on) {
+        m_pCpuEngine->StopGovernor();
+        m_configStore.m_cpuManagementEnabled = 0;
+        if (m_pPowerSchemeGuard != nullptr)
+            m_pPowerSchemeGuard->Stop();  // writes the saved Windows values back
+        UpdateStatusDisplay();
+        return;
+    }
+    if (m_pPolicyManager != nullptr)
+        m_pPolicyManager->ApplyProfile(m_pPolicyManager->CurrentPowerSource());
+    StartPowerSchemeGuard();
+    m_configStore.m_cpuManagementEnabled = 1;
+    m_pCpuEngine->StartGovernor();
+    UpdateStatusDisplay();
+}
+
+void CVelthorncascadeApp::SwitchThrottling()
+{
+    if (m_pCpuEngine == nullptr || m_pPolicyManager == nullptr)
+        return;
+    const bool onBattery = m_pCpuEngine->OnBattery();
+    const int profileIndex = onBattery ? m_pPolicyManager->m_batteryProfile : m_pPolicyManager->m_acProfile;
+    PowerProfile* profile =
+        profileIndex >= 0 && static_cast<size_t>(profileIndex) < m_pPolicyManager->m_profiles.size()
+            ? m_pPolicyManager->m_profiles[static_cast<size_t>(profileIndex)].get()
+            : nullptr;
+    const uint8_t switchedOn = m_pCpuEngine->ThrottlingOn() ? 0 : 1;
+    if (switchedOn)
+        m_pCpuEngine->EnableThrottling();
+    else
+        m_pCpuEngine->DisableThrottling();
+    // The active profile remembers the switch; it is not applied again now.
+    if (profile) {
+        if (onBattery)
+            profile->batteryThrottling = switchedOn;
+        else
+            profile->acThrottling = switchedOn;
+    }
+    UpdateStatusDisplay();
+    RefreshProfilePages();
+}
+
+void CVelthorncascadeApp::ShowPowerMonitor()
+{
+    if (CVelthorncascadeDlg* dialog = MainDialog())
+        dialog->ShowPowerMonitor();
+}
+
 void CVelthorncascadeApp::SetMainWindowStatus(const wchar_t* text)
 {
     CVelthorncascadeDlg* dialog = MainDialog();

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 
-#include "app/CVelthorncascadeApp.h"
 #include "app/UserFile.h"
 #include "app/monitor/ListColumns.h"
 #include "app/monitor/MonitorMath.h"
@@ -30,7 +29,10 @@ std::wstring TimeText(uint64_t timeInStateMs, unsigned cores)
 
 }  // namespace
 
-CCpuPowerStatesPage::CCpuPowerStatesPage() : CResizablePage(IDD_CPU_POWER_STATES_PAGE) {}
+CCpuPowerStatesPage::CCpuPowerStatesPage(const AppServices& services)
+    : CResizablePage(IDD_CPU_POWER_STATES_PAGE), m_services(services)
+{
+}
 
 CCpuPowerStatesPage::~CCpuPowerStatesPage()
 {
@@ -52,8 +54,7 @@ void CCpuPowerStatesPage::DoDataExchange(CDataExchange* dx)
 BOOL CCpuPowerStatesPage::OnInitDialog()
 {
     CResizablePage::OnInitDialog();
-    CVelthorncascadeApp* app = TheApp();
-    m_pEngine = app ? app->m_pCpuEngine : nullptr;
+    m_pEngine = m_services.engine;
     if (!m_pEngine)
         return TRUE;
     const std::vector<PStateRecord> states = m_pEngine->PStates();
@@ -143,7 +144,7 @@ void CCpuPowerStatesPage::OnTimer(UINT_PTR id)
             times.push_back(s.timeInStateMs / cores);
             total += times.back();
         }
-        const bool vista = TheApp() && TheApp()->m_isVistaOrLater;
+        const bool vista = m_services.shell && m_services.shell->OnVistaOrLater();
         // A page that cannot be seen draws nothing: showing it exposes the list, and the chart renders
         // its bars when it is next painted.
         const bool shown = ::IsWindowVisible(m_hWnd) && !::IsIconic(::GetAncestor(m_hWnd, GA_ROOT));

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/CVelthorncascadeApp.h"
 #include "app/monitor/MonitorMath.h"
 #include "controls/charts/ChartMath.h"
 #include "controls/SharedFonts.h"
@@ -15,7 +14,10 @@
 
 using resizable::Anchor;
 
-CPowerMonitorCPUPage::CPowerMonitorCPUPage() : CResizablePage(IDD_POWER_CPU_PAGE) {}
+CPowerMonitorCPUPage::CPowerMonitorCPUPage(const AppServices& services)
+    : CResizablePage(IDD_POWER_CPU_PAGE), m_services(services)
+{
+}
 
 CPowerMonitorCPUPage::~CPowerMonitorCPUPage()
 {
@@ -45,13 +47,13 @@ void CPowerMonitorCPUPage::SetupHistoryLines(std::vector<C2DPushGraph*>& graphs)
 
 void CPowerMonitorCPUPage::CreateHistoryFrame(CGraphFrameWnd& frame, UINT box, const wchar_t* title)
 {
-    frame.Create(this, BoxRect(box), static_cast<int>(m_coreCount), title, CGraphFrameWnd::kHistoryGraphs);
+    frame.Create(this, BoxRect(box), static_cast<int>(m_coreCount), title, CGraphFrameWnd::kHistoryGraphs, m_services.shell);
     SetupHistoryLines(frame.Graphs());
 }
 
 CBarChart* CPowerMonitorCPUPage::CreateChartFrame(CGraphFrameWnd& frame, UINT box, const wchar_t* title)
 {
-    frame.Create(this, BoxRect(box), 1, title, CGraphFrameWnd::kBarCharts);
+    frame.Create(this, BoxRect(box), 1, title, CGraphFrameWnd::kBarCharts, m_services.shell);
     CBarChart* chart = frame.Chart(0);
     if (chart) {
         chart->SetBkColor(RGB(0, 0, 0));
@@ -69,8 +71,7 @@ BOOL CPowerMonitorCPUPage::OnInitDialog()
         if (HWND tab = reinterpret_cast<HWND>(::SendMessageW(sheet->m_hWnd, PSM_GETTABCONTROL, 0, 0)))
             ::SetWindowLongW(tab, GWL_STYLE, ::GetWindowLongW(tab, GWL_STYLE) | WS_CLIPCHILDREN | WS_CLIPSIBLINGS);
     }
-    CVelthorncascadeApp* app = TheApp();
-    m_pEngine = app ? app->m_pCpuEngine : nullptr;
+    m_pEngine = m_services.engine;
     if (!m_pEngine)
         return TRUE;
     m_coreCount = m_pEngine->CoreCount();

@@ -1,7 +1,6 @@
 #include "app/profiles/CCPUProfileEditDialog.h"
 
 #include "app/AppPrompts.h"
-#include "app/CVelthorncascadeApp.h"
 #include "app/PageIcon.h"
 #include "controls/SharedFonts.h"
 #include "controls/WhiteBackground.h"
@@ -20,10 +19,8 @@ constexpr const wchar_t* kThrottleColumns[] = {L"Index", L"Throttle %"};
 constexpr const wchar_t* kThrottleSamples[] = {L"Long Index", L"Long Cool Thr"};
 
 // Whether a P-state of the engine's table is switched on, which the P-state lists grey their rows by.
-CDisablingListCtrl::AvailabilityOfRow EngineAvailability()
+CDisablingListCtrl::AvailabilityOfRow EngineAvailability(const CCpuEngine* engine)
 {
-    CVelthorncascadeApp* app = TheApp();
-    const CCpuEngine* engine = app ? app->m_pCpuEngine : nullptr;
     if (!engine)
         return nullptr;
     return [engine](int row) {
@@ -50,8 +47,11 @@ void InsertRow(CListCtrl& list, int row, const std::wstring& text)
 
 }  // namespace
 
-CCPUProfileEditDialog::CCPUProfileEditDialog()
-    : CMFCPropertyPage(IDD_CPU_POWER_STATES), m_batteryStates(EngineAvailability()), m_acStates(EngineAvailability())
+CCPUProfileEditDialog::CCPUProfileEditDialog(const AppServices& services)
+    : CMFCPropertyPage(IDD_CPU_POWER_STATES),
+      m_batteryStates(EngineAvailability(services.engine)),
+      m_acStates(EngineAvailability(services.engine)),
+      m_services(services)
 {
 }
 
@@ -79,9 +79,8 @@ BOOL CCPUProfileEditDialog::OnInitDialog()
 {
     m_helpText = LoadAppString(IDS_POWER_STATES_HELP);
     CMFCPropertyPage::OnInitDialog();
-    m_pApp = TheApp();
-    m_pEngine = m_pApp ? m_pApp->m_pCpuEngine : nullptr;
-    m_pPolicyManager = m_pApp ? m_pApp->m_pPolicyManager : nullptr;
+    m_pEngine = m_services.engine;
+    m_pPolicyManager = m_services.policies;
     m_pProfile = m_pPolicyManager && IsProfileIndex(m_profileIndex) &&
                          static_cast<size_t>(m_profileIndex) < m_pPolicyManager->m_profiles.size()
                      ? m_pPolicyManager->m_profiles[static_cast<size_t>(m_profileIndex)].get()
@@ -207,9 +206,9 @@ void CCPUProfileEditDialog::OnThrottlingClicked(PowerSide side)
     (battery ? m_pProfile->batteryThrottling : m_pProfile->acThrottling) = ticked ? 1 : 0;
     (battery ? m_batteryThrottle : m_acThrottle).EnableWindow(ticked ? TRUE : FALSE);
     Reapply(side);
-    if (m_pApp) {
-        m_pApp->UpdateStatusDisplay();
-        m_pApp->RefreshProfilePages();
+    if (m_services.shell) {
+        m_services.shell->UpdateStatusDisplay();
+        m_services.shell->RefreshProfilePages();
     }
 }
 
@@ -232,9 +231,9 @@ void CCPUProfileEditDialog::OnThrottleLevelChanged(PowerSide side, const NMLISTV
     if (change.iItem >= 0 && static_cast<size_t>(change.iItem) < levels.size())
         levels[static_cast<size_t>(change.iItem)] = StateImageOf(change.uNewState) == kTickedImage ? 1 : 0;
     Reapply(side);
-    if (m_pApp) {
-        m_pApp->UpdateStatusDisplay();
-        m_pApp->RefreshProfilePages();
+    if (m_services.shell) {
+        m_services.shell->UpdateStatusDisplay();
+        m_services.shell->RefreshProfilePages();
     }
 }
 
@@ -294,8 +293,8 @@ BOOL CCPUProfileEditDialog::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* resu
 
 void CCPUProfileEditDialog::ShowHelpText()
 {
-    if (CVelthorncascadeApp* app = TheApp())
-        app->SetMainWindowStatus(m_helpText);
+    if (m_services.shell)
+        m_services.shell->SetMainWindowStatus(m_helpText);
 }
 
 BOOL CCPUProfileEditDialog::OnWndMsg(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)

@@ -1,7 +1,6 @@
 #include "app/profiles/CProfileListDlg.h"
 
 #include "app/AppPrompts.h"
-#include "app/CVelthorncascadeApp.h"
 #include "app/voltage/CVoltageTestDlg.h"
 #include "controls/SharedFonts.h"
 #include "controls/WhiteBackground.h"
@@ -48,13 +47,15 @@ private:
 
 }  // namespace
 
-CProfileListDlg::CProfileListDlg(CWnd* parent) : CDialog(IDD_PROFILE_LIST, parent), m_scroller(new CScrollHelper) {}
+CProfileListDlg::CProfileListDlg(const AppServices& services, CWnd* parent)
+    : CDialog(IDD_PROFILE_LIST, parent), m_scroller(new CScrollHelper), m_services(services)
+{
+}
 
 CProfileListDlg::~CProfileListDlg()
 {
-    if (CVelthorncascadeApp* app = TheApp())
-        if (app->m_pProfileListDlg == this)
-            app->m_pProfileListDlg = nullptr;
+    if (m_services.shell && m_services.shell->ProfileList() == this)
+        m_services.shell->SetProfileList(nullptr);
     m_scroller->m_owner = nullptr;
     delete m_scroller;
 }
@@ -65,12 +66,10 @@ BOOL CProfileListDlg::OnInitDialog()
     ModifyStyleEx(0, WS_EX_COMPOSITED);
     ModifyStyle(0, WS_CLIPCHILDREN);
 
-    CVelthorncascadeApp* app = TheApp();
-    if (app) {
-        app->m_pProfileListDlg = this;
-        m_pEngine = app->m_pCpuEngine;
-        m_pPolicyManager = app->m_pPolicyManager;
-    }
+    if (m_services.shell)
+        m_services.shell->SetProfileList(this);
+    m_pEngine = m_services.engine;
+    m_pPolicyManager = m_services.policies;
     m_unlocked = m_pPolicyManager && m_pPolicyManager->m_voltagesUnlocked == 1;
 
     const int rowCount = m_pEngine ? static_cast<int>(m_pEngine->PStateCount()) : 0;
@@ -223,8 +222,8 @@ void CProfileListDlg::LockVoltages()
             m_pEngine->SetStateVid(entry, static_cast<int>(i), VidListSelector(false));
         ShowRecordVid(static_cast<int>(i));
     }
-    if (CVelthorncascadeApp* app = TheApp())
-        app->UpdateStatusDisplay();
+    if (m_services.shell)
+        m_services.shell->UpdateStatusDisplay();
 }
 
 BOOL CProfileListDlg::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -270,9 +269,9 @@ void CProfileListDlg::OnEnableClicked(int index)
         m_pEngine->DisableState(index);
         break;
     }
-    if (CVelthorncascadeApp* app = TheApp()) {
-        app->RefreshProfilePages();
-        app->UpdateStatusDisplay();
+    if (m_services.shell) {
+        m_services.shell->RefreshProfilePages();
+        m_services.shell->UpdateStatusDisplay();
     }
 }
 
@@ -338,31 +337,31 @@ int CProfileListDlg::TestPState(int vidEntry, int index)
 
 int CProfileListDlg::RunVoltageTest(int vid, int index)
 {
-    CVelthorncascadeApp* app = TheApp();
-    if (!app || !m_pEngine || index < 0 || static_cast<size_t>(index) >= m_pEngine->PStateCount())
+    IAppShell* shell = m_services.shell;
+    if (!shell || !m_pEngine || index < 0 || static_cast<size_t>(index) >= m_pEngine->PStateCount())
         return 0;
     const PStateRecord& record = m_pEngine->PState(static_cast<size_t>(index));
     const bool governorRan = m_pEngine->IsGovernorOn() == 1;
     // What each core ran before the test: it runs that state's FID/VID again the moment the test ends.
     const std::vector<int> statesBefore = m_pEngine->RunningStateIndices();
-    app->StartPowerSchemeGuard();
+    shell->StartPowerSchemeGuard();
     // The governor stops; every core holds the state's FID at the tested VID until the test has ended.
     m_pEngine->SetManualState(vid, record.fid);
     ::Sleep(kManualStateSettleMs);
 
-    CVoltageTestDlg dialog(this);
+    CVoltageTestDlg dialog(m_services, this);
     dialog.m_frequency = record.frequencyKhz;
     dialog.m_voltage = m_pEngine->VidToVolts(vid);
     dialog.m_multiplier = record.multiplier;
     dialog.DoModal();
 
-    if (app->m_pPowerSchemeGuard)
-        app->m_pPowerSchemeGuard->Stop();  // the saved Windows values go back
+    if (m_services.powerSchemeGuard)
+        m_services.powerSchemeGuard->Stop();  // the saved Windows values go back
     // The governor writes a state only when it moves to another ratio, and without management nothing
     // writes one: the tested voltage (often one that has just failed) would stay on the cores.
     m_pEngine->SetTableStates(statesBefore);
     if (governorRan) {
-        app->StartPowerSchemeGuard();
+        shell->StartPowerSchemeGuard();
         m_pEngine->StartGovernor();  // also ends the manual state
     } else {
         m_pEngine->StopGovernor();
@@ -375,8 +374,8 @@ void CProfileListDlg::ApplyVid(int entry, int index)
 {
     m_pEngine->SetStateVid(entry, index, VidListSelector(m_unlocked));
     ShowRecordVid(index);
-    if (CVelthorncascadeApp* app = TheApp())
-        app->UpdateStatusDisplay();
+    if (m_services.shell)
+        m_services.shell->UpdateStatusDisplay();
 }
 
 void CProfileListDlg::OnVScroll(UINT code, UINT, CWnd* scrollBar)

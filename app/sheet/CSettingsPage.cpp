@@ -4,7 +4,6 @@
 
 #include "app/AppPrompts.h"
 #include "app/AppTexts.h"
-#include "app/CVelthorncascadeApp.h"
 #include "app/DialogItemText.h"
 #include "app/autorun/Autorun.h"
 #include "controls/dialogs/ShowTaskMessageBox.h"
@@ -29,7 +28,9 @@ constexpr FieldControls kFields[] = {
 
 }  // namespace
 
-CSettingsPage::CSettingsPage() : COurMFCPropertyPage(IDD_SETTINGS) {}
+CSettingsPage::CSettingsPage(const AppServices& services)
+    : COurMFCPropertyPage(IDD_SETTINGS), m_services(services)
+{}
 
 CSettingsPage::~CSettingsPage() = default;
 
@@ -48,12 +49,9 @@ void CSettingsPage::DoDataExchange(CDataExchange* exchange)
 
 BOOL CSettingsPage::OnInitDialog()
 {
-    CVelthorncascadeApp* app = TheApp();
-    if (app) {
-        m_pEngine = app->m_pCpuEngine;
-        m_pConfig = &app->m_configStore;
-        m_vistaOrLater = app->m_isVistaOrLater != 0;
-    }
+    m_pEngine = m_services.engine;
+    m_pConfig = m_services.config;
+    m_vistaOrLater = m_services.shell && m_services.shell->OnVistaOrLater();
     COurMFCPropertyPage::OnInitDialog();
 
     m_units.SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<const wchar_t*>(LoadAppString(IDS_CELSIUS))));

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <string>
 
-#include "app/CVelthorncascadeApp.h"
 #include "app/PageIcon.h"
 #include "app/voltage/ManualTestRules.h"
 #include "app/voltage/TemperatureOverlay.h"
@@ -12,6 +11,7 @@
 #include "controls/COurVisualManager.h"
 #include "controls/SharedFonts.h"
 #include "controls/dialogs/ShowTaskMessageBox.h"
+#include "engine/config/ConfigStore.h"
 #include "engine/config/PowerSchemeGuard.h"
 #include "engine/core/CpuEngine.h"
 #include "engine/cpu/CoreLoad.h"
@@ -64,8 +64,11 @@ DWORD WINAPI StopperThread(LPVOID)
 
 }  // namespace
 
-CVoltageTestDlg::CVoltageTestDlg(CWnd* parent)
-    : CDialog(IDD_VOLTAGE_TEST, parent), m_minTemperature(kNoLowestTemperature), m_maxTemperature(kNoHighestTemperature)
+CVoltageTestDlg::CVoltageTestDlg(const AppServices& services, CWnd* parent)
+    : CDialog(IDD_VOLTAGE_TEST, parent),
+      m_minTemperature(kNoLowestTemperature),
+      m_maxTemperature(kNoHighestTemperature),
+      m_services(services)
 {
     InitializeCriticalSection(&m_stateLock);
     InitializeCriticalSection(&m_temperatureLock);
@@ -106,8 +109,7 @@ BOOL CVoltageTestDlg::OnInitDialog()
 {
     // Nothing is tested yet: closing now must not count as a pass.
     m_passed = 0;
-    m_pApp = TheApp();
-    m_pEngine = m_pApp != nullptr ? m_pApp->m_pCpuEngine : nullptr;
+    m_pEngine = m_services.engine;
     m_pVisualManager = CMFCVisualManager::GetInstance();
     CDialog::OnInitDialog();
 
@@ -184,7 +186,7 @@ int CVoltageTestDlg::SelectedItem() const { return m_duration.GetCurSel(); }
 
 int CVoltageTestDlg::TemperatureUnit() const
 {
-    return m_pApp != nullptr ? m_pApp->m_configStore.m_temperatureUnit : kUnitCelsius;
+    return m_services.config != nullptr ? m_services.config->m_temperatureUnit : kUnitCelsius;
 }
 
 uint64_t CVoltageTestDlg::ElapsedMs() const
@@ -233,7 +235,7 @@ void CVoltageTestDlg::StartTest()
     LeaveCriticalSection(&m_temperatureLock);
     m_result.SetWindowText(kInProgressText);
 
-    CPowerSchemeGuard* guard = m_pApp != nullptr ? m_pApp->m_pPowerSchemeGuard : nullptr;
+    CPowerSchemeGuard* guard = m_services.powerSchemeGuard;
     if (guard != nullptr && !guard->IsRunning()) {
         if (guard->CanEnforce())
             guard->Enforce();
@@ -280,7 +282,7 @@ void CVoltageTestDlg::StopTest(bool userStop)
     // dialog, which must not go before they have.
     StopStressWorkersAndWait();
 
-    CPowerSchemeGuard* guard = m_pApp != nullptr ? m_pApp->m_pPowerSchemeGuard : nullptr;
+    CPowerSchemeGuard* guard = m_services.powerSchemeGuard;
     if (guard != nullptr && guard->IsRunning() && m_pEngine != nullptr && !m_pEngine->IsGovernorOn())
         guard->Stop();
 
@@ -347,7 +349,7 @@ void CVoltageTestDlg::OnTimer(UINT_PTR id)
     const std::string hms = FormatMillisecondsHms(elapsed);
     m_elapsed.SetWindowText(std::wstring(hms.begin(), hms.end()).c_str());
     const uint32_t scale =
-        m_pApp != nullptr && m_pApp->m_pVoltageTestSession != nullptr ? m_pApp->m_pVoltageTestSession->TimeScale() : 1;
+        m_services.voltageTest != nullptr ? m_services.voltageTest->TimeScale() : 1;
     m_progress.SetPos(ManualTestProgress(elapsed, m_durationSeconds, scale));
 
     int hottest = -100;

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "app/CVelthorncascadeApp.h"
 #include "app/voltage/ManualTestRules.h"
 #include "app/voltage/TemperatureOverlay.h"
 #include "app/voltage/TemperatureTexts.h"
@@ -12,6 +11,7 @@
 #include "app/voltage/VoltageWizardRules.h"
 #include "controls/SharedFonts.h"
 #include "controls/dialogs/ShowTaskMessageBox.h"
+#include "engine/config/ConfigStore.h"
 #include "engine/core/CpuEngine.h"
 #include "engine/cpu/CoreLoad.h"
 #include "engine/policy/ProcessSnapshot.h"
@@ -58,8 +58,11 @@ VoltsTable VoltsOf(const std::vector<VidChoice*>& table)
 
 }  // namespace
 
-CVoltageWizardExecPage::CVoltageWizardExecPage()
-    : CPropertyPage(IDD_VWIZ_RUN), m_minTemperature(kNoLowestTemperature), m_maxTemperature(kNoHighestTemperature)
+CVoltageWizardExecPage::CVoltageWizardExecPage(const AppServices& services)
+    : CPropertyPage(IDD_VWIZ_RUN),
+      m_minTemperature(kNoLowestTemperature),
+      m_maxTemperature(kNoHighestTemperature),
+      m_services(services)
 {
 }
 
@@ -91,17 +94,16 @@ void CVoltageWizardExecPage::DoDataExchange(CDataExchange* exchange)
 BOOL CVoltageWizardExecPage::OnInitDialog()
 {
     // 1. What the page works with; the session's calls come to this page from now on.
-    m_pApp = TheApp();
     m_pVisualManager = CMFCVisualManager::GetInstance();
-    m_pEngine = m_pApp != nullptr ? m_pApp->m_pCpuEngine : nullptr;
-    m_pSession = m_pApp != nullptr ? m_pApp->m_pVoltageTestSession : nullptr;
+    m_pEngine = m_services.engine;
+    m_pSession = m_services.voltageTest;
     if (m_pSession != nullptr) {
         m_pSession->SetUiCallback(&CVoltageWizardExecPage::OnSessionEvent, this);
         m_pSession->SetStopDialog(&m_stopDialog);
     }
 
     // 2. The texts' background: white on a themed Windows Vista or later, else the button face.
-    m_whitePage = WizardPagesWhite(m_pApp);
+    m_whitePage = WizardPagesWhite(m_services);
     m_textBackground = WizardPageColour(m_whitePage);
     CPropertyPage::OnInitDialog();
     for (CStaticST* label : {&m_progressLabel, &m_elapsedLabel, &m_testingLabel, &m_stableLabel, &m_temperatureLabel}) {
@@ -272,7 +274,7 @@ void CVoltageWizardExecPage::OnTimer(UINT_PTR id)
     const std::string hms = FormatMillisecondsHms(ticks > 0 ? static_cast<uint64_t>(ticks / m_ticksPerMs) : 0);
     m_elapsed.SetWindowText(std::wstring(hms.begin(), hms.end()).c_str());
 
-    const int unit = m_pApp != nullptr ? m_pApp->m_configStore.m_temperatureUnit : kUnitCelsius;
+    const int unit = m_services.config != nullptr ? m_services.config->m_temperatureUnit : kUnitCelsius;
     int hottest = -100;
     int tjMax = kDefaultTjMax;
     if (m_pEngine != nullptr) {

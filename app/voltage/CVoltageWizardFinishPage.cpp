@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "app/CVelthorncascadeApp.h"
 #include "app/PageIcon.h"
 #include "app/profiles/CProfileListDlg.h"
 #include "app/voltage/VoltageWizard.h"
 #include "app/voltage/VoltageWizardRules.h"
 #include "controls/SharedFonts.h"
+#include "engine/config/ConfigStore.h"
 #include "engine/core/CpuEngine.h"
 #include "engine/session/VoltageTestSession.h"
 #include "resources/resource.h"
@@ -40,7 +40,10 @@ VoltsTable VoltsOf(const std::vector<VidChoice*>& table)
 
 }  // namespace
 
-CVoltageWizardFinishPage::CVoltageWizardFinishPage() : CPropertyPage(IDD_VWIZ_FINISH) {}
+CVoltageWizardFinishPage::CVoltageWizardFinishPage(const AppServices& services)
+    : CPropertyPage(IDD_VWIZ_FINISH), m_services(services)
+{
+}
 
 CVoltageWizardFinishPage::~CVoltageWizardFinishPage() = default;
 
@@ -56,10 +59,9 @@ void CVoltageWizardFinishPage::DoDataExchange(CDataExchange* exchange)
 
 BOOL CVoltageWizardFinishPage::OnInitDialog()
 {
-    m_pApp = TheApp();
-    m_pEngine = m_pApp != nullptr ? m_pApp->m_pCpuEngine : nullptr;
-    m_pSession = m_pApp != nullptr ? m_pApp->m_pVoltageTestSession : nullptr;
-    m_whitePage = WizardPagesWhite(m_pApp);
+    m_pEngine = m_services.engine;
+    m_pSession = m_services.voltageTest;
+    m_whitePage = WizardPagesWhite(m_services);
     const VoltsTable vids = m_pEngine != nullptr ? VoltsOf(m_pEngine->VidTable()) : VoltsTable();
     const VoltsTable unlocked = m_pEngine != nullptr ? VoltsOf(m_pEngine->UnlockedVidTable()) : VoltsTable();
     const std::vector<VoltageTestEntry> entries =
@@ -92,7 +94,7 @@ BOOL CVoltageWizardFinishPage::OnInitDialog()
     for (size_t i = 0; i < sizeof kColumns / sizeof kColumns[0]; ++i)
         m_results.InsertColumn(static_cast<int>(i), kColumns[i].header, LVCFMT_LEFT,
                                m_results.GetStringWidth(kColumns[i].sample) + kColumnPadding);
-    const int unit = m_pApp != nullptr ? m_pApp->m_configStore.m_temperatureUnit : 0;
+    const int unit = m_services.config != nullptr ? m_services.config->m_temperatureUnit : 0;
     for (size_t i = 0; i < entries.size(); ++i) {
         const std::vector<std::wstring> cells = FinishPageRow(entries[i], states[i], vids, unlocked, unit);
         const int row = m_results.InsertItem(static_cast<int>(i), cells[0].c_str());
@@ -205,9 +207,9 @@ BOOL CVoltageWizardFinishPage::OnWizardFinish()
         }
     }
     // The Profiles page's P-state list, once made, shows the new voltages.
-    CVelthorncascadeApp* app = TheApp();
-    if (app != nullptr && app->m_pProfileListDlg != nullptr && ::IsWindow(app->m_pProfileListDlg->m_hWnd))
-        app->m_pProfileListDlg->RefreshVoltages();
+    CProfileListDlg* list = m_services.shell != nullptr ? m_services.shell->ProfileList() : nullptr;
+    if (list != nullptr && ::IsWindow(list->m_hWnd))
+        list->RefreshVoltages();
     return CPropertyPage::OnWizardFinish();
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/CVelthorncascadeApp.h"
+#include "controls/charts/CBarChart.h"
 #include "app/voltage/CoreColors.h"
 #include "app/voltage/TemperatureTexts.h"
 #include "controls/SharedFonts.h"
@@ -31,8 +31,8 @@ void DrawTemperatureOverlay(C2DPushGraph* graph, CDC* dc, const CRect& plot, voi
     auto* engine = static_cast<CCpuEngine*>(context);
     if (graph == nullptr || dc == nullptr || engine == nullptr)
         return;
-    CVelthorncascadeApp* app = TheApp();
-    const int unit = app != nullptr ? app->m_configStore.m_temperatureUnit : kUnitCelsius;
+    // The unit the power monitor's temperatures are shown in (the configuration's, set by the application).
+    const int unit = CBarChart::ShowsFahrenheit() ? kUnitFahrenheit : kUnitCelsius;
     CFont* previousFont = dc->SelectObject(&g_messageFont);
     const COLORREF previousColour = dc->GetTextColor();
     const int previousMode = dc->SetBkMode(TRANSPARENT);

@@ -105,7 +105,7 @@ protected:
         profile = policies->m_profiles[kBalancedProfile].get();
         MarkEngineUntouched();
 
-        page = std::make_unique<CCPUProfileEditDialog>();
+        page = std::make_unique<CCPUProfileEditDialog>(app.Services());
         page->SetProfileIndex(kBalancedProfile);
         sheet.AddPage(page.get());
         ASSERT_TRUE(sheet.Create(&host, WS_CHILD | WS_VISIBLE | DS_CONTROL));
