@@ -219,8 +219,6 @@ public:
     int m_cpuType = 0;                                                  // [start-up]
     unsigned m_cpuSignature = 0;                                        // [start-up]
     uint8_t m_isMobile = 0;                                             // [start-up]
-    HMODULE m_hNtdll = nullptr;                                         // [start-up]
-    NtQuerySystemInformationFn m_pfnNtQuerySystemInformation = nullptr;  // [start-up]
     unsigned m_coreCount = 0;                                           // [start-up]
     float m_coreCountF = 0.0f;                                          // [start-up]
     uint8_t m_perCoreControl = 0;                                       // [start-up]
@@ -231,10 +229,7 @@ public:
     uint8_t m_transitionsOn = 1;                                        // [all]
     uint8_t m_throttlingOn = 0;                                         // [all]
     uint8_t m_stateEnabled[kStateEnabledSlots];                         // [all], all 1 at first
-    uint8_t m_throttleLevelEnabled[kThrottleLevels];                    // [all], all 1 at first
     uint8_t m_idaFlag = 0;                                              // [start-up]
-    int m_manualFid = 0;                                                // [all]
-    int m_manualVid = 0;                                                // [all]
     unsigned m_lowestStateKhz = 0;                                      // [start-up]
     unsigned m_maxFrequencyKhz = 0;                                     // [start-up]
     unsigned m_busClockKhz = 0;                                         // [start-up]
@@ -253,7 +248,6 @@ public:
     int m_coreSetVid[kMaxCores];                                        // [readings], all -1 at first
     int m_coreSetFid[kMaxCores];                                        // [readings], all -1 at first
     float m_coreVoltage[kMaxCores] = {};                                // [readings]
-    float m_coreMultiplier[kMaxCores] = {};                             // [readings]
     int m_coreMaxVid[kMaxCores] = {};                                   // [start-up]
     uint8_t m_fractionalRatios = 0;                                     // [start-up]
     uint8_t m_superLfm = 0;                                             // [start-up]
@@ -263,16 +257,13 @@ public:
     int m_coreTemperature[kMaxCores] = {};  // [readings]
     // Load bookkeeping [readings]: the per-tick and the three-tick snapshots, the sample count.
     LoadSnapshot m_tickSnapshot[kMaxCores];
-    LoadSnapshot m_windowSnapshot[kMaxCores];
     uint64_t m_sampleCount[kMaxCores] = {};
     float m_coreSampleLoad[kMaxCores] = {};
-    float m_coreWindowLoad[kMaxCores] = {};
     AcpiPssTable* m_pAcpi = nullptr;  // [start-up]
     // The tables are built at start-up and never resized; the records' fields are [all] (their time in
     // state is atomic).
     std::vector<PStateRecord*> m_pStates;
     std::vector<PStateRecord*> m_defaultPStates;
-    CRITICAL_SECTION m_coreLock[kMaxCores];
     mutable CRITICAL_SECTION m_lock;
     int m_samplePeriodMs = 0;                       // [all]
     int m_increaseTimeMs = 0;                       // [all]
@@ -282,18 +273,9 @@ public:
     uint8_t m_scaleBySpeed = 0;                     // [all]
     int m_upDownPolicy = 0;                         // [all]
     int64_t m_coreLastChange[kMaxCores] = {};       // [readings]
-    HANDLE m_hPowerTimer = nullptr;                 // [start-up]
-    HANDLE m_hPowerStop = nullptr;                  // [start-up]
-    HANDLE m_hCoreTimer[kMaxCores] = {};            // [start-up]
-    HANDLE m_hCoreStop[kMaxCores] = {};             // [start-up]
     mutable CRITICAL_SECTION m_readingsLock;
-    // [readings]: at least 32 records, one per processor.
-    std::vector<ProcessorTimes> m_processorTimes = std::vector<ProcessorTimes>(kMaxCores);
     HANDLE m_hPowerThread = nullptr;                // [start-up]
     HANDLE m_hCoreThread[kMaxCores] = {};           // [start-up]
-    int64_t m_countsPerSecond = 0;                  // [start-up]
-    int64_t m_ticksPerMs = 0;                       // [start-up]
-    int64_t m_coreNow[kMaxCores] = {};              // [readings]
     CRITICAL_SECTION m_queueLock[kMaxCores];
     std::deque<CoreChangeRequest*> m_requestQueue[kMaxCores];  // [queue]
     std::vector<VidChoice*> m_vidTable;             // [start-up]
@@ -304,11 +286,31 @@ public:
 
     // Start-up's wait between tries of the ACPI read (5 s on a real machine; tests shorten it).
     DWORD m_acpiRetryDelayMs = 5000;
+
+private:
+    // The fields only the engine's own parts use (guards as above).
+    HMODULE m_hNtdll = nullptr;                                         // [start-up]
+    NtQuerySystemInformationFn m_pfnNtQuerySystemInformation = nullptr;  // [start-up]
+    uint8_t m_throttleLevelEnabled[kThrottleLevels];                    // [all], all 1 at first
+    int m_manualFid = 0;                                                // [all]
+    int m_manualVid = 0;                                                // [all]
+    float m_coreMultiplier[kMaxCores] = {};                             // [readings]
+    LoadSnapshot m_windowSnapshot[kMaxCores];
+    float m_coreWindowLoad[kMaxCores] = {};
+    CRITICAL_SECTION m_coreLock[kMaxCores];
+    HANDLE m_hPowerTimer = nullptr;                 // [start-up]
+    HANDLE m_hPowerStop = nullptr;                  // [start-up]
+    HANDLE m_hCoreTimer[kMaxCores] = {};            // [start-up]
+    HANDLE m_hCoreStop[kMaxCores] = {};             // [start-up]
+    // [readings]: at least 32 records, one per processor.
+    std::vector<ProcessorTimes> m_processorTimes = std::vector<ProcessorTimes>(kMaxCores);
+    int64_t m_countsPerSecond = 0;                  // [start-up]
+    int64_t m_ticksPerMs = 0;                       // [start-up]
+    int64_t m_coreNow[kMaxCores] = {};              // [readings]
     // Current FID byte and VID as read on core 0 at start-up; every core's readings start from them.
     int m_startFid = 0;  // [start-up]
     int m_startVid = 0;  // [start-up]
 
-private:
     static DWORD WINAPI PowerSourceThread(LPVOID param);
     static DWORD WINAPI CoreWorkerThread(LPVOID param);
 
