@@ -46,11 +46,6 @@ void RegisterControlClasses(DWORD classes)
 
 }  // namespace
 
-CVelthorncascadeApp* TheApp()
-{
-    return dynamic_cast<CVelthorncascadeApp*>(AfxGetApp());
-}
-
 CVelthorncascadeApp::CVelthorncascadeApp(const CSingleInstanceMutex* instanceMutex, std::wstring keyPath)
     : CWinAppEx(TRUE), m_configStore(std::move(keyPath)), m_pInstanceMutex(instanceMutex)
 {

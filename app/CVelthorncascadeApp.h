@@ -92,8 +92,4 @@ private:
     CConfigStoreAnswers m_rememberedAnswers{m_configStore};
 };
 
-// The application object (a CVelthorncascadeApp). Only the application, the main window and the sheet's
-// creation use it; everything else is handed its AppServices.
-CVelthorncascadeApp* TheApp();
-
 #endif
