@@ -46,11 +46,6 @@ void RegisterControlClasses(DWORD classes)
 
 }  // namespace
 
-CVelthorncascadeApp* TheApp()
-{
-    return dynamic_cast<CVelthorncascadeApp*>(AfxGetApp());
-}
-
 CVelthorncascadeApp::CVelthorncascadeApp(const CSingleInstanceMutex* instanceMutex, std::wstring keyPath)
     : CWinAppEx(TRUE), m_configStore(std::move(keyPath)), m_pInstanceMutex(instanceMutex)
 {
@@ -231,7 +226,7 @@ void CVelthorncascadeApp::TakeDownEngine()
     // A worker that outlasts Stop's wait still calls the engine: it is waited for to its end.
     if (m_pVoltageTestSession != nullptr)
         m_pVoltageTestSession->StopAndWait();
-    AcpiPssTable* acpi = m_pCpuEngine != nullptr ? m_pCpuEngine->m_pAcpi : nullptr;
+    AcpiPssTable* acpi = m_pCpuEngine != nullptr ? m_pCpuEngine->AcpiTableToFree() : nullptr;
     delete m_pCpuEngine;
     m_pCpuEngine = nullptr;
     UninstallDriverService();
@@ -262,8 +257,8 @@ void CVelthorncascadeApp::UpdateStatusDisplay()
         return;
     OverviewStatusInputs inputs;
     inputs.governorOn = m_pCpuEngine->IsGovernorOn() == 1;
-    inputs.throttlingOn = m_pCpuEngine->m_throttlingOn == 1;
-    inputs.undervolted = AnyStateUndervolted(m_pCpuEngine->m_pStates, m_pCpuEngine->m_defaultPStates);
+    inputs.throttlingOn = m_pCpuEngine->ThrottlingOn();
+    inputs.undervolted = AnyStateUndervolted(m_pCpuEngine->PStates(), m_pCpuEngine->DefaultPStates());
     if (m_pPolicyManager != nullptr) {
         inputs.perAppEnabled = m_pPolicyManager->m_perAppEnabled == 1;
         // The list is changed on this thread only; its lock keeps the monitor's reads consistent.
@@ -288,6 +283,80 @@ void CVelthorncascadeApp::StartPowerSchemeGuard()
     if (m_isVistaOrLater && m_pPowerSchemeGuard->CanEnforce())
         m_pPowerSchemeGuard->Enforce();
     m_pPowerSchemeGuard->Start();
+}
+
+AppServices CVelthorncascadeApp::Services()
+{
+    AppServices services;
+    services.engine = m_pCpuEngine;
+    services.policies = m_pPolicyManager;
+    services.config = &m_configStore;
+    services.voltageTest = m_pVoltageTestSession;
+    services.powerSchemeGuard = m_pPowerSchemeGuard;
+    services.shell = this;
+    return services;
+}
+
+void CVelthorncascadeApp::ResumeManagement()
+{
+    if (m_pPolicyManager != nullptr)
+        m_pPolicyManager->ApplyProfile(m_pPolicyManager->CurrentPowerSource());
+    if (m_pCpuEngine != nullptr && m_configStore.m_cpuManagementEnabled == 1) {
+        StartPowerSchemeGuard();
+        m_pCpuEngine->StartGovernor();
+    }
+}
+
+void CVelthorncascadeApp::SetManagement(bool on)
+{
+    if (m_pCpuEngine == nullptr)
+        return;
+    if (!on) {
+        m_pCpuEngine->StopGovernor();
+        m_configStore.m_cpuManagementEnabled = 0;
+        if (m_pPowerSchemeGuard != nullptr)
+            m_pPowerSchemeGuard->Stop();  // writes the saved Windows values back
+        UpdateStatusDisplay();
+        return;
+    }
+    if (m_pPolicyManager != nullptr)
+        m_pPolicyManager->ApplyProfile(m_pPolicyManager->CurrentPowerSource());
+    StartPowerSchemeGuard();
+    m_configStore.m_cpuManagementEnabled = 1;
+    m_pCpuEngine->StartGovernor();
+    UpdateStatusDisplay();
+}
+
+void CVelthorncascadeApp::SwitchThrottling()
+{
+    if (m_pCpuEngine == nullptr || m_pPolicyManager == nullptr)
+        return;
+    const bool onBattery = m_pCpuEngine->OnBattery();
+    const int profileIndex = onBattery ? m_pPolicyManager->m_batteryProfile : m_pPolicyManager->m_acProfile;
+    PowerProfile* profile =
+        profileIndex >= 0 && static_cast<size_t>(profileIndex) < m_pPolicyManager->m_profiles.size()
+            ? m_pPolicyManager->m_profiles[static_cast<size_t>(profileIndex)].get()
+            : nullptr;
+    const uint8_t switchedOn = m_pCpuEngine->ThrottlingOn() ? 0 : 1;
+    if (switchedOn)
+        m_pCpuEngine->EnableThrottling();
+    else
+        m_pCpuEngine->DisableThrottling();
+    // The active profile remembers the switch; it is not applied again now.
+    if (profile) {
+        if (onBattery)
+            profile->batteryThrottling = switchedOn;
+        else
+            profile->acThrottling = switchedOn;
+    }
+    UpdateStatusDisplay();
+    RefreshProfilePages();
+}
+
+void CVelthorncascadeApp::ShowPowerMonitor()
+{
+    if (CVelthorncascadeDlg* dialog = MainDialog())
+        dialog->ShowPowerMonitor();
 }
 
 void CVelthorncascadeApp::SetMainWindowStatus(const wchar_t* text)

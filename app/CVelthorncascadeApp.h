@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/AppPrompts.h"
+#include "app/AppServices.h"
 #include "app/CConfigStoreAnswers.h"
 #include "engine/config/PolicyConfigAdapter.h"
 #include "engine/config/ConfigStore.h"
@@ -25,7 +26,7 @@ class CSingleInstanceMutex;
 class CVelthorncascadeDlg;
 class CVoltageTestSession;
 
-class CVelthorncascadeApp : public CWinAppEx {
+class CVelthorncascadeApp : public CWinAppEx, public IAppShell {
 public:
     // The mutex was created at static construction, before this object (null: no other copy is looked
     // for); keyPath is the configuration's registry key.
@@ -38,14 +39,23 @@ public:
 
     // Sets m_themeActive and m_compositionEnabled.
     void ProbeThemeAndComposition();
-    // Refreshes what the Overview page shows of the engine's and the policy manager's state.
-    void UpdateStatusDisplay();
-    // Asks the main property sheet to refresh its profile pages.
-    void RefreshProfilePages();
-    // On Windows Vista and later with the power-scheme functions bound: enforce once, then start the guard.
-    void StartPowerSchemeGuard();
-    // Shows a text in the main window's status band, when the main window exists.
-    void SetMainWindowStatus(const wchar_t* text);
+    // What the main sheet and its pages are handed when they are made (the pointers as they are now).
+    AppServices Services();
+
+    // ---- IAppShell
+    void UpdateStatusDisplay() override;
+    void RefreshProfilePages() override;
+    void SetMainWindowStatus(const wchar_t* text) override;
+    void StartPowerSchemeGuard() override;
+    void ResumeManagement() override;
+    void SetManagement(bool on) override;
+    void SwitchThrottling() override;
+    void ShowPowerMonitor() override;
+    void RestoreDefaultsAtExit() override { m_restoreDefaultsAtExit = 1; }
+    void SetProfileList(CProfileListDlg* list) override { m_pProfileListDlg = list; }
+    CProfileListDlg* ProfileList() const override { return m_pProfileListDlg; }
+    bool OnVistaOrLater() const override { return m_isVistaOrLater != 0; }
+    bool ThemeActive() const override { return m_themeActive != 0; }
     // The main window while it runs, else null.
     CVelthorncascadeDlg* MainDialog() const;
 
@@ -81,8 +91,5 @@ private:
     // The question dialog's remembered answers, in the configuration store.
     CConfigStoreAnswers m_rememberedAnswers{m_configStore};
 };
-
-// The application object (a CVelthorncascadeApp), through which the pages reach the engine and managers.
-CVelthorncascadeApp* TheApp();
 
 #endif

@@ -9,6 +9,7 @@
 #include "app/CVelthorncascadeApp.h"
 #include "app/DesktopComposition.h"
 #include "app/StartupRules.h"
+#include "app/monitor/CPowerMonitorSheet.h"
 #include "app/sheet/MainPropertySheet.h"
 #include "engine/core/CpuEngine.h"
 #include "engine/policy/PolicyManager.h"
@@ -77,7 +78,14 @@ CVelthorncascadeDlg::CVelthorncascadeDlg(CVelthorncascadeApp& app, CWnd* parent)
 
 CVelthorncascadeDlg::~CVelthorncascadeDlg()
 {
+    delete m_pPowerMonitor;
     delete m_pSheet;
+}
+
+void CVelthorncascadeDlg::ShowPowerMonitor()
+{
+    if (m_pPowerMonitor)
+        m_pPowerMonitor->Open();
 }
 
 void CVelthorncascadeDlg::DoDataExchange(CDataExchange* exchange)
@@ -133,13 +141,16 @@ BOOL CVelthorncascadeDlg::OnInitDialog()
 
     // From here until WM_DESTROY the engine's power-source thread may send its messages to this window.
     if (m_app.m_pCpuEngine != nullptr)
-        m_app.m_pCpuEngine->m_hNotifyWnd = m_hWnd;
+        m_app.m_pCpuEngine->SetNotifyWindow(m_hWnd);
     return TRUE;
 }
 
 void CVelthorncascadeDlg::CreateMainSheet()
 {
-    m_pSheet = new MainPropertySheet();
+    const AppServices services = m_app.Services();
+    if (!m_pPowerMonitor)
+        m_pPowerMonitor = new CPowerMonitorSheet(services);  // its window is made when it is first opened
+    m_pSheet = new MainPropertySheet(services);
     if (!m_pSheet->Create(this, WS_CHILD | WS_TABSTOP | DS_CONTROL)) {
         delete m_pSheet;
         m_pSheet = nullptr;
@@ -237,9 +248,7 @@ BOOL CVelthorncascadeDlg::OnCommand(WPARAM wParam, LPARAM lParam)
             EndDialog(0);
             return TRUE;
         case ID_TRAY_POWERMONITOR:
-            // The Overview page owns the power monitor.
-            if (m_pSheet && m_pSheet->OverviewPage().m_hWnd)
-                m_pSheet->OverviewPage().ShowPowerMonitor();
+            ShowPowerMonitor();
             return TRUE;
         default:
             break;
@@ -338,7 +347,7 @@ void CVelthorncascadeDlg::OnWindowPosChanging(WINDOWPOS* pos)
 void CVelthorncascadeDlg::OnDestroy()
 {
     if (m_app.m_pCpuEngine != nullptr)
-        m_app.m_pCpuEngine->m_hNotifyWnd = nullptr;
+        m_app.m_pCpuEngine->SetNotifyWindow(nullptr);
     NotifyIcon(NIM_DELETE);
     CDialog::OnDestroy();
 }

@@ -14,6 +14,7 @@
 #include "controls/glass/AeroSubclass.h"
 #include "platform/afx/afx.h"
 
+class CPowerMonitorSheet;
 class CVelthorncascadeApp;
 class MainPropertySheet;
 
@@ -44,6 +45,9 @@ public:
 
     // Shows a text in the status band (the editor pages' help texts reach it through the application).
     void SetStatusBanner(const wchar_t* text);
+    // Opens the power monitor, or brings the open one (hidden or not) to the front ("Launch Power Monitor"
+    // on the Overview page and the notification-area menu's "Power Monitor").
+    void ShowPowerMonitor();
     // Adds (NIM_ADD) or removes (NIM_DELETE) the notification-area icon; false when the shell refused,
     // as it does where there is no notification area.
     bool NotifyIcon(DWORD message);
@@ -80,6 +84,10 @@ public:
     CMFCVisualManager* m_pVisualManager = nullptr;
     // The main property sheet, made in OnInitDialog; deleted with this object.
     MainPropertySheet* m_pSheet = nullptr;
+    // The power monitor, made with the sheet and deleted before it (its pages read the engine and hold the
+    // policy manager's process list, which outlive the main window); its window exists only while the
+    // monitor is open (shown, or hidden by "Exit Power Monitor").
+    CPowerMonitorSheet* m_pPowerMonitor = nullptr;
     CBackgroundLogo m_logo;
     CStaticST m_statusText;
     CStaticST m_statusIcon;

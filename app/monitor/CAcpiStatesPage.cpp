@@ -1,6 +1,5 @@
 #include "app/monitor/CAcpiStatesPage.h"
 
-#include "app/CVelthorncascadeApp.h"
 #include "app/monitor/ListColumns.h"
 #include "app/monitor/MonitorMath.h"
 #include "controls/SharedFonts.h"
@@ -12,7 +11,7 @@
 #define WM_THEMECHANGED 0x031A
 #endif
 
-CAcpiStatesPage::CAcpiStatesPage() : CResizablePage(IDD_ACPI_STATES_PAGE) {}
+CAcpiStatesPage::CAcpiStatesPage(const AppServices& services) : CResizablePage(IDD_ACPI_STATES_PAGE), m_services(services) {}
 
 void CAcpiStatesPage::DoDataExchange(CDataExchange* dx)
 {
@@ -47,11 +46,11 @@ void CAcpiStatesPage::InsertColumns()
 
 void CAcpiStatesPage::FillList()
 {
-    CVelthorncascadeApp* app = TheApp();
-    CCpuEngine* engine = app ? app->m_pCpuEngine : nullptr;
-    if (!engine || !engine->m_pAcpi || engine->m_pAcpi->processors.empty())
+    const CCpuEngine* engine = m_services.engine;
+    const AcpiPssTable* acpi = engine ? engine->AcpiTable() : nullptr;
+    if (!acpi || acpi->processors.empty())
         return;
-    const ProcessorPssInfo* info = engine->m_pAcpi->processors[0];
+    const ProcessorPssInfo* info = acpi->processors[0];
     const int count = AcpiStateCount(info);
     for (int i = 0; i < count; ++i) {
         const AcpiPssState& s = info->State[i];
@@ -70,8 +69,7 @@ void CAcpiStatesPage::OnPaint()
     if (!m_restyle || !m_header.m_hWnd)
         return;
     m_restyle = FALSE;
-    CVelthorncascadeApp* app = TheApp();
-    m_header.SetBkColor(app && app->m_themeActive ? RGB(255, 255, 255) : ::GetSysColor(COLOR_BTNFACE));
+    m_header.SetBkColor(m_services.shell && m_services.shell->ThemeActive() ? RGB(255, 255, 255) : ::GetSysColor(COLOR_BTNFACE));
     m_header.SetTextColor(RGB(48, 72, 110));
     m_header.Invalidate();
     m_header.SetFont(&g_largeFont, TRUE);

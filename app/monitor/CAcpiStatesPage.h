@@ -3,12 +3,13 @@
 #ifndef TARNWICK_APP_MONITOR_CACPISTATESPAGE_H
 #define TARNWICK_APP_MONITOR_CACPISTATESPAGE_H
 
+#include "app/AppServices.h"
 #include "controls/labels/CStaticST.h"
 #include "platform/resizable/CResizablePage.h"
 
 class CAcpiStatesPage : public CResizablePage {
 public:
-    CAcpiStatesPage();
+    explicit CAcpiStatesPage(const AppServices& services);
 
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
@@ -18,6 +19,7 @@ public:
     BOOL OnWndMsg(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
 private:
+    AppServices m_services;
     CListCtrl m_list;
     CStaticST m_header;
     BOOL m_restyle = TRUE;

@@ -1,6 +1,5 @@
 #include "app/monitor/CAppPowerPage.h"
 
-#include "app/CVelthorncascadeApp.h"
 #include "app/monitor/ListColumns.h"
 #include "app/monitor/MonitorMath.h"
 #include "engine/policy/PolicyManager.h"
@@ -23,14 +22,13 @@ int CompareNamesInUserLocale(const std::wstring& a, const std::wstring& b)
 
 }  // namespace
 
-CAppPowerPage::CAppPowerPage() : CResizablePage(IDD_APP_POWER_PAGE) {}
+CAppPowerPage::CAppPowerPage(const AppServices& services) : CResizablePage(IDD_APP_POWER_PAGE), m_services(services) {}
 
 CAppPowerPage::~CAppPowerPage() = default;
 
 BOOL CAppPowerPage::OnInitDialog()
 {
-    CVelthorncascadeApp* app = TheApp();
-    m_pPolicyManager = app ? app->m_pPolicyManager : nullptr;
+    m_pPolicyManager = m_services.policies;
     CResizablePage::OnInitDialog();
 
     RECT client;

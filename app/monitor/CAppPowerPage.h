@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "app/AppServices.h"
 #include "controls/lists/CListCtrlEx.h"
 #include "platform/resizable/CResizablePage.h"
 
@@ -18,7 +19,7 @@ public:
     static constexpr UINT kListId = 1008;
     static constexpr int kColumns = 8;
 
-    CAppPowerPage();
+    explicit CAppPowerPage(const AppServices& services);
     ~CAppPowerPage() override;
 
     BOOL OnInitDialog() override;
@@ -39,6 +40,7 @@ private:
 
     BOOL m_sorting = FALSE;
     CListCtrlEx m_list;
+    AppServices m_services;
     CPolicyManager* m_pPolicyManager = nullptr;
     uint16_t m_sortDirection[kColumns] = {};
     // The mouse message of the last header click taken (time, position, column).

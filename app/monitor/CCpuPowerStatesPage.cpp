@@ -4,7 +4,6 @@
 
 #include <cstdio>
 
-#include "app/CVelthorncascadeApp.h"
 #include "app/UserFile.h"
 #include "app/monitor/ListColumns.h"
 #include "app/monitor/MonitorMath.h"
@@ -30,7 +29,10 @@ std::wstring TimeText(uint64_t timeInStateMs, unsigned cores)
 
 }  // namespace
 
-CCpuPowerStatesPage::CCpuPowerStatesPage() : CResizablePage(IDD_CPU_POWER_STATES_PAGE) {}
+CCpuPowerStatesPage::CCpuPowerStatesPage(const AppServices& services)
+    : CResizablePage(IDD_CPU_POWER_STATES_PAGE), m_services(services)
+{
+}
 
 CCpuPowerStatesPage::~CCpuPowerStatesPage()
 {
@@ -52,12 +54,11 @@ void CCpuPowerStatesPage::DoDataExchange(CDataExchange* dx)
 BOOL CCpuPowerStatesPage::OnInitDialog()
 {
     CResizablePage::OnInitDialog();
-    CVelthorncascadeApp* app = TheApp();
-    m_pEngine = app ? app->m_pCpuEngine : nullptr;
+    m_pEngine = m_services.engine;
     if (!m_pEngine)
         return TRUE;
-    m_pStates = &m_pEngine->m_pStates;
-    for (size_t i = 0; i < m_pStates->size(); ++i)
+    const std::vector<PStateRecord> states = m_pEngine->PStates();
+    for (size_t i = 0; i < states.size(); ++i)
         m_lastTimes.push_back(new uint64_t(0));
     // Repainting the rows leaves the list's header alone (it would otherwise be drawn again every tick).
     m_list.ModifyStyle(0, WS_CLIPCHILDREN);
@@ -69,7 +70,7 @@ BOOL CCpuPowerStatesPage::OnInitDialog()
     ::GetWindowRect(m_list.m_hWnd, &listRect);
     ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&listRect), 2);
     const RECT area = {client.left + 16, client.top + 40, client.right - 16, listRect.top - 16};
-    const int n = static_cast<int>(m_pStates->size());
+    const int n = static_cast<int>(states.size());
     const int chartWidth = n * kBarWidth + (n - 1) * kBarGap + 64;
     const int chartHeight = (area.bottom - area.top) - 20;
     m_pGraphWnd = new CScrollableGraphWnd(CRect(0, 0, chartWidth, chartHeight), this);
@@ -88,9 +89,9 @@ BOOL CCpuPowerStatesPage::OnInitDialog()
     m_pChart->m_gradientTop = RGB(215, 215, 255);
     m_pChart->m_gradientBottom = RGB(255, 255, 255);
     m_pChart->m_barsPart.m_gap = kBarGap;
-    for (PStateRecord* s : *m_pStates) {
+    for (const PStateRecord& s : states) {
         wchar_t name[32];
-        swprintf(name, 32, L"%d MHz", static_cast<int>(SnapFrequencyMHz(static_cast<uint32_t>(s->frequencyKhz))));
+        swprintf(name, 32, L"%d MHz", static_cast<int>(SnapFrequencyMHz(static_cast<uint32_t>(s.frequencyKhz))));
         m_pChart->AddBar(name, RGB(0, 128, 255), TRUE, 100.0);
     }
 
@@ -115,34 +116,35 @@ void CCpuPowerStatesPage::InsertColumns()
 void CCpuPowerStatesPage::FillList()
 {
     m_list.DeleteAllItems();
-    if (!m_pStates)
+    if (!m_pEngine)
         return;
-    const unsigned cores = m_pEngine->m_coreCount;
-    for (size_t i = 0; i < m_pStates->size(); ++i) {
-        PStateRecord* s = (*m_pStates)[i];
+    const unsigned cores = m_pEngine->CoreCount();
+    const std::vector<PStateRecord> states = m_pEngine->PStates();
+    for (size_t i = 0; i < states.size(); ++i) {
+        const PStateRecord& s = states[i];
         wchar_t text[64];
         swprintf(text, 64, L"P-State %d", static_cast<int>(i));
         const int row = m_list.InsertItem(static_cast<int>(i), text);
-        m_list.SetItemData(row, reinterpret_cast<DWORD_PTR>(s));
-        swprintf(text, 64, L"%d MHz", static_cast<int>(SnapFrequencyMHz(static_cast<uint32_t>(s->frequencyKhz))));
+        swprintf(text, 64, L"%d MHz", static_cast<int>(SnapFrequencyMHz(static_cast<uint32_t>(s.frequencyKhz))));
         m_list.SetItemText(row, 1, text);
-        swprintf(text, 64, L"%3.3fV", static_cast<double>(s->voltage));
+        swprintf(text, 64, L"%3.3fV", static_cast<double>(s.voltage));
         m_list.SetItemText(row, 2, text);
-        m_list.SetItemText(row, 3, TimeText(s->timeInStateMs, cores).c_str());
+        m_list.SetItemText(row, 3, TimeText(s.timeInStateMs, cores).c_str());
     }
 }
 
 void CCpuPowerStatesPage::OnTimer(UINT_PTR id)
 {
-    if (m_pStates && m_pChart) {
-        const unsigned cores = m_pEngine->m_coreCount ? m_pEngine->m_coreCount : 1;
+    if (m_pEngine && m_pChart) {
+        const unsigned cores = m_pEngine->CoreCount() ? m_pEngine->CoreCount() : 1;
+        const std::vector<PStateRecord> states = m_pEngine->PStates();
         std::vector<uint64_t> times;
         uint64_t total = 0;
-        for (PStateRecord* s : *m_pStates) {
-            times.push_back(s->timeInStateMs / cores);
+        for (const PStateRecord& s : states) {
+            times.push_back(s.timeInStateMs / cores);
             total += times.back();
         }
-        const bool vista = TheApp() && TheApp()->m_isVistaOrLater;
+        const bool vista = m_services.shell && m_services.shell->OnVistaOrLater();
         // A page that cannot be seen draws nothing: showing it exposes the list, and the chart renders
         // its bars when it is next painted.
         const bool shown = ::IsWindowVisible(m_hWnd) && !::IsIconic(::GetAncestor(m_hWnd, GA_ROOT));
@@ -158,7 +160,7 @@ void CCpuPowerStatesPage::OnTimer(UINT_PTR id)
                 if (shown && (!vista || ::SendMessageW(m_list.m_hWnd, LVM_ISITEMVISIBLE, i, 0)))
                     InvalidateRow(row);
             }
-            *m_lastTimes[i] = (*m_pStates)[i]->timeInStateMs;
+            *m_lastTimes[i] = states[i].timeInStateMs;
         }
         if (shown)
             m_pChart->RedrawIfChanged();
@@ -196,9 +198,10 @@ BOOL CCpuPowerStatesPage::OnCommand(WPARAM wParam, LPARAM lParam)
 bool CCpuPowerStatesPage::WriteExportFile(const std::wstring& path)
 {
     std::string text = monitor::kExportHeader;
-    const unsigned cores = m_pEngine->m_coreCount ? m_pEngine->m_coreCount : 1;
-    for (size_t i = 0; i < m_pStates->size(); ++i) {
-        const PStateRecord* s = (*m_pStates)[i];
+    const unsigned cores = m_pEngine->CoreCount() ? m_pEngine->CoreCount() : 1;
+    const std::vector<PStateRecord> states = m_pEngine->PStates();
+    for (size_t i = 0; i < states.size(); ++i) {
+        const PStateRecord* s = &states[i];
         const std::wstring wide = TimeText(s->timeInStateMs, cores);
         char ansi[64] = {};
         ::WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, ansi, sizeof ansi, nullptr, nullptr);
@@ -211,7 +214,7 @@ bool CCpuPowerStatesPage::WriteExportFile(const std::wstring& path)
 
 void CCpuPowerStatesPage::OnExport()
 {
-    if (!m_pStates)
+    if (!m_pEngine)
         return;
     std::vector<wchar_t> name(kFileNameChars, L'\0');
     static const wchar_t kFilter[] = L"Text Files (*.txt)\0*.txt\0All Files (*.*)\0*.*\0";

@@ -4,6 +4,7 @@
 #ifndef TARNWICK_APP_MONITOR_CCPUPOWERSTATESPAGE_H
 #define TARNWICK_APP_MONITOR_CCPUPOWERSTATESPAGE_H
 
+#include "app/AppServices.h"
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,7 +20,7 @@ public:
     static constexpr UINT_PTR kTimerId = 0;
     static constexpr UINT kPeriodMs = 500;
 
-    CCpuPowerStatesPage();
+    explicit CCpuPowerStatesPage(const AppServices& services);
     ~CCpuPowerStatesPage() override;
 
     void DoDataExchange(CDataExchange* dx) override;
@@ -40,8 +41,8 @@ private:
 
     CBarChart* m_pChart = nullptr;
     CScrollableGraphWnd* m_pGraphWnd = nullptr;
+    AppServices m_services;
     CCpuEngine* m_pEngine = nullptr;
-    std::vector<PStateRecord*>* m_pStates = nullptr;
     std::vector<uint64_t*> m_lastTimes;
     CListCtrl m_list;
 };

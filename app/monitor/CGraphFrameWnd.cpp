@@ -1,6 +1,6 @@
 #include "app/monitor/CGraphFrameWnd.h"
 
-#include "app/CVelthorncascadeApp.h"
+#include "app/AppServices.h"
 #include "app/monitor/GraphFrameLayout.h"
 #include "controls/SharedFonts.h"
 
@@ -32,8 +32,10 @@ CGraphFrameWnd::~CGraphFrameWnd()
     ::DeleteCriticalSection(&m_lock);
 }
 
-BOOL CGraphFrameWnd::Create(CWnd* parent, const RECT& rect, int childCount, const wchar_t* title, int mode)
+BOOL CGraphFrameWnd::Create(CWnd* parent, const RECT& rect, int childCount, const wchar_t* title, int mode,
+                            const IAppShell* shell)
 {
+    m_pShell = shell;
     m_fillColour = ::GetSysColor(COLOR_BTNHIGHLIGHT);
     m_rect = rect;
     m_childCount = childCount;
@@ -166,8 +168,7 @@ void CGraphFrameWnd::Draw(HDC target)
         return;
     ::EnterCriticalSection(&m_lock);
     ::SetBkMode(frame, TRANSPARENT);
-    CVelthorncascadeApp* app = TheApp();
-    const bool themed = app && app->m_themeActive;
+    const bool themed = m_pShell && m_pShell->ThemeActive();
     const COLORREF fill = themed ? m_fillColour : ::GetSysColor(COLOR_BTNFACE);
     ::SetBkColor(frame, fill);
     HBRUSH background = ::CreateSolidBrush(fill);

@@ -11,6 +11,8 @@
 #include "controls/charts/CBarChart.h"
 #include "platform/afx/afx.h"
 
+class IAppShell;
+
 class CGraphFrameWnd : public CWnd {
 public:
     static constexpr int kHistoryGraphs = 0;
@@ -20,7 +22,9 @@ public:
     CGraphFrameWnd();
     ~CGraphFrameWnd() override;
 
-    BOOL Create(CWnd* parent, const RECT& rect, int childCount, const wchar_t* title, int mode);
+    // shell tells whether the theme is active (null: drawn as without one).
+    BOOL Create(CWnd* parent, const RECT& rect, int childCount, const wchar_t* title, int mode,
+                const IAppShell* shell);
 
     void CalcLayout();
     void PlaceChildren();
@@ -66,6 +70,7 @@ private:
     CDC m_frameDC;
     CDC m_childDC;
     CString m_title;
+    const IAppShell* m_pShell = nullptr;
 };
 
 #endif

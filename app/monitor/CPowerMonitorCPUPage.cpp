@@ -1,8 +1,9 @@
 #include "app/monitor/CPowerMonitorCPUPage.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
-#include "app/CVelthorncascadeApp.h"
 #include "app/monitor/MonitorMath.h"
 #include "controls/charts/ChartMath.h"
 #include "controls/SharedFonts.h"
@@ -13,16 +14,14 @@
 
 using resizable::Anchor;
 
-CPowerMonitorCPUPage::CPowerMonitorCPUPage() : CResizablePage(IDD_POWER_CPU_PAGE) {}
+CPowerMonitorCPUPage::CPowerMonitorCPUPage(const AppServices& services)
+    : CResizablePage(IDD_POWER_CPU_PAGE), m_services(services)
+{
+}
 
 CPowerMonitorCPUPage::~CPowerMonitorCPUPage()
 {
     FreeLabelContexts();
-}
-
-int CPowerMonitorCPUPage::TjMax(const CCpuEngine* engine)
-{
-    return EffectiveTjMax(engine->m_customTjMaxOn, engine->m_customTjMax, engine->m_pModelEntry);
 }
 
 CRect CPowerMonitorCPUPage::BoxRect(UINT box) const
@@ -48,13 +47,13 @@ void CPowerMonitorCPUPage::SetupHistoryLines(std::vector<C2DPushGraph*>& graphs)
 
 void CPowerMonitorCPUPage::CreateHistoryFrame(CGraphFrameWnd& frame, UINT box, const wchar_t* title)
 {
-    frame.Create(this, BoxRect(box), static_cast<int>(m_coreCount), title, CGraphFrameWnd::kHistoryGraphs);
+    frame.Create(this, BoxRect(box), static_cast<int>(m_coreCount), title, CGraphFrameWnd::kHistoryGraphs, m_services.shell);
     SetupHistoryLines(frame.Graphs());
 }
 
 CBarChart* CPowerMonitorCPUPage::CreateChartFrame(CGraphFrameWnd& frame, UINT box, const wchar_t* title)
 {
-    frame.Create(this, BoxRect(box), 1, title, CGraphFrameWnd::kBarCharts);
+    frame.Create(this, BoxRect(box), 1, title, CGraphFrameWnd::kBarCharts, m_services.shell);
     CBarChart* chart = frame.Chart(0);
     if (chart) {
         chart->SetBkColor(RGB(0, 0, 0));
@@ -72,11 +71,10 @@ BOOL CPowerMonitorCPUPage::OnInitDialog()
         if (HWND tab = reinterpret_cast<HWND>(::SendMessageW(sheet->m_hWnd, PSM_GETTABCONTROL, 0, 0)))
             ::SetWindowLongW(tab, GWL_STYLE, ::GetWindowLongW(tab, GWL_STYLE) | WS_CLIPCHILDREN | WS_CLIPSIBLINGS);
     }
-    CVelthorncascadeApp* app = TheApp();
-    m_pEngine = app ? app->m_pCpuEngine : nullptr;
+    m_pEngine = m_services.engine;
     if (!m_pEngine)
         return TRUE;
-    m_coreCount = m_pEngine->m_coreCount;
+    m_coreCount = m_pEngine->CoreCount();
 
     CreateHistoryFrame(m_loadFrame, IDC_LOAD_HISTORY_BOX, L"Core Load History");
     CreateHistoryFrame(m_voltageFrame, IDC_VOLTAGE_HISTORY_BOX, L"Core Voltage History");
@@ -103,7 +101,7 @@ BOOL CPowerMonitorCPUPage::OnInitDialog()
         }
     }
 
-    const int tjMax = TjMax(m_pEngine);
+    const int tjMax = m_pEngine->TjMax();
     m_usageChart = CreateChartFrame(m_usageFrame, IDC_USAGE_CHART_BOX, L"CPU Usage / Throttle");
     if (m_usageChart) {
         m_usageChart->m_barsPart.m_labelType = chart::kLabelPercent;
@@ -123,7 +121,7 @@ BOOL CPowerMonitorCPUPage::OnInitDialog()
         m_multiplierChart->m_barsPart.m_labelType = chart::kLabelMultiplier;
         m_multiplierChart->m_barsPart.m_labelColour = RGB(192, 192, 192);
         m_multiplierChart->AddBar(L"FID", RGB(160, 160, 255), FALSE,
-                                  monitor::MultiplierOfFidByte(static_cast<uint32_t>(m_pEngine->m_coreMaxFid[0])));
+                                  monitor::MultiplierOfFidByte(static_cast<uint32_t>(m_pEngine->CoreMaxFid(0))));
     }
     m_temperatureChart = CreateChartFrame(m_temperatureChartFrame, IDC_TEMPERATURE_CHART_BOX, L"CPU Temp (Worst)");
     if (m_temperatureChart) {
@@ -149,6 +147,9 @@ void CPowerMonitorCPUPage::SampleEngine()
     CCpuEngine* e = m_pEngine;
     if (!e || !m_loadGraphs)
         return;
+    std::vector<CCpuEngine::CoreSnapshot> readings;
+    for (unsigned i = 0; i < m_coreCount; ++i)
+        readings.push_back(e->Readings(i));
     float sum = 0.0f;
     for (unsigned i = 0; i < m_coreCount; ++i) {
         if (i >= m_loadGraphs->size())
@@ -162,35 +163,34 @@ void CPowerMonitorCPUPage::SampleEngine()
         if (ChartBar* bar = m_usageChart->m_barsPart.At(0))
             bar->m_value = m_coreCount ? sum / static_cast<float>(m_coreCount) : 0.0f;
         if (ChartBar* bar = m_usageChart->m_barsPart.At(1))
-            bar->m_value = e->m_coreDutyPercent[0];
+            bar->m_value = readings.empty() ? 0.0f : readings[0].dutyPercent;
     }
     if (m_voltageChart) {
         if (ChartBar* bar = m_voltageChart->m_barsPart.At(0))
-            bar->m_value = e->m_coreVoltage[0];
+            bar->m_value = readings.empty() ? 0.0f : readings[0].voltage;
     }
     if (m_multiplierChart) {
         if (ChartBar* bar = m_multiplierChart->m_barsPart.At(0))
-            bar->m_value = e->m_coreMultiplier[0];
+            bar->m_value = readings.empty() ? 0.0f : readings[0].multiplier;
     }
     if (m_temperatureChart) {
         int hottest = -100;
-        for (unsigned i = 0; i < m_coreCount; ++i)
-            if (e->m_coreTemperature[i] > hottest)
-                hottest = e->m_coreTemperature[i];
+        for (const CCpuEngine::CoreSnapshot& r : readings)
+            hottest = std::max(hottest, r.temperature);
         if (ChartBar* bar = m_temperatureChart->m_barsPart.At(0))
             bar->m_value = hottest;
     }
-    const int tjMax = TjMax(e);
+    const int tjMax = e->TjMax();
     for (unsigned i = 0; i < m_coreCount && i < m_voltageGraphs->size(); ++i) {
-        (*m_voltageGraphs)[i]->Push(static_cast<int>(e->VidToVolts(e->m_coreVid[i]) * 0.5f * 100.0f), 0);
+        (*m_voltageGraphs)[i]->Push(static_cast<int>(e->VidToVolts(readings[i].vid) * 0.5f * 100.0f), 0);
         (*m_voltageGraphs)[i]->Update();
     }
     for (unsigned i = 0; i < m_coreCount && i < m_frequencyGraphs->size(); ++i) {
-        (*m_frequencyGraphs)[i]->Push(monitor::FrequencyPercent(e->m_coreFrequencyKhz[i], e->m_maxFrequencyKhz), 0);
+        (*m_frequencyGraphs)[i]->Push(monitor::FrequencyPercent(readings[i].frequencyKhz, e->MaxFrequencyKhz()), 0);
         (*m_frequencyGraphs)[i]->Update();
     }
     for (unsigned i = 0; i < m_coreCount && i < m_temperatureGraphs->size(); ++i) {
-        const float t = tjMax > 0 ? static_cast<float>(e->m_coreTemperature[i]) / static_cast<float>(tjMax) * 100.0f : 0.0f;
+        const float t = tjMax > 0 ? static_cast<float>(readings[i].temperature) / static_cast<float>(tjMax) * 100.0f : 0.0f;
         (*m_temperatureGraphs)[i]->Push(static_cast<int>(t), 0);
         (*m_temperatureGraphs)[i]->Update();
     }
@@ -285,7 +285,7 @@ void CPowerMonitorCPUPage::DrawVoltageLabel(C2DPushGraph*, CDC* dc, const CRect&
 {
     auto* c = static_cast<CoreLabelContext*>(context);
     wchar_t text[32];
-    swprintf(text, 32, L"%1.3f V", static_cast<double>(c->engine->m_coreVoltage[c->core]));
+    swprintf(text, 32, L"%1.3f V", static_cast<double>(c->engine->Readings(static_cast<unsigned>(c->core)).voltage));
     DrawLabel(dc, plot, text, LabelPlace::Bottom);
 }
 
@@ -293,7 +293,7 @@ void CPowerMonitorCPUPage::DrawFrequencyLabel(C2DPushGraph*, CDC* dc, const CRec
 {
     auto* c = static_cast<CoreLabelContext*>(context);
     wchar_t text[32];
-    swprintf(text, 32, L"%d MHz", static_cast<int>(SnapFrequencyMHz(c->engine->m_coreFrequencyKhz[c->core])));
+    swprintf(text, 32, L"%d MHz", static_cast<int>(SnapFrequencyMHz(c->engine->Readings(static_cast<unsigned>(c->core)).frequencyKhz)));
     DrawLabel(dc, plot, text, LabelPlace::Bottom);
 }
 
@@ -302,7 +302,7 @@ void CPowerMonitorCPUPage::DrawTemperatureLabel(C2DPushGraph*, CDC* dc, const CR
     auto* c = static_cast<CoreLabelContext*>(context);
     const bool fahrenheit = CBarChart::ShowsFahrenheit();
     wchar_t text[32];
-    swprintf(text, 32, L"%d\u00B0%c", monitor::TemperatureInUnit(c->engine->m_coreTemperature[c->core], fahrenheit),
+    swprintf(text, 32, L"%d\u00B0%c", monitor::TemperatureInUnit(c->engine->Readings(static_cast<unsigned>(c->core)).temperature, fahrenheit),
              fahrenheit ? L'F' : L'C');
     DrawLabel(dc, plot, text, LabelPlace::Bottom);
 }

@@ -4,6 +4,7 @@
 #ifndef TARNWICK_APP_MONITOR_CPOWERMONITORCPUPAGE_H
 #define TARNWICK_APP_MONITOR_CPOWERMONITORCPUPAGE_H
 
+#include "app/AppServices.h"
 #include <vector>
 
 #include "app/monitor/CGraphFrameWnd.h"
@@ -22,7 +23,7 @@ public:
     static constexpr UINT_PTR kTimerId = 0;
     static constexpr UINT kPeriodMs = 500;
 
-    CPowerMonitorCPUPage();
+    explicit CPowerMonitorCPUPage(const AppServices& services);
     ~CPowerMonitorCPUPage() override;
 
     BOOL OnInitDialog() override;
@@ -40,7 +41,6 @@ public:
     static void DrawTemperatureLabel(C2DPushGraph* graph, CDC* dc, const CRect& plot, void* context);
 
     // TJmax of the engine's processor: the custom one when switched on, else the model's, else 105.
-    static int TjMax(const CCpuEngine* engine);
 
 private:
     void CreateHistoryFrame(CGraphFrameWnd& frame, UINT box, const wchar_t* title);
@@ -50,6 +50,7 @@ private:
     bool IsShown() const;
 
     unsigned m_coreCount = 0;
+    AppServices m_services;
     CCpuEngine* m_pEngine = nullptr;
     CGraphFrameWnd m_loadFrame, m_voltageFrame, m_frequencyFrame, m_temperatureFrame;
     std::vector<C2DPushGraph*>* m_loadGraphs = nullptr;

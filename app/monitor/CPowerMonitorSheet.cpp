@@ -6,7 +6,8 @@
 #include "app/monitor/CPowerMonitorCPUPage.h"
 #include "resources/resource.h"
 
-CPowerMonitorSheet::CPowerMonitorSheet() : CResizableSheet(L"Power Monitor", nullptr, 0)
+CPowerMonitorSheet::CPowerMonitorSheet(const AppServices& services)
+    : CResizableSheet(L"Power Monitor", nullptr, 0), m_services(services)
 {
     CreatePages();
 }
@@ -24,10 +25,10 @@ void CPowerMonitorSheet::CreatePages()
 {
     if (m_pCpuPage)
         return;
-    m_pCpuPage = new CPowerMonitorCPUPage;
-    m_pAppPage = new CAppPowerPage;
-    m_pStatesPage = new CCpuPowerStatesPage;
-    m_pAcpiPage = new CAcpiStatesPage;
+    m_pCpuPage = new CPowerMonitorCPUPage(m_services);
+    m_pAppPage = new CAppPowerPage(m_services);
+    m_pStatesPage = new CCpuPowerStatesPage(m_services);
+    m_pAcpiPage = new CAcpiStatesPage(m_services);
     AddPage(m_pCpuPage);
     AddPage(m_pAppPage);
     AddPage(m_pStatesPage);

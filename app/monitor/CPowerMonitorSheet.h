@@ -5,6 +5,7 @@
 #ifndef TARNWICK_APP_MONITOR_CPOWERMONITORSHEET_H
 #define TARNWICK_APP_MONITOR_CPOWERMONITORSHEET_H
 
+#include "app/AppServices.h"
 #include "platform/resizable/CResizableSheet.h"
 
 class CPowerMonitorCPUPage;
@@ -18,7 +19,7 @@ public:
     static constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
     static constexpr DWORD kWindowExStyle = WS_EX_APPWINDOW;
 
-    CPowerMonitorSheet();
+    explicit CPowerMonitorSheet(const AppServices& services);
     ~CPowerMonitorSheet() override;
 
     void CreatePages();
@@ -45,6 +46,7 @@ private:
     CCpuPowerStatesPage* m_pStatesPage = nullptr;
     CAcpiStatesPage* m_pAcpiPage = nullptr;
     CMenu* m_pMenu = nullptr;
+    AppServices m_services;
 };
 
 #endif

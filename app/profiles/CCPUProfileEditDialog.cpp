@@ -1,7 +1,6 @@
 #include "app/profiles/CCPUProfileEditDialog.h"
 
 #include "app/AppPrompts.h"
-#include "app/CVelthorncascadeApp.h"
 #include "app/PageIcon.h"
 #include "controls/SharedFonts.h"
 #include "controls/WhiteBackground.h"
@@ -19,11 +18,15 @@ constexpr const wchar_t* kPStateSamples[] = {L"Index ", L"88.8x ", L"8888 MHz", 
 constexpr const wchar_t* kThrottleColumns[] = {L"Index", L"Throttle %"};
 constexpr const wchar_t* kThrottleSamples[] = {L"Long Index", L"Long Cool Thr"};
 
-// The engine's P-state table, which the P-state lists grey their rows by (null without an engine).
-const std::vector<PStateRecord*>* EngineStateTable()
+// Whether a P-state of the engine's table is switched on, which the P-state lists grey their rows by.
+CDisablingListCtrl::AvailabilityOfRow EngineAvailability(const CCpuEngine* engine)
 {
-    CVelthorncascadeApp* app = TheApp();
-    return app && app->m_pCpuEngine ? &app->m_pCpuEngine->m_pStates : nullptr;
+    if (!engine)
+        return nullptr;
+    return [engine](int row) {
+        return static_cast<size_t>(row) < engine->PStateCount() ? static_cast<int>(engine->PState(static_cast<size_t>(row)).available)
+                                                                 : -1;
+    };
 }
 
 int PowerSourceOf(PowerSide side)
@@ -44,8 +47,11 @@ void InsertRow(CListCtrl& list, int row, const std::wstring& text)
 
 }  // namespace
 
-CCPUProfileEditDialog::CCPUProfileEditDialog()
-    : CMFCPropertyPage(IDD_CPU_POWER_STATES), m_batteryStates(EngineStateTable()), m_acStates(EngineStateTable())
+CCPUProfileEditDialog::CCPUProfileEditDialog(const AppServices& services)
+    : CMFCPropertyPage(IDD_CPU_POWER_STATES),
+      m_batteryStates(EngineAvailability(services.engine)),
+      m_acStates(EngineAvailability(services.engine)),
+      m_services(services)
 {
 }
 
@@ -73,10 +79,8 @@ BOOL CCPUProfileEditDialog::OnInitDialog()
 {
     m_helpText = LoadAppString(IDS_POWER_STATES_HELP);
     CMFCPropertyPage::OnInitDialog();
-    m_pApp = TheApp();
-    m_pEngine = m_pApp ? m_pApp->m_pCpuEngine : nullptr;
-    m_pStates = m_pEngine ? &m_pEngine->m_pStates : nullptr;
-    m_pPolicyManager = m_pApp ? m_pApp->m_pPolicyManager : nullptr;
+    m_pEngine = m_services.engine;
+    m_pPolicyManager = m_services.policies;
     m_pProfile = m_pPolicyManager && IsProfileIndex(m_profileIndex) &&
                          static_cast<size_t>(m_profileIndex) < m_pPolicyManager->m_profiles.size()
                      ? m_pPolicyManager->m_profiles[static_cast<size_t>(m_profileIndex)].get()
@@ -121,10 +125,11 @@ void CCPUProfileEditDialog::FillPStateList(CDisablingListCtrl& list, const std::
 {
     list.DeleteAllItems();
     list.SetExtendedStyle(list.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_CHECKBOXES);
-    if (!m_pStates)
+    if (!m_pEngine)
         return;
-    for (size_t i = 0; i < m_pStates->size(); ++i) {
-        const PStateRecord* record = (*m_pStates)[i];
+    const std::vector<PStateRecord> table = m_pEngine->PStates();
+    for (size_t i = 0; i < table.size(); ++i) {
+        const PStateRecord* record = &table[i];
         const int row = static_cast<int>(i);
         const PStateRowTexts texts = PStateRowTextsOf(row, record->multiplier,
                                                       static_cast<uint32_t>(record->frequencyKhz), record->voltage);
@@ -171,7 +176,7 @@ bool CCPUProfileEditDialog::IsActive(PowerSide side) const
 {
     if (!m_pEngine || !m_pPolicyManager)
         return false;
-    return IsSideActive(side, m_pEngine->m_onBattery, m_pPolicyManager->m_batteryProfile,
+    return IsSideActive(side, m_pEngine->OnBattery(), m_pPolicyManager->m_batteryProfile,
                         m_pPolicyManager->m_acProfile, m_profileIndex);
 }
 
@@ -201,9 +206,9 @@ void CCPUProfileEditDialog::OnThrottlingClicked(PowerSide side)
     (battery ? m_pProfile->batteryThrottling : m_pProfile->acThrottling) = ticked ? 1 : 0;
     (battery ? m_batteryThrottle : m_acThrottle).EnableWindow(ticked ? TRUE : FALSE);
     Reapply(side);
-    if (m_pApp) {
-        m_pApp->UpdateStatusDisplay();
-        m_pApp->RefreshProfilePages();
+    if (m_services.shell) {
+        m_services.shell->UpdateStatusDisplay();
+        m_services.shell->RefreshProfilePages();
     }
 }
 
@@ -226,9 +231,9 @@ void CCPUProfileEditDialog::OnThrottleLevelChanged(PowerSide side, const NMLISTV
     if (change.iItem >= 0 && static_cast<size_t>(change.iItem) < levels.size())
         levels[static_cast<size_t>(change.iItem)] = StateImageOf(change.uNewState) == kTickedImage ? 1 : 0;
     Reapply(side);
-    if (m_pApp) {
-        m_pApp->UpdateStatusDisplay();
-        m_pApp->RefreshProfilePages();
+    if (m_services.shell) {
+        m_services.shell->UpdateStatusDisplay();
+        m_services.shell->RefreshProfilePages();
     }
 }
 
@@ -288,8 +293,8 @@ BOOL CCPUProfileEditDialog::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* resu
 
 void CCPUProfileEditDialog::ShowHelpText()
 {
-    if (CVelthorncascadeApp* app = TheApp())
-        app->SetMainWindowStatus(m_helpText);
+    if (m_services.shell)
+        m_services.shell->SetMainWindowStatus(m_helpText);
 }
 
 BOOL CCPUProfileEditDialog::OnWndMsg(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)

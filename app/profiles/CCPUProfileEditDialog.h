@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/AppServices.h"
 #include "app/profiles/CDisablingListCtrl.h"
 #include "app/profiles/CDisablingListCtrl2.h"
 #include "app/profiles/ProfileEditorRules.h"
@@ -30,7 +31,7 @@ class CCPUProfileEditDialog : public CMFCPropertyPage {
 public:
     static constexpr COLORREF kTitleColour = 0x6E4830;
 
-    CCPUProfileEditDialog();
+    explicit CCPUProfileEditDialog(const AppServices& services);
     ~CCPUProfileEditDialog() override;
 
     // The profile this page edits (0 to 4), given before its window is made.
@@ -79,11 +80,10 @@ private:
     int m_profileIndex = 0;
     // 1 while FillLists inserts the rows: their notifications are not the user's.
     int m_filling = 0;
-    CVelthorncascadeApp* m_pApp = nullptr;
     CCpuEngine* m_pEngine = nullptr;
-    const std::vector<PStateRecord*>* m_pStates = nullptr;
     CPolicyManager* m_pPolicyManager = nullptr;
     PowerProfile* m_pProfile = nullptr;
+    AppServices m_services;
 };
 
 #endif

@@ -2,7 +2,6 @@
 
 
 #include "app/AppPrompts.h"
-#include "app/CVelthorncascadeApp.h"
 #include "app/PageIcon.h"
 #include "app/profiles/CCpuPolicyInfoDlg.h"
 #include "controls/SharedFonts.h"
@@ -39,8 +38,8 @@ int PolicyOfViewLink(UINT id)
 
 }  // namespace
 
-CCPUSpeedManagementPage::CCPUSpeedManagementPage()
-    : CMFCPropertyPage(IDD_CPU_SPEED_MANAGEMENT), m_linePen(PS_SOLID, 1, kLineColour)
+CCPUSpeedManagementPage::CCPUSpeedManagementPage(const AppServices& services)
+    : CMFCPropertyPage(IDD_CPU_SPEED_MANAGEMENT), m_linePen(PS_SOLID, 1, kLineColour), m_services(services)
 {
 }
 
@@ -62,9 +61,8 @@ void CCPUSpeedManagementPage::DoDataExchange(CDataExchange* exchange)
 
 BOOL CCPUSpeedManagementPage::OnInitDialog()
 {
-    m_pApp = TheApp();
-    m_pEngine = m_pApp ? m_pApp->m_pCpuEngine : nullptr;
-    m_pPolicyManager = m_pApp ? m_pApp->m_pPolicyManager : nullptr;
+    m_pEngine = m_services.engine;
+    m_pPolicyManager = m_services.policies;
     m_pProfile = m_pPolicyManager && IsProfileIndex(m_profileIndex) &&
                          static_cast<size_t>(m_profileIndex) < m_pPolicyManager->m_profiles.size()
                      ? m_pPolicyManager->m_profiles[static_cast<size_t>(m_profileIndex)].get()
@@ -117,7 +115,7 @@ void CCPUSpeedManagementPage::OnPolicyRadio(const SpeedPolicyChoice& choice, int
     const bool battery = choice.side == PowerSide::Battery;
     (battery ? m_pProfile->batterySpeedPolicy : m_pProfile->acSpeedPolicy) = choice.policyIndex;
     if (m_pEngine && m_pPolicyManager &&
-        IsSideActive(choice.side, m_pEngine->m_onBattery, m_pPolicyManager->m_batteryProfile,
+        IsSideActive(choice.side, m_pEngine->OnBattery(), m_pPolicyManager->m_batteryProfile,
                      m_pPolicyManager->m_acProfile, m_profileIndex))
         m_pPolicyManager->ApplyProfile(battery ? 0 : kPowerSourceAc);
 }
@@ -152,8 +150,8 @@ BOOL CCPUSpeedManagementPage::OnCommand(WPARAM wParam, LPARAM lParam)
 BOOL CCPUSpeedManagementPage::OnWndMsg(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
     if ((msg == WM_SHOWWINDOW && wParam) || msg == WM_CHILDACTIVATE) {
-        if (CVelthorncascadeApp* app = TheApp())
-            app->SetMainWindowStatus(m_helpText);
+        if (m_services.shell)
+            m_services.shell->SetMainWindowStatus(m_helpText);
     }
     return CMFCPropertyPage::OnWndMsg(msg, wParam, lParam, result);
 }

@@ -6,6 +6,7 @@
 #ifndef TARNWICK_APP_PROFILES_CCPUSPEEDMANAGEMENTPAGE_H
 #define TARNWICK_APP_PROFILES_CCPUSPEEDMANAGEMENTPAGE_H
 
+#include "app/AppServices.h"
 #include "app/profiles/ProfileEditorRules.h"
 #include "controls/sheets/COurLinkCtrl.h"
 #include "controls/labels/CStaticST.h"
@@ -21,7 +22,7 @@ public:
     static constexpr COLORREF kTitleColour = 0x6E4830;
     static constexpr COLORREF kLineColour = 0xEACABD;
 
-    CCPUSpeedManagementPage();
+    explicit CCPUSpeedManagementPage(const AppServices& services);
     ~CCPUSpeedManagementPage() override;
 
     // The profile this page edits (0 to 4), given before its window is made.
@@ -57,10 +58,10 @@ private:
     CPen m_linePen;
     CString m_helpText;
     int m_profileIndex = 0;
-    CVelthorncascadeApp* m_pApp = nullptr;
     CCpuEngine* m_pEngine = nullptr;
     CPolicyManager* m_pPolicyManager = nullptr;
     PowerProfile* m_pProfile = nullptr;
+    AppServices m_services;
 };
 
 #endif

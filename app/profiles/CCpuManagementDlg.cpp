@@ -5,7 +5,6 @@
 #include <string>
 
 #include "app/AppPrompts.h"
-#include "app/CVelthorncascadeApp.h"
 #include "app/DialogItemText.h"
 #include "app/PageIcon.h"
 #include "app/TypedNumber.h"
@@ -59,7 +58,9 @@ const CCpuManagementDlg::FieldControls* CCpuManagementDlg::FieldOfSpin(int id)
     return nullptr;
 }
 
-CCpuManagementDlg::CCpuManagementDlg() : CMFCPropertyPage(IDD_CPU_MANAGEMENT) {}
+CCpuManagementDlg::CCpuManagementDlg(const AppServices& services)
+    : CMFCPropertyPage(IDD_CPU_MANAGEMENT), m_services(services)
+{}
 
 CCpuManagementDlg::~CCpuManagementDlg() = default;
 
@@ -92,11 +93,8 @@ void CCpuManagementDlg::DoDataExchange(CDataExchange* exchange)
 BOOL CCpuManagementDlg::OnInitDialog()
 {
     m_helpText = LoadAppString(IDS_POLICY_EDITOR_HELP);
-    m_pApp = TheApp();
-    if (m_pApp) {
-        m_pEngine = m_pApp->m_pCpuEngine;
-        m_pPolicyManager = m_pApp->m_pPolicyManager;
-    }
+    m_pEngine = m_services.engine;
+    m_pPolicyManager = m_services.policies;
     if (m_pPolicyManager) {
         m_pSpeedPolicies = &m_pPolicyManager->m_speedPolicies;
         m_pProfiles = &m_pPolicyManager->m_profiles;
@@ -244,7 +242,7 @@ void CCpuManagementDlg::ReapplyIfInForce(PowerSide side)
 {
     if (!m_pPolicyManager || !m_pEngine || !m_pProfiles)
         return;
-    PolicyEditorSituation situation{m_pEngine->m_onBattery.load() == 1, m_pPolicyManager->m_batteryProfile,
+    PolicyEditorSituation situation{m_pEngine->OnBattery(), m_pPolicyManager->m_batteryProfile,
                                     m_pPolicyManager->m_acProfile, m_profileIndex};
     // The profile chosen for that side, resolved as the policy manager resolves it.
     int chosen = side == PowerSide::Ac ? situation.acProfileChoice : situation.batteryProfileChoice;
@@ -357,8 +355,8 @@ void CCpuManagementDlg::OnCopyToFields()
 
 void CCpuManagementDlg::ShowHelpText()
 {
-    if (CVelthorncascadeApp* app = TheApp())
-        app->SetMainWindowStatus(m_helpText);
+    if (m_services.shell)
+        m_services.shell->SetMainWindowStatus(m_helpText);
 }
 
 BOOL CCpuManagementDlg::OnCommand(WPARAM wParam, LPARAM lParam)

@@ -14,6 +14,7 @@
 #ifndef TARNWICK_APP_PROFILES_CCPUMANAGEMENTDLG_H
 #define TARNWICK_APP_PROFILES_CCPUMANAGEMENTDLG_H
 
+#include "app/AppServices.h"
 #include "app/profiles/PolicyEditorRules.h"
 #include "controls/labels/CStaticST.h"
 #include "engine/policy/SpeedPolicies.h"
@@ -27,7 +28,7 @@ class CCpuManagementDlg : public CMFCPropertyPage {
 public:
     static constexpr COLORREF kTitleColour = 0x6E4830;
 
-    CCpuManagementDlg();
+    explicit CCpuManagementDlg(const AppServices& services);
     ~CCpuManagementDlg() override;
 
     // The profile (0 to 4) whose policies the page shows; 0 until set. Set before the page is first shown;
@@ -84,7 +85,6 @@ private:
 
     CString m_helpText;
     int m_profileIndex = 0;
-    CVelthorncascadeApp* m_pApp = nullptr;
     CCpuEngine* m_pEngine = nullptr;
     CPolicyManager* m_pPolicyManager = nullptr;
     SpeedPolicyList* m_pSpeedPolicies = nullptr;
@@ -103,6 +103,7 @@ private:
     CButton m_acScale;
     CComboBox m_batteryUpDown;
     CComboBox m_acUpDown;
+    AppServices m_services;
 };
 
 #endif

@@ -1,13 +1,12 @@
 #include "app/profiles/CDisablingListCtrl.h"
 
 #include "controls/COurVisualManager.h"
-#include "engine/cpu/PStateTable.h"
 
-const PStateRecord* CDisablingListCtrl::RecordOfRow(int row) const
+int CDisablingListCtrl::AvailabilityOf(int row) const
 {
-    if (!m_pStates || row < 0 || static_cast<size_t>(row) >= m_pStates->size())
-        return nullptr;
-    return (*m_pStates)[static_cast<size_t>(row)];
+    if (!m_availability || row < 0)
+        return -1;
+    return m_availability(row);
 }
 
 BOOL CDisablingListCtrl::SetCheckFromOwner(int row, BOOL check)
@@ -22,10 +21,10 @@ COLORREF CDisablingListCtrl::OnGetCellTextColor(int row, int column)
 {
     // The manager is asked each time: the program may replace it while the list lives.
     auto* manager = dynamic_cast<COurVisualManager*>(CMFCVisualManager::GetInstance());
-    const PStateRecord* record = RecordOfRow(row);
-    if (!manager || !record)
+    const int available = AvailabilityOf(row);
+    if (!manager || available < 0)
         return GetTextColor();
-    return record->available == 1 ? manager->GetTextColor() : manager->GetDisabledTextColor();
+    return available == 1 ? manager->GetTextColor() : manager->GetDisabledTextColor();
 }
 
 COLORREF CDisablingListCtrl::CellBkColorOf(const CListCtrl& list)
@@ -46,7 +45,6 @@ BOOL CDisablingListCtrl::OnChildNotify(UINT msg, WPARAM wParam, LPARAM lParam, L
     if (msg != WM_NOTIFY || !header || header->code != LVN_ITEMCHANGING)
         return CMFCListCtrl::OnChildNotify(msg, wParam, lParam, result);
     const auto* change = reinterpret_cast<const NMLISTVIEW*>(lParam);
-    const PStateRecord* record = RecordOfRow(change->iItem);
-    *result = !m_ownerSetting && (change->uChanged & LVIF_STATE) && record && record->available == 0 ? 1 : 0;
+    *result = !m_ownerSetting && (change->uChanged & LVIF_STATE) && AvailabilityOf(change->iItem) == 0 ? 1 : 0;
     return TRUE;
 }

@@ -5,16 +5,19 @@
 #ifndef TARNWICK_APP_PROFILES_CDISABLINGLISTCTRL_H
 #define TARNWICK_APP_PROFILES_CDISABLINGLISTCTRL_H
 
-#include <vector>
+#include <functional>
+#include <utility>
 
 #include "platform/afx/afx.h"
 
-struct PStateRecord;
-
 class CDisablingListCtrl : public CMFCListCtrl {
 public:
-    // The engine's P-state table (null: no row is greyed or locked); it outlives the list.
-    explicit CDisablingListCtrl(const std::vector<PStateRecord*>* pStates = nullptr) : m_pStates(pStates) {}
+    // Whether the P-state of a row is switched on: 1 on, 0 off, -1 no such P-state. Asked afresh at each
+    // paint and change, so a P-state switched on or off while the list lives is followed.
+    using AvailabilityOfRow = std::function<int(int row)>;
+
+    // Without an answer no row is greyed or locked.
+    explicit CDisablingListCtrl(AvailabilityOfRow availability = nullptr) : m_availability(std::move(availability)) {}
 
     // Ticks or unticks a row for the list's owner, also a row that refuses the user's changes: the owner
     // shows what its profile holds.
@@ -29,10 +32,10 @@ public:
     static COLORREF CellBkColorOf(const CListCtrl& list);
 
 private:
-    // The record of a row, or null for a row outside the table (or without one).
-    const PStateRecord* RecordOfRow(int row) const;
+    // 1 on, 0 off, -1 for a row outside the table (or without one).
+    int AvailabilityOf(int row) const;
 
-    const std::vector<PStateRecord*>* m_pStates;
+    AvailabilityOfRow m_availability;
     bool m_ownerSetting = false;
 };
 

@@ -1,7 +1,6 @@
 #include "app/profiles/CProfileListDlg.h"
 
 #include "app/AppPrompts.h"
-#include "app/CVelthorncascadeApp.h"
 #include "app/voltage/CVoltageTestDlg.h"
 #include "controls/SharedFonts.h"
 #include "controls/WhiteBackground.h"
@@ -48,13 +47,15 @@ private:
 
 }  // namespace
 
-CProfileListDlg::CProfileListDlg(CWnd* parent) : CDialog(IDD_PROFILE_LIST, parent), m_scroller(new CScrollHelper) {}
+CProfileListDlg::CProfileListDlg(const AppServices& services, CWnd* parent)
+    : CDialog(IDD_PROFILE_LIST, parent), m_scroller(new CScrollHelper), m_services(services)
+{
+}
 
 CProfileListDlg::~CProfileListDlg()
 {
-    if (CVelthorncascadeApp* app = TheApp())
-        if (app->m_pProfileListDlg == this)
-            app->m_pProfileListDlg = nullptr;
+    if (m_services.shell && m_services.shell->ProfileList() == this)
+        m_services.shell->SetProfileList(nullptr);
     m_scroller->m_owner = nullptr;
     delete m_scroller;
 }
@@ -65,15 +66,13 @@ BOOL CProfileListDlg::OnInitDialog()
     ModifyStyleEx(0, WS_EX_COMPOSITED);
     ModifyStyle(0, WS_CLIPCHILDREN);
 
-    CVelthorncascadeApp* app = TheApp();
-    if (app) {
-        app->m_pProfileListDlg = this;
-        m_pEngine = app->m_pCpuEngine;
-        m_pPolicyManager = app->m_pPolicyManager;
-    }
+    if (m_services.shell)
+        m_services.shell->SetProfileList(this);
+    m_pEngine = m_services.engine;
+    m_pPolicyManager = m_services.policies;
     m_unlocked = m_pPolicyManager && m_pPolicyManager->m_voltagesUnlocked == 1;
 
-    const int rowCount = m_pEngine ? static_cast<int>(m_pEngine->m_pStates.size()) : 0;
+    const int rowCount = m_pEngine ? static_cast<int>(m_pEngine->PStateCount()) : 0;
     {
         FillingScope filling(m_filling);
         m_rows.resize(static_cast<size_t>(rowCount));
@@ -90,7 +89,7 @@ BOOL CProfileListDlg::OnInitDialog()
 
 void CProfileListDlg::CreateRow(int index)
 {
-    const PStateRecord& record = *m_pEngine->m_pStates[static_cast<size_t>(index)];
+    const PStateRecord& record = m_pEngine->PState(static_cast<size_t>(index));
     Row& row = m_rows[static_cast<size_t>(index)];
 
     CString number;
@@ -117,7 +116,7 @@ void CProfileListDlg::CreateRow(int index)
     row.multiplier->Create(WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, field, this,
                            static_cast<UINT>(RowControlId(RowColumn::Multiplier, index)));
     row.multiplier->SetFont(&g_messageFont);
-    const MultiplierChoices choices = MultiplierChoicesFor(record, m_pEngine->m_fidTable);
+    const MultiplierChoices choices = MultiplierChoicesFor(record, m_pEngine->FidTable());
     for (float multiplier : choices.multipliers) {
         CString text;
         text.Format(L"%2.1f", static_cast<double>(multiplier));
@@ -156,7 +155,7 @@ void CProfileListDlg::CreateReadOnlyField(std::unique_ptr<CReadOnlyEdit>& field,
 
 const std::vector<VidChoice*>& CProfileListDlg::CurrentVidList() const
 {
-    return m_unlocked ? m_pEngine->m_unlockedVidTable : m_pEngine->m_vidTable;
+    return m_unlocked ? m_pEngine->UnlockedVidTable() : m_pEngine->VidTable();
 }
 
 int CProfileListDlg::FindVidIndex(int vid) const
@@ -183,13 +182,13 @@ bool CProfileListDlg::FillVidCombo(CComboBox* combo, int vid)
 void CProfileListDlg::ShowRecordVid(int index)
 {
     Row& row = m_rows[static_cast<size_t>(index)];
-    row.vidPlaceholder = FillVidCombo(row.voltage.get(), m_pEngine->m_pStates[static_cast<size_t>(index)]->vid);
+    row.vidPlaceholder = FillVidCombo(row.voltage.get(), m_pEngine->PState(static_cast<size_t>(index)).vid);
 }
 
 void CProfileListDlg::ShowFrequency(int index)
 {
     m_rows[static_cast<size_t>(index)].frequency->SetWindowText(
-        FrequencyText(m_pEngine->m_pStates[static_cast<size_t>(index)]->frequencyKhz));
+        FrequencyText(m_pEngine->PState(static_cast<size_t>(index)).frequencyKhz));
 }
 
 void CProfileListDlg::RefreshVoltages()
@@ -215,16 +214,16 @@ void CProfileListDlg::LockVoltages()
     m_unlocked = false;
     if (m_pPolicyManager)
         m_pPolicyManager->m_voltagesUnlocked = 0;
-    const int minVid = m_pEngine->m_coreMinVid[0];
-    const int maxVid = m_pEngine->m_coreMaxVid[0];
+    const int minVid = m_pEngine->CoreMinVid(0);
+    const int maxVid = m_pEngine->CoreMaxVid(0);
     for (size_t i = 0; i < m_rows.size(); ++i) {
-        const int entry = LockClampIndex(m_pEngine->m_pStates[i]->vid, minVid, maxVid, m_pEngine->m_vidTable);
+        const int entry = LockClampIndex(m_pEngine->PState(i).vid, minVid, maxVid, m_pEngine->VidTable());
         if (entry >= 0)
             m_pEngine->SetStateVid(entry, static_cast<int>(i), VidListSelector(false));
         ShowRecordVid(static_cast<int>(i));
     }
-    if (CVelthorncascadeApp* app = TheApp())
-        app->UpdateStatusDisplay();
+    if (m_services.shell)
+        m_services.shell->UpdateStatusDisplay();
 }
 
 BOOL CProfileListDlg::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -257,7 +256,7 @@ void CProfileListDlg::OnEnableClicked(int index)
 {
     Row& row = m_rows[static_cast<size_t>(index)];
     const bool ticked = row.enable->GetCheck() == BST_CHECKED;
-    const bool available = m_pEngine->m_pStates[static_cast<size_t>(index)]->available == 1;
+    const bool available = m_pEngine->PState(static_cast<size_t>(index)).available == 1;
     switch (EnableBoxChange(m_filling, ticked, available)) {
     case EnableChange::None:
         return;
@@ -270,22 +269,22 @@ void CProfileListDlg::OnEnableClicked(int index)
         m_pEngine->DisableState(index);
         break;
     }
-    if (CVelthorncascadeApp* app = TheApp()) {
-        app->RefreshProfilePages();
-        app->UpdateStatusDisplay();
+    if (m_services.shell) {
+        m_services.shell->RefreshProfilePages();
+        m_services.shell->UpdateStatusDisplay();
     }
 }
 
 void CProfileListDlg::OnMultiplierChosen(int index)
 {
-    const PStateRecord& record = *m_pEngine->m_pStates[static_cast<size_t>(index)];
+    const PStateRecord& record = m_pEngine->PState(static_cast<size_t>(index));
     // Any other record offers its one multiplier: there is nothing to choose.
     if (m_filling || record.superLfm != 1)
         return;
     const int chosen = m_rows[static_cast<size_t>(index)].multiplier->GetCurSel();
-    if (chosen < 0 || static_cast<size_t>(chosen) >= m_pEngine->m_fidTable.size())
+    if (chosen < 0 || static_cast<size_t>(chosen) >= m_pEngine->FidTable().size())
         return;
-    m_pEngine->SetStateMultiplier(index, m_pEngine->m_fidTable[static_cast<size_t>(chosen)]->multiplier);
+    m_pEngine->SetStateMultiplier(index, m_pEngine->FidTable()[static_cast<size_t>(chosen)]->multiplier);
     ShowFrequency(index);
 }
 
@@ -321,7 +320,7 @@ void CProfileListDlg::OnTestClicked(int index)
         return;
     Row& row = m_rows[static_cast<size_t>(index)];
     const VidSelection shown{row.voltage->GetCurSel(), row.vidPlaceholder};
-    const TestPlan plan = PlanRowTest(shown, CurrentVidList(), m_pEngine->m_pStates[static_cast<size_t>(index)]->vid);
+    const TestPlan plan = PlanRowTest(shown, CurrentVidList(), m_pEngine->PState(static_cast<size_t>(index)).vid);
     if (RunVoltageTest(plan.vid, index) == 1 && plan.writeOnPass)
         ApplyVid(shown.index, index);
     else
@@ -338,31 +337,31 @@ int CProfileListDlg::TestPState(int vidEntry, int index)
 
 int CProfileListDlg::RunVoltageTest(int vid, int index)
 {
-    CVelthorncascadeApp* app = TheApp();
-    if (!app || !m_pEngine || index < 0 || static_cast<size_t>(index) >= m_pEngine->m_pStates.size())
+    IAppShell* shell = m_services.shell;
+    if (!shell || !m_pEngine || index < 0 || static_cast<size_t>(index) >= m_pEngine->PStateCount())
         return 0;
-    const PStateRecord& record = *m_pEngine->m_pStates[static_cast<size_t>(index)];
+    const PStateRecord& record = m_pEngine->PState(static_cast<size_t>(index));
     const bool governorRan = m_pEngine->IsGovernorOn() == 1;
     // What each core ran before the test: it runs that state's FID/VID again the moment the test ends.
     const std::vector<int> statesBefore = m_pEngine->RunningStateIndices();
-    app->StartPowerSchemeGuard();
+    shell->StartPowerSchemeGuard();
     // The governor stops; every core holds the state's FID at the tested VID until the test has ended.
     m_pEngine->SetManualState(vid, record.fid);
     ::Sleep(kManualStateSettleMs);
 
-    CVoltageTestDlg dialog(this);
+    CVoltageTestDlg dialog(m_services, this);
     dialog.m_frequency = record.frequencyKhz;
     dialog.m_voltage = m_pEngine->VidToVolts(vid);
     dialog.m_multiplier = record.multiplier;
     dialog.DoModal();
 
-    if (app->m_pPowerSchemeGuard)
-        app->m_pPowerSchemeGuard->Stop();  // the saved Windows values go back
+    if (m_services.powerSchemeGuard)
+        m_services.powerSchemeGuard->Stop();  // the saved Windows values go back
     // The governor writes a state only when it moves to another ratio, and without management nothing
     // writes one: the tested voltage (often one that has just failed) would stay on the cores.
     m_pEngine->SetTableStates(statesBefore);
     if (governorRan) {
-        app->StartPowerSchemeGuard();
+        shell->StartPowerSchemeGuard();
         m_pEngine->StartGovernor();  // also ends the manual state
     } else {
         m_pEngine->StopGovernor();
@@ -375,8 +374,8 @@ void CProfileListDlg::ApplyVid(int entry, int index)
 {
     m_pEngine->SetStateVid(entry, index, VidListSelector(m_unlocked));
     ShowRecordVid(index);
-    if (CVelthorncascadeApp* app = TheApp())
-        app->UpdateStatusDisplay();
+    if (m_services.shell)
+        m_services.shell->UpdateStatusDisplay();
 }
 
 void CProfileListDlg::OnVScroll(UINT code, UINT, CWnd* scrollBar)

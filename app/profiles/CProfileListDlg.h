@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/AppServices.h"
 #include "app/profiles/ProfileListRules.h"
 #include "controls/text/CReadOnlyEdit.h"
 #include "controls/charts/CScrollHelper.h"
@@ -23,7 +24,7 @@ class CPolicyManager;
 
 class CProfileListDlg : public CDialog {
 public:
-    explicit CProfileListDlg(CWnd* parent);
+    CProfileListDlg(const AppServices& services, CWnd* parent);
     ~CProfileListDlg() override;
 
     BOOL OnInitDialog() override;
@@ -90,6 +91,7 @@ private:
     bool m_unlocked = false;
     // Set while the list itself fills or refills its controls: what changes then is no user's move.
     bool m_filling = false;
+    AppServices m_services;
 };
 
 #endif

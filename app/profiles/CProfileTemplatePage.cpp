@@ -12,7 +12,10 @@ constexpr DWORD kInnerSheetExStyle = WS_EX_CONTROLPARENT | WS_EX_TRANSPARENT;
 
 }  // namespace
 
-CProfileTemplatePage::CProfileTemplatePage() : COurMFCPropertyPage(IDD_PROFILE_TEMPLATE) {}
+CProfileTemplatePage::CProfileTemplatePage(const AppServices& services)
+    : COurMFCPropertyPage(IDD_PROFILE_TEMPLATE), m_speedPage(services), m_powerStatesPage(services), m_policyPage(services),
+      m_services(services)
+{}
 
 CProfileTemplatePage::~CProfileTemplatePage() = default;
 

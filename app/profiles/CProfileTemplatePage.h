@@ -4,6 +4,7 @@
 #ifndef TARNWICK_APP_PROFILES_CPROFILETEMPLATEPAGE_H
 #define TARNWICK_APP_PROFILES_CPROFILETEMPLATEPAGE_H
 
+#include "app/AppServices.h"
 #include "app/profiles/CCPUProfileEditDialog.h"
 #include "app/profiles/CCPUSpeedManagementPage.h"
 #include "app/profiles/CCpuManagementDlg.h"
@@ -13,7 +14,7 @@
 
 class CProfileTemplatePage : public COurMFCPropertyPage {
 public:
-    CProfileTemplatePage();
+    explicit CProfileTemplatePage(const AppServices& services);
     ~CProfileTemplatePage() override;
 
     // The profile of this page (0 to 4), also given to its editors; before the window is made.
@@ -38,6 +39,7 @@ private:
     CCPUProfileEditDialog m_powerStatesPage;
     CCpuManagementDlg m_policyPage;
     int m_profileIndex = 0;
+    AppServices m_services;
 };
 
 #endif

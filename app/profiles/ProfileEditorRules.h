@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/policy/SpeedPolicies.h"
 #include "resources/resource.h"
 
 // The power source a half of a profile is for.
@@ -19,10 +20,20 @@ bool IsSideActive(PowerSide side, int onBattery, int batteryProfile, int acProfi
 
 // ---- Speed-policy radios ---------------------------------------------------------------------------------
 // Four radios per side, for "Cool & Green", "Balanced", "High Performance" and "Custom Policy".
-constexpr int kSpeedPolicyRadioCount = 4;
-constexpr int kCustomPolicyRadioSlot = 3;
+constexpr int kSpeedPolicyRadioCount = kSpeedPolicyCount;
+constexpr int kCustomPolicyRadioSlot = kCustomSpeedPolicy;
 constexpr int kFirstBatteryPolicyRadio = IDC_BATTERY_COOL_POLICY;
 constexpr int kFirstAcPolicyRadio = IDC_AC_COOL_POLICY;
+// One radio per speed policy on each side, in policy order, with consecutive ids.
+static_assert(IDC_BATTERY_CUSTOM_POLICY - kFirstBatteryPolicyRadio + 1 == kSpeedPolicyRadioCount,
+              "the battery side's radios are the speed policies");
+static_assert(IDC_AC_CUSTOM_POLICY - kFirstAcPolicyRadio + 1 == kSpeedPolicyRadioCount,
+              "the AC side's radios are the speed policies");
+static_assert(IDC_BATTERY_CUSTOM_POLICY - kFirstBatteryPolicyRadio == kCustomPolicyRadioSlot &&
+                  IDC_AC_CUSTOM_POLICY - kFirstAcPolicyRadio == kCustomPolicyRadioSlot,
+              "the last radio of each side is the Custom policy's");
+static_assert(kFirstBatteryPolicyRadio + kSpeedPolicyRadioCount <= kFirstAcPolicyRadio,
+              "the two sides' radio ids do not overlap");
 
 // The radio slot that shows a profile's speed-policy index: the index itself for the three built-in
 // policies, the Custom slot for any other value (also one that damaged stored data brought in).

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "app/AppPrompts.h"
-#include "app/CVelthorncascadeApp.h"
 #include "app/DebugLogFile.h"
 #include "app/firstrun/CEulaDlg.h"
 #include "controls/dialogs/ShowTaskMessageBox.h"
@@ -39,7 +38,9 @@ constexpr Link kLinks[] = {
 
 }  // namespace
 
-CAboutPage::CAboutPage() : COurMFCPropertyPage(IDD_ABOUT), m_separatorPen(PS_SOLID, 1, kSeparatorColour) {}
+CAboutPage::CAboutPage(const AppServices& services)
+    : COurMFCPropertyPage(IDD_ABOUT), m_separatorPen(PS_SOLID, 1, kSeparatorColour), m_services(services)
+{}
 
 CAboutPage::~CAboutPage() = default;
 
@@ -107,8 +108,7 @@ void CAboutPage::WriteDebugLog()
 
 bool CAboutPage::WriteDebugLogTo(const std::wstring& path)
 {
-    CVelthorncascadeApp* app = TheApp();
-    if (app && app->m_pCpuEngine && SaveDebugLog(*app->m_pCpuEngine, path))
+    if (m_services.engine && SaveDebugLog(*m_services.engine, path))
         return true;
     ShowTaskMessageBox(LoadAppString(IDS_LOG_WRITE_ERROR), LoadAppString(IDS_LOG_WRITE_ERROR_CAPTION),
                        MB_OK | MB_ICONERROR);

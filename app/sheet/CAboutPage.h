@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "app/AppServices.h"
 #include "controls/sheets/COurLinkCtrl.h"
 #include "controls/sheets/COurMFCPropertyPage.h"
 #include "controls/labels/CStaticST.h"
@@ -13,7 +14,7 @@
 
 class CAboutPage : public COurMFCPropertyPage {
 public:
-    CAboutPage();
+    explicit CAboutPage(const AppServices& services);
     ~CAboutPage() override;
 
     BOOL OnInitDialog() override;
@@ -39,6 +40,7 @@ private:
     CStaticST m_icon;
     CStaticST m_version;
     CPen m_separatorPen;
+    AppServices m_services;
 };
 
 #endif

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/AppPrompts.h"
-#include "app/CVelthorncascadeApp.h"
 #include "app/PageIcon.h"
 #include "app/sheet/PerAppRules.h"
 #include "controls/SharedFonts.h"
@@ -37,7 +36,9 @@ void ShowError(UINT textId)
 
 }  // namespace
 
-CPerAppPolicyPage::CPerAppPolicyPage() : COurMFCPropertyPage(IDD_PER_APP_POLICIES) {}
+CPerAppPolicyPage::CPerAppPolicyPage(const AppServices& services)
+    : COurMFCPropertyPage(IDD_PER_APP_POLICIES), m_services(services)
+{}
 
 CPerAppPolicyPage::~CPerAppPolicyPage() = default;
 
@@ -63,8 +64,7 @@ void CPerAppPolicyPage::DoDataExchange(CDataExchange* exchange)
 BOOL CPerAppPolicyPage::OnInitDialog()
 {
     COurMFCPropertyPage::OnInitDialog();
-    CVelthorncascadeApp* app = TheApp();
-    m_pPolicyManager = app ? app->m_pPolicyManager : nullptr;
+    m_pPolicyManager = m_services.policies;
 
     m_title.SetFont(&g_largeFont);
     m_title.SetTextColor(kTitleColour);
@@ -258,8 +258,8 @@ void CPerAppPolicyPage::AddChosenFile(const std::wstring& path)
     InsertRow(path.c_str(), kBalancedProfile, kBalancedProfile, m_list.GetItemCount());
     // The selected row may have gained a row below it.
     UpdateControls(SelectedRow());
-    if (CVelthorncascadeApp* app = TheApp())
-        app->UpdateStatusDisplay();
+    if (m_services.shell)
+        m_services.shell->UpdateStatusDisplay();
 }
 
 void CPerAppPolicyPage::DeleteApplication()
@@ -277,8 +277,8 @@ void CPerAppPolicyPage::DeleteApplication()
             SelectRow(row - 1);
         UpdateControls(row - 1);
     }
-    if (CVelthorncascadeApp* app = TheApp())
-        app->UpdateStatusDisplay();
+    if (m_services.shell)
+        m_services.shell->UpdateStatusDisplay();
 }
 
 void CPerAppPolicyPage::MoveApplication(int step)

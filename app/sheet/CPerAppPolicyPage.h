@@ -6,6 +6,7 @@
 #ifndef TARNWICK_APP_SHEET_CPERAPPPOLICYPAGE_H
 #define TARNWICK_APP_SHEET_CPERAPPPOLICYPAGE_H
 
+#include "app/AppServices.h"
 #include "controls/sheets/COurMFCPropertyPage.h"
 #include "controls/labels/CStaticST.h"
 #include "platform/afx/afx.h"
@@ -18,7 +19,7 @@ class CPerAppPolicyPage : public COurMFCPropertyPage {
 public:
     static constexpr COLORREF kTitleColour = 0x6E4830;
 
-    CPerAppPolicyPage();
+    explicit CPerAppPolicyPage(const AppServices& services);
     ~CPerAppPolicyPage() override;
 
     BOOL OnInitDialog() override;
@@ -58,6 +59,7 @@ private:
     CButton m_upButton;
     CButton m_downButton;
     CPolicyManager* m_pPolicyManager = nullptr;
+    AppServices m_services;
 };
 
 #endif

@@ -4,7 +4,6 @@
 #include <array>
 
 #include "app/AppPrompts.h"
-#include "app/CVelthorncascadeApp.h"
 #include "app/PageIcon.h"
 #include "app/profiles/CProfileListDlg.h"
 #include "app/sheet/MainPropertySheet.h"
@@ -53,7 +52,9 @@ void FillProfileNames(CComboBox& combo, int selected)
 
 }  // namespace
 
-CProfilesPage::CProfilesPage() : COurMFCPropertyPage(IDD_PROFILES), m_linePen(PS_SOLID, 1, kLineColour) {}
+CProfilesPage::CProfilesPage(const AppServices& services)
+    : COurMFCPropertyPage(IDD_PROFILES), m_linePen(PS_SOLID, 1, kLineColour), m_services(services)
+{}
 
 CProfilesPage::~CProfilesPage() = default;
 
@@ -108,15 +109,14 @@ BOOL CProfilesPage::OnInitDialog()
     ScreenToClient(&button);
     const RowRect place = ListPlacement(client.left, client.right, marker.top, button.top);
     const CRect listRect(place.left, place.top, place.right, place.bottom);
-    m_pList = std::make_unique<CProfileListDlg>(this);
+    m_pList = std::make_unique<CProfileListDlg>(m_services, this);
     if (m_pList->Create(IDD_PROFILE_LIST, this)) {
         m_pList->MoveWindow(listRect.left, listRect.top, listRect.Width(), listRect.Height());
         m_pList->ShowWindow(SW_SHOW);
     }
     AlignCaptions(listRect);
 
-    CVelthorncascadeApp* app = TheApp();
-    m_pPolicyManager = app ? app->m_pPolicyManager : nullptr;
+    m_pPolicyManager = m_services.policies;
     FillProfileNames(m_batteryProfile, m_pPolicyManager ? m_pPolicyManager->m_batteryProfile : kBalancedProfile);
     FillProfileNames(m_acProfile, m_pPolicyManager ? m_pPolicyManager->m_acProfile : kBalancedProfile);
     m_allowPerApp.SetCheck(m_pPolicyManager && m_pPolicyManager->m_perAppEnabled == 1 ? BST_CHECKED : BST_UNCHECKED);
@@ -131,8 +131,8 @@ BOOL CProfilesPage::OnInitDialog()
 
 BOOL CProfilesPage::OnSetActive()
 {
-    if (CVelthorncascadeApp* app = TheApp())
-        app->SetMainWindowStatus(m_helpText);
+    if (m_services.shell)
+        m_services.shell->SetMainWindowStatus(m_helpText);
     return COurMFCPropertyPage::OnSetActive();
 }
 
@@ -153,7 +153,7 @@ BOOL CProfilesPage::OnCommand(WPARAM wParam, LPARAM lParam)
         return TRUE;
     }
     if (id == IDC_PROFILES_VOLTAGE_WIZARD && code == BN_CLICKED) {
-        RunVoltageOptimizationWizard(this);
+        RunVoltageOptimizationWizard(this, m_services);
         return TRUE;
     }
     if (id == IDC_UNLOCK_VOLTAGES && code == BN_CLICKED) {
@@ -174,10 +174,10 @@ void CProfilesPage::OnSelChangeBatteryProfile()
     if (!m_pPolicyManager || !IsProfileIndex(index))
         return;
     m_pPolicyManager->m_batteryProfile = index;
-    if (m_pPolicyManager->m_pEngine && m_pPolicyManager->m_pEngine->m_onBattery == 1)
+    if (m_pPolicyManager->m_pEngine && m_pPolicyManager->m_pEngine->OnBattery())
         m_pPolicyManager->ApplyProfile(0);
-    if (CVelthorncascadeApp* app = TheApp())
-        app->UpdateStatusDisplay();
+    if (m_services.shell)
+        m_services.shell->UpdateStatusDisplay();
 }
 
 void CProfilesPage::OnSelChangeAcProfile()
@@ -186,10 +186,10 @@ void CProfilesPage::OnSelChangeAcProfile()
     if (!m_pPolicyManager || !IsProfileIndex(index))
         return;
     m_pPolicyManager->m_acProfile = index;
-    if (m_pPolicyManager->m_pEngine && m_pPolicyManager->m_pEngine->m_onBattery == 0)
+    if (m_pPolicyManager->m_pEngine && !m_pPolicyManager->m_pEngine->OnBattery())
         m_pPolicyManager->ApplyProfile(kPowerSourceAc);
-    if (CVelthorncascadeApp* app = TheApp())
-        app->UpdateStatusDisplay();
+    if (m_services.shell)
+        m_services.shell->UpdateStatusDisplay();
 }
 
 void CProfilesPage::OnAllowPerApplication()
@@ -198,8 +198,8 @@ void CProfilesPage::OnAllowPerApplication()
         return;
     m_pPolicyManager->m_perAppEnabled = m_allowPerApp.GetCheck() == BST_CHECKED ? 1 : 0;
     m_pPolicyManager->ApplyProfile(m_pPolicyManager->CurrentPowerSource());
-    if (CVelthorncascadeApp* app = TheApp())
-        app->UpdateStatusDisplay();
+    if (m_services.shell)
+        m_services.shell->UpdateStatusDisplay();
 }
 
 void CProfilesPage::OnUnlockVoltages()

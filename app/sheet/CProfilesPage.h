@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "app/AppServices.h"
 #include "app/profiles/ProfileListRules.h"
 #include "controls/sheets/COurLinkCtrl.h"
 #include "controls/sheets/COurMFCPropertyPage.h"
@@ -23,7 +24,7 @@ class CProfilesPage : public COurMFCPropertyPage {
 public:
     static constexpr COLORREF kTitleColour = 0x6E4830;
 
-    CProfilesPage();
+    explicit CProfilesPage(const AppServices& services);
     ~CProfilesPage() override;
 
     BOOL OnInitDialog() override;
@@ -66,6 +67,7 @@ private:
     std::unique_ptr<CProfileListDlg> m_pList;
     CPen m_linePen;
     CPolicyManager* m_pPolicyManager = nullptr;
+    AppServices m_services;
 };
 
 #endif

@@ -4,7 +4,6 @@
 
 #include "app/AppPrompts.h"
 #include "app/AppTexts.h"
-#include "app/CVelthorncascadeApp.h"
 #include "app/DialogItemText.h"
 #include "app/autorun/Autorun.h"
 #include "controls/dialogs/ShowTaskMessageBox.h"
@@ -29,7 +28,9 @@ constexpr FieldControls kFields[] = {
 
 }  // namespace
 
-CSettingsPage::CSettingsPage() : COurMFCPropertyPage(IDD_SETTINGS) {}
+CSettingsPage::CSettingsPage(const AppServices& services)
+    : COurMFCPropertyPage(IDD_SETTINGS), m_services(services)
+{}
 
 CSettingsPage::~CSettingsPage() = default;
 
@@ -48,12 +49,9 @@ void CSettingsPage::DoDataExchange(CDataExchange* exchange)
 
 BOOL CSettingsPage::OnInitDialog()
 {
-    CVelthorncascadeApp* app = TheApp();
-    if (app) {
-        m_pEngine = app->m_pCpuEngine;
-        m_pConfig = &app->m_configStore;
-        m_vistaOrLater = app->m_isVistaOrLater != 0;
-    }
+    m_pEngine = m_services.engine;
+    m_pConfig = m_services.config;
+    m_vistaOrLater = m_services.shell && m_services.shell->OnVistaOrLater();
     COurMFCPropertyPage::OnInitDialog();
 
     m_units.SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<const wchar_t*>(LoadAppString(IDS_CELSIUS))));
@@ -76,7 +74,7 @@ BOOL CSettingsPage::OnInitDialog()
         EnableDelay(m_pConfig->m_autorun == 1);
     }
     if (m_pEngine)
-        ::CheckDlgButton(m_hWnd, IDC_SETTINGS_STOP_AT_TEMP, m_pEngine->m_stopAtTempLimit == 1 ? BST_CHECKED : BST_UNCHECKED);
+        ::CheckDlgButton(m_hWnd, IDC_SETTINGS_STOP_AT_TEMP, m_pEngine->Temperatures().stopAtTempLimit ? BST_CHECKED : BST_UNCHECKED);
     // The processor feature this box would switch is not managed by the program.
     if (HWND ida = ::GetDlgItem(m_hWnd, IDC_SETTINGS_IDA))
         ::ShowWindow(ida, SW_HIDE);
@@ -87,7 +85,7 @@ int CSettingsPage::TjMaxInForce() const
 {
     if (!m_pEngine)
         return kHighestCustomTjMax;
-    return EffectiveTjMax(m_pEngine->m_customTjMaxOn, m_pEngine->m_customTjMax, m_pEngine->m_pModelEntry);
+    return m_pEngine->TjMax();
 }
 
 int CSettingsPage::EditOf(SettingsField field)
@@ -102,7 +100,7 @@ int CSettingsPage::StoredValue(SettingsField field) const
 {
     switch (field) {
     case SettingsField::StressTempLimit:
-        return m_pEngine ? m_pEngine->m_stressTempLimit : 0;
+        return m_pEngine ? m_pEngine->Temperatures().stressTempLimit : 0;
     case SettingsField::CustomTjMax:
         return m_pConfig ? m_pConfig->m_customTjMax : kHighestCustomTjMax;
     case SettingsField::StartupDelay:
@@ -122,13 +120,13 @@ void CSettingsPage::StoreField(SettingsField field, int value)
     switch (field) {
     case SettingsField::StressTempLimit:
         if (m_pEngine)
-            m_pEngine->m_stressTempLimit = value;
+            m_pEngine->SetStressTempLimit(value);
         break;
     case SettingsField::CustomTjMax:
         if (m_pConfig)
             m_pConfig->m_customTjMax = value;
         if (m_pEngine)
-            m_pEngine->m_customTjMax = value;
+            m_pEngine->SetCustomTjMax(value);
         FollowTjMax();
         break;
     case SettingsField::StartupDelay:
@@ -145,8 +143,9 @@ void CSettingsPage::FollowTjMax()
 {
     const int tjMax = TjMaxInForce();
     m_stressSpin.SetRange32(0, tjMax);
-    if (m_pEngine && m_pEngine->m_stressTempLimit > tjMax)
-        StoreField(SettingsField::StressTempLimit, StressLimitUnderTjMax(m_pEngine->m_stressTempLimit, tjMax));
+    const int limit = StoredValue(SettingsField::StressTempLimit);
+    if (m_pEngine && limit > tjMax)
+        StoreField(SettingsField::StressTempLimit, StressLimitUnderTjMax(limit, tjMax));
 }
 
 void CSettingsPage::EnableDelay(bool enabled)
@@ -186,7 +185,7 @@ void CSettingsPage::OnSelChangeUnits()
 void CSettingsPage::OnStopAtTemperature()
 {
     if (m_pEngine)
-        m_pEngine->m_stopAtTempLimit = ::IsDlgButtonChecked(m_hWnd, IDC_SETTINGS_STOP_AT_TEMP) == BST_CHECKED ? 1 : 0;
+        m_pEngine->SetStopAtTempLimit(::IsDlgButtonChecked(m_hWnd, IDC_SETTINGS_STOP_AT_TEMP) == BST_CHECKED);
 }
 
 void CSettingsPage::OnStartMinimized()
@@ -201,7 +200,7 @@ void CSettingsPage::OnCustomTjMax()
     if (m_pConfig)
         m_pConfig->m_customTjMaxOn = on;
     if (m_pEngine)
-        m_pEngine->m_customTjMaxOn = on;
+        m_pEngine->SetCustomTjMaxOn(on != 0);
     FollowTjMax();
 }
 

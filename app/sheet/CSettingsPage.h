@@ -9,6 +9,7 @@
 #ifndef TARNWICK_APP_SHEET_CSETTINGSPAGE_H
 #define TARNWICK_APP_SHEET_CSETTINGSPAGE_H
 
+#include "app/AppServices.h"
 #include "app/sheet/SettingsRules.h"
 #include "controls/sheets/COurMFCPropertyPage.h"
 #include "controls/labels/CStaticST.h"
@@ -19,7 +20,7 @@ class CConfigStore;
 
 class CSettingsPage : public COurMFCPropertyPage {
 public:
-    CSettingsPage();
+    explicit CSettingsPage(const AppServices& services);
     ~CSettingsPage() override;
 
     BOOL OnInitDialog() override;
@@ -62,6 +63,7 @@ private:
     CSpinButtonCtrl m_stressSpin;
     CSpinButtonCtrl m_tjMaxSpin;
     CSpinButtonCtrl m_delaySpin;
+    AppServices m_services;
 };
 
 #endif

@@ -1,18 +1,14 @@
 #include "app/sheet/CStartPropertyPage.h"
 
 #include "app/AppPrompts.h"
-#include "app/CVelthorncascadeApp.h"
 #include "app/PageIcon.h"
-#include "app/monitor/CPowerMonitorSheet.h"
 #include "app/sheet/MainPropertySheet.h"
 #include "app/wizards/PowerOptimizationWizard.h"
 #include "app/voltage/VoltageWizard.h"
 #include "controls/COurVisualManager.h"
 #include "controls/SharedFonts.h"
 #include "controls/WhiteBackground.h"
-#include "engine/config/PowerSchemeGuard.h"
 #include "engine/core/CpuEngine.h"
-#include "engine/policy/PolicyManager.h"
 #include "engine/session/VoltageTestSession.h"
 #include "resources/resource.h"
 
@@ -49,18 +45,13 @@ MainPropertySheet* SheetOf(const CWnd* page)
 
 }  // namespace
 
-CStartPropertyPage::CStartPropertyPage()
+CStartPropertyPage::CStartPropertyPage(const AppServices& services)
     : COurMFCPropertyPage(IDD_OVERVIEW),
-      m_framePen(PS_SOLID, 1, kFrameColour)
+      m_framePen(PS_SOLID, 1, kFrameColour), m_services(services)
 {
 }
 
-CStartPropertyPage::~CStartPropertyPage()
-{
-    // The monitor's pages read the engine and hold the policy manager's process list: the page goes with
-    // the main window, before either.
-    delete m_pPowerMonitor;
-}
+CStartPropertyPage::~CStartPropertyPage() = default;
 
 void CStartPropertyPage::DoDataExchange(CDataExchange* exchange)
 {
@@ -111,34 +102,22 @@ BOOL CStartPropertyPage::OnInitDialog()
 
     // CPU management resumes as it was left: the loaded profile always, the guard and the governor only
     // when management was on at the last exit.
-    CVelthorncascadeApp* app = TheApp();
-    if (app && app->m_pPolicyManager)
-        app->m_pPolicyManager->ApplyProfile(app->m_pPolicyManager->CurrentPowerSource());
-    if (app && app->m_pCpuEngine && app->m_configStore.m_cpuManagementEnabled == 1) {
-        app->StartPowerSchemeGuard();
-        app->m_pCpuEngine->StartGovernor();
-    }
-    const bool managing = app && app->m_pCpuEngine && app->m_pCpuEngine->IsGovernorOn() == 1;
+    IAppShell* shell = m_services.shell;
+    if (shell)
+        shell->ResumeManagement();
+    const bool managing = m_services.engine && m_services.engine->IsGovernorOn() == 1;
     ShowStatusLine(managing ? IDS_MANAGING : IDS_NOT_MANAGING);
 
-    if (!m_pPowerMonitor)
-        m_pPowerMonitor = new CPowerMonitorSheet;  // its window is made when it is first opened
     // A crashed voltage test that the user chose to resume goes on at once: the wizard runs here, before
     // the main window is shown, and this initialisation ends after it has closed.
-    if (app && app->m_pVoltageTestSession && app->m_pVoltageTestSession->m_resume == 1)
+    if (m_services.voltageTest && m_services.voltageTest->m_resume == 1)
         SendMessage(WM_COMMAND, MAKEWPARAM(IDC_RUN_VOLTAGE_WIZARD, BN_CLICKED), 0);
 
-    if (app) {
-        app->UpdateStatusDisplay();
-        app->RefreshProfilePages();
+    if (shell) {
+        shell->UpdateStatusDisplay();
+        shell->RefreshProfilePages();
     }
     return TRUE;
-}
-
-void CStartPropertyPage::ShowPowerMonitor()
-{
-    if (m_pPowerMonitor)
-        m_pPowerMonitor->Open();
 }
 
 bool CStartPropertyPage::HasTarget(UINT command) const
@@ -211,10 +190,10 @@ BOOL CStartPropertyPage::OnCommand(WPARAM wParam, LPARAM lParam)
         SwitchThrottling();
         return TRUE;
     case IDC_RUN_VOLTAGE_WIZARD:
-        RunVoltageOptimizationWizard(this);
+        RunVoltageOptimizationWizard(this, m_services);
         // The run may have changed the voltages in force (the undervolting value).
-        if (CVelthorncascadeApp* app = TheApp())
-            app->UpdateStatusDisplay();
+        if (m_services.shell)
+            m_services.shell->UpdateStatusDisplay();
         return TRUE;
     case IDC_EDIT_PER_APP:
         SheetOf(this)->ShowPerAppPolicies();
@@ -223,14 +202,14 @@ BOOL CStartPropertyPage::OnCommand(WPARAM wParam, LPARAM lParam)
         SheetOf(this)->ShowProfiles();
         return TRUE;
     case IDC_LAUNCH_POWER_MONITOR:
-        ShowPowerMonitor();
+        if (m_services.shell)
+            m_services.shell->ShowPowerMonitor();
         return TRUE;
     case IDC_RESTORE_DEFAULTS:
         AskRestoreDefaults();
         return TRUE;
     case IDC_RUN_POWER_WIZARD: {
-        CVelthorncascadeApp* app = TheApp();
-        RunPowerOptimizationWizard(this, app && app->m_isVistaOrLater != 0);
+        RunPowerOptimizationWizard(this, m_services.shell && m_services.shell->OnVistaOrLater());
         return TRUE;
     }
     default:
@@ -240,70 +219,32 @@ BOOL CStartPropertyPage::OnCommand(WPARAM wParam, LPARAM lParam)
 
 void CStartPropertyPage::SwitchManagement()
 {
-    CVelthorncascadeApp* app = TheApp();
-    if (!app || !app->m_pCpuEngine)
+    if (!m_services.shell || !m_services.engine)
         return;
-    CCpuEngine* engine = app->m_pCpuEngine;
-    if (engine->IsGovernorOn() == 1) {
-        ShowStatusLine(IDS_NOT_MANAGING);
-        engine->StopGovernor();
-        app->m_configStore.m_cpuManagementEnabled = 0;
-        if (app->m_pPowerSchemeGuard)
-            app->m_pPowerSchemeGuard->Stop();  // writes the saved Windows values back
-        app->UpdateStatusDisplay();
-        RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        return;
-    }
-    ShowStatusLine(IDS_MANAGING);
-    if (app->m_pPolicyManager)
-        app->m_pPolicyManager->ApplyProfile(app->m_pPolicyManager->CurrentPowerSource());
-    app->StartPowerSchemeGuard();
-    app->m_configStore.m_cpuManagementEnabled = 1;
-    engine->StartGovernor();
-    app->UpdateStatusDisplay();
+    const bool on = m_services.engine->IsGovernorOn() != 1;
+    ShowStatusLine(on ? IDS_MANAGING : IDS_NOT_MANAGING);
+    m_services.shell->SetManagement(on);
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    app->UpdateStatusDisplay();
+    if (on)
+        m_services.shell->UpdateStatusDisplay();
 }
 
 void CStartPropertyPage::AskRestoreDefaults()
 {
-    CVelthorncascadeApp* app = TheApp();
-    if (!app)
+    if (!m_services.shell)
         return;
     // The running program keeps its settings: the configuration and the remembered answers are deleted
     // when the configuration session closes at the orderly end.
     const ConfigQuestion question = {IDS_RESTORE_CAPTION,  IDS_IMPORTANT_WARNING,  IDS_RESTORE_CONTENT,
                                      IDS_RESTORE_QUESTION, IDS_KEEP_CONFIGURATION, IDS_RESET_CONFIGURATION};
     if (CAppPrompts().Ask(question) == kAnswerSecond)
-        app->m_restoreDefaultsAtExit = 1;
+        m_services.shell->RestoreDefaultsAtExit();
 }
 
 void CStartPropertyPage::SwitchThrottling()
 {
-    CVelthorncascadeApp* app = TheApp();
-    if (!app || !app->m_pCpuEngine || !app->m_pPolicyManager)
-        return;
-    CCpuEngine* engine = app->m_pCpuEngine;
-    CPolicyManager* policies = app->m_pPolicyManager;
-    const bool onBattery = engine->m_onBattery == 1;
-    const int profileIndex = onBattery ? policies->m_batteryProfile : policies->m_acProfile;
-    PowerProfile* profile = profileIndex >= 0 && static_cast<size_t>(profileIndex) < policies->m_profiles.size()
-                                ? policies->m_profiles[static_cast<size_t>(profileIndex)].get()
-                                : nullptr;
-    const uint8_t switchedOn = engine->m_throttlingOn ? 0 : 1;
-    if (switchedOn)
-        engine->EnableThrottling();
-    else
-        engine->DisableThrottling();
-    // The active profile remembers the switch; it is not applied again now.
-    if (profile) {
-        if (onBattery)
-            profile->batteryThrottling = switchedOn;
-        else
-            profile->acThrottling = switchedOn;
-    }
-    app->UpdateStatusDisplay();
-    app->RefreshProfilePages();
+    if (m_services.shell)
+        m_services.shell->SwitchThrottling();
 }
 
 HBRUSH CStartPropertyPage::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor)

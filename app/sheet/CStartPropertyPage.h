@@ -2,21 +2,22 @@
 // whether the program manages the processor, switches CPU management and clock modulation on and off,
 // and leads to the wizards, the power monitor, the profile pages and the restore of the defaults.
 //
-// Its initialisation is where CPU management is resumed at start: it applies the loaded profile and,
-// when management was on at the last exit, starts the power-scheme guard and the engine's governor.
+// Its initialisation is where CPU management is resumed at start (the application's shell applies the
+// loaded profile and, when management was on at the last exit, starts the power-scheme guard and the
+// engine's governor). The switches and the power monitor's launch are the shell's too: the page shows
+// the status the shell gives it.
 //
 // A command whose target the program does not have yet is absent from the page (its link, or its whole
 // row, hidden) rather than doing nothing when clicked.
 #ifndef TARNWICK_APP_SHEET_CSTARTPROPERTYPAGE_H
 #define TARNWICK_APP_SHEET_CSTARTPROPERTYPAGE_H
 
+#include "app/AppServices.h"
 #include "app/sheet/OverviewStatus.h"
 #include "controls/sheets/COurLinkCtrl.h"
 #include "controls/sheets/COurMFCPropertyPage.h"
 #include "controls/labels/CStaticST.h"
 #include "platform/afx/afx.h"
-
-class CPowerMonitorSheet;
 
 class CStartPropertyPage : public COurMFCPropertyPage {
 public:
@@ -25,16 +26,13 @@ public:
     static constexpr COLORREF kBandEdgeColour = 0xB0E9AF;
     static constexpr COLORREF kBandGradientLeft = RGB(175, 233, 176);
 
-    CStartPropertyPage();
+    explicit CStartPropertyPage(const AppServices& services);
     ~CStartPropertyPage() override;
 
     // Writes the values, the management value's colour and the switches' captions, and redraws them.
     void ShowStatus(const OverviewStatus& status);
     // Whether the command's target exists in this program (its control is shown only then).
     bool HasTarget(UINT command) const;
-    // Opens the power monitor, or brings the open one (hidden or not) to the front ("Launch Power Monitor"
-    // and the notification-area menu's "Power Monitor").
-    void ShowPowerMonitor();
 
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* exchange) override;
@@ -75,9 +73,7 @@ private:
     COurLinkCtrl m_configureLink;
     COurLinkCtrl m_restoreLink;
     CPen m_framePen;
-    // The power monitor, made at initialisation and deleted with the page; its window exists only while
-    // the monitor is open (shown, or hidden by "Exit Power Monitor").
-    CPowerMonitorSheet* m_pPowerMonitor = nullptr;
+    AppServices m_services;
 };
 
 #endif

@@ -13,7 +13,15 @@ constexpr DWORD kTreeStyles = TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | 
 
 }  // namespace
 
-MainPropertySheet::MainPropertySheet() : m_separatorPen(PS_SOLID, 1, kSeparatorColour)
+MainPropertySheet::MainPropertySheet(const AppServices& services)
+    : m_aboutPage(services),
+      m_overviewPage(services),
+      m_profilesPage(services),
+      m_perAppPage(services),
+      m_settingsPage(services),
+      m_profilePages{{CProfileTemplatePage(services), CProfileTemplatePage(services), CProfileTemplatePage(services),
+                      CProfileTemplatePage(services), CProfileTemplatePage(services)}},
+      m_separatorPen(PS_SOLID, 1, kSeparatorColour)
 {
     SetLook(PropSheetLook_Tree, kNavigationWidth);
     // In page order: About, Overview, Settings, the Profiles page and the five profile pages (in the

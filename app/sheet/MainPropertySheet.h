@@ -24,6 +24,12 @@
 #include "engine/policy/SpeedPolicies.h"
 #include "platform/afx/afx.h"
 
+// The profile pages take the places from "No Management" to "Custom", one per profile in profile order.
+static_assert(static_cast<int>(MainPage::CustomProfile) - static_cast<int>(MainPage::NoManagementProfile) + 1 ==
+                  kProfileCount,
+              "one profile page per profile");
+static_assert(kProfileCount == 5, "the sheet's constructor makes five profile pages");
+
 class MainPropertySheet : public CMFCPropertySheet {
 public:
     static constexpr int kNavigationWidth = 160;
@@ -31,7 +37,7 @@ public:
     // The separator line stops this far above the bottom of the sheet.
     static constexpr int kSeparatorBottomGap = 16;
 
-    MainPropertySheet();
+    explicit MainPropertySheet(const AppServices& services);
     ~MainPropertySheet() override;
 
     CStartPropertyPage& OverviewPage() { return m_overviewPage; }

@@ -18,7 +18,7 @@ enum class MainPage {
     CustomProfile,
     PerAppPolicies,
 };
-constexpr size_t kMainPageCount = 10;
+constexpr size_t kMainPageCount = static_cast<size_t>(MainPage::PerAppPolicies) + 1;
 
 struct MainPagePlace {
     MainPage page;
@@ -41,6 +41,16 @@ constexpr MainPagePlace kMainPagePlaces[kMainPageCount] = {
     {MainPage::CustomProfile, L"Custom", true, false, true},
     {MainPage::PerAppPolicies, L"Per-application policies", false, false, true},
 };
+
+// Every row of the table sits at the index of its page.
+constexpr bool PlacesInPageOrder()
+{
+    for (size_t i = 0; i < kMainPageCount; ++i)
+        if (static_cast<size_t>(kMainPagePlaces[i].page) != i)
+            return false;
+    return true;
+}
+static_assert(PlacesInPageOrder(), "kMainPagePlaces is indexed by MainPage");
 
 constexpr const MainPagePlace& PlaceOf(MainPage page)
 {

@@ -16,12 +16,11 @@ OverviewStatus DescribeOverviewStatus(const OverviewStatusInputs& inputs)
     return status;
 }
 
-bool AnyStateUndervolted(const std::vector<PStateRecord*>& table, const std::vector<PStateRecord*>& factory)
+bool AnyStateUndervolted(const std::vector<PStateRecord>& table, const std::vector<PStateRecord>& factory)
 {
     for (size_t i = 0; i < table.size() && i < factory.size(); ++i) {
-        const PStateRecord* state = table[i];
-        const PStateRecord* original = factory[i];
-        if (state && original && state->available == 1 && state->voltage != original->voltage)
+        const PStateRecord& state = table[i];
+        if (state.available == 1 && state.voltage != factory[i].voltage)
             return true;
     }
     return false;

@@ -35,6 +35,6 @@ struct OverviewStatus {
 OverviewStatus DescribeOverviewStatus(const OverviewStatusInputs& inputs);
 
 // Some P-state that is available has a voltage other than the same entry of the factory table.
-bool AnyStateUndervolted(const std::vector<PStateRecord*>& table, const std::vector<PStateRecord*>& factory);
+bool AnyStateUndervolted(const std::vector<PStateRecord>& table, const std::vector<PStateRecord>& factory);
 
 #endif

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <string>
 
-#include "app/CVelthorncascadeApp.h"
 #include "app/PageIcon.h"
 #include "app/voltage/ManualTestRules.h"
 #include "app/voltage/TemperatureOverlay.h"
@@ -12,6 +11,7 @@
 #include "controls/COurVisualManager.h"
 #include "controls/SharedFonts.h"
 #include "controls/dialogs/ShowTaskMessageBox.h"
+#include "engine/config/ConfigStore.h"
 #include "engine/config/PowerSchemeGuard.h"
 #include "engine/core/CpuEngine.h"
 #include "engine/cpu/CoreLoad.h"
@@ -63,8 +63,11 @@ DWORD WINAPI StopperThread(LPVOID)
 
 }  // namespace
 
-CVoltageTestDlg::CVoltageTestDlg(CWnd* parent)
-    : CDialog(IDD_VOLTAGE_TEST, parent), m_minTemperature(kNoLowestTemperature), m_maxTemperature(kNoHighestTemperature)
+CVoltageTestDlg::CVoltageTestDlg(const AppServices& services, CWnd* parent)
+    : CDialog(IDD_VOLTAGE_TEST, parent),
+      m_minTemperature(kNoLowestTemperature),
+      m_maxTemperature(kNoHighestTemperature),
+      m_services(services)
 {
     InitializeCriticalSection(&m_stateLock);
     InitializeCriticalSection(&m_temperatureLock);
@@ -105,8 +108,7 @@ BOOL CVoltageTestDlg::OnInitDialog()
 {
     // Nothing is tested yet: closing now must not count as a pass.
     m_passed = 0;
-    m_pApp = TheApp();
-    m_pEngine = m_pApp != nullptr ? m_pApp->m_pCpuEngine : nullptr;
+    m_pEngine = m_services.engine;
     m_pVisualManager = CMFCVisualManager::GetInstance();
     CDialog::OnInitDialog();
 
@@ -183,7 +185,7 @@ int CVoltageTestDlg::SelectedItem() const { return m_duration.GetCurSel(); }
 
 int CVoltageTestDlg::TemperatureUnit() const
 {
-    return m_pApp != nullptr ? m_pApp->m_configStore.m_temperatureUnit : kUnitCelsius;
+    return m_services.config != nullptr ? m_services.config->m_temperatureUnit : kUnitCelsius;
 }
 
 uint64_t CVoltageTestDlg::ElapsedMs() const
@@ -232,14 +234,14 @@ void CVoltageTestDlg::StartTest()
     LeaveCriticalSection(&m_temperatureLock);
     m_result.SetWindowText(kInProgressText);
 
-    CPowerSchemeGuard* guard = m_pApp != nullptr ? m_pApp->m_pPowerSchemeGuard : nullptr;
+    CPowerSchemeGuard* guard = m_services.powerSchemeGuard;
     if (guard != nullptr && !guard->IsRunning()) {
         if (guard->CanEnforce())
             guard->Enforce();
         guard->Start();
     }
 
-    const unsigned cores = m_pEngine != nullptr ? m_pEngine->m_coreCount : 1;
+    const unsigned cores = m_pEngine != nullptr ? m_pEngine->CoreCount() : 1;
     if (StartStressTest(std::max(1u, cores), length.minutes, &CVoltageTestDlg::OnStressResult, this) != 0) {
         // Nothing runs and no report will come: the test ends untested, and the verdict stays as it was.
         KillTimer(kTestTimer);
@@ -279,7 +281,7 @@ void CVoltageTestDlg::StopTest(bool userStop)
     // dialog, which must not go before they have.
     StopStressWorkersAndWait();
 
-    CPowerSchemeGuard* guard = m_pApp != nullptr ? m_pApp->m_pPowerSchemeGuard : nullptr;
+    CPowerSchemeGuard* guard = m_services.powerSchemeGuard;
     if (guard != nullptr && guard->IsRunning() && m_pEngine != nullptr && !m_pEngine->IsGovernorOn())
         guard->Stop();
 
@@ -346,18 +348,18 @@ void CVoltageTestDlg::OnTimer(UINT_PTR id)
     const std::string hms = FormatMillisecondsHms(elapsed);
     m_elapsed.SetWindowText(std::wstring(hms.begin(), hms.end()).c_str());
     const uint32_t scale =
-        m_pApp != nullptr && m_pApp->m_pVoltageTestSession != nullptr ? m_pApp->m_pVoltageTestSession->TimeScale() : 1;
+        m_services.voltageTest != nullptr ? m_services.voltageTest->TimeScale() : 1;
     m_progress.SetPos(ManualTestProgress(elapsed, m_durationSeconds, scale));
 
     int hottest = -100;
     int tjMax = kDefaultTjMax;
     int limit = 0;
     if (m_pEngine != nullptr) {
-        tjMax = EffectiveTjMax(m_pEngine->m_customTjMaxOn, m_pEngine->m_customTjMax, m_pEngine->m_pModelEntry);
-        limit = m_pEngine->m_stressTempLimit;
-        const unsigned cores = std::min<unsigned>(m_pEngine->m_coreCount, kMaxCores);
+        tjMax = m_pEngine->TjMax();
+        limit = m_pEngine->Temperatures().stressTempLimit;
+        const unsigned cores = std::min<unsigned>(m_pEngine->CoreCount(), kMaxCores);
         for (unsigned c = 0; c < cores; ++c) {
-            const int t = m_pEngine->m_coreTemperature[c];
+            const int t = m_pEngine->Readings(c).temperature;
             hottest = std::max(hottest, t);
             EnterCriticalSection(&m_temperatureLock);
             m_minTemperature = std::min(m_minTemperature, static_cast<float>(t));

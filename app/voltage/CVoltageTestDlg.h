@@ -16,17 +16,17 @@
 
 #include <windows.h>
 
+#include "app/AppServices.h"
 #include "app/voltage/ManualTestState.h"
 #include "controls/charts/C2DPushGraph.h"
 #include "controls/labels/CStaticST.h"
 #include "platform/afx/afx.h"
 
 class CCpuEngine;
-class CVelthorncascadeApp;
 
 class CVoltageTestDlg : public CDialog {
 public:
-    explicit CVoltageTestDlg(CWnd* parent = nullptr);
+    explicit CVoltageTestDlg(const AppServices& services, CWnd* parent = nullptr);
     ~CVoltageTestDlg() override;
 
     // Set by the caller before the dialog runs.
@@ -67,7 +67,6 @@ private:
     int SelectedItem() const;
     int TemperatureUnit() const;
 
-    CVelthorncascadeApp* m_pApp = nullptr;
     CCpuEngine* m_pEngine = nullptr;
     CMFCVisualManager* m_pVisualManager = nullptr;
 
@@ -103,6 +102,7 @@ private:
     CComboBox m_duration;
     CProgressCtrl m_progress;
     C2DPushGraph m_graph;
+    AppServices m_services;
 };
 
 #endif

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "app/CVelthorncascadeApp.h"
 #include "app/voltage/ManualTestRules.h"
 #include "app/voltage/TemperatureOverlay.h"
 #include "app/voltage/TemperatureTexts.h"
@@ -12,6 +11,7 @@
 #include "app/voltage/VoltageWizardRules.h"
 #include "controls/SharedFonts.h"
 #include "controls/dialogs/ShowTaskMessageBox.h"
+#include "engine/config/ConfigStore.h"
 #include "engine/core/CpuEngine.h"
 #include "engine/cpu/CoreLoad.h"
 #include "engine/policy/ProcessSnapshot.h"
@@ -58,8 +58,11 @@ VoltsTable VoltsOf(const std::vector<VidChoice*>& table)
 
 }  // namespace
 
-CVoltageWizardExecPage::CVoltageWizardExecPage()
-    : CPropertyPage(IDD_VWIZ_RUN), m_minTemperature(kNoLowestTemperature), m_maxTemperature(kNoHighestTemperature)
+CVoltageWizardExecPage::CVoltageWizardExecPage(const AppServices& services)
+    : CPropertyPage(IDD_VWIZ_RUN),
+      m_minTemperature(kNoLowestTemperature),
+      m_maxTemperature(kNoHighestTemperature),
+      m_services(services)
 {
 }
 
@@ -91,17 +94,16 @@ void CVoltageWizardExecPage::DoDataExchange(CDataExchange* exchange)
 BOOL CVoltageWizardExecPage::OnInitDialog()
 {
     // 1. What the page works with; the session's calls come to this page from now on.
-    m_pApp = TheApp();
     m_pVisualManager = CMFCVisualManager::GetInstance();
-    m_pEngine = m_pApp != nullptr ? m_pApp->m_pCpuEngine : nullptr;
-    m_pSession = m_pApp != nullptr ? m_pApp->m_pVoltageTestSession : nullptr;
+    m_pEngine = m_services.engine;
+    m_pSession = m_services.voltageTest;
     if (m_pSession != nullptr) {
         m_pSession->SetUiCallback(&CVoltageWizardExecPage::OnSessionEvent, this);
         m_pSession->SetStopDialog(&m_stopDialog);
     }
 
     // 2. The texts' background: white on a themed Windows Vista or later, else the button face.
-    m_whitePage = WizardPagesWhite(m_pApp);
+    m_whitePage = WizardPagesWhite(m_services);
     m_textBackground = WizardPageColour(m_whitePage);
     CPropertyPage::OnInitDialog();
     for (CStaticST* label : {&m_progressLabel, &m_elapsedLabel, &m_testingLabel, &m_stableLabel, &m_temperatureLabel}) {
@@ -147,16 +149,18 @@ void CVoltageWizardExecPage::FillResults()
 {
     if (m_pSession == nullptr || m_pEngine == nullptr)
         return;
-    const VoltsTable vids = VoltsOf(m_pEngine->m_vidTable);
-    const VoltsTable unlocked = VoltsOf(m_pEngine->m_unlockedVidTable);
+    const VoltsTable vids = VoltsOf(m_pEngine->VidTable());
+    const VoltsTable unlocked = VoltsOf(m_pEngine->UnlockedVidTable());
+    const std::vector<PStateRecord> states = m_pEngine->PStates();
+    const std::vector<PStateRecord> factory = m_pEngine->DefaultPStates();
     for (size_t i = 0; i < m_pSession->m_entries.size(); ++i) {
         const VoltageTestEntry& e = m_pSession->m_entries[i];
         StateFigures state;
         const size_t s = static_cast<size_t>(std::max(0, e.stateIndex));
-        if (s < m_pEngine->m_pStates.size() && s < m_pEngine->m_defaultPStates.size()) {
-            state.multiplier = m_pEngine->m_pStates[s]->multiplier;
-            state.khz = static_cast<uint32_t>(m_pEngine->m_pStates[s]->frequencyKhz);
-            state.factoryVolts = m_pEngine->m_defaultPStates[s]->voltage;
+        if (s < states.size() && s < factory.size()) {
+            state.multiplier = states[s].multiplier;
+            state.khz = static_cast<uint32_t>(states[s].frequencyKhz);
+            state.factoryVolts = factory[s].voltage;
         }
         const std::vector<std::wstring> cells = RunPageRow(e, state, vids, unlocked);
         const int row = m_results.InsertItem(static_cast<int>(i), cells[0].c_str());
@@ -224,9 +228,10 @@ void CVoltageWizardExecPage::HandleSessionEvent(const SessionEvent& e)
         if (m_pSession != nullptr && m_pEngine != nullptr && e.a >= 0 &&
             static_cast<size_t>(e.a) < m_pSession->m_entries.size()) {
             const size_t s = static_cast<size_t>(std::max(0, m_pSession->m_entries[static_cast<size_t>(e.a)].stateIndex));
-            if (s < m_pEngine->m_defaultPStates.size()) {
-                multiplier = m_pEngine->m_defaultPStates[s]->multiplier;
-                khz = static_cast<uint32_t>(m_pEngine->m_defaultPStates[s]->frequencyKhz);
+            const std::vector<PStateRecord> factory = m_pEngine->DefaultPStates();
+            if (s < factory.size()) {
+                multiplier = factory[s].multiplier;
+                khz = static_cast<uint32_t>(factory[s].frequencyKhz);
             }
         }
         CString activity;
@@ -269,14 +274,14 @@ void CVoltageWizardExecPage::OnTimer(UINT_PTR id)
     const std::string hms = FormatMillisecondsHms(ticks > 0 ? static_cast<uint64_t>(ticks / m_ticksPerMs) : 0);
     m_elapsed.SetWindowText(std::wstring(hms.begin(), hms.end()).c_str());
 
-    const int unit = m_pApp != nullptr ? m_pApp->m_configStore.m_temperatureUnit : kUnitCelsius;
+    const int unit = m_services.config != nullptr ? m_services.config->m_temperatureUnit : kUnitCelsius;
     int hottest = -100;
     int tjMax = kDefaultTjMax;
     if (m_pEngine != nullptr) {
-        tjMax = EffectiveTjMax(m_pEngine->m_customTjMaxOn, m_pEngine->m_customTjMax, m_pEngine->m_pModelEntry);
-        const unsigned cores = std::min<unsigned>(m_pEngine->m_coreCount, kMaxCores);
+        tjMax = m_pEngine->TjMax();
+        const unsigned cores = std::min<unsigned>(m_pEngine->CoreCount(), kMaxCores);
         for (unsigned c = 0; c < cores; ++c) {
-            const int t = m_pEngine->m_coreTemperature[c];
+            const int t = m_pEngine->Readings(c).temperature;
             hottest = std::max(hottest, t);
             m_minTemperature = std::min(m_minTemperature, static_cast<float>(t));
             m_maxTemperature = std::max(m_maxTemperature, static_cast<float>(t));
@@ -285,7 +290,7 @@ void CVoltageWizardExecPage::OnTimer(UINT_PTR id)
         }
         if (m_graph.m_hWnd != nullptr)
             m_graph.Update();
-        if (AtTemperatureLimit(hottest, m_pEngine->m_stressTempLimit)) {
+        if (AtTemperatureLimit(hottest, m_pEngine->Temperatures().stressTempLimit)) {
             // Whatever the stop-at-limit setting says: the run stops first, then the user is told, and the
             // wizard closes.
             KillTimer(kRunTimer);

@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "app/AppServices.h"
 #include "app/voltage/CStopDialog.h"
 #include "controls/charts/C2DPushGraph.h"
 #include "controls/text/CLogWindow.h"
@@ -21,12 +22,11 @@
 #include "platform/afx/afx.h"
 
 class CCpuEngine;
-class CVelthorncascadeApp;
 class CVoltageTestSession;
 
 class CVoltageWizardExecPage : public CPropertyPage {
 public:
-    CVoltageWizardExecPage();
+    explicit CVoltageWizardExecPage(const AppServices& services);
     ~CVoltageWizardExecPage() override;
 
     CString m_headerTitle;
@@ -64,7 +64,6 @@ private:
     void SetHeaderTitle(const wchar_t* title);
     void FillResults();
 
-    CVelthorncascadeApp* m_pApp = nullptr;
     CMFCVisualManager* m_pVisualManager = nullptr;
     CCpuEngine* m_pEngine = nullptr;
     CVoltageTestSession* m_pSession = nullptr;
@@ -92,6 +91,7 @@ private:
     int64_t m_startCount = 0;
     float m_minTemperature;
     float m_maxTemperature;
+    AppServices m_services;
 };
 
 #endif

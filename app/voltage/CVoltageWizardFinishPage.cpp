@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "app/CVelthorncascadeApp.h"
 #include "app/PageIcon.h"
 #include "app/profiles/CProfileListDlg.h"
 #include "app/voltage/VoltageWizard.h"
 #include "app/voltage/VoltageWizardRules.h"
 #include "controls/SharedFonts.h"
+#include "engine/config/ConfigStore.h"
 #include "engine/core/CpuEngine.h"
 #include "engine/session/VoltageTestSession.h"
 #include "resources/resource.h"
@@ -40,7 +40,10 @@ VoltsTable VoltsOf(const std::vector<VidChoice*>& table)
 
 }  // namespace
 
-CVoltageWizardFinishPage::CVoltageWizardFinishPage() : CPropertyPage(IDD_VWIZ_FINISH) {}
+CVoltageWizardFinishPage::CVoltageWizardFinishPage(const AppServices& services)
+    : CPropertyPage(IDD_VWIZ_FINISH), m_services(services)
+{
+}
 
 CVoltageWizardFinishPage::~CVoltageWizardFinishPage() = default;
 
@@ -56,12 +59,11 @@ void CVoltageWizardFinishPage::DoDataExchange(CDataExchange* exchange)
 
 BOOL CVoltageWizardFinishPage::OnInitDialog()
 {
-    m_pApp = TheApp();
-    m_pEngine = m_pApp != nullptr ? m_pApp->m_pCpuEngine : nullptr;
-    m_pSession = m_pApp != nullptr ? m_pApp->m_pVoltageTestSession : nullptr;
-    m_whitePage = WizardPagesWhite(m_pApp);
-    const VoltsTable vids = m_pEngine != nullptr ? VoltsOf(m_pEngine->m_vidTable) : VoltsTable();
-    const VoltsTable unlocked = m_pEngine != nullptr ? VoltsOf(m_pEngine->m_unlockedVidTable) : VoltsTable();
+    m_pEngine = m_services.engine;
+    m_pSession = m_services.voltageTest;
+    m_whitePage = WizardPagesWhite(m_services);
+    const VoltsTable vids = m_pEngine != nullptr ? VoltsOf(m_pEngine->VidTable()) : VoltsTable();
+    const VoltsTable unlocked = m_pEngine != nullptr ? VoltsOf(m_pEngine->UnlockedVidTable()) : VoltsTable();
     const std::vector<VoltageTestEntry> entries =
         m_pSession != nullptr ? m_pSession->m_entries : std::vector<VoltageTestEntry>();
     m_foundAny = AnyStableVoltage(entries, vids, unlocked);
@@ -75,21 +77,24 @@ BOOL CVoltageWizardFinishPage::OnInitDialog()
     m_chartLabel.SetFont(&g_boldFont);
 
     // The figures of each entry's state: the live multiplier and frequency, the factory voltage.
+    const std::vector<PStateRecord> live = m_pEngine != nullptr ? m_pEngine->PStates() : std::vector<PStateRecord>();
+    const std::vector<PStateRecord> factory =
+        m_pEngine != nullptr ? m_pEngine->DefaultPStates() : std::vector<PStateRecord>();
     std::vector<StateFigures> states;
     for (const VoltageTestEntry& e : entries) {
         StateFigures state;
         const size_t s = static_cast<size_t>(std::max(0, e.stateIndex));
-        if (m_pEngine != nullptr && s < m_pEngine->m_pStates.size() && s < m_pEngine->m_defaultPStates.size()) {
-            state.multiplier = m_pEngine->m_pStates[s]->multiplier;
-            state.khz = static_cast<uint32_t>(m_pEngine->m_pStates[s]->frequencyKhz);
-            state.factoryVolts = m_pEngine->m_defaultPStates[s]->voltage;
+        if (s < live.size() && s < factory.size()) {
+            state.multiplier = live[s].multiplier;
+            state.khz = static_cast<uint32_t>(live[s].frequencyKhz);
+            state.factoryVolts = factory[s].voltage;
         }
         states.push_back(state);
     }
     for (size_t i = 0; i < sizeof kColumns / sizeof kColumns[0]; ++i)
         m_results.InsertColumn(static_cast<int>(i), kColumns[i].header, LVCFMT_LEFT,
                                m_results.GetStringWidth(kColumns[i].sample) + kColumnPadding);
-    const int unit = m_pApp != nullptr ? m_pApp->m_configStore.m_temperatureUnit : 0;
+    const int unit = m_services.config != nullptr ? m_services.config->m_temperatureUnit : 0;
     for (size_t i = 0; i < entries.size(); ++i) {
         const std::vector<std::wstring> cells = FinishPageRow(entries[i], states[i], vids, unlocked, unit);
         const int row = m_results.InsertItem(static_cast<int>(i), cells[0].c_str());
@@ -192,8 +197,8 @@ LRESULT CVoltageWizardFinishPage::WindowProc(UINT msg, WPARAM wParam, LPARAM lPa
 BOOL CVoltageWizardFinishPage::OnWizardFinish()
 {
     if (m_foundAny && m_pEngine != nullptr && m_pSession != nullptr) {
-        const VoltsTable vids = VoltsOf(m_pEngine->m_vidTable);
-        const VoltsTable unlocked = VoltsOf(m_pEngine->m_unlockedVidTable);
+        const VoltsTable vids = VoltsOf(m_pEngine->VidTable());
+        const VoltsTable unlocked = VoltsOf(m_pEngine->UnlockedVidTable());
         // The voltage each entry passed with, from the table its index belongs to: what the list shows.
         for (const VoltageTestEntry& e : m_pSession->m_entries) {
             const StableVoltage stable = StableVoltageOf(e, vids, unlocked);
@@ -202,9 +207,9 @@ BOOL CVoltageWizardFinishPage::OnWizardFinish()
         }
     }
     // The Profiles page's P-state list, once made, shows the new voltages.
-    CVelthorncascadeApp* app = TheApp();
-    if (app != nullptr && app->m_pProfileListDlg != nullptr && ::IsWindow(app->m_pProfileListDlg->m_hWnd))
-        app->m_pProfileListDlg->RefreshVoltages();
+    CProfileListDlg* list = m_services.shell != nullptr ? m_services.shell->ProfileList() : nullptr;
+    if (list != nullptr && ::IsWindow(list->m_hWnd))
+        list->RefreshVoltages();
     return CPropertyPage::OnWizardFinish();
 }
 

@@ -7,17 +7,17 @@
 
 #include <memory>
 
+#include "app/AppServices.h"
 #include "controls/charts/CScrollableGraphWnd.h"
 #include "controls/labels/CStaticST.h"
 #include "platform/afx/afx.h"
 
 class CCpuEngine;
-class CVelthorncascadeApp;
 class CVoltageTestSession;
 
 class CVoltageWizardFinishPage : public CPropertyPage {
 public:
-    CVoltageWizardFinishPage();
+    explicit CVoltageWizardFinishPage(const AppServices& services);
     ~CVoltageWizardFinishPage() override;
 
     CString m_headerTitle;
@@ -40,7 +40,6 @@ private:
     void CreateChart();
     void LeaveCancelAlone();
 
-    CVelthorncascadeApp* m_pApp = nullptr;
     CCpuEngine* m_pEngine = nullptr;
     CVoltageTestSession* m_pSession = nullptr;
     bool m_foundAny = false;
@@ -52,6 +51,7 @@ private:
     CStaticST m_listLabel;
     CStaticST m_chartLabel;
     std::unique_ptr<CScrollableGraphWnd> m_chartWindow;
+    AppServices m_services;
 };
 
 #endif

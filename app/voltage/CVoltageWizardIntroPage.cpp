@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/CVelthorncascadeApp.h"
 #include "app/PageIcon.h"
 #include "app/voltage/VoltageWizard.h"
 #include "app/voltage/VoltageWizardRules.h"
@@ -25,7 +24,10 @@ CRect ChildRect(CWnd* page, int id)
 
 }  // namespace
 
-CVoltageWizardIntroPage::CVoltageWizardIntroPage() : CPropertyPage(IDD_VWIZ_INTRO) {}
+CVoltageWizardIntroPage::CVoltageWizardIntroPage(const AppServices& services)
+    : CPropertyPage(IDD_VWIZ_INTRO), m_services(services)
+{
+}
 
 void CVoltageWizardIntroPage::DoDataExchange(CDataExchange* exchange)
 {
@@ -35,13 +37,12 @@ void CVoltageWizardIntroPage::DoDataExchange(CDataExchange* exchange)
     DDX_Control(exchange, IDC_VWIZ_HEADER_ICON, m_headerIcon);
 }
 
-bool CVoltageWizardIntroPage::WhitePage() const { return WizardPagesWhite(m_pApp); }
+bool CVoltageWizardIntroPage::WhitePage() const { return WizardPagesWhite(m_services); }
 
 BOOL CVoltageWizardIntroPage::OnInitDialog()
 {
     m_headerTitle.LoadString(IDS_VOLTAGE_WIZARD);
-    m_pApp = TheApp();
-    m_pSession = m_pApp != nullptr ? m_pApp->m_pVoltageTestSession : nullptr;
+    m_pSession = m_services.voltageTest;
     m_pVisualManager = CMFCVisualManager::GetInstance();
     CPropertyPage::OnInitDialog();
 

@@ -5,15 +5,15 @@
 #ifndef TARNWICK_APP_VOLTAGE_CVOLTAGEWIZARDINTROPAGE_H
 #define TARNWICK_APP_VOLTAGE_CVOLTAGEWIZARDINTROPAGE_H
 
+#include "app/AppServices.h"
 #include "controls/labels/CStaticST.h"
 #include "platform/afx/afx.h"
 
-class CVelthorncascadeApp;
 class CVoltageTestSession;
 
 class CVoltageWizardIntroPage : public CPropertyPage {
 public:
-    CVoltageWizardIntroPage();
+    explicit CVoltageWizardIntroPage(const AppServices& services);
 
     CString m_headerTitle;
     int m_pageIndex = 0;
@@ -33,12 +33,12 @@ private:
     void TakeMinutes(int radioId);
     bool WhitePage() const;
 
-    CVelthorncascadeApp* m_pApp = nullptr;
     CVoltageTestSession* m_pSession = nullptr;
     CMFCVisualManager* m_pVisualManager = nullptr;
     CStaticST m_warningText;
     CStaticST m_warningIcon;
     CStaticST m_headerIcon;
+    AppServices m_services;
 };
 
 #endif

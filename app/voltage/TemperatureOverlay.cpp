@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/CVelthorncascadeApp.h"
+#include "controls/charts/CBarChart.h"
 #include "app/voltage/CoreColors.h"
 #include "app/voltage/TemperatureTexts.h"
 #include "controls/SharedFonts.h"
@@ -31,15 +31,15 @@ void DrawTemperatureOverlay(C2DPushGraph* graph, CDC* dc, const CRect& plot, voi
     auto* engine = static_cast<CCpuEngine*>(context);
     if (graph == nullptr || dc == nullptr || engine == nullptr)
         return;
-    CVelthorncascadeApp* app = TheApp();
-    const int unit = app != nullptr ? app->m_configStore.m_temperatureUnit : kUnitCelsius;
+    // The unit the power monitor's temperatures are shown in (the configuration's, set by the application).
+    const int unit = CBarChart::ShowsFahrenheit() ? kUnitFahrenheit : kUnitCelsius;
     CFont* previousFont = dc->SelectObject(&g_messageFont);
     const COLORREF previousColour = dc->GetTextColor();
     const int previousMode = dc->SetBkMode(TRANSPARENT);
     int x = plot.left + kTextLeft;
-    const unsigned cores = std::min<unsigned>(engine->m_coreCount, kMaxCores);
+    const unsigned cores = std::min<unsigned>(engine->CoreCount(), kMaxCores);
     for (unsigned c = 0; c < cores; ++c) {
-        const std::wstring text = WholeTemperatureText(engine->m_coreTemperature[c], unit);
+        const std::wstring text = WholeTemperatureText(engine->Readings(c).temperature, unit);
         CSize size = dc->GetTextExtent(text.c_str(), static_cast<int>(text.size()));
         dc->SetTextColor(LineColour(graph, c));
         dc->TextOut(x, plot.bottom - kTextAboveBottom - size.cy, text.c_str(), static_cast<int>(text.size()));
@@ -60,7 +60,7 @@ BOOL CreateTemperatureGraph(C2DPushGraph& graph, CWnd* parent, CCpuEngine* engin
     graph.m_gridStep = 15;
     graph.m_minimum = 0;
     graph.m_maximum = 100;
-    const unsigned cores = engine != nullptr ? std::min<unsigned>(engine->m_coreCount, kMaxCores) : 0;
+    const unsigned cores = engine != nullptr ? std::min<unsigned>(engine->CoreCount(), kMaxCores) : 0;
     for (unsigned c = 0; c < cores; ++c)
         graph.AddLine(CoreColor(c), c);
     graph.m_overlayProc = DrawTemperatureOverlay;

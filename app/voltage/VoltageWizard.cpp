@@ -1,6 +1,5 @@
 #include "app/voltage/VoltageWizard.h"
 
-#include "app/CVelthorncascadeApp.h"
 #include "app/voltage/CVoltageWizardExecPage.h"
 #include "app/voltage/CVoltageWizardFinishPage.h"
 #include "app/voltage/CVoltageWizardIntroPage.h"
@@ -23,9 +22,9 @@ void SetWizardHeaderTitle(CPropertyPage* page, int pageIndex, const wchar_t* tit
         sheet->SendMessage(PSM_SETHEADERTITLE, static_cast<WPARAM>(pageIndex), reinterpret_cast<LPARAM>(title));
 }
 
-bool WizardPagesWhite(const CVelthorncascadeApp* app)
+bool WizardPagesWhite(const AppServices& services)
 {
-    return app != nullptr && app->m_isVistaOrLater && app->m_themeActive;
+    return services.shell != nullptr && services.shell->OnVistaOrLater() && services.shell->ThemeActive();
 }
 
 COLORREF WizardPageColour(bool white)
@@ -41,19 +40,18 @@ void FillWizardPage(CWnd& page, CDC* dc, bool white)
     dc->FillRect(&client, fill);
 }
 
-int RunVoltageOptimizationWizard(CWnd* parent)
+int RunVoltageOptimizationWizard(CWnd* parent, const AppServices& services)
 {
-    CVelthorncascadeApp* app = TheApp();
-    if (app == nullptr || app->m_pVoltageTestSession == nullptr)
+    if (services.voltageTest == nullptr)
         return 0;
-    const WizardPagePlan plan = PlanWizardPages(app->m_pVoltageTestSession->m_resume == 1);
+    const WizardPagePlan plan = PlanWizardPages(services.voltageTest->m_resume == 1);
 
     // The pages outlive the sheet, which lets go of them when it goes.
-    CVoltageWizardIntroPage intro;
-    CVoltageWizardExecPage run;
-    CVoltageWizardFinishPage finish;
+    CVoltageWizardIntroPage intro(services);
+    CVoltageWizardExecPage run(services);
+    CVoltageWizardFinishPage finish(services);
     CAeroWizard sheet(kWizardCaption, parent);
-    if (app->m_isVistaOrLater) {
+    if (services.shell != nullptr && services.shell->OnVistaOrLater()) {
         sheet.m_psh.dwFlags |= PSH_AEROWIZARD | PSH_USEICONID;
         sheet.m_psh.pszIcon = MAKEINTRESOURCEW(IDI_WIZARD);
     } else {

@@ -136,6 +136,67 @@ public:
     // The debug log's text, as WriteDebugLog writes it.
     std::string DebugLogText();
 
+    // ---- What the windows read ----------------------------------------------------------------------
+    // The user interface reads the engine only through these: each copies under the lock that guards what
+    // it returns (start-up values need none once Initialize has returned).
+    struct CoreSnapshot {
+        unsigned frequencyKhz = 0;
+        float dutyPercent = 100.0f;
+        int fid = 0;
+        int vid = 0;
+        float voltage = 0.0f;
+        float multiplier = 0.0f;
+        int temperature = 0;
+    };
+    // One core's readings, copied under m_readingsLock (a core outside the processor reads as zeros).
+    CoreSnapshot Readings(unsigned core) const;
+    // The hottest core's temperature, under m_readingsLock.
+    int HottestTemperature() const;
+    // The fewest worker ticks any core has counted, under m_readingsLock.
+    uint64_t FewestCoreTicks() const;
+    // True when every core reports the state asked for (with IDA the highest ratio reads back accelerated).
+    bool AllCoresRun(int fid, int vid) const;
+
+    // Start-up limits.
+    unsigned CoreCount() const { return m_coreCount; }
+    unsigned MaxFrequencyKhz() const { return m_maxFrequencyKhz; }
+    int CoreMinVid(unsigned core) const { return core < kMaxCores ? m_coreMinVid[core] : 0; }
+    int CoreMaxVid(unsigned core) const { return core < kMaxCores ? m_coreMaxVid[core] : 0; }
+    int CoreMaxFid(unsigned core) const { return core < kMaxCores ? m_coreMaxFid[core] : 0; }
+    const CpuModelEntry* ModelEntry() const { return m_pModelEntry; }
+    const AcpiPssTable* AcpiTable() const { return m_pAcpi; }
+    // The same table for its owner, who frees it once the engine is gone (the engine never frees it).
+    AcpiPssTable* AcpiTableToFree() const { return m_pAcpi; }
+    const std::vector<VidChoice*>& VidTable() const { return m_vidTable; }
+    const std::vector<VidChoice*>& UnlockedVidTable() const { return m_unlockedVidTable; }
+    const std::vector<FidChoice*>& FidTable() const { return m_fidTable; }
+
+    // The P-state tables, copied under m_lock (their size is fixed at start-up).
+    size_t PStateCount() const { return m_pStates.size(); }
+    std::vector<PStateRecord> PStates() const;
+    // One entry of the table, copied under m_lock; index below PStateCount().
+    PStateRecord PState(size_t index) const;
+    std::vector<PStateRecord> DefaultPStates() const;
+
+    // The temperature settings, read under m_lock and set under AllLocks.
+    struct TemperatureSettings {
+        bool customTjMaxOn = false;
+        int customTjMax = kDefaultTjMax;
+        int stressTempLimit = 0;
+        bool stopAtTempLimit = false;
+    };
+    TemperatureSettings Temperatures() const;
+    // The Tj max the temperatures are read against: the custom one when it is on, else the model's.
+    int TjMax() const;
+    void SetStressTempLimit(int celsius);
+    void SetStopAtTempLimit(bool stop);
+    void SetCustomTjMaxOn(bool on);
+    void SetCustomTjMax(int celsius);
+    bool ThrottlingOn() const;
+    bool OnBattery() const { return m_onBattery.load() == 1; }
+    // The window told of power-source changes (null: none).
+    void SetNotifyWindow(HWND window) { m_hNotifyWnd = window; }
+
     // Holds m_lock and every core lock, taken in the lock order, for the lifetime of a scope: what the
     // setters and the configuration's loader hold while they change the fields marked [all] below.
     class AllLocks {
@@ -160,8 +221,6 @@ public:
     int m_cpuType = 0;                                                  // [start-up]
     unsigned m_cpuSignature = 0;                                        // [start-up]
     uint8_t m_isMobile = 0;                                             // [start-up]
-    HMODULE m_hNtdll = nullptr;                                         // [start-up]
-    NtQuerySystemInformationFn m_pfnNtQuerySystemInformation = nullptr;  // [start-up]
     unsigned m_coreCount = 0;                                           // [start-up]
     float m_coreCountF = 0.0f;                                          // [start-up]
     uint8_t m_perCoreControl = 0;                                       // [start-up]
@@ -172,10 +231,7 @@ public:
     uint8_t m_transitionsOn = 1;                                        // [all]
     uint8_t m_throttlingOn = 0;                                         // [all]
     uint8_t m_stateEnabled[kStateEnabledSlots];                         // [all], all 1 at first
-    uint8_t m_throttleLevelEnabled[kThrottleLevels];                    // [all], all 1 at first
     uint8_t m_idaFlag = 0;                                              // [start-up]
-    int m_manualFid = 0;                                                // [all]
-    int m_manualVid = 0;                                                // [all]
     unsigned m_lowestStateKhz = 0;                                      // [start-up]
     unsigned m_maxFrequencyKhz = 0;                                     // [start-up]
     unsigned m_busClockKhz = 0;                                         // [start-up]
@@ -194,7 +250,6 @@ public:
     int m_coreSetVid[kMaxCores];                                        // [readings], all -1 at first
     int m_coreSetFid[kMaxCores];                                        // [readings], all -1 at first
     float m_coreVoltage[kMaxCores] = {};                                // [readings]
-    float m_coreMultiplier[kMaxCores] = {};                             // [readings]
     int m_coreMaxVid[kMaxCores] = {};                                   // [start-up]
     uint8_t m_fractionalRatios = 0;                                     // [start-up]
     uint8_t m_superLfm = 0;                                             // [start-up]
@@ -204,32 +259,20 @@ public:
     int m_coreTemperature[kMaxCores] = {};  // [readings]
     // Load bookkeeping [readings]: the per-tick and the three-tick snapshots, the sample count.
     LoadSnapshot m_tickSnapshot[kMaxCores];
-    LoadSnapshot m_windowSnapshot[kMaxCores];
     uint64_t m_sampleCount[kMaxCores] = {};
     float m_coreSampleLoad[kMaxCores] = {};
-    float m_coreWindowLoad[kMaxCores] = {};
     AcpiPssTable* m_pAcpi = nullptr;  // [start-up]
     // The tables are built at start-up and never resized; the records' fields are [all] (their time in
     // state is atomic).
     std::vector<PStateRecord*> m_pStates;
     std::vector<PStateRecord*> m_defaultPStates;
-    CRITICAL_SECTION m_coreLock[kMaxCores];
     mutable CRITICAL_SECTION m_lock;
     int m_samplePeriodMs = 0;                       // [all]; the workers' timers keep the period of start-up
     GovernorTunables m_tunables;                    // [all]; read through Tunables() outside the workers
     int64_t m_coreLastChange[kMaxCores] = {};       // [readings]
-    HANDLE m_hPowerTimer = nullptr;                 // [start-up]
-    HANDLE m_hPowerStop = nullptr;                  // [start-up]
-    HANDLE m_hCoreTimer[kMaxCores] = {};            // [start-up]
-    HANDLE m_hCoreStop[kMaxCores] = {};             // [start-up]
-    CRITICAL_SECTION m_readingsLock;
-    // [readings]: at least 32 records, one per processor.
-    std::vector<ProcessorTimes> m_processorTimes = std::vector<ProcessorTimes>(kMaxCores);
+    mutable CRITICAL_SECTION m_readingsLock;
     HANDLE m_hPowerThread = nullptr;                // [start-up]
     HANDLE m_hCoreThread[kMaxCores] = {};           // [start-up]
-    int64_t m_countsPerSecond = 0;                  // [start-up]
-    int64_t m_ticksPerMs = 0;                       // [start-up]
-    int64_t m_coreNow[kMaxCores] = {};              // [readings]
     CRITICAL_SECTION m_queueLock[kMaxCores];
     std::deque<CoreChangeRequest*> m_requestQueue[kMaxCores];  // [queue]
     std::vector<VidChoice*> m_vidTable;             // [start-up]
@@ -240,11 +283,31 @@ public:
 
     // Start-up's wait between tries of the ACPI read (5 s on a real machine; tests shorten it).
     DWORD m_acpiRetryDelayMs = 5000;
+
+private:
+    // The fields only the engine's own parts use (guards as above).
+    HMODULE m_hNtdll = nullptr;                                         // [start-up]
+    NtQuerySystemInformationFn m_pfnNtQuerySystemInformation = nullptr;  // [start-up]
+    uint8_t m_throttleLevelEnabled[kThrottleLevels];                    // [all], all 1 at first
+    int m_manualFid = 0;                                                // [all]
+    int m_manualVid = 0;                                                // [all]
+    float m_coreMultiplier[kMaxCores] = {};                             // [readings]
+    LoadSnapshot m_windowSnapshot[kMaxCores];
+    float m_coreWindowLoad[kMaxCores] = {};
+    CRITICAL_SECTION m_coreLock[kMaxCores];
+    HANDLE m_hPowerTimer = nullptr;                 // [start-up]
+    HANDLE m_hPowerStop = nullptr;                  // [start-up]
+    HANDLE m_hCoreTimer[kMaxCores] = {};            // [start-up]
+    HANDLE m_hCoreStop[kMaxCores] = {};             // [start-up]
+    // [readings]: at least 32 records, one per processor.
+    std::vector<ProcessorTimes> m_processorTimes = std::vector<ProcessorTimes>(kMaxCores);
+    int64_t m_countsPerSecond = 0;                  // [start-up]
+    int64_t m_ticksPerMs = 0;                       // [start-up]
+    int64_t m_coreNow[kMaxCores] = {};              // [readings]
     // Current FID byte and VID as read on core 0 at start-up; every core's readings start from them.
     int m_startFid = 0;  // [start-up]
     int m_startVid = 0;  // [start-up]
 
-private:
     static DWORD WINAPI PowerSourceThread(LPVOID param);
     static DWORD WINAPI CoreWorkerThread(LPVOID param);
 

@@ -53,7 +53,7 @@ CPolicyManager::CPolicyManager(CCpuEngine* engine, bool isVistaOrLater)
 {
     InitializeCriticalSection(&m_lock);
     BuildSpeedPolicies(&m_speedPolicies);
-    BuildProfiles(&m_profiles, m_pEngine->m_defaultPStates.size());
+    BuildProfiles(&m_profiles, m_pEngine->DefaultPStates().size());
     m_hMonitorTimer = CreateWaitableTimerW(nullptr, FALSE, nullptr);
     m_hMonitorStop = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     StartMonitor();
@@ -86,7 +86,7 @@ CPolicyManager::~CPolicyManager()
 
 int CPolicyManager::CurrentPowerSource() const
 {
-    return m_pEngine->m_onBattery.load() == 1 ? 0 : kPowerSourceAc;
+    return m_pEngine->OnBattery() ? 0 : kPowerSourceAc;
 }
 
 void CPolicyManager::BuildSettings(int source, CpuManagementSettings* settings)

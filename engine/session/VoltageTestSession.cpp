@@ -67,42 +67,23 @@ public:
     }
     bool RunsState(int vid, int fid) override
     {
-        CCpuEngine* engine = s.m_pEngine;
-        if (engine == nullptr)
-            return false;
         // With IDA the highest ratio reads back accelerated: that is the state the processor runs whenever
         // the highest ratio is asked for, under management as during the test.
-        const bool ida = engine->m_idaFlag != 0;
-        const int highestFid = engine->m_coreMaxFid[0];
-        const unsigned cores = std::min<unsigned>(engine->m_coreCount, kMaxCores);
-        ScopedLock readings(engine->m_readingsLock);
-        bool all = cores > 0;
-        for (unsigned c = 0; c < cores; ++c)
-            all = all && ReportsAskedState(engine->m_coreFid[c], engine->m_coreVid[c], fid, vid, highestFid, ida);
-        return all;
+        return s.m_pEngine != nullptr && s.m_pEngine->AllCoresRun(fid, vid);
     }
     uint64_t CoreTicks() override
     {
-        CCpuEngine* engine = s.m_pEngine;
-        if (engine == nullptr)
-            return 0;
-        const unsigned cores = std::min<unsigned>(engine->m_coreCount, kMaxCores);
-        ScopedLock readings(engine->m_readingsLock);
-        uint64_t fewest = cores > 0 ? engine->m_sampleCount[0] : 0;
-        for (unsigned c = 1; c < cores; ++c)
-            fewest = std::min(fewest, engine->m_sampleCount[c]);
-        return fewest;
+        return s.m_pEngine != nullptr ? s.m_pEngine->FewestCoreTicks() : 0;
     }
     int CoreCount() override
     {
-        return s.m_pEngine != nullptr ? static_cast<int>(std::min<unsigned>(s.m_pEngine->m_coreCount, kMaxCores)) : 0;
+        return s.m_pEngine != nullptr ? static_cast<int>(std::min<unsigned>(s.m_pEngine->CoreCount(), kMaxCores)) : 0;
     }
-    // Read without a lock, as every page reads the live temperatures.
     int CoreTemperature(int core) override
     {
-        if (s.m_pEngine == nullptr || core < 0 || static_cast<unsigned>(core) >= kMaxCores)
+        if (s.m_pEngine == nullptr || core < 0)
             return 0;
-        return s.m_pEngine->m_coreTemperature[core];
+        return s.m_pEngine->Readings(static_cast<unsigned>(core)).temperature;
     }
 
     // ---- IVoltageGuardOps
@@ -244,22 +225,23 @@ CVoltageTestSession::CVoltageTestSession(CConfigStore* config, CCpuEngine* engin
     m_cancelEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 
     if (engine != nullptr) {
-        for (const VidChoice* v : engine->m_vidTable)
+        for (const VidChoice* v : engine->VidTable())
             m_tables.vids.push_back({v->vid, v->volts});
-        for (const VidChoice* v : engine->m_unlockedVidTable)
+        for (const VidChoice* v : engine->UnlockedVidTable())
             m_tables.unlockedVids.push_back({v->vid, v->volts});
-        for (const PStateRecord* p : engine->m_defaultPStates) {
+        for (const PStateRecord& p : engine->DefaultPStates()) {
             VoltageSearchState state;
-            state.multiplier = p->multiplier;
-            state.mhz = SnapFrequencyMHz(static_cast<uint32_t>(p->frequencyKhz));
-            state.fid = p->fid;
-            state.vid = p->vid;
+            state.multiplier = p.multiplier;
+            state.mhz = SnapFrequencyMHz(static_cast<uint32_t>(p.frequencyKhz));
+            state.fid = p.fid;
+            state.vid = p.vid;
             m_tables.states.push_back(state);
         }
         // One entry per available state, in table order, starting at the factory VID.
-        const size_t states = std::min(engine->m_pStates.size(), m_tables.states.size());
+        const std::vector<PStateRecord> live = engine->PStates();
+        const size_t states = std::min(live.size(), m_tables.states.size());
         for (size_t i = 0; i < states; ++i) {
-            if (engine->m_pStates[i]->available == 0)
+            if (live[i].available == 0)
                 continue;
             VoltageTestEntry e;
             e.stateIndex = static_cast<int>(i);

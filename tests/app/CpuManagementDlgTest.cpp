@@ -96,7 +96,7 @@ public:
 
 class HostedEditor {
 public:
-    explicit HostedEditor(int profileIndex)
+    HostedEditor(const AppServices& services, int profileIndex) : page(services)
     {
         page.SetProfileIndex(profileIndex);
         sheet.AddPage(&page);
@@ -241,7 +241,7 @@ TEST_F(PolicyEditorTest, EditsOfTheCustomPolicyInForceAreStoredAsShownReachTheGo
                               kGovernorBoundMs))
             << "idle: the lowest ratio";
 
-        HostedEditor editor(kCustomProfile);
+        HostedEditor editor(app.Services(), kCustomProfile);
         ASSERT_TRUE(editor.created);
         bool mixed = false;
         EXPECT_TRUE(editor.SideEditable(PowerSide::Ac, &mixed)) << "the AC side uses Custom";
@@ -326,7 +326,7 @@ TEST_F(PolicyEditorTest, EditsOfTheCustomPolicyInForceAreStoredAsShownReachTheGo
     EXPECT_EQ(second.manager->m_acProfile, kCustomProfile);
     EXPECT_EQ(second.manager->m_profiles[kCustomProfile]->acSpeedPolicy, kCustomSpeedPolicy);
     EXPECT_EQ(Numbers(second.Custom().ac), L"200 300 45 20");
-    HostedEditor editor(kCustomProfile);
+    HostedEditor editor(app.Services(), kCustomProfile);
     ASSERT_TRUE(editor.created);
     EXPECT_EQ(editor.Numbers(PowerSide::Ac), L"200 300 45 20");
     EXPECT_EQ(editor.Numbers(PowerSide::Battery), L"200 200 50 40");
@@ -343,7 +343,7 @@ TEST_F(PolicyEditorTest, SidesWithoutCustomAreReadOnlyAndOnlyTheSideTheEngineRun
 
     {
         // Both sides built in: everything read-only, nothing to copy into.
-        HostedEditor editor(kBalancedProfile);
+        HostedEditor editor(app.Services(), kBalancedProfile);
         ASSERT_TRUE(editor.created);
         bool mixed = false;
         EXPECT_FALSE(editor.SideEditable(PowerSide::Ac, &mixed));
@@ -360,7 +360,7 @@ TEST_F(PolicyEditorTest, SidesWithoutCustomAreReadOnlyAndOnlyTheSideTheEngineRun
     m.m_profiles[1]->acSpeedPolicy = 7;
     m.m_profiles[1]->batterySpeedPolicy = kCustomSpeedPolicy;
     {
-        HostedEditor editor(1);
+        HostedEditor editor(app.Services(), 1);
         ASSERT_TRUE(editor.created);
         bool mixed = false;
         EXPECT_FALSE(editor.SideEditable(PowerSide::Ac, &mixed));
@@ -388,7 +388,7 @@ TEST_F(PolicyEditorTest, SidesWithoutCustomAreReadOnlyAndOnlyTheSideTheEngineRun
     m.m_profiles[kCustomProfile]->acSpeedPolicy = kCustomSpeedPolicy;
     m.ApplyProfile(kPowerSourceAc);
     ASSERT_EQ(engine.Tunables().increaseThreshold, 60);
-    HostedEditor editor(kCustomProfile);
+    HostedEditor editor(app.Services(), kCustomProfile);
     ASSERT_TRUE(editor.created);
     editor.Type(IDC_POLICY_INCREASE_THRESHOLD_AC, L"55");
     EXPECT_EQ(engine.Tunables().increaseThreshold, 55);

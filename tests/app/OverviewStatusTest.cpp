@@ -40,14 +40,12 @@ TEST(OverviewStatus, ValuesColoursAndSwitchCaptionsFollowTheState)
 TEST(OverviewStatus, UndervoltingMeansAnAvailableStateBelowItsFactoryVoltage)
 {
     struct Table {
-        std::vector<std::unique_ptr<PStateRecord>> owned;
-        std::vector<PStateRecord*> records;
+        std::vector<PStateRecord> records;
         void Add(float voltage, uint8_t available)
         {
-            owned.push_back(std::make_unique<PStateRecord>());
-            owned.back()->voltage = voltage;
-            owned.back()->available = available;
-            records.push_back(owned.back().get());
+            records.emplace_back();
+            records.back().voltage = voltage;
+            records.back().available = available;
         }
     };
     Table factory;

@@ -38,9 +38,10 @@ protected:
         ASSERT_TRUE(laptop.opened);
         policies = std::make_unique<CPolicyManager>(&laptop.Start(), true);
         app.m_pPolicyManager = policies.get();
-        sheet.AddPage(&page);
+        page = std::make_unique<CPerAppPolicyPage>(app.Services());
+        sheet.AddPage(page.get());
         ASSERT_TRUE(sheet.Create(&host, WS_CHILD | WS_VISIBLE | DS_CONTROL));
-        ASSERT_NE(page.m_hWnd, nullptr);
+        ASSERT_NE(page->m_hWnd, nullptr);
         list = Control(IDC_APPLICATION_LIST);
         ASSERT_NE(list, nullptr);
     }
@@ -52,7 +53,7 @@ protected:
         CMFCVisualManager::DestroyInstance();
     }
 
-    HWND Control(int id) const { return ::GetDlgItem(page.m_hWnd, id); }
+    HWND Control(int id) const { return ::GetDlgItem(page->m_hWnd, id); }
     bool Enabled(int id) const { return ::IsWindowEnabled(Control(id)) != FALSE; }
     int Shown(int comboId) const { return static_cast<int>(::SendMessageW(Control(comboId), CB_GETCURSEL, 0, 0)); }
     int SelectedRow() const { return ListView_GetNextItem(list, -1, LVNI_SELECTED); }
@@ -60,7 +61,7 @@ protected:
     void Choose(int comboId, int profile)
     {
         ::SendMessageW(Control(comboId), CB_SETCURSEL, static_cast<WPARAM>(profile), 0);
-        ::SendMessageW(page.m_hWnd, WM_COMMAND, MAKEWPARAM(comboId, CBN_SELCHANGE),
+        ::SendMessageW(page->m_hWnd, WM_COMMAND, MAKEWPARAM(comboId, CBN_SELCHANGE),
                        reinterpret_cast<LPARAM>(Control(comboId)));
     }
     void Press(int buttonId) { ::SendMessageW(Control(buttonId), BM_CLICK, 0, 0); }
@@ -77,7 +78,8 @@ protected:
     EngineOnLaptop laptop{"core2duo-mobile"};
     std::unique_ptr<CPolicyManager> policies;
     HostWindow host{kHostPlace};
-    CPerAppPolicyPage page;
+    // Made in SetUp, once the policy manager it is handed exists.
+    std::unique_ptr<CPerAppPolicyPage> page;
     CWhitePropertySheet sheet;
     HWND list = nullptr;
 };
@@ -86,8 +88,8 @@ protected:
 
 TEST_F(PerAppPage, TheEditingControlsFollowTheRowSelectedByKeyboardAndAProfileIsStoredOnThatRow)
 {
-    page.AddChosenFile(kNotepad);
-    page.AddChosenFile(kRegedit);
+    page->AddChosenFile(kNotepad);
+    page->AddChosenFile(kRegedit);
     ASSERT_EQ(ListView_GetItemCount(list), 2);
     EXPECT_FALSE(Enabled(IDC_APP_AC_PROFILE)) << "nothing selected yet";
 
@@ -120,17 +122,17 @@ TEST_F(PerAppPage, TheEditingControlsFollowTheRowSelectedByKeyboardAndAProfileIs
 
 TEST_F(PerAppPage, UpDownAndDeleteAreWorkedOutAgainAfterEveryChangeOfTheList)
 {
-    page.AddChosenFile(kNotepad);
+    page->AddChosenFile(kNotepad);
     ListView_SetItemState(list, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     EXPECT_TRUE(Enabled(IDC_DELETE_APPLICATION));
     EXPECT_FALSE(Enabled(IDC_APPLICATION_DOWN)) << "a single row moves nowhere";
 
-    page.AddChosenFile(kRegedit);
+    page->AddChosenFile(kRegedit);
     ASSERT_EQ(SelectedRow(), 0) << "adding keeps the selection";
     EXPECT_TRUE(Enabled(IDC_APPLICATION_DOWN)) << "the selected row has gained a row below it";
     EXPECT_FALSE(Enabled(IDC_APPLICATION_UP));
 
-    page.AddChosenFile(kWinver);
+    page->AddChosenFile(kWinver);
     Press(IDC_APPLICATION_DOWN);
     ASSERT_EQ(SelectedRow(), 1);
     EXPECT_EQ(Entry(1).path, kNotepad) << "moved down one place";

@@ -55,7 +55,7 @@ TEST(PowerMonitorSheet, InitialisesOnceAndClosingSelectsNoPageAndTakesTheMenuOff
 {
     TestKey key;
     CVelthorncascadeApp app{nullptr, key.Path()};  // no engine: the pages show nothing, which is enough here
-    CPowerMonitorSheet sheet;
+    CPowerMonitorSheet sheet(app.Services());
     sheet.Open();
     HWND window = sheet.m_hWnd;
     ASSERT_TRUE(::IsWindow(window));

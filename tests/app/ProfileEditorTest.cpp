@@ -47,9 +47,10 @@ TEST(DisablingListCtrl, RowsOfSwitchedOffPStatesAreGreyAndRefuseTheUserButTakeTh
     CMFCVisualManager::SetDefaultManager<COurVisualManager>();
     std::vector<PStateRecord> records(3);
     records[1].available = 0;
-    std::vector<PStateRecord*> table{&records[0], &records[1], &records[2]};
     HostWindow host(kHostPlace);
-    CDisablingListCtrl list(&table);
+    CDisablingListCtrl list([&records](int row) {
+        return static_cast<size_t>(row) < records.size() ? static_cast<int>(records[static_cast<size_t>(row)].available) : -1;
+    });
     ASSERT_TRUE(list.Create(WS_VISIBLE | LVS_REPORT, CRect(0, 0, 300, 200), &host, kListId));
     list.SetExtendedStyle(LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
     list.InsertColumn(0, L"Index", LVCFMT_LEFT, 80);
@@ -101,7 +102,7 @@ protected:
         profile = policies->m_profiles[kBalancedProfile].get();
         MarkEngineUntouched();
 
-        page = std::make_unique<CCPUProfileEditDialog>();
+        page = std::make_unique<CCPUProfileEditDialog>(app.Services());
         page->SetProfileIndex(kBalancedProfile);
         sheet.AddPage(page.get());
         ASSERT_TRUE(sheet.Create(&host, WS_CHILD | WS_VISIBLE | DS_CONTROL));

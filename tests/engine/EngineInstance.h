@@ -28,7 +28,7 @@ public:
     {
         if (!engine)
             return;
-        AcpiPssTable* acpi = engine->m_pAcpi;
+        AcpiPssTable* acpi = engine->AcpiTableToFree();
         engine.reset();
         FreeAcpiPssTable(acpi);
     }

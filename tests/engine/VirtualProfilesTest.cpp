@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "tests/common/EngineTicks.h"
 #include "tests/common/PollUntil.h"
 #include "tests/engine/EngineOnLaptop.h"
 
@@ -274,4 +275,48 @@ TEST(VirtualProfiles, PowerSourceOfTheLaptop)
     EXPECT_EQ(g_powerMessages, (std::vector<LPARAM>{0, 1, 255}));
     e.m_hNotifyWnd = nullptr;
     DestroyWindow(hwnd);
+}
+
+// What the windows read of a running engine: each core's readings as the laptop's cores report them, the
+// worker ticks counted, and the temperature settings through their setters.
+TEST(VirtualProfiles, WhatTheWindowsReadOfARunningEngine)
+{
+    EngineOnLaptop l("core2duo-mobile");
+    ASSERT_TRUE(l.opened);
+    CCpuEngine& e = l.Start();
+    ASSERT_EQ(e.CoreCount(), 2u);
+    const uint64_t ticksBefore = e.FewestCoreTicks();
+    ASSERT_TRUE(WaitForEngineTicks(l.control, 3));
+    EXPECT_GT(e.FewestCoreTicks(), ticksBefore) << "every core's worker has counted its ticks";
+
+    // Without the governor nothing changes the states: the readings are what the cores report.
+    const VirtualLaptopState s = l.State();
+    for (unsigned c = 0; c < e.CoreCount(); ++c) {
+        const CCpuEngine::CoreSnapshot r = e.Readings(c);
+        EXPECT_EQ(static_cast<uint32_t>(r.fid), s.cores[c].fid) << "core " << c;
+        EXPECT_EQ(static_cast<uint32_t>(r.vid), s.cores[c].vid) << "core " << c;
+        EXPECT_FLOAT_EQ(r.voltage, e.VidToVolts(r.vid)) << "core " << c;
+        EXPECT_GT(r.frequencyKhz, 0u) << "core " << c;
+        EXPECT_GT(r.temperature, 0) << "core " << c;
+    }
+    const CCpuEngine::CoreSnapshot first = e.Readings(0);
+    EXPECT_TRUE(e.AllCoresRun(first.fid, first.vid));
+    EXPECT_FALSE(e.AllCoresRun(first.fid, first.vid + 1));
+    EXPECT_GT(e.HottestTemperature(), 0);
+    EXPECT_EQ(e.Readings(kMaxCores).fid, 0) << "a core outside the processor reads as zeros";
+
+    const int modelTjMax = e.TjMax();
+    e.SetCustomTjMax(77);
+    EXPECT_EQ(e.TjMax(), modelTjMax) << "the custom value counts only when it is on";
+    e.SetCustomTjMaxOn(true);
+    EXPECT_EQ(e.TjMax(), 77);
+    e.SetStressTempLimit(70);
+    e.SetStopAtTempLimit(true);
+    const CCpuEngine::TemperatureSettings t = e.Temperatures();
+    EXPECT_TRUE(t.customTjMaxOn);
+    EXPECT_EQ(t.customTjMax, 77);
+    EXPECT_EQ(t.stressTempLimit, 70);
+    EXPECT_TRUE(t.stopAtTempLimit);
+    e.SetCustomTjMaxOn(false);
+    EXPECT_EQ(e.TjMax(), modelTjMax);
 }

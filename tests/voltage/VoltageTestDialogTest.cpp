@@ -60,7 +60,7 @@ protected:
 
 TEST_F(VoltageTestDialog, ClosingBeforeAnyTestCountsAsNoPass)
 {
-    CVoltageTestDlg dialog;
+    CVoltageTestDlg dialog(rig.app.Services());
     RECT shortened{};
     Run(dialog, [&](HWND window) {
         ::GetWindowRect(window, &shortened);
@@ -84,7 +84,7 @@ TEST_F(VoltageTestDialog, AVoltageAtTheThresholdPassesAndOneBelowItFails)
     };
     for (const Case& c : {Case{threshold, 1, IDS_TEST_PASSED}, Case{threshold - 2, 0, IDS_TEST_FAILED}}) {
         ASSERT_TRUE(rig.Hold(kTopFid, c.vid));
-        CVoltageTestDlg dialog;
+        CVoltageTestDlg dialog(rig.app.Services());
         CString expected;
         expected.LoadString(c.resultText);
         Run(dialog, [&](HWND window) {
@@ -111,7 +111,7 @@ TEST_F(VoltageTestDialog, TheTemperatureLimitStopsTheTestBeforeItTellsTheUser)
     ASSERT_TRUE(rig.Hold(kTopFid, rig.Threshold(kTopFid)));
     rig.engine->m_stressTempLimit = 1;  // every core is above it
     rig.rig.control.SetTimeScale(1);    // no pass comes first
-    CVoltageTestDlg dialog;
+    CVoltageTestDlg dialog(rig.app.Services());
     Run(dialog, [&](HWND window) {
         Start(window);
         HWND box = wintest::WaitForDialog(L"CPU Overheat Protection");
@@ -140,7 +140,7 @@ TEST_F(VoltageTestDialog, EscAndTheCloseBoxStopTheStressTestBeforeTheDialogEnds)
         {"IDCANCEL", [](HWND w) { ::PostMessageW(w, WM_COMMAND, IDCANCEL, 0); }},
     };
     for (const Way& way : ways) {
-        CVoltageTestDlg dialog;
+        CVoltageTestDlg dialog(rig.app.Services());
         const int result = Run(dialog, [&](HWND window) {
             Start(window);
             ASSERT_TRUE(PollUntil([&] { return Testing(window) && StressWorkersRunning(); },
@@ -200,7 +200,7 @@ TEST_F(VoltageTestDialog, AfterAPassEveryOtherWorkerIsStoppedAndWaitedFor)
 {
     rig.UseTorture(PassOnFirstWorker);
     rig.rig.control.SetTimeScale(1);
-    CVoltageTestDlg dialog;
+    CVoltageTestDlg dialog(rig.app.Services());
     Run(dialog, [&](HWND window) {
         CString passed;
         passed.LoadString(IDS_TEST_PASSED);
@@ -218,7 +218,7 @@ TEST_F(VoltageTestDialog, AStopWhileStoppingNeedsNothingMoreAndTheWindowKeepsAns
 {
     g_release = false;
     rig.UseTorture(HeldUntilReleased);
-    CVoltageTestDlg dialog;
+    CVoltageTestDlg dialog(rig.app.Services());
     const int result = Run(dialog, [&](HWND window) {
         Start(window);
         ASSERT_TRUE(PollUntil([&] { return Testing(window) && g_workersInTest.load() == 2; }, kDialogBoundMs));

@@ -109,7 +109,7 @@ protected:
                 onFinishPage(wizard);
             },
             kWatchdogMs);
-        EXPECT_EQ(0, RunVoltageOptimizationWizard(nullptr));
+        EXPECT_EQ(0, RunVoltageOptimizationWizard(nullptr, rig.app.Services()));
         driver.Join();
     }
 };
@@ -165,7 +165,7 @@ TEST_F(VoltageWizardPages, NoStableVoltageOffersOnlyCancelAndTheLogWindowIsOneWi
             EXPECT_TRUE(wintest::WaitForGone(wizard));
         },
         kWatchdogMs);
-    EXPECT_EQ(0, RunVoltageOptimizationWizard(nullptr));
+    EXPECT_EQ(0, RunVoltageOptimizationWizard(nullptr, rig.app.Services()));
     driver.Join();
     EXPECT_EQ(before, TableVids());
     EXPECT_FALSE(session().IsWorkerRunning());
@@ -246,7 +246,7 @@ TEST_F(VoltageWizardPages, TheTemperatureLimitStopsTheRunAndClosesTheWizard)
             EXPECT_TRUE(wintest::WaitForGone(wizard)) << "the wizard closes after the message";
         },
         kWatchdogMs);
-    EXPECT_EQ(0, RunVoltageOptimizationWizard(nullptr));
+    EXPECT_EQ(0, RunVoltageOptimizationWizard(nullptr, rig.app.Services()));
     driver.Join();
     EXPECT_FALSE(session().IsWorkerRunning());
     EXPECT_EQ(0, rig.engine->IsGovernorOn()) << "management was off before the run";
@@ -270,7 +270,7 @@ TEST_F(VoltageWizardPages, NextBeforeTheRunHasEndedIsRefused)
             EXPECT_TRUE(wintest::WaitForGone(wizard));
         },
         kWatchdogMs);
-    RunVoltageOptimizationWizard(nullptr);
+    RunVoltageOptimizationWizard(nullptr, rig.app.Services());
     driver.Join();
     EXPECT_FALSE(session().IsWorkerRunning()) << "Cancel ends the run";
 }

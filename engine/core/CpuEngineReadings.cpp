@@ -1,0 +1,136 @@
+// What the windows read of the engine, each copied under the lock that guards it, and the temperature
+// settings' setters.
+#include <algorithm>
+
+#include "engine/core/CpuEngine.h"
+#include "engine/core/ScopedLock.h"
+#include "engine/cpu/CoreLoad.h"
+#include "engine/cpu/CpuCodes.h"
+
+CCpuEngine::CoreSnapshot CCpuEngine::Readings(unsigned core) const
+{
+    CoreSnapshot r;
+    if (core >= kMaxCores) {
+        r.dutyPercent = 0.0f;
+        return r;
+    }
+    ScopedLock readings(m_readingsLock);
+    r.frequencyKhz = m_coreFrequencyKhz[core];
+    r.dutyPercent = m_coreDutyPercent[core];
+    r.fid = m_coreFid[core];
+    r.vid = m_coreVid[core];
+    r.voltage = m_coreVoltage[core];
+    r.multiplier = m_coreMultiplier[core];
+    r.temperature = m_coreTemperature[core];
+    return r;
+}
+
+int CCpuEngine::HottestTemperature() const
+{
+    const unsigned cores = std::min<unsigned>(m_coreCount, kMaxCores);
+    ScopedLock readings(m_readingsLock);
+    int hottest = 0;
+    for (unsigned c = 0; c < cores; ++c)
+        hottest = std::max(hottest, m_coreTemperature[c]);
+    return hottest;
+}
+
+uint64_t CCpuEngine::FewestCoreTicks() const
+{
+    const unsigned cores = std::min<unsigned>(m_coreCount, kMaxCores);
+    ScopedLock readings(m_readingsLock);
+    uint64_t fewest = cores > 0 ? m_sampleCount[0] : 0;
+    for (unsigned c = 1; c < cores; ++c)
+        fewest = std::min(fewest, m_sampleCount[c]);
+    return fewest;
+}
+
+bool CCpuEngine::AllCoresRun(int fid, int vid) const
+{
+    const bool ida = m_idaFlag != 0;
+    const int highestFid = m_coreMaxFid[0];
+    const unsigned cores = std::min<unsigned>(m_coreCount, kMaxCores);
+    ScopedLock readings(m_readingsLock);
+    bool all = cores > 0;
+    for (unsigned c = 0; c < cores; ++c)
+        all = all && ReportsAskedState(m_coreFid[c], m_coreVid[c], fid, vid, highestFid, ida);
+    return all;
+}
+
+namespace {
+
+std::vector<PStateRecord> CopyOf(const std::vector<PStateRecord*>& table)
+{
+    std::vector<PStateRecord> copy;
+    copy.reserve(table.size());
+    for (const PStateRecord* record : table)
+        copy.push_back(*record);
+    return copy;
+}
+
+}  // namespace
+
+std::vector<PStateRecord> CCpuEngine::PStates() const
+{
+    ScopedLock hold(m_lock);
+    return CopyOf(m_pStates);
+}
+
+PStateRecord CCpuEngine::PState(size_t index) const
+{
+    ScopedLock hold(m_lock);
+    return *m_pStates.at(index);
+}
+
+std::vector<PStateRecord> CCpuEngine::DefaultPStates() const
+{
+    ScopedLock hold(m_lock);
+    return CopyOf(m_defaultPStates);
+}
+
+CCpuEngine::TemperatureSettings CCpuEngine::Temperatures() const
+{
+    ScopedLock hold(m_lock);
+    TemperatureSettings t;
+    t.customTjMaxOn = m_customTjMaxOn == 1;
+    t.customTjMax = m_customTjMax;
+    t.stressTempLimit = m_stressTempLimit;
+    t.stopAtTempLimit = m_stopAtTempLimit == 1;
+    return t;
+}
+
+int CCpuEngine::TjMax() const
+{
+    ScopedLock hold(m_lock);
+    return EffectiveTjMax(m_customTjMaxOn, m_customTjMax, m_pModelEntry);
+}
+
+void CCpuEngine::SetStressTempLimit(int celsius)
+{
+    AllLocks hold(*this);
+    m_stressTempLimit = celsius;
+}
+
+void CCpuEngine::SetStopAtTempLimit(bool stop)
+{
+    AllLocks hold(*this);
+    m_stopAtTempLimit = stop ? 1 : 0;
+}
+
+void CCpuEngine::SetCustomTjMaxOn(bool on)
+{
+    AllLocks hold(*this);
+    m_customTjMaxOn = on ? 1 : 0;
+}
+
+void CCpuEngine::SetCustomTjMax(int celsius)
+{
+    AllLocks hold(*this);
+    m_customTjMax = celsius;
+}
+
+bool CCpuEngine::ThrottlingOn() const
+{
+    ScopedLock hold(m_lock);
+    return m_throttlingOn != 0;
+}
