@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "engine/core/CpuEngine.h"
-#include "engine/core/ScopedLock.h"
 #include "engine/cpu/CoreLoad.h"
 #include "engine/cpu/CpuCodes.h"
+#include "platform/sync/ScopedLock.h"
 
 CCpuEngine::CoreSnapshot CCpuEngine::Readings(unsigned core) const
 {
