@@ -45,6 +45,11 @@ int WarmStableVid(int coldVid, double temperatureC)
     return ClampVid(vid);
 }
 
+int ModelStableVid(int coldVid, double temperatureC, uint32_t model)
+{
+    return model == kStabilityStrict ? ClampVid(coldVid) : WarmStableVid(coldVid, temperatureC);
+}
+
 StabilityVerdict DecideStability(int vid, int stableVid, double randomUnit, const StabilityRules& rules)
 {
     const int below = stableVid - vid;

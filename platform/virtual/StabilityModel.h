@@ -1,7 +1,7 @@
 // Whether the virtual processor computes correctly at a VID: each ratio has a hidden lowest stable VID
-// (higher when the core is warm); below it the arithmetic goes wrong (now and then, more often the further
-// below, or at every squaring under the strict model), and far below it the machine crashes. Pure
-// functions; the randomness comes from the caller.
+// (higher when the core is warm, except under the strict model); below it the arithmetic goes wrong (now
+// and then, more often the further below, or at every squaring under the strict model), and far below it
+// the machine crashes. Pure functions; the randomness comes from the caller.
 #ifndef TARNWICK_PLATFORM_VIRTUAL_STABILITYMODEL_H
 #define TARNWICK_PLATFORM_VIRTUAL_STABILITYMODEL_H
 
@@ -34,10 +34,17 @@ int WarmStableVid(int coldVid, double temperatureC);
 enum class StabilityVerdict { Stable, Corrupt, Crash };
 
 // How the arithmetic goes wrong below the stable VID. Random: now and then, by kCorruptionChance, as a
-// person exploring meets it. Strict: at every squaring, the first one included, so that however few
-// squarings a shortened stress test manages it finds the instability.
+// person exploring meets it, with thresholds that rise as the core warms. Strict: at every squaring, the
+// first one included, so that however few squarings a shortened stress test manages it finds the
+// instability; and each threshold stays at its cold value. A core's temperature follows the host's load
+// in model time, which a time scale stretches from real time: on a busy host the scheduler's pauses
+// alone would warm the cores and move the thresholds a search is expected to find.
 constexpr uint32_t kStabilityRandom = 0;
 constexpr uint32_t kStabilityStrict = 1;
+
+// The stable VID a core has at that temperature under the model: warm under the random model, cold under
+// the strict one.
+int ModelStableVid(int coldVid, double temperatureC, uint32_t model);
 
 struct StabilityRules {
     uint32_t model = kStabilityRandom;

@@ -201,9 +201,10 @@ void CVirtualLaptop::PublishLocked()
 {
     VirtualLaptopBlock* b = Control();
     BeginPublish(b);
+    const uint32_t model = LoadShared(&b->stabilityModel);
     for (uint32_t c = 0; c < m_profile.coreCount; ++c) {
         const RunningState s = m_bank.Running(c);
-        const int stable = WarmStableVid(ColdStableVid(s.fid), m_temperature[c]);
+        const int stable = ModelStableVid(ColdStableVid(s.fid), m_temperature[c], model);
         m_running[c].store((s.fid << 8) | s.vid);
         m_stableVid[c].store(stable);
         uint64_t ctl = 0, modulation = 0;

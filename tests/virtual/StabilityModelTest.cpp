@@ -43,6 +43,22 @@ TEST(StabilityModel, WarmCoresNeedMoreVoltage)
     EXPECT_EQ(WarmStableVid(0x05, 80.0), 0x07) << "a threshold set from outside warms the same way";
 }
 
+TEST(StabilityModel, OnlyTheRandomModelWarmsTheThreshold)
+{
+    struct Case {
+        double temperatureC;
+        uint32_t model;
+        int stable;
+    };
+    const Case cases[] = {
+        {45.0, kStabilityRandom, 0x21}, {80.0, kStabilityRandom, 0x23}, {1000.0, kStabilityRandom, 63},
+        {45.0, kStabilityStrict, 0x21}, {80.0, kStabilityStrict, 0x21}, {1000.0, kStabilityStrict, 0x21},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ModelStableVid(0x21, c.temperatureC, c.model), c.stable)
+            << c.temperatureC << " C, model " << c.model;
+}
+
 TEST(StabilityModel, VerdictByDistanceBelowTheStableVid)
 {
     struct Case {
