@@ -2,15 +2,17 @@
 #
 #   tarnwick_native_test(<name> SOURCES ... [LIBS ...])   pure code, native tree, sanitizers on
 #   tarnwick_wine_test(<name> SOURCES ... [LIBS ...] [TIMEOUT s] [COST s] [LABELS ...] [WINDOWS]
-#                      [ENTRIES <entry> <gtest filter> ...])
+#                      [ENTRIES <entry> <gtest filter> ...] [COSTS <entry> <s> ...])
 #                                                        Windows tree, run under Wine: each ctest entry in a
 #                                                        Wine world of its own (prefix, wineserver, X display:
 #                                                        scripts/wine-group.sh), so entries run side by side.
 #                                                        One entry, or with ENTRIES one per filter (named
 #                                                        <name>_<entry>; the filters must not overlap) and
-#                                                        <name>_rest for every test no filter includes. COST: about how long an entry runs, so
-#                                                        that ctest -j starts the long ones first. WINDOWS:
-#                                                        it shows windows (labelled "windows")
+#                                                        <name>_rest for every test no filter includes.
+#                                                        COST: about how many seconds an entry runs, so that
+#                                                        ctest -j starts the long ones first (a fresh tree has
+#                                                        no timings of its own); COSTS: per entry ("rest" too).
+#                                                        WINDOWS: it shows windows (labelled "windows")
 #   tarnwick_fuzz_target(<name> SOURCES ... [LIBS ...] [SECONDS s])
 #                                                        native tree with clang: libFuzzer, bounded run
 #   tarnwick_bench(<name> SOURCES ... [LIBS ...])        built in the tree it fits; never a test
@@ -33,12 +35,27 @@ if(TARNWICK_WINDOWS)
   list(PREPEND TARNWICK_PCH_tests <windows.h>)
 endif()
 
+# The tests' own code (the test bodies, which GoogleTest's macros make large) is optimised lightly: it is
+# compiled for every run of the test command, and -O2 doubled its compile time. The code under test keeps
+# the program's optimisation.
+set(TARNWICK_TEST_OPTIONS -O1)
+
+# A test executable's files are compiled a few at a time in one translation unit (a unity build), so the
+# precompiled header's load, GoogleTest's templates and the helpers they share are paid once a batch, not
+# once a file. A file whose own names clash with another file's of the same executable stays out of the
+# batches: set_source_files_properties(<file> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON) beside the test.
+function(tarnwick_test_compile name)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  target_compile_options(${name} PRIVATE ${TARNWICK_TEST_OPTIONS})
+endfunction()
+
 function(tarnwick_precompiled kind)
   set(holder tw_pch_${kind})
   if(NOT TARGET ${holder})
     add_library(${holder} STATIC ${CMAKE_SOURCE_DIR}/cmake/PchAnchor.cpp)
     if(kind STREQUAL "tests")
       target_link_libraries(${holder} PRIVATE GTest::gtest GTest::gmock)
+      target_compile_options(${holder} PRIVATE ${TARNWICK_TEST_OPTIONS})
     endif()
     target_precompile_headers(${holder} PRIVATE ${TARNWICK_PCH_${kind}})
   endif()
@@ -56,6 +73,7 @@ function(tarnwick_native_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
+  tarnwick_test_compile(${name})
   tarnwick_precompiled(tests ${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS native)
 endfunction()
@@ -64,12 +82,13 @@ function(tarnwick_wine_test name)
   if(NOT TARNWICK_WINDOWS OR NOT TARNWICK_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "WINDOWS" "TIMEOUT;COST" "SOURCES;LIBS;LABELS;ENTRIES" ${ARGN})
+  cmake_parse_arguments(T "WINDOWS" "TIMEOUT;COST" "SOURCES;LIBS;LABELS;ENTRIES;COSTS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
+  tarnwick_test_compile(${name})
   tarnwick_precompiled(tests ${name})
   set(labels wine ${T_LABELS})
   if(T_WINDOWS)
@@ -97,8 +116,18 @@ function(tarnwick_wine_test name)
     # A process that crashes under Wine's debugger may still end with exit code 0: its report fails the test.
     set_tests_properties(${entry} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${labels}"
                          FAIL_REGULAR_EXPRESSION "wine: Unhandled " ENVIRONMENT "TARNWICK_TEST_GROUP=${entry}")
-    if(T_COST)
-      set_tests_properties(${entry} PROPERTIES COST ${T_COST})
+    set(cost ${T_COST})
+    if(T_COSTS AND NOT entry STREQUAL name)
+      string(LENGTH "${name}_" skip)
+      string(SUBSTRING ${entry} ${skip} -1 short)
+      list(FIND T_COSTS ${short} at)
+      if(at GREATER_EQUAL 0)
+        math(EXPR at "${at} + 1")
+        list(GET T_COSTS ${at} cost)
+      endif()
+    endif()
+    if(cost)
+      set_tests_properties(${entry} PROPERTIES COST ${cost})
     endif()
   endforeach()
   set_property(TARGET ${name} PROPERTY TARNWICK_TEST_ENTRIES ${entries})
