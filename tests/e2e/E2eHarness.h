@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,6 +21,10 @@ struct ConfigurationBlob;
 namespace e2e {
 
 // Generous bounds: a cold Wine start of the program can take seconds on a loaded machine.
+// The mobile Core 2 Duo, the laptop the scenarios run on unless they say otherwise.
+constexpr uint32_t kMobileCore2DuoSignature = 0x6FD;
+constexpr size_t kMobileCore2DuoPStates = 7;
+
 constexpr DWORD kStartTimeoutMs = 60000;
 constexpr DWORD kExitTimeoutMs = 60000;
 constexpr DWORD kMessageTimeoutMs = 15000;

@@ -15,10 +15,8 @@
 
 namespace e2e {
 
-// The mobile Core 2 Duo, the laptop the scenarios run on unless they say otherwise.
-constexpr uint32_t kMobileCore2DuoSignature = 0x6FD;
-constexpr size_t kMobileCore2DuoPStates = 7;
-constexpr uint32_t kLowestFid = 6;   // its lowest and highest ratios (FID bytes)
+// The mobile Core 2 Duo's lowest and highest ratios (FID bytes).
+constexpr uint32_t kLowestFid = 6;
 constexpr uint32_t kHighestFid = 12;
 // The governor moves one P-state per 200 ms at most under "Balanced": all the way in well under this.
 constexpr DWORD kGovernorBoundMs = 15000;

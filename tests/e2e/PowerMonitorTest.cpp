@@ -30,7 +30,6 @@ namespace {
 
 constexpr DWORD kPollMs = 20;
 constexpr DWORD kWindowTimeoutMs = 60000;
-constexpr size_t kMobileCore2DuoPStates = 7;
 // Openings and closings of the window; each also changes the laptop's load (a process that starts and
 // ends) and pings the main window with a bounded send.
 constexpr int kOpenCloseRounds = 100;

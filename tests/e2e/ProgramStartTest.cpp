@@ -23,8 +23,6 @@ using namespace e2e;
 namespace {
 
 constexpr size_t kTokenSize = 32;
-constexpr size_t kMobileCore2DuoPStates = 7;
-constexpr uint32_t kMobileCore2DuoSignature = 0x6FD;
 constexpr uint8_t kXpDelaySeconds = 3;
 constexpr DWORD kCleanExit = 0;
 constexpr DWORD kFatalExit = static_cast<DWORD>(-1);
