@@ -150,8 +150,6 @@ public:
     };
     // One core's readings, copied under m_readingsLock (a core outside the processor reads as zeros).
     CoreSnapshot Readings(unsigned core) const;
-    // The hottest core's temperature, under m_readingsLock.
-    int HottestTemperature() const;
     // The fewest worker ticks any core has counted, under m_readingsLock.
     uint64_t FewestCoreTicks() const;
     // True when every core reports the state asked for (with IDA the highest ratio reads back accelerated).

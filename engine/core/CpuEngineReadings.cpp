@@ -25,16 +25,6 @@ CCpuEngine::CoreSnapshot CCpuEngine::Readings(unsigned core) const
     return r;
 }
 
-int CCpuEngine::HottestTemperature() const
-{
-    const unsigned cores = std::min<unsigned>(m_coreCount, kMaxCores);
-    ScopedLock readings(m_readingsLock);
-    int hottest = 0;
-    for (unsigned c = 0; c < cores; ++c)
-        hottest = std::max(hottest, m_coreTemperature[c]);
-    return hottest;
-}
-
 uint64_t CCpuEngine::FewestCoreTicks() const
 {
     const unsigned cores = std::min<unsigned>(m_coreCount, kMaxCores);

@@ -302,7 +302,6 @@ TEST(VirtualProfiles, WhatTheWindowsReadOfARunningEngine)
     const CCpuEngine::CoreSnapshot first = e.Readings(0);
     EXPECT_TRUE(e.AllCoresRun(first.fid, first.vid));
     EXPECT_FALSE(e.AllCoresRun(first.fid, first.vid + 1));
-    EXPECT_GT(e.HottestTemperature(), 0);
     EXPECT_EQ(e.Readings(kMaxCores).fid, 0) << "a core outside the processor reads as zeros";
 
     const int modelTjMax = e.TjMax();
