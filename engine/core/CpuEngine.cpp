@@ -131,6 +131,16 @@ CCpuEngine::AllLocks::~AllLocks()
     LeaveCriticalSection(&m_engine.m_lock);
 }
 
+CCpuEngine::ReadingsLock::ReadingsLock(const CCpuEngine& engine) : m_engine(engine)
+{
+    EnterCriticalSection(&m_engine.m_readingsLock);
+}
+
+CCpuEngine::ReadingsLock::~ReadingsLock()
+{
+    LeaveCriticalSection(&m_engine.m_readingsLock);
+}
+
 float CCpuEngine::VidToVolts(int vid) const
 {
     return Scale().Volts(vid);

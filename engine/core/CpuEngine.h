@@ -147,6 +147,14 @@ public:
         float voltage = 0.0f;
         float multiplier = 0.0f;
         int temperature = 0;
+        int throttleLevel = 0;     // the clock-modulation level in force
+        int requestedLevel = 0;    // the level the governor asked for
+        int stateIndex = 0;        // the table entry last set
+        int setFid = -1;           // the FID and VID last written (-1: none yet)
+        int setVid = -1;
+        int64_t lastChange = 0;    // when the state last changed (performance counter; 0: never)
+        float sampleLoad = 0.0f;   // the load of the last three ticks, in percent
+        uint64_t samples = 0;      // worker ticks counted
     };
     // One core's readings, copied under m_readingsLock (a core outside the processor reads as zeros).
     CoreSnapshot Readings(unsigned core) const;
@@ -155,9 +163,21 @@ public:
     // True when every core reports the state asked for (with IDA the highest ratio reads back accelerated).
     bool AllCoresRun(int fid, int vid) const;
 
-    // Start-up limits.
+    // Identity and start-up limits.
+    unsigned CpuSignature() const { return m_cpuSignature; }
+    int CpuType() const { return m_cpuType; }
+    bool IsMobile() const { return m_isMobile != 0; }
+    bool PerCoreControl() const { return m_perCoreControl != 0; }
+    bool IdaPresent() const { return m_idaFlag != 0; }
+    bool SuperLfm() const { return m_superLfm != 0; }
+    bool FractionalRatios() const { return m_fractionalRatios != 0; }
+    unsigned BusClockKhz() const { return m_busClockKhz; }
+    unsigned HalfBusClockKhz() const { return m_halfBusClockKhz; }
+    unsigned LowestStateKhz() const { return m_lowestStateKhz; }
+    float ThrottleLoadScale() const { return m_throttleLoadScale; }
     unsigned CoreCount() const { return m_coreCount; }
     unsigned MaxFrequencyKhz() const { return m_maxFrequencyKhz; }
+    int CoreMinFid(unsigned core) const { return core < kMaxCores ? m_coreMinFid[core] : 0; }
     int CoreMinVid(unsigned core) const { return core < kMaxCores ? m_coreMinVid[core] : 0; }
     int CoreMaxVid(unsigned core) const { return core < kMaxCores ? m_coreMaxVid[core] : 0; }
     int CoreMaxFid(unsigned core) const { return core < kMaxCores ? m_coreMaxFid[core] : 0; }
@@ -191,9 +211,30 @@ public:
     void SetCustomTjMaxOn(bool on);
     void SetCustomTjMax(int celsius);
     bool ThrottlingOn() const;
+    // The governor's switches, read under m_lock.
+    bool ManualMode() const;
+    bool TransitionsOn() const;
+    // Whether the governor may choose the table entry (false outside the table).
+    bool StateEnabled(size_t index) const;
+    // The workers' sampling period in milliseconds, under m_lock.
+    int SamplePeriodMs() const;
     bool OnBattery() const { return m_onBattery.load() == 1; }
     // The window told of power-source changes (null: none).
     void SetNotifyWindow(HWND window) { m_hNotifyWnd = window; }
+    HWND NotifyWindow() const { return m_hNotifyWnd.load(); }
+
+    // Queues a change for a core's worker, which carries it out on its own core at its next tick (a core
+    // outside the processor queues nothing).
+    void QueueRequest(const CoreChangeRequest& request);
+    // The changes still queued for a core.
+    size_t QueuedRequests(unsigned core) const;
+
+    // The engine's threads, which it owns: the power-source thread, then each core's worker (null until
+    // started). For waiting on them and measuring their time.
+    std::vector<HANDLE> Threads() const;
+
+    // Start-up's wait between tries of the ACPI read (5 s on a real machine; tests shorten it).
+    void SetAcpiRetryDelay(DWORD ms) { m_acpiRetryDelayMs = ms; }
 
     // Holds m_lock and every core lock, taken in the lock order, for the lifetime of a scope: what the
     // setters and the configuration's loader hold while they change the fields marked [all] below.
@@ -207,6 +248,22 @@ public:
     private:
         CCpuEngine& m_engine;
     };
+
+    // Holds m_readingsLock for the lifetime of a scope: no worker samples or changes a reading meanwhile.
+    class ReadingsLock {
+    public:
+        explicit ReadingsLock(const CCpuEngine& engine);
+        ~ReadingsLock();
+        ReadingsLock(const ReadingsLock&) = delete;
+        ReadingsLock& operator=(const ReadingsLock&) = delete;
+
+    private:
+        const CCpuEngine& m_engine;
+    };
+
+private:
+    // The configuration's loader and saver, which holds AllLocks while it changes the [all] fields.
+    friend class CEngineConfigAdapter;
 
     // ---- Members ---------------------------------------------------------------------------------------
     // Beside each field, what guards it:
@@ -271,19 +328,14 @@ public:
     mutable CRITICAL_SECTION m_readingsLock;
     HANDLE m_hPowerThread = nullptr;                // [start-up]
     HANDLE m_hCoreThread[kMaxCores] = {};           // [start-up]
-    CRITICAL_SECTION m_queueLock[kMaxCores];
+    mutable CRITICAL_SECTION m_queueLock[kMaxCores];
     std::deque<CoreChangeRequest*> m_requestQueue[kMaxCores];  // [queue]
     std::vector<VidChoice*> m_vidTable;             // [start-up]
     std::vector<VidChoice*> m_unlockedVidTable;     // [start-up]
     std::vector<FidChoice*> m_fidTable;             // [start-up]
     std::atomic<int> m_onBattery{0};
     std::atomic<HWND> m_hNotifyWnd{nullptr};
-
-    // Start-up's wait between tries of the ACPI read (5 s on a real machine; tests shorten it).
-    DWORD m_acpiRetryDelayMs = 5000;
-
-private:
-    // The fields only the engine's own parts use (guards as above).
+    DWORD m_acpiRetryDelayMs = 5000;                                    // [start-up]
     HMODULE m_hNtdll = nullptr;                                         // [start-up]
     NtQuerySystemInformationFn m_pfnNtQuerySystemInformation = nullptr;  // [start-up]
     uint8_t m_throttleLevelEnabled[kThrottleLevels];                    // [all], all 1 at first

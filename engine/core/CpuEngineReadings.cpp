@@ -22,6 +22,14 @@ CCpuEngine::CoreSnapshot CCpuEngine::Readings(unsigned core) const
     r.voltage = m_coreVoltage[core];
     r.multiplier = m_coreMultiplier[core];
     r.temperature = m_coreTemperature[core];
+    r.throttleLevel = m_coreThrottleLevel[core];
+    r.requestedLevel = m_coreRequestedLevel[core];
+    r.stateIndex = m_coreStateIndex[core];
+    r.setFid = m_coreSetFid[core];
+    r.setVid = m_coreSetVid[core];
+    r.lastChange = m_coreLastChange[core];
+    r.sampleLoad = m_coreSampleLoad[core];
+    r.samples = m_sampleCount[core];
     return r;
 }
 
@@ -123,4 +131,52 @@ bool CCpuEngine::ThrottlingOn() const
 {
     ScopedLock hold(m_lock);
     return m_throttlingOn != 0;
+}
+
+bool CCpuEngine::ManualMode() const
+{
+    ScopedLock hold(m_lock);
+    return m_manualMode != 0;
+}
+
+bool CCpuEngine::TransitionsOn() const
+{
+    ScopedLock hold(m_lock);
+    return m_transitionsOn != 0;
+}
+
+bool CCpuEngine::StateEnabled(size_t index) const
+{
+    ScopedLock hold(m_lock);
+    return index < kStateEnabledSlots && m_stateEnabled[index] != 0;
+}
+
+int CCpuEngine::SamplePeriodMs() const
+{
+    ScopedLock hold(m_lock);
+    return m_samplePeriodMs;
+}
+
+void CCpuEngine::QueueRequest(const CoreChangeRequest& request)
+{
+    if (request.core < 0 || static_cast<unsigned>(request.core) >= std::min<unsigned>(m_coreCount, kMaxCores))
+        return;
+    ScopedLock queue(m_queueLock[request.core]);
+    m_requestQueue[request.core].push_back(new CoreChangeRequest(request));
+}
+
+size_t CCpuEngine::QueuedRequests(unsigned core) const
+{
+    if (core >= kMaxCores)
+        return 0;
+    ScopedLock queue(m_queueLock[core]);
+    return m_requestQueue[core].size();
+}
+
+std::vector<HANDLE> CCpuEngine::Threads() const
+{
+    std::vector<HANDLE> threads = {m_hPowerThread};
+    for (unsigned c = 0; c < std::min<unsigned>(m_coreCount, kMaxCores); ++c)
+        threads.push_back(m_hCoreThread[c]);
+    return threads;
 }
