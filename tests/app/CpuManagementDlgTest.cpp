@@ -229,7 +229,7 @@ TEST_F(PolicyEditorTest, EditsOfTheCustomPolicyInForceAreStoredAsShownReachTheGo
         ASSERT_TRUE(first.Ready()) << "no engine on the virtual laptop";
         CPolicyManager& m = *first.manager;
         CCpuEngine& engine = *first.engine;
-        ASSERT_TRUE(PollUntil([&] { return engine.m_onBattery.load() == 0; })) << "on AC";
+        ASSERT_TRUE(PollUntil([&] { return !engine.OnBattery(); })) << "on AC";
         // The Custom profile chosen for AC, with the Custom policy for AC (as the speed management page
         // chooses it); on battery it keeps "Balanced".
         m.m_acProfile = kCustomProfile;
@@ -338,7 +338,7 @@ TEST_F(PolicyEditorTest, SidesWithoutCustomAreReadOnlyAndOnlyTheSideTheEngineRun
     ASSERT_TRUE(start.Ready()) << "no engine on the virtual laptop";
     CPolicyManager& m = *start.manager;
     CCpuEngine& engine = *start.engine;
-    ASSERT_TRUE(PollUntil([&] { return engine.m_onBattery.load() == 0; })) << "on AC";
+    ASSERT_TRUE(PollUntil([&] { return !engine.OnBattery(); })) << "on AC";
     ASSERT_EQ(m.m_acProfile, kBalancedProfile);
 
     {

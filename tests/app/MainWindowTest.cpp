@@ -439,24 +439,24 @@ TEST_F(MainWindowTest, TheEngineKnowsTheWindowWhileItRunsAndPowerSourcesChooseTh
     Run(dialog, [&](HWND w) {
         window = w;
         Settle(w);
-        registered = engine.m_hNotifyWnd;
+        registered = engine.NotifyWindow();
         struct Case {
             LPARAM lParam;
-            uint8_t transitions;
+            bool transitions;
         };
         // 1 is AC power; 0, the 255 of an unknown line status and anything else are battery.
-        const Case cases[] = {{1, 1}, {0, 0}, {1, 1}, {255, 0}, {1, 1}, {7, 0}};
+        const Case cases[] = {{1, true}, {0, false}, {1, true}, {255, false}, {1, true}, {7, false}};
         for (const Case& c : cases) {
             ::SendMessageW(w, WM_POWERSOURCECHANGED, 0, c.lParam);
-            EXPECT_EQ(engine.m_transitionsOn, c.transitions) << "lParam " << c.lParam;
-            if (c.transitions == 1) {
+            EXPECT_EQ(engine.TransitionsOn(), c.transitions) << "lParam " << c.lParam;
+            if (c.transitions) {
                 EXPECT_EQ(engine.Tunables().increaseThreshold, 40) << "the AC profile's speed policy";
             }
         }
         Command(w, ID_TRAY_EXIT);
     });
     EXPECT_EQ(registered, window) << "registered from the window's initialisation";
-    EXPECT_EQ(engine.m_hNotifyWnd.load(), nullptr) << "unregistered when the window went";
+    EXPECT_EQ(engine.NotifyWindow(), nullptr) << "unregistered when the window went";
     app.m_pPolicyManager = nullptr;
     app.m_pCpuEngine = nullptr;
     policies.reset();

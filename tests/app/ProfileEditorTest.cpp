@@ -147,7 +147,7 @@ protected:
 
 TEST_F(PowerStatesEditor, RefillingShowsTheProfileAlsoOnLockedRowsAndIsNeverTakenForTheUsersChanges)
 {
-    ASSERT_GE(engine->m_pStates.size(), 7u);
+    ASSERT_GE(engine->PStateCount(), 7u);
     engine->DisableState(6);
     profile->acStates[3] = false;
     page->FillLists();
@@ -158,14 +158,14 @@ TEST_F(PowerStatesEditor, RefillingShowsTheProfileAlsoOnLockedRowsAndIsNeverTake
     EXPECT_TRUE(profile->acStates[6]) << "no bit changed";
     EXPECT_FALSE(profile->acStates[3]);
     EXPECT_FALSE(ProfileApplied()) << "filling re-applies nothing";
-    EXPECT_EQ(ListView_GetItemCount(acList), static_cast<int>(engine->m_pStates.size()));
+    EXPECT_EQ(ListView_GetItemCount(acList), static_cast<int>(engine->PStateCount()));
     EXPECT_EQ(ListView_GetItemCount(::GetDlgItem(page->m_hWnd, IDC_AC_THROTTLE_LIST)), 9);
     engine->EnableState(6);
 }
 
 TEST_F(PowerStatesEditor, AClickEditsTheProfileAndReachesTheEngineOnlyForTheSideInForce)
 {
-    ASSERT_EQ(engine->m_onBattery.load(), 0) << "the laptop starts on AC power";
+    ASSERT_FALSE(engine->OnBattery()) << "the laptop starts on AC power";
     ClickCheckBox(batteryList, 2, false);
     EXPECT_FALSE(profile->batteryStates[2]) << "the battery half is edited";
     EXPECT_FALSE(ProfileApplied()) << "but not applied while on AC";
@@ -174,8 +174,8 @@ TEST_F(PowerStatesEditor, AClickEditsTheProfileAndReachesTheEngineOnlyForTheSide
     EXPECT_FALSE(profile->acStates[5]);
     EXPECT_TRUE(ProfileApplied()) << "the AC half is in force: applied at once";
     EXPECT_EQ(engine->Tunables().increaseThreshold, kBalancedPolicyUp);
-    EXPECT_EQ(engine->m_stateEnabled[5], 0);
-    EXPECT_EQ(engine->m_stateEnabled[4], 1);
+    EXPECT_FALSE(engine->StateEnabled(5));
+    EXPECT_TRUE(engine->StateEnabled(4));
 
     engine->DisableState(6);
     ClickCheckBox(acList, 6, false);
@@ -193,5 +193,5 @@ TEST_F(PowerStatesEditor, AClickEditsTheProfileAndReachesTheEngineOnlyForTheSide
     ::SendMessageW(::GetDlgItem(page->m_hWnd, IDC_AC_TRANSITIONS), BM_CLICK, 0, 0);
     EXPECT_EQ(profile->acTransitions, 0);
     EXPECT_FALSE(::IsWindowEnabled(acList)) << "without transitions the list is off";
-    EXPECT_EQ(engine->m_transitionsOn, 0);
+    EXPECT_FALSE(engine->TransitionsOn());
 }

@@ -25,8 +25,8 @@ struct RecordValues {
 std::vector<RecordValues> Table(const CCpuEngine& e)
 {
     std::vector<RecordValues> t;
-    for (const PStateRecord* r : e.m_pStates)
-        t.push_back({r->fid, r->vid, r->available, r->frequencyKhz, r->superLfm, r->multiplier, r->voltage});
+    for (const PStateRecord& r : e.PStates())
+        t.push_back({r.fid, r.vid, r.available, r.frequencyKhz, r.superLfm, r.multiplier, r.voltage});
     return t;
 }
 
@@ -36,47 +36,47 @@ TEST(EngineConfigAdapter, SavesTheTableAndLoadRewritesEveryDerivedField)
 {
     EngineOnFake f(PenrynCpu(), {PenrynAcpiStates()});
     CCpuEngine& e = f.Start();
-    ASSERT_EQ(e.m_superLfm, 1);
-    ASSERT_GE(e.m_pStates.size(), 3u);
+    ASSERT_TRUE(e.SuperLfm());
+    ASSERT_GE(e.PStateCount(), 3u);
     CEngineConfigAdapter adapter(&e);
     EXPECT_EQ(adapter.CpuSignature(), 0x10676u);
-    EXPECT_EQ(adapter.PStateCount(), e.m_pStates.size());
-    EXPECT_EQ(adapter.VidTableSize(), e.m_vidTable.size());
+    EXPECT_EQ(adapter.PStateCount(), e.PStateCount());
+    EXPECT_EQ(adapter.VidTableSize(), e.VidTable().size());
     EXPECT_EQ(adapter.UnlockedVidTableSize(), 64u);
 
     ConfigurationBlob blob;
     adapter.StoreInto(&blob);
-    ASSERT_EQ(blob.pStates.size(), e.m_pStates.size());
+    ASSERT_EQ(blob.pStates.size(), e.PStateCount());
     for (size_t i = 0; i < blob.pStates.size(); ++i) {
-        EXPECT_EQ(blob.pStates[i].fid, e.m_pStates[i]->fid);
-        EXPECT_EQ(blob.pStates[i].vid, e.m_pStates[i]->vid);
+        EXPECT_EQ(blob.pStates[i].fid, e.PState(i).fid);
+        EXPECT_EQ(blob.pStates[i].vid, e.PState(i).vid);
         EXPECT_EQ(blob.pStates[i].available, 1);
     }
-    EXPECT_EQ(blob.stopAtTempLimit, e.m_stopAtTempLimit);
-    EXPECT_EQ(blob.stressTempLimit, e.m_stressTempLimit);
+    EXPECT_EQ(blob.stopAtTempLimit, e.Temperatures().stopAtTempLimit ? 1 : 0);
+    EXPECT_EQ(blob.stressTempLimit, e.Temperatures().stressTempLimit);
 
     blob.pStates[0] = {0x87, 0x12, 0};  // Super LFM at ratio 7: half the bus clock
     blob.pStates[2].vid = 0x20;
     blob.stopAtTempLimit = 0;
     blob.stressTempLimit = 77;
     adapter.LoadFrom(blob);
-    const PStateRecord& slfm = *e.m_pStates[0];
+    const PStateRecord slfm = e.PState(0);
     EXPECT_EQ(slfm.fid, 0x87);
     EXPECT_EQ(slfm.available, 0);
     EXPECT_EQ(slfm.superLfm, 1);
     EXPECT_EQ(slfm.multiplier, 7.0f);
-    EXPECT_EQ(slfm.frequencyKhz, static_cast<int>(e.m_halfBusClockKhz * 7));
+    EXPECT_EQ(slfm.frequencyKhz, static_cast<int>(e.HalfBusClockKhz() * 7));
     EXPECT_EQ(slfm.voltage, e.VidToVolts(0x12));
-    EXPECT_EQ(e.m_pStates[2]->vid, 0x20);
-    EXPECT_EQ(e.m_pStates[2]->voltage, e.VidToVolts(0x20));
-    EXPECT_EQ(e.m_pStates[2]->frequencyKhz,
-              static_cast<int>(static_cast<double>(e.m_busClockKhz) * e.m_pStates[2]->multiplier));
-    EXPECT_EQ(e.m_stopAtTempLimit, 0);
-    EXPECT_EQ(e.m_stressTempLimit, 77);
+    const PStateRecord third = e.PState(2);
+    EXPECT_EQ(third.vid, 0x20);
+    EXPECT_EQ(third.voltage, e.VidToVolts(0x20));
+    EXPECT_EQ(third.frequencyKhz, static_cast<int>(static_cast<double>(e.BusClockKhz()) * third.multiplier));
+    EXPECT_FALSE(e.Temperatures().stopAtTempLimit);
+    EXPECT_EQ(e.Temperatures().stressTempLimit, 77);
 
     adapter.SetCustomTjMax(1, 90);
-    EXPECT_EQ(e.m_customTjMaxOn, 1);
-    EXPECT_EQ(e.m_customTjMax, 90);
+    EXPECT_TRUE(e.Temperatures().customTjMaxOn);
+    EXPECT_EQ(e.Temperatures().customTjMax, 90);
 }
 
 TEST(EngineConfigAdapter, TableEditedInOneRunComesBackWholeInTheNext)
@@ -87,7 +87,7 @@ TEST(EngineConfigAdapter, TableEditedInOneRunComesBackWholeInTheNext)
         EngineOnFake f(PenrynCpu(), {PenrynAcpiStates()});
         CCpuEngine& e = f.Start();
         CEngineConfigAdapter engine(&e);
-        PolicySettings policies(e.m_pStates.size());
+        PolicySettings policies(e.PStateCount());
         ScriptedPrompts prompts;
         CConfigStore store(key.Path());
         store.Attach({&engine, &policies, nullptr, &prompts, {}});
@@ -96,7 +96,7 @@ TEST(EngineConfigAdapter, TableEditedInOneRunComesBackWholeInTheNext)
         e.SetStateVid(3, 1, 1);          // VID 3 of the unlocked table
         e.DisableState(2);
         e.SetStateMultiplier(0, 7.0f);   // the Super LFM entry
-        e.m_stressTempLimit = 80;
+        e.SetStressTempLimit(80);
         edited = Table(e);
         store.CloseSession(0);
     }
@@ -104,7 +104,7 @@ TEST(EngineConfigAdapter, TableEditedInOneRunComesBackWholeInTheNext)
     CCpuEngine& e = f.Start();
     EXPECT_NE(Table(e), edited);
     CEngineConfigAdapter engine(&e);
-    PolicySettings policies(e.m_pStates.size());
+    PolicySettings policies(e.PStateCount());
     ScriptedPrompts prompts;
     CConfigStore store(key.Path());
     store.Attach({&engine, &policies, nullptr, &prompts, {}});
@@ -112,7 +112,7 @@ TEST(EngineConfigAdapter, TableEditedInOneRunComesBackWholeInTheNext)
     EXPECT_EQ(store.LastStart(), StartKind::CleanStart);
     EXPECT_TRUE(prompts.shown.empty());
     EXPECT_EQ(Table(e), edited);
-    EXPECT_EQ(e.m_stressTempLimit, 80);
+    EXPECT_EQ(e.Temperatures().stressTempLimit, 80);
 }
 
 // Firmware whose VID bytes carry bits 7:6 (one state above the highest ratio keeps its byte through the
@@ -126,10 +126,10 @@ TEST(EngineConfigAdapter, FirmwareVidBytesWithHighBitsComeBackThroughTheStoredBl
     {
         EngineOnFake f(PenrynCpu(), {firmware});
         CCpuEngine& e = f.Start();
-        for (const PStateRecord* r : e.m_pStates)
-            EXPECT_EQ(r->vid & ~kVidMask, 0) << "FID " << r->fid << " VID " << r->vid;
+        for (const PStateRecord& r : e.PStates())
+            EXPECT_EQ(r.vid & ~kVidMask, 0) << "FID " << r.fid << " VID " << r.vid;
         CEngineConfigAdapter engine(&e);
-        PolicySettings policies(e.m_pStates.size());
+        PolicySettings policies(e.PStateCount());
         ScriptedPrompts prompts;
         CConfigStore store(key.Path());
         store.Attach({&engine, &policies, nullptr, &prompts, {}});
@@ -141,7 +141,7 @@ TEST(EngineConfigAdapter, FirmwareVidBytesWithHighBitsComeBackThroughTheStoredBl
     EngineOnFake f(PenrynCpu(), {firmware});
     CCpuEngine& e = f.Start();
     CEngineConfigAdapter engine(&e);
-    PolicySettings policies(e.m_pStates.size());
+    PolicySettings policies(e.PStateCount());
     ScriptedPrompts prompts;
     CConfigStore store(key.Path());
     store.Attach({&engine, &policies, nullptr, &prompts, {}});
@@ -149,5 +149,5 @@ TEST(EngineConfigAdapter, FirmwareVidBytesWithHighBitsComeBackThroughTheStoredBl
     EXPECT_EQ(store.LastStart(), StartKind::CleanStart);
     EXPECT_TRUE(prompts.shown.empty()) << "the saved configuration is accepted";
     EXPECT_EQ(Table(e), saved);
-    EXPECT_EQ(e.m_pStates[1]->available, 0);
+    EXPECT_EQ(e.PState(1).available, 0);
 }

@@ -83,5 +83,5 @@ TEST(PolicyConfigAdapter, ConfigurationWrittenAtCloseIsReadBackIdenticallyAtTheN
     EXPECT_EQ(second.manager->m_applications[0]->path, L"C:\\Program Files\\Game\\game.exe");
     EXPECT_EQ(second.manager->m_applications[1]->acProfile, 4);
     EXPECT_EQ(second.manager->m_speedPolicies[kCustomSpeedPolicy]->name, L"Custom");
-    EXPECT_EQ(second.fake.engine->m_pStates[1]->available, 0);
+    EXPECT_EQ(second.fake.engine->PState(1).available, 0);
 }

@@ -19,7 +19,7 @@ public:
     CCpuEngine& Start()
     {
         engine.reset(new CCpuEngine());
-        engine->m_acpiRetryDelayMs = 10;
+        engine->SetAcpiRetryDelay(10);
         engine->Initialize();
         return *engine;
     }

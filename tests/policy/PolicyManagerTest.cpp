@@ -75,7 +75,7 @@ TEST_F(PolicyManagerTest, ProfileOfEachPowerSource)
         EXPECT_EQ(engine.Tunables().decreaseTimeMs, c.decreaseTime) << c.source;
         EXPECT_EQ(engine.Tunables().increaseThreshold, c.increaseThreshold) << c.source;
         EXPECT_EQ(engine.Tunables().decreaseThreshold, c.decreaseThreshold) << c.source;
-        EXPECT_EQ(engine.m_transitionsOn, 1) << c.source;
+        EXPECT_TRUE(engine.TransitionsOn()) << c.source;
     }
 }
 
@@ -285,12 +285,12 @@ TEST(PolicyManagerLiveness, ListAttachedWhileProfilesApplyAndProgramsComeAndGo)
 
     const int rowsBefore = static_cast<int>(SendMessageW(window.list, LVM_GETITEMCOUNT, 0, 0));
     EXPECT_GT(rowsBefore, 0);
-    EXPECT_TRUE(pumpUntil([&] { return engine.m_transitionsOn == 1; }, 15000));
+    EXPECT_TRUE(pumpUntil([&] { return engine.TransitionsOn(); }, 15000));
 
     PROCESS_INFORMATION pi = {};
     const std::wstring cmdLine = L"\"" + child + L"\" /c ping -n 30 127.0.0.1 > nul";
     ASSERT_TRUE(ChildRunning(cmdLine.c_str(), &pi));
-    EXPECT_TRUE(pumpUntil([&] { return engine.m_transitionsOn == 0; }, 15000)) << "listed program started";
+    EXPECT_TRUE(pumpUntil([&] { return !engine.TransitionsOn(); }, 15000)) << "listed program started";
     EXPECT_TRUE(pumpUntil([&] { return HasRowOfProcess(window.list, pi.dwProcessId); }, 15000))
         << "the started program got its row";
 
@@ -298,7 +298,7 @@ TEST(PolicyManagerLiveness, ListAttachedWhileProfilesApplyAndProgramsComeAndGo)
     WaitForSingleObject(pi.hProcess, 10000);
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
-    EXPECT_TRUE(pumpUntil([&] { return engine.m_transitionsOn == 1; }, 15000)) << "listed program ended";
+    EXPECT_TRUE(pumpUntil([&] { return engine.TransitionsOn(); }, 15000)) << "listed program ended";
     EXPECT_TRUE(pumpUntil([&] { return !HasRowOfProcess(window.list, pi.dwProcessId); }, 15000))
         << "the ended program's row went";
 

@@ -75,7 +75,7 @@ TEST_P(WholeRun, FindsEveryHiddenThresholdAfterTheExpectedTestsAndLeavesTheTable
     for (const VoltageTestEntry& e : session.m_entries) {
         expected.push_back(s.Expect(e));
         ASSERT_GE(expected.back().thresholdIndex, 0);
-        ASSERT_LT(expected.back().thresholdIndex, static_cast<int>(s.engine->m_vidTable.size()));
+        ASSERT_LT(expected.back().thresholdIndex, static_cast<int>(s.engine->VidTable().size()));
     }
 
     const std::vector<uint32_t> before = s.CoreFids();
@@ -97,7 +97,7 @@ TEST_P(WholeRun, FindsEveryHiddenThresholdAfterTheExpectedTestsAndLeavesTheTable
     // Management was off before the run: nothing holds the processor now, the guard is stopped, and every
     // core runs the table's state it ran before, not the last voltage tested.
     EXPECT_EQ(0, s.engine->IsGovernorOn());
-    EXPECT_EQ(0, s.engine->m_manualMode);
+    EXPECT_FALSE(s.engine->ManualMode());
     EXPECT_FALSE(s.guard.IsRunning());
     EXPECT_EQ(0, g_stressWorkersActive.load());
     EXPECT_FALSE(RecordExists(key.Path()));
@@ -166,7 +166,7 @@ TEST(SessionEndToEnd, StatesTheProcessorDoesNotRunEndAfterOneTest)
     }
     EXPECT_EQ(planned, session.m_totalTests.load()) << "the plan without the tests of the states not run";
     EXPECT_EQ(1, journal.codes[kUiFinished]);
-    EXPECT_EQ(0, s.engine->m_manualMode);
+    EXPECT_FALSE(s.engine->ManualMode());
     s.ExpectTableStates(nullptr);
 
     const std::string file = ReadFileText(folder.File(kVoltageLogFileName));
@@ -233,7 +233,7 @@ TEST(SessionEndToEnd, CancelDuringTheCoolDownLeavesManagementOnAndNoStressWorker
     EXPECT_EQ(1, journal.codes[kUiTestBegins]);
 
     EXPECT_EQ(1, s.engine->IsGovernorOn());
-    EXPECT_EQ(0, s.engine->m_manualMode);
+    EXPECT_FALSE(s.engine->ManualMode());
     EXPECT_TRUE(s.guard.IsRunning());
     EXPECT_EQ(0, g_stressWorkersActive.load());
     EXPECT_EQ(0, journal.codes[kUiFinished]);
@@ -262,7 +262,7 @@ TEST(SessionEndToEnd, CancelDuringATestLeavesEveryCoreAtItsTableState)
     CVoltageTestSession& session = *s.session;
     ASSERT_TRUE(s.guard.Start());
     s.engine->StartGovernor();
-    const uint32_t lowest = static_cast<uint32_t>(s.engine->m_pStates.front()->fid);
+    const uint32_t lowest = static_cast<uint32_t>(s.engine->PState(0).fid);
     ASSERT_TRUE(PollUntil([&] {
         for (uint32_t fid : s.CoreFids())
             if (fid != lowest)
@@ -317,7 +317,7 @@ TEST(SessionEndToEnd, RunWhoseTestsAllFailLeavesEveryCoreAtItsTableState)
     EXPECT_TRUE(session.Stop(nullptr));
     EXPECT_EQ(-1, first.stableVidIndex);
     EXPECT_NE(std::wstring::npos, session.CopyLogText().find(L"unable to find stable voltage"));
-    EXPECT_EQ(0, s.engine->m_manualMode);
+    EXPECT_FALSE(s.engine->ManualMode());
     s.ExpectTableStates(&before);
 }
 

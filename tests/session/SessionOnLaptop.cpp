@@ -105,14 +105,14 @@ void SessionOnLaptop::MakeSession()
 bool SessionOnLaptop::ProcessorRuns(int stateIndex) const
 {
     const LaptopProfile& p = rig.laptop.Profile();
-    const int fid = engine->m_pStates[static_cast<size_t>(stateIndex)]->fid;
+    const int fid = engine->PState(static_cast<size_t>(stateIndex)).fid;
     return FidRatioTenths(fid) >= FidRatioTenths(p.minFid) && (p.halfRatios || !(fid & kFidHalfRatio)) &&
            (p.superLfm || !(fid & kFidSuperLfm));
 }
 
 void SessionOnLaptop::OnlyStatesTheProcessorRuns()
 {
-    for (size_t i = 0; i < engine->m_pStates.size(); ++i)
+    for (size_t i = 0; i < engine->PStateCount(); ++i)
         if (!ProcessorRuns(static_cast<int>(i)))
             engine->DisableState(static_cast<int>(i));
     MakeSession();
@@ -136,7 +136,7 @@ uint32_t SessionOnLaptop::RunningFid(int fid) const
 
 int SessionOnLaptop::ThresholdIndex(int stateIndex)
 {
-    const int fid = static_cast<int>(RunningFid(engine->m_defaultPStates[static_cast<size_t>(stateIndex)]->fid));
+    const int fid = static_cast<int>(RunningFid(engine->DefaultPStates().at(static_cast<size_t>(stateIndex)).fid));
     const VirtualLaptopState s = rig.State();
     int threshold = -1;
     for (uint32_t i = 0; i < s.stableVidCount; ++i)
@@ -144,7 +144,7 @@ int SessionOnLaptop::ThresholdIndex(int stateIndex)
             threshold = static_cast<int>(s.stableVids[i].vid);
     if (threshold < 0)
         return -1;
-    const std::vector<VidChoice*>& vids = engine->m_vidTable;
+    const std::vector<VidChoice*>& vids = engine->VidTable();
     for (size_t i = 0; i < vids.size(); ++i)
         if (vids[i]->vid >= threshold)
             return static_cast<int>(i);
@@ -182,10 +182,11 @@ void SessionOnLaptop::ExpectTableStates(const std::vector<uint32_t>* fids)
         const VirtualCoreState& core = s.cores[c];
         SCOPED_TRACE(testing::Message() << "core " << c << " runs FID 0x" << std::hex << core.fid << " VID 0x"
                                         << core.vid);
+        const std::vector<PStateRecord> table = engine->PStates();
         const PStateRecord* entry = nullptr;
-        for (const PStateRecord* r : engine->m_pStates)
-            if (RunningFid(r->fid) == core.fid)
-                entry = r;
+        for (const PStateRecord& r : table)
+            if (RunningFid(r.fid) == core.fid)
+                entry = &r;
         ASSERT_NE(nullptr, entry) << "a ratio of the table";
         EXPECT_EQ(static_cast<uint32_t>(entry->vid), core.vid) << "the table's VID for the ratio";
         EXPECT_GE(core.vid, core.stableVid) << "at or above the hidden threshold";

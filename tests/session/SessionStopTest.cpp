@@ -103,7 +103,7 @@ TEST(SessionStop, StopDuringARunDisablesTheParentAndHandlesThePagesMessages)
     EXPECT_EQ(1, dialog.closed);
     EXPECT_FALSE(dialog.parentEnabledWhileShown);
     EXPECT_TRUE(IsWindowEnabled(page));
-    EXPECT_EQ(0, s.engine->m_manualMode);
+    EXPECT_FALSE(s.engine->ManualMode());
     s.session->ClearUiCallback();
     g_page = nullptr;
     DestroyWindow(page);
@@ -122,7 +122,7 @@ TEST(SessionStop, DestroyingTheSessionEndsARunInProgress)
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(journal.cooldown, 60000));
     s.session.reset();
     EXPECT_EQ(0, g_stressWorkersActive.load());
-    EXPECT_EQ(0, s.engine->m_manualMode);
+    EXPECT_FALSE(s.engine->ManualMode());
     EXPECT_EQ(0, s.engine->IsGovernorOn());
     EXPECT_FALSE(s.guard.IsRunning());
 }
@@ -197,7 +197,7 @@ TEST(SessionStop, ResumeRecordStaysUntilTheWorkerHasEnded)
     EXPECT_TRUE(s.session->Stop(nullptr));
     EXPECT_FALSE(s.session->IsWorkerRunning());
     EXPECT_FALSE(RecordExists(key.Path()));
-    EXPECT_EQ(0, s.engine->m_manualMode);
+    EXPECT_FALSE(s.engine->ManualMode());
     s.session->ClearUiCallback();
 }
 
@@ -270,7 +270,7 @@ TEST(SessionStop, AStopThatGivesUpLeavesTheRestoreToTheWorkersEnd)
     EXPECT_FALSE(s.session->Stop(nullptr)) << "the worker is held in its notification";
     SetEvent(first.release);
     EXPECT_TRUE(PollUntil([&] { return !s.session->IsWorkerRunning(); }, 60000));
-    EXPECT_EQ(0, s.engine->m_manualMode) << "no test state is held after the worker has ended";
+    EXPECT_FALSE(s.engine->ManualMode()) << "no test state is held after the worker has ended";
     EXPECT_EQ(1, s.engine->IsGovernorOn()) << "management is back as it was";
     EXPECT_TRUE(s.session->Stop(nullptr));
     EXPECT_FALSE(RecordExists(key.Path()));
@@ -291,7 +291,7 @@ TEST(SessionStop, AStopThatGivesUpLeavesTheRestoreToTheWorkersEnd)
     CloseHandle(releaser);
     EXPECT_EQ(WAIT_OBJECT_0, release.waited) << "the worker was released only after the Stop had given up";
     EXPECT_FALSE(s.session->IsWorkerRunning()) << "no thread of the session uses the engine any more";
-    EXPECT_EQ(0, s.engine->m_manualMode);
+    EXPECT_FALSE(s.engine->ManualMode());
     EXPECT_EQ(1, s.engine->IsGovernorOn());
     EXPECT_FALSE(RecordExists(key.Path()));
     s.session->SetStopGaveUpEvent(nullptr);

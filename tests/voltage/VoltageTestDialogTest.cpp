@@ -109,7 +109,7 @@ TEST_F(VoltageTestDialog, AVoltageAtTheThresholdPassesAndOneBelowItFails)
 TEST_F(VoltageTestDialog, TheTemperatureLimitStopsTheTestBeforeItTellsTheUser)
 {
     ASSERT_TRUE(rig.Hold(kTopFid, rig.Threshold(kTopFid)));
-    rig.engine->m_stressTempLimit = 1;  // every core is above it
+    rig.engine->SetStressTempLimit(1);  // every core is above it
     rig.rig.control.SetTimeScale(1);    // no pass comes first
     CVoltageTestDlg dialog(rig.app.Services());
     Run(dialog, [&](HWND window) {

@@ -88,8 +88,8 @@ protected:
     std::vector<int> TableVids()
     {
         std::vector<int> vids;
-        for (const PStateRecord* p : rig.engine->m_pStates)
-            vids.push_back(p->vid);
+        for (const PStateRecord& p : rig.engine->PStates())
+            vids.push_back(p.vid);
         return vids;
     }
 
@@ -173,8 +173,8 @@ TEST_F(VoltageWizardPages, NoStableVoltageOffersOnlyCancelAndTheLogWindowIsOneWi
 
 TEST_F(VoltageWizardPages, FinishAppliesTheVoltagesShownAndCancelNothing)
 {
-    const std::vector<VidChoice*>& vids = rig.engine->m_vidTable;
-    const std::vector<VidChoice*>& unlocked = rig.engine->m_unlockedVidTable;
+    const std::vector<VidChoice*>& vids = rig.engine->VidTable();
+    const std::vector<VidChoice*>& unlocked = rig.engine->UnlockedVidTable();
     ASSERT_GE(vids.size(), 3u);
     ASSERT_GE(session().m_entries.size(), 3u);
     // The first entry found index 1 of the VID table; the second, restored from a record with unlocked
@@ -230,7 +230,7 @@ TEST_F(VoltageWizardPages, TheTopLineNamesTheStatesThatKeepTheirVoltage)
 
 TEST_F(VoltageWizardPages, TheTemperatureLimitStopsTheRunAndClosesTheWizard)
 {
-    rig.engine->m_stressTempLimit = 1;  // every core is above it
+    rig.engine->SetStressTempLimit(1);  // every core is above it
     session().m_cooldownSeconds = 36000;
     wintest::ModalScript driver(
         [&] {
