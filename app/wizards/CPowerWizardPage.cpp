@@ -85,7 +85,7 @@ BOOL CPowerWizardPage::OnSetActive()
 
 BOOL CPowerWizardPage::OnEraseBkgnd(CDC* dc)
 {
-    const CRect client = FillClientWhite(*this, dc);
+    FillClientWhite(*this, dc);
     if (!m_framesNote)
         return TRUE;
     const RECT icon = ChildRect(m_hWnd, IDC_WIZARD_NOTE_ICON);
