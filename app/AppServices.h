@@ -1,17 +1,18 @@
 // What the main sheet, its pages and the windows they open use, handed to them when they are made: the
-// engine (read through its accessors, changed through its setters), the policy manager, the configuration
-// store, the voltage-test session, the power-scheme guard, and the application's side (IAppShell): the
-// status shown on the Overview page, the switch of CPU management, the power monitor's launch.
+// engine through its interface, ICpuEngine (read in copies, changed through setters), the policy manager,
+// the configuration store, the voltage-test session, the power-scheme guard, and the application's side
+// (IAppShell): the status shown on the Overview page, the switch of CPU management, the power monitor's
+// launch.
 // Only the application object, the main window and the sheet's creation reach the application itself.
 #ifndef TARNWICK_APP_APPSERVICES_H
 #define TARNWICK_APP_APPSERVICES_H
 
-class CCpuEngine;
 class CConfigStore;
 class CPolicyManager;
 class CPowerSchemeGuard;
 class CProfileListDlg;
 class CVoltageTestSession;
+class ICpuEngine;
 
 // The application's side, the one place the pages tell of a change and ask for what spans windows.
 class IAppShell {
@@ -46,7 +47,7 @@ public:
 };
 
 struct AppServices {
-    CCpuEngine* engine = nullptr;
+    ICpuEngine* engine = nullptr;
     CPolicyManager* policies = nullptr;
     CConfigStore* config = nullptr;
     CVoltageTestSession* voltageTest = nullptr;

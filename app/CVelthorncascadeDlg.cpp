@@ -11,7 +11,7 @@
 #include "app/StartupRules.h"
 #include "app/monitor/CPowerMonitorSheet.h"
 #include "app/sheet/MainPropertySheet.h"
-#include "engine/core/CpuEngine.h"
+#include "engine/core/ICpuEngine.h"
 #include "engine/policy/PolicyManager.h"
 #include "resources/resource.h"
 
@@ -140,8 +140,8 @@ BOOL CVelthorncascadeDlg::OnInitDialog()
     NotifyIcon(NIM_ADD);
 
     // From here until WM_DESTROY the engine's power-source thread may send its messages to this window.
-    if (m_app.m_pCpuEngine != nullptr)
-        m_app.m_pCpuEngine->SetNotifyWindow(m_hWnd);
+    if (ICpuEngine* engine = m_app.Services().engine)
+        engine->SetNotifyWindow(m_hWnd);
     return TRUE;
 }
 
@@ -206,8 +206,8 @@ LRESULT CVelthorncascadeDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         // The icon may be lost after a user change or a resume; the load history spans the gap.
         NotifyIcon(NIM_DELETE);
         NotifyIcon(NIM_ADD);
-        if (m_app.m_pCpuEngine != nullptr)
-            m_app.m_pCpuEngine->ResetLoadHistory();
+        if (ICpuEngine* engine = m_app.Services().engine)
+            engine->ResetLoadHistory();
         break;
     case WM_QUERYDRAGICON:
         return reinterpret_cast<LRESULT>(m_hIcon);
@@ -346,8 +346,8 @@ void CVelthorncascadeDlg::OnWindowPosChanging(WINDOWPOS* pos)
 
 void CVelthorncascadeDlg::OnDestroy()
 {
-    if (m_app.m_pCpuEngine != nullptr)
-        m_app.m_pCpuEngine->SetNotifyWindow(nullptr);
+    if (ICpuEngine* engine = m_app.Services().engine)
+        engine->SetNotifyWindow(nullptr);
     NotifyIcon(NIM_DELETE);
     CDialog::OnDestroy();
 }

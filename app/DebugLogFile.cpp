@@ -1,9 +1,9 @@
 #include "app/DebugLogFile.h"
 
 #include "app/UserFile.h"
-#include "engine/core/CpuEngine.h"
+#include "engine/core/ICpuEngine.h"
 
-bool SaveDebugLog(CCpuEngine& engine, const std::wstring& path)
+bool SaveDebugLog(ICpuEngine& engine, const std::wstring& path)
 {
     return SaveUserFile(path, engine.DebugLogText());
 }

@@ -6,11 +6,11 @@
 
 #include <string>
 
-class CCpuEngine;
+class ICpuEngine;
 
 // Writes the log into the file (created or replaced). True when all of it reached the file; false when
 // the file could not be opened (a folder that does not exist, no permission) or a write failed, and then
 // the caller shows its error.
-bool SaveDebugLog(CCpuEngine& engine, const std::wstring& path);
+bool SaveDebugLog(ICpuEngine& engine, const std::wstring& path);
 
 #endif

@@ -29,8 +29,9 @@ set(TARNWICK_PCH_afx <windows.h> <commctrl.h> ${CMAKE_SOURCE_DIR}/platform/afx/a
     <vector>)
 set(TARNWICK_PCH_engine <windows.h> ${CMAKE_SOURCE_DIR}/engine/core/CpuEngine.h <functional> <memory> <string>
     <vector>)
+# The windows see the engine through its interface only; the application object includes the engine itself.
 set(TARNWICK_PCH_app ${TARNWICK_PCH_afx} ${CMAKE_SOURCE_DIR}/resources/resource.h
-    ${CMAKE_SOURCE_DIR}/engine/core/CpuEngine.h)
+    ${CMAKE_SOURCE_DIR}/engine/core/ICpuEngine.h)
 if(TARNWICK_WINDOWS)
   list(PREPEND TARNWICK_PCH_tests <windows.h>)
 endif()

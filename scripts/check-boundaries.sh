@@ -10,6 +10,8 @@
 #              names platform/sync/ScopedLock.h and platform/wait/SentMessageWait.h (a copy elsewhere fails)
 #   platform/virtual/ is included only inside platform/virtual and by the start-up's one selection point,
 #              and that one only includes the selection's own header
+#   app/       reaches the engine through its interface (engine/core/ICpuEngine.h): only the application
+#              object, which makes the engine, includes engine/core/CpuEngine.h
 # Tests, benchmarks and tools may include anything. Prints every crossing and fails when there is one.
 set -euo pipefail
 set -f  # include names are never globbed
@@ -19,6 +21,9 @@ cd "$root"
 # The application's start-up file that chooses the machine (it calls InstallVirtualLaptopFromEnvironment).
 selection_point=app/CVelthorncascadeApp.cpp
 selection_header=platform/virtual/VirtualLaptopStartup.h
+# The engine's class, and the one place in app/ that makes it (the windows get the interface).
+engine_class=engine/core/CpuEngine.h
+engine_maker='app/CVelthorncascadeApp.*'
 
 product_folders=(engine driver controls app platform resources)
 # The headers that only platform/ holds, by file name, and where they are.
@@ -86,6 +91,10 @@ while IFS= read -r line; do
       case "$target" in
         app/* | controls/* | engine/*) fail "$where: platform/ never includes app/ or controls/, and engine/ only from platform/virtual" ;;
       esac ;;
+    $engine_maker) ;;
+    app/*)
+      [ "$target" != "$engine_class" ] ||
+        fail "$where: app/ reaches the engine through engine/core/ICpuEngine.h; only $engine_maker includes $engine_class" ;;
   esac
   for header in "${platform_headers[@]}"; do
     if [ "${target##*/}" = "${header##*/}" ] && [ "$target" != "$header" ]; then

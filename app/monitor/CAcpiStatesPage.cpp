@@ -3,7 +3,7 @@
 #include "app/monitor/ListColumns.h"
 #include "app/monitor/MonitorMath.h"
 #include "controls/SharedFonts.h"
-#include "engine/core/CpuEngine.h"
+#include "engine/core/ICpuEngine.h"
 #include "engine/cpu/AcpiPss.h"
 #include "resources/resource.h"
 
@@ -46,7 +46,7 @@ void CAcpiStatesPage::InsertColumns()
 
 void CAcpiStatesPage::FillList()
 {
-    const CCpuEngine* engine = m_services.engine;
+    const ICpuEngine* engine = m_services.engine;
     const AcpiPssTable* acpi = engine ? engine->AcpiTable() : nullptr;
     if (!acpi || acpi->processors.empty())
         return;

@@ -7,7 +7,7 @@
 #include "app/UserFile.h"
 #include "app/monitor/ListColumns.h"
 #include "app/monitor/MonitorMath.h"
-#include "engine/core/CpuEngine.h"
+#include "engine/core/ICpuEngine.h"
 #include "engine/cpu/CpuCodes.h"
 #include "engine/cpu/PStateTable.h"
 #include "engine/policy/ProcessSnapshot.h"

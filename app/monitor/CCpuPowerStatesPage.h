@@ -12,7 +12,7 @@
 #include "controls/charts/CScrollableGraphWnd.h"
 #include "platform/resizable/CResizablePage.h"
 
-class CCpuEngine;
+class ICpuEngine;
 struct PStateRecord;
 
 class CCpuPowerStatesPage : public CResizablePage {
@@ -42,7 +42,7 @@ private:
     CBarChart* m_pChart = nullptr;
     CScrollableGraphWnd* m_pGraphWnd = nullptr;
     AppServices m_services;
-    CCpuEngine* m_pEngine = nullptr;
+    ICpuEngine* m_pEngine = nullptr;
     std::vector<uint64_t*> m_lastTimes;
     CListCtrl m_list;
 };

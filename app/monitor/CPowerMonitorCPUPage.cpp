@@ -7,7 +7,7 @@
 #include "app/monitor/MonitorMath.h"
 #include "controls/charts/ChartMath.h"
 #include "controls/SharedFonts.h"
-#include "engine/core/CpuEngine.h"
+#include "engine/core/ICpuEngine.h"
 #include "engine/cpu/CoreLoad.h"
 #include "engine/cpu/CpuCodes.h"
 #include "resources/resource.h"
@@ -144,10 +144,10 @@ BOOL CPowerMonitorCPUPage::OnInitDialog()
 
 void CPowerMonitorCPUPage::SampleEngine()
 {
-    CCpuEngine* e = m_pEngine;
+    ICpuEngine* e = m_pEngine;
     if (!e || !m_loadGraphs)
         return;
-    std::vector<CCpuEngine::CoreSnapshot> readings;
+    std::vector<ICpuEngine::CoreSnapshot> readings;
     for (unsigned i = 0; i < m_coreCount; ++i)
         readings.push_back(e->Readings(i));
     float sum = 0.0f;
@@ -175,7 +175,7 @@ void CPowerMonitorCPUPage::SampleEngine()
     }
     if (m_temperatureChart) {
         int hottest = -100;
-        for (const CCpuEngine::CoreSnapshot& r : readings)
+        for (const ICpuEngine::CoreSnapshot& r : readings)
             hottest = std::max(hottest, r.temperature);
         if (ChartBar* bar = m_temperatureChart->m_barsPart.At(0))
             bar->m_value = hottest;

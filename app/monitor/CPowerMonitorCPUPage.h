@@ -10,11 +10,11 @@
 #include "app/monitor/CGraphFrameWnd.h"
 #include "platform/resizable/CResizablePage.h"
 
-class CCpuEngine;
+class ICpuEngine;
 
 // What a history graph's overlay label reads: the engine and the graph's core.
 struct CoreLabelContext {
-    CCpuEngine* engine;
+    ICpuEngine* engine;
     int core;
 };
 
@@ -51,7 +51,7 @@ private:
 
     unsigned m_coreCount = 0;
     AppServices m_services;
-    CCpuEngine* m_pEngine = nullptr;
+    ICpuEngine* m_pEngine = nullptr;
     CGraphFrameWnd m_loadFrame, m_voltageFrame, m_frequencyFrame, m_temperatureFrame;
     std::vector<C2DPushGraph*>* m_loadGraphs = nullptr;
     std::vector<C2DPushGraph*>* m_voltageGraphs = nullptr;

@@ -4,7 +4,7 @@
 #include "app/PageIcon.h"
 #include "controls/SharedFonts.h"
 #include "controls/WhiteBackground.h"
-#include "engine/core/CpuEngine.h"
+#include "engine/core/ICpuEngine.h"
 #include "engine/policy/PolicyManager.h"
 #include "resources/resource.h"
 
@@ -19,7 +19,7 @@ constexpr const wchar_t* kThrottleColumns[] = {L"Index", L"Throttle %"};
 constexpr const wchar_t* kThrottleSamples[] = {L"Long Index", L"Long Cool Thr"};
 
 // Whether a P-state of the engine's table is switched on, which the P-state lists grey their rows by.
-CDisablingListCtrl::AvailabilityOfRow EngineAvailability(const CCpuEngine* engine)
+CDisablingListCtrl::AvailabilityOfRow EngineAvailability(const ICpuEngine* engine)
 {
     if (!engine)
         return nullptr;

@@ -21,7 +21,7 @@
 #include "controls/labels/CStaticST.h"
 #include "platform/afx/afx.h"
 
-class CCpuEngine;
+class ICpuEngine;
 class CPolicyManager;
 class CVelthorncascadeApp;
 struct PowerProfile;
@@ -80,7 +80,7 @@ private:
     int m_profileIndex = 0;
     // 1 while FillLists inserts the rows: their notifications are not the user's.
     int m_filling = 0;
-    CCpuEngine* m_pEngine = nullptr;
+    ICpuEngine* m_pEngine = nullptr;
     CPolicyManager* m_pPolicyManager = nullptr;
     PowerProfile* m_pProfile = nullptr;
     AppServices m_services;

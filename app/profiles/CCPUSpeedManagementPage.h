@@ -12,7 +12,7 @@
 #include "controls/labels/CStaticST.h"
 #include "platform/afx/afx.h"
 
-class CCpuEngine;
+class ICpuEngine;
 class CPolicyManager;
 class CVelthorncascadeApp;
 struct PowerProfile;
@@ -58,7 +58,7 @@ private:
     CPen m_linePen;
     CString m_helpText;
     int m_profileIndex = 0;
-    CCpuEngine* m_pEngine = nullptr;
+    ICpuEngine* m_pEngine = nullptr;
     CPolicyManager* m_pPolicyManager = nullptr;
     PowerProfile* m_pProfile = nullptr;
     AppServices m_services;

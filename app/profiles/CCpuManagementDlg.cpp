@@ -10,7 +10,7 @@
 #include "app/TypedNumber.h"
 #include "controls/SharedFonts.h"
 #include "controls/WhiteBackground.h"
-#include "engine/core/CpuEngine.h"
+#include "engine/core/ICpuEngine.h"
 #include "engine/policy/PolicyManager.h"
 #include "resources/resource.h"
 

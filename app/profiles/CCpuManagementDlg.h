@@ -20,7 +20,7 @@
 #include "engine/policy/SpeedPolicies.h"
 #include "platform/afx/afx.h"
 
-class CCpuEngine;
+class ICpuEngine;
 class CPolicyManager;
 class CVelthorncascadeApp;
 
@@ -85,7 +85,7 @@ private:
 
     CString m_helpText;
     int m_profileIndex = 0;
-    CCpuEngine* m_pEngine = nullptr;
+    ICpuEngine* m_pEngine = nullptr;
     CPolicyManager* m_pPolicyManager = nullptr;
     SpeedPolicyList* m_pSpeedPolicies = nullptr;
     PowerProfileList* m_pProfiles = nullptr;

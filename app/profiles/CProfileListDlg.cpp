@@ -6,7 +6,7 @@
 #include "controls/WhiteBackground.h"
 #include "engine/config/ConfigMessages.h"
 #include "engine/config/PowerSchemeGuard.h"
-#include "engine/core/CpuEngine.h"
+#include "engine/core/ICpuEngine.h"
 #include "engine/cpu/CpuCodes.h"
 #include "engine/policy/PolicyManager.h"
 #include "resources/resource.h"

@@ -19,7 +19,7 @@
 #include "controls/labels/CStaticST.h"
 #include "platform/afx/afx.h"
 
-class CCpuEngine;
+class ICpuEngine;
 class CPolicyManager;
 
 class CProfileListDlg : public CDialog {
@@ -86,7 +86,7 @@ private:
 
     CScrollHelper* m_scroller;
     std::vector<Row> m_rows;
-    CCpuEngine* m_pEngine = nullptr;
+    ICpuEngine* m_pEngine = nullptr;
     CPolicyManager* m_pPolicyManager = nullptr;
     bool m_unlocked = false;
     // Set while the list itself fills or refills its controls: what changes then is no user's move.

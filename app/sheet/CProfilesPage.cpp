@@ -12,7 +12,7 @@
 #include "controls/SharedFonts.h"
 #include "controls/WhiteBackground.h"
 #include "engine/config/ConfigMessages.h"
-#include "engine/core/CpuEngine.h"
+#include "engine/core/ICpuEngine.h"
 #include "engine/policy/PolicyManager.h"
 #include "resources/resource.h"
 
@@ -174,7 +174,7 @@ void CProfilesPage::OnSelChangeBatteryProfile()
     if (!m_pPolicyManager || !IsProfileIndex(index))
         return;
     m_pPolicyManager->m_batteryProfile = index;
-    if (m_pPolicyManager->m_pEngine && m_pPolicyManager->m_pEngine->OnBattery())
+    if (m_services.engine && m_services.engine->OnBattery())
         m_pPolicyManager->ApplyProfile(0);
     if (m_services.shell)
         m_services.shell->UpdateStatusDisplay();
@@ -186,7 +186,7 @@ void CProfilesPage::OnSelChangeAcProfile()
     if (!m_pPolicyManager || !IsProfileIndex(index))
         return;
     m_pPolicyManager->m_acProfile = index;
-    if (m_pPolicyManager->m_pEngine && !m_pPolicyManager->m_pEngine->OnBattery())
+    if (m_services.engine && !m_services.engine->OnBattery())
         m_pPolicyManager->ApplyProfile(kPowerSourceAc);
     if (m_services.shell)
         m_services.shell->UpdateStatusDisplay();

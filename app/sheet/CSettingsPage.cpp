@@ -9,7 +9,7 @@
 #include "controls/dialogs/ShowTaskMessageBox.h"
 #include "controls/WhiteBackground.h"
 #include "engine/config/ConfigStore.h"
-#include "engine/core/CpuEngine.h"
+#include "engine/core/ICpuEngine.h"
 #include "resources/resource.h"
 
 namespace {

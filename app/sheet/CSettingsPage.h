@@ -15,7 +15,7 @@
 #include "controls/labels/CStaticST.h"
 #include "platform/afx/afx.h"
 
-class CCpuEngine;
+class ICpuEngine;
 class CConfigStore;
 
 class CSettingsPage : public COurMFCPropertyPage {
@@ -52,7 +52,7 @@ private:
     void ShowNumber(int editId, int value);
     void EnableDelay(bool enabled);
 
-    CCpuEngine* m_pEngine = nullptr;
+    ICpuEngine* m_pEngine = nullptr;
     CConfigStore* m_pConfig = nullptr;
     bool m_vistaOrLater = false;
     CComboBox m_units;

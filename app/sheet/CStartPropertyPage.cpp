@@ -8,7 +8,7 @@
 #include "controls/COurVisualManager.h"
 #include "controls/SharedFonts.h"
 #include "controls/WhiteBackground.h"
-#include "engine/core/CpuEngine.h"
+#include "engine/core/ICpuEngine.h"
 #include "engine/session/VoltageTestSession.h"
 #include "resources/resource.h"
 

@@ -22,7 +22,7 @@
 #include "controls/labels/CStaticST.h"
 #include "platform/afx/afx.h"
 
-class CCpuEngine;
+class ICpuEngine;
 
 class CVoltageTestDlg : public CDialog {
 public:
@@ -67,7 +67,7 @@ private:
     int SelectedItem() const;
     int TemperatureUnit() const;
 
-    CCpuEngine* m_pEngine = nullptr;
+    ICpuEngine* m_pEngine = nullptr;
     CMFCVisualManager* m_pVisualManager = nullptr;
 
     // Guards m_state, which stress-test threads report into.

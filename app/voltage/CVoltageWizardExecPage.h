@@ -21,7 +21,7 @@
 #include "controls/labels/CStaticST.h"
 #include "platform/afx/afx.h"
 
-class CCpuEngine;
+class ICpuEngine;
 class CVoltageTestSession;
 
 class CVoltageWizardExecPage : public CPropertyPage {
@@ -65,7 +65,7 @@ private:
     void FillResults();
 
     CMFCVisualManager* m_pVisualManager = nullptr;
-    CCpuEngine* m_pEngine = nullptr;
+    ICpuEngine* m_pEngine = nullptr;
     CVoltageTestSession* m_pSession = nullptr;
     COLORREF m_textBackground = RGB(255, 255, 255);
     bool m_whitePage = false;

@@ -10,7 +10,7 @@
 #include "app/voltage/VoltageWizardRules.h"
 #include "controls/SharedFonts.h"
 #include "engine/config/ConfigStore.h"
-#include "engine/core/CpuEngine.h"
+#include "engine/core/ICpuEngine.h"
 #include "engine/session/VoltageTestSession.h"
 #include "resources/resource.h"
 

@@ -12,7 +12,7 @@
 #include "controls/labels/CStaticST.h"
 #include "platform/afx/afx.h"
 
-class CCpuEngine;
+class ICpuEngine;
 class CVoltageTestSession;
 
 class CVoltageWizardFinishPage : public CPropertyPage {
@@ -40,7 +40,7 @@ private:
     void CreateChart();
     void LeaveCancelAlone();
 
-    CCpuEngine* m_pEngine = nullptr;
+    ICpuEngine* m_pEngine = nullptr;
     CVoltageTestSession* m_pSession = nullptr;
     bool m_foundAny = false;
     bool m_whitePage = false;

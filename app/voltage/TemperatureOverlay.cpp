@@ -7,7 +7,8 @@
 #include "app/voltage/CoreColors.h"
 #include "app/voltage/TemperatureTexts.h"
 #include "controls/SharedFonts.h"
-#include "engine/core/CpuEngine.h"
+#include "engine/core/ICpuEngine.h"
+#include "engine/cpu/CpuDetection.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ COLORREF LineColour(const C2DPushGraph* graph, unsigned core)
 
 void DrawTemperatureOverlay(C2DPushGraph* graph, CDC* dc, const CRect& plot, void* context)
 {
-    auto* engine = static_cast<CCpuEngine*>(context);
+    auto* engine = static_cast<ICpuEngine*>(context);
     if (graph == nullptr || dc == nullptr || engine == nullptr)
         return;
     // The unit the power monitor's temperatures are shown in (the configuration's, set by the application).
@@ -50,7 +51,7 @@ void DrawTemperatureOverlay(C2DPushGraph* graph, CDC* dc, const CRect& plot, voi
     dc->SelectObject(previousFont);
 }
 
-BOOL CreateTemperatureGraph(C2DPushGraph& graph, CWnd* parent, CCpuEngine* engine)
+BOOL CreateTemperatureGraph(C2DPushGraph& graph, CWnd* parent, ICpuEngine* engine)
 {
     if (!graph.CreateFromStatic(parent))
         return FALSE;

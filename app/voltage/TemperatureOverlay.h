@@ -7,7 +7,7 @@
 #include "controls/charts/C2DPushGraph.h"
 #include "platform/afx/afx.h"
 
-class CCpuEngine;
+class ICpuEngine;
 
 // A PushGraphOverlayProc; the context is the engine.
 void DrawTemperatureOverlay(C2DPushGraph* graph, CDC* dc, const CRect& plot, void* context);
@@ -15,6 +15,6 @@ void DrawTemperatureOverlay(C2DPushGraph* graph, CDC* dc, const CRect& plot, voi
 // Creates the graph in place of the parent's placeholder 1093 with the voltage tests' settings (grid, no
 // labels, 3 pixels between points, grid step 15, range 0 to 100), a line per core of the engine and the
 // overlay. FALSE when the graph could not be created.
-BOOL CreateTemperatureGraph(C2DPushGraph& graph, CWnd* parent, CCpuEngine* engine);
+BOOL CreateTemperatureGraph(C2DPushGraph& graph, CWnd* parent, ICpuEngine* engine);
 
 #endif

@@ -23,13 +23,10 @@
 #include "engine/cpu/CoreLoad.h"
 #include "engine/cpu/CpuDetection.h"
 #include "engine/core/CpuManagementSettings.h"
+#include "engine/core/ICpuEngine.h"
 #include "engine/cpu/CpuModelTable.h"
 #include "engine/cpu/Governor.h"
 #include "engine/cpu/PStateTable.h"
-
-// Sent by the power-source thread to the registered window: wParam 0, lParam 1 on AC power, otherwise the
-// raw ACLineStatus (0, or 255 when Windows cannot tell).
-constexpr UINT WM_POWERSOURCECHANGED = WM_USER + 0x88;
 
 class CCpuEngine;
 
@@ -55,10 +52,11 @@ constexpr int kRequestSetVid = 0x1000;
 constexpr int kRequestSetFid = 0x1001;
 constexpr int kRequestSetFidVid = 0x1002;
 
-class CCpuEngine {
+// What the windows use is declared, and described, in ICpuEngine.
+class CCpuEngine : public ICpuEngine {
 public:
     CCpuEngine();
-    ~CCpuEngine();
+    ~CCpuEngine() override;
     CCpuEngine(const CCpuEngine&) = delete;
     CCpuEngine& operator=(const CCpuEngine&) = delete;
 
@@ -73,7 +71,7 @@ public:
     CpuVerdict IdentifyCpu();
 
     // ---- Codes -----------------------------------------------------------------------------------------
-    float VidToVolts(int vid) const;
+    float VidToVolts(int vid) const override;
     VidScale Scale() const;
     int NearestFidForFrequency(int lowestFid, int highestFid, int64_t targetKhz) const;
 
@@ -91,11 +89,11 @@ public:
     // False when the table would be empty (highest ratio below the lowest); nothing is built then.
     bool BuildPStateTable();
     int ChooseVidForMultiplier(int fid);
-    void SetStateVid(int vidTableIndex, int stateIndex, int selector);
-    void SetStateMultiplier(int stateIndex, float multiplier);
-    void EnableState(int stateIndex);
-    void DisableState(int stateIndex);
-    void ResetTimeInState();
+    void SetStateVid(int vidTableIndex, int stateIndex, int selector) override;
+    void SetStateMultiplier(int stateIndex, float multiplier) override;
+    void EnableState(int stateIndex) override;
+    void DisableState(int stateIndex) override;
+    void ResetTimeInState() override;
     PStateRecord* FindStateByMultiplier(float multiplier, int superLfm);
     PStateRecord* FindStateByFid(int fid, int* index);
     PStateRecord* FindNearestEnabledState(uint32_t targetKhz, int* index);
@@ -105,8 +103,8 @@ public:
 
     // ---- Sampling --------------------------------------------------------------------------------------
     void SampleCoreLoad(unsigned core);
-    float GetCoreLoad(unsigned core);
-    void ResetLoadHistory();
+    float GetCoreLoad(unsigned core) override;
+    void ResetLoadHistory() override;
 
     // ---- Governor --------------------------------------------------------------------------------------
     void UpdateDynamicSpeed(unsigned core);
@@ -117,47 +115,26 @@ public:
     void ApplySettings(const CpuManagementSettings& settings);
     // A copy of the governor's tunables in force, taken under m_lock.
     GovernorTunables Tunables() const;
-    void SetManualState(int vid, int fid);
-    void StartGovernor();
-    void StopGovernor();
-    void EndManualState();
-    // The index of the table entry each core runs, by the FID byte it last reported (one per core).
-    std::vector<int> RunningStateIndices();
-    // Ends the manual state, leaving the governor as it is, and sets each core to the FID/VID that the
-    // table holds for the entry given for it (an index outside the table leaves that core as it is).
-    void SetTableStates(const std::vector<int>& stateIndexPerCore);
+    void SetManualState(int vid, int fid) override;
+    void StartGovernor() override;
+    void StopGovernor() override;
+    void EndManualState() override;
+    std::vector<int> RunningStateIndices() override;
+    void SetTableStates(const std::vector<int>& stateIndexPerCore) override;
     void EnableThrottling();
     void DisableThrottling();
-    uint8_t IsGovernorOn();
+    uint8_t IsGovernorOn() override;
     // Writes the debug log into an open file (switched to binary, so the "\r\n" ends stay as written),
     // then closes it. Returns 1 when all of it was written, 0 when a write, the flush or the close failed
     // or there was no file.
     int WriteDebugLog(FILE* file);
-    // The debug log's text, as WriteDebugLog writes it.
-    std::string DebugLogText();
+    // As WriteDebugLog writes it.
+    std::string DebugLogText() override;
 
-    // ---- What the windows read ----------------------------------------------------------------------
-    // The user interface reads the engine only through these: each copies under the lock that guards what
-    // it returns (start-up values need none once Initialize has returned).
-    struct CoreSnapshot {
-        unsigned frequencyKhz = 0;
-        float dutyPercent = 100.0f;
-        int fid = 0;
-        int vid = 0;
-        float voltage = 0.0f;
-        float multiplier = 0.0f;
-        int temperature = 0;
-        int throttleLevel = 0;     // the clock-modulation level in force
-        int requestedLevel = 0;    // the level the governor asked for
-        int stateIndex = 0;        // the table entry last set
-        int setFid = -1;           // the FID and VID last written (-1: none yet)
-        int setVid = -1;
-        int64_t lastChange = 0;    // when the state last changed (performance counter; 0: never)
-        float sampleLoad = 0.0f;   // the load of the last three ticks, in percent
-        uint64_t samples = 0;      // worker ticks counted
-    };
-    // One core's readings, copied under m_readingsLock (a core outside the processor reads as zeros).
-    CoreSnapshot Readings(unsigned core) const;
+    // ---- Accessors -------------------------------------------------------------------------------------
+    // Each copies under the lock that guards what it returns (start-up values need none once Initialize has
+    // returned). The windows reach those ICpuEngine declares; the engine's collaborators in engine/ all.
+    CoreSnapshot Readings(unsigned core) const override;
     // The fewest worker ticks any core has counted, under m_readingsLock.
     uint64_t FewestCoreTicks() const;
     // True when every core reports the state asked for (with IDA the highest ratio reads back accelerated).
@@ -175,41 +152,31 @@ public:
     unsigned HalfBusClockKhz() const { return m_halfBusClockKhz; }
     unsigned LowestStateKhz() const { return m_lowestStateKhz; }
     float ThrottleLoadScale() const { return m_throttleLoadScale; }
-    unsigned CoreCount() const { return m_coreCount; }
-    unsigned MaxFrequencyKhz() const { return m_maxFrequencyKhz; }
+    unsigned CoreCount() const override { return m_coreCount; }
+    unsigned MaxFrequencyKhz() const override { return m_maxFrequencyKhz; }
     int CoreMinFid(unsigned core) const { return core < kMaxCores ? m_coreMinFid[core] : 0; }
-    int CoreMinVid(unsigned core) const { return core < kMaxCores ? m_coreMinVid[core] : 0; }
-    int CoreMaxVid(unsigned core) const { return core < kMaxCores ? m_coreMaxVid[core] : 0; }
-    int CoreMaxFid(unsigned core) const { return core < kMaxCores ? m_coreMaxFid[core] : 0; }
+    int CoreMinVid(unsigned core) const override { return core < kMaxCores ? m_coreMinVid[core] : 0; }
+    int CoreMaxVid(unsigned core) const override { return core < kMaxCores ? m_coreMaxVid[core] : 0; }
+    int CoreMaxFid(unsigned core) const override { return core < kMaxCores ? m_coreMaxFid[core] : 0; }
     const CpuModelEntry* ModelEntry() const { return m_pModelEntry; }
-    const AcpiPssTable* AcpiTable() const { return m_pAcpi; }
+    const AcpiPssTable* AcpiTable() const override { return m_pAcpi; }
     // The same table for its owner, who frees it once the engine is gone (the engine never frees it).
     AcpiPssTable* AcpiTableToFree() const { return m_pAcpi; }
-    const std::vector<VidChoice*>& VidTable() const { return m_vidTable; }
-    const std::vector<VidChoice*>& UnlockedVidTable() const { return m_unlockedVidTable; }
-    const std::vector<FidChoice*>& FidTable() const { return m_fidTable; }
+    const std::vector<VidChoice*>& VidTable() const override { return m_vidTable; }
+    const std::vector<VidChoice*>& UnlockedVidTable() const override { return m_unlockedVidTable; }
+    const std::vector<FidChoice*>& FidTable() const override { return m_fidTable; }
 
-    // The P-state tables, copied under m_lock (their size is fixed at start-up).
-    size_t PStateCount() const { return m_pStates.size(); }
-    std::vector<PStateRecord> PStates() const;
-    // One entry of the table, copied under m_lock; index below PStateCount().
-    PStateRecord PState(size_t index) const;
-    std::vector<PStateRecord> DefaultPStates() const;
+    size_t PStateCount() const override { return m_pStates.size(); }
+    std::vector<PStateRecord> PStates() const override;
+    PStateRecord PState(size_t index) const override;
+    std::vector<PStateRecord> DefaultPStates() const override;
 
-    // The temperature settings, read under m_lock and set under AllLocks.
-    struct TemperatureSettings {
-        bool customTjMaxOn = false;
-        int customTjMax = kDefaultTjMax;
-        int stressTempLimit = 0;
-        bool stopAtTempLimit = false;
-    };
-    TemperatureSettings Temperatures() const;
-    // The Tj max the temperatures are read against: the custom one when it is on, else the model's.
-    int TjMax() const;
-    void SetStressTempLimit(int celsius);
-    void SetStopAtTempLimit(bool stop);
-    void SetCustomTjMaxOn(bool on);
-    void SetCustomTjMax(int celsius);
+    TemperatureSettings Temperatures() const override;
+    int TjMax() const override;
+    void SetStressTempLimit(int celsius) override;
+    void SetStopAtTempLimit(bool stop) override;
+    void SetCustomTjMaxOn(bool on) override;
+    void SetCustomTjMax(int celsius) override;
     bool ThrottlingOn() const;
     // The governor's switches, read under m_lock.
     bool ManualMode() const;
@@ -218,9 +185,8 @@ public:
     bool StateEnabled(size_t index) const;
     // The workers' sampling period in milliseconds, under m_lock.
     int SamplePeriodMs() const;
-    bool OnBattery() const { return m_onBattery.load() == 1; }
-    // The window told of power-source changes (null: none).
-    void SetNotifyWindow(HWND window) { m_hNotifyWnd = window; }
+    bool OnBattery() const override { return m_onBattery.load() == 1; }
+    void SetNotifyWindow(HWND window) override { m_hNotifyWnd = window; }
     HWND NotifyWindow() const { return m_hNotifyWnd.load(); }
 
     // Queues a change for a core's worker, which carries it out on its own core at its next tick (a core
