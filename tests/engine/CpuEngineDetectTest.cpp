@@ -66,19 +66,19 @@ TEST(CpuEngineDetect, Profiles)
         machine.processorCount = c.processors;
         CCpuEngine engine;
         EXPECT_EQ(engine.IdentifyCpu(), c.verdict);
-        EXPECT_EQ(engine.m_cpuSignature, c.cpu.signature);
-        EXPECT_EQ(engine.m_cpuType, c.type);
-        EXPECT_EQ(engine.m_coreCount, c.cores);
-        EXPECT_EQ(engine.m_perCoreControl, c.perCore);
+        EXPECT_EQ(engine.CpuSignature(), c.cpu.signature);
+        EXPECT_EQ(engine.CpuType(), c.type);
+        EXPECT_EQ(engine.CoreCount(), c.cores);
+        EXPECT_EQ(engine.PerCoreControl(), c.perCore != 0);
         if (c.tjMax < 0) {
-            EXPECT_EQ(engine.m_pModelEntry, nullptr);
+            EXPECT_EQ(engine.ModelEntry(), nullptr);
         } else {
-            ASSERT_NE(engine.m_pModelEntry, nullptr);
-            EXPECT_EQ(engine.m_pModelEntry->tjMax, c.tjMax);
-            EXPECT_EQ(engine.m_pModelEntry->mobile, c.cpu.mobile ? 1 : 0);
+            ASSERT_NE(engine.ModelEntry(), nullptr);
+            EXPECT_EQ(engine.ModelEntry()->tjMax, c.tjMax);
+            EXPECT_EQ(engine.ModelEntry()->mobile, c.cpu.mobile ? 1 : 0);
         }
         if (c.verdict != CpuVerdict::NotSupported) {
-            EXPECT_EQ(engine.m_isMobile, c.cpu.mobile ? 1 : 0);
+            EXPECT_EQ(engine.IsMobile(), c.cpu.mobile);
         }
         bool readEe = false;
         for (const FakeMachine::Request& r : machine.requests)
@@ -113,7 +113,7 @@ TEST(CpuEngineDetect, SpeedStepSequenceRunsOnOneCore)
     EXPECT_EQ(machine.Msr(0, MSR_IA32_MISC_ENABLE) & (1ull << 16), 1ull << 16);
     EXPECT_EQ(machine.Msr(1, MSR_IA32_MISC_ENABLE) & (1ull << 16), 0u) << "only the pinned core was written";
     EXPECT_EQ(machine.AffinityOf(GetCurrentThreadId()), 2u);
-    EXPECT_EQ(engine.m_idaFlag, 1);
+    EXPECT_TRUE(engine.IdaPresent());
 }
 
 TEST(CpuEngineDetect, FailedMiscEnableReadsEndInTheDisabledVerdict)
