@@ -4,17 +4,6 @@
 #include "tests/engine/EngineOnFake.h"
 #include "tests/engine/FakeLaptop.h"
 
-namespace {
-
-FakeCpuSpec Cpu(void (*change)(FakeCpuSpec&))
-{
-    FakeCpuSpec s;
-    change(s);
-    return s;
-}
-
-}  // namespace
-
 // The scale follows the processor that detection found: its type, whether it is mobile, and its model row.
 TEST(CpuEngineCodes, VidToVoltsByTypeAndRow)
 {
@@ -26,11 +15,11 @@ TEST(CpuEngineCodes, VidToVoltsByTypeAndRow)
         float volts;   // of VID 0x26
     };
     const Case cases[] = {
-        {"type 2 with its row", Cpu([](FakeCpuSpec& s) { s.signature = 0x10676; }), 2, true, 1.187f},
-        {"type 1 desktop: base 0.825 V", Cpu([](FakeCpuSpec& s) { s.mobile = false; }), 1, true, 1.300f},
-        {"type 1 mobile", Cpu([](FakeCpuSpec&) {}), 1, true, 1.187f},
+        {"type 2 with its row", CpuWith([](FakeCpuSpec& s) { s.signature = 0x10676; }), 2, true, 1.187f},
+        {"type 1 desktop: base 0.825 V", CpuWith([](FakeCpuSpec& s) { s.mobile = false; }), 1, true, 1.300f},
+        {"type 1 mobile", CpuWith([](FakeCpuSpec&) {}), 1, true, 1.187f},
         {"type 2 without a row: 12.5 mV steps from 0.7125 V",
-         Cpu([](FakeCpuSpec& s) { s.signature = 0x106A5; s.leaf4Cores = 4; }), 2, false, 1.187f},
+         CpuWith([](FakeCpuSpec& s) { s.signature = 0x106A5; s.leaf4Cores = 4; }), 2, false, 1.187f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

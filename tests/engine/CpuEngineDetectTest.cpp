@@ -16,46 +16,40 @@ struct DetectCase {
     int tjMax;   // of the matched row; -1 for none
 };
 
-FakeCpuSpec Cpu(void (*change)(FakeCpuSpec&))
-{
-    FakeCpuSpec s;
-    change(s);
-    return s;
-}
-
 }  // namespace
 
 TEST(CpuEngineDetect, Profiles)
 {
     const DetectCase cases[] = {
-        {"0x6FD mobile with 0xEE bit 30", Cpu([](FakeCpuSpec& s) { s.eeBit30 = true; }), 2, CpuVerdict::Supported, 1,
-         2, 0, 85},
-        {"0x6FD mobile", Cpu([](FakeCpuSpec&) {}), 2, CpuVerdict::Supported, 1, 2, 0, 100},
-        {"0x6FD desktop", Cpu([](FakeCpuSpec& s) { s.mobile = false; s.eeBit30 = true; }), 2, CpuVerdict::Supported,
-         1, 2, 0, 100},
-        {"0x6D8 refused although Intel", Cpu([](FakeCpuSpec& s) { s.signature = 0x6D8; }), 2,
-         CpuVerdict::NotSupported, 1, 2, 0, -1},
-        {"another vendor", Cpu([](FakeCpuSpec& s) { s.intel = false; }), 2, CpuVerdict::NotSupported, 0, 0, 0, -1},
-        {"0x106A5: per core, type 2, no row", Cpu([](FakeCpuSpec& s) { s.signature = 0x106A5; s.leaf4Cores = 4; }),
-         4, CpuVerdict::Supported, 2, 4, 1, -1},
-        {"highest leaf 3: cores from leaf 1",
-         Cpu([](FakeCpuSpec& s) { s.highestLeaf = 3; s.leaf1Logical = 2; s.leaf4Cores = 4; }), 4,
+        {"0x6FD mobile with 0xEE bit 30", CpuWith([](FakeCpuSpec& s) { s.eeBit30 = true; }), 2,
+         CpuVerdict::Supported, 1, 2, 0, 85},
+        {"0x6FD mobile", CpuWith([](FakeCpuSpec&) {}), 2, CpuVerdict::Supported, 1, 2, 0, 100},
+        {"0x6FD desktop", CpuWith([](FakeCpuSpec& s) { s.mobile = false; s.eeBit30 = true; }), 2,
          CpuVerdict::Supported, 1, 2, 0, 100},
-        {"family 15 in no row, with SpeedStep", Cpu([](FakeCpuSpec& s) { s.signature = 0xF4B; }), 2,
+        {"0x6D8 refused although Intel", CpuWith([](FakeCpuSpec& s) { s.signature = 0x6D8; }), 2,
+         CpuVerdict::NotSupported, 1, 2, 0, -1},
+        {"another vendor", CpuWith([](FakeCpuSpec& s) { s.intel = false; }), 2, CpuVerdict::NotSupported, 0, 0, 0, -1},
+        {"0x106A5: per core, type 2, no row",
+         CpuWith([](FakeCpuSpec& s) { s.signature = 0x106A5; s.leaf4Cores = 4; }), 4, CpuVerdict::Supported, 2, 4, 1,
+         -1},
+        {"highest leaf 3: cores from leaf 1",
+         CpuWith([](FakeCpuSpec& s) { s.highestLeaf = 3; s.leaf1Logical = 2; s.leaf4Cores = 4; }), 4,
+         CpuVerdict::Supported, 1, 2, 0, 100},
+        {"family 15 in no row, with SpeedStep", CpuWith([](FakeCpuSpec& s) { s.signature = 0xF4B; }), 2,
          CpuVerdict::Supported, 1, 2, 0, -1},
         {"family 15 in no row, without SpeedStep",
-         Cpu([](FakeCpuSpec& s) { s.signature = 0xF4B; s.eistSupported = false; }), 2, CpuVerdict::NoEist, 1, 2, 0,
+         CpuWith([](FakeCpuSpec& s) { s.signature = 0xF4B; s.eistSupported = false; }), 2, CpuVerdict::NoEist, 1, 2, 0,
          -1},
-        {"no SpeedStep", Cpu([](FakeCpuSpec& s) { s.eistSupported = false; }), 2, CpuVerdict::NoEist, 1, 2, 0, 100},
-        {"SpeedStep off, switched on", Cpu([](FakeCpuSpec& s) { s.miscEnable = 0; }), 2, CpuVerdict::Supported, 1, 2,
-         0, 100},
-        {"SpeedStep off and locked", Cpu([](FakeCpuSpec& s) { s.miscEnable = 0; s.miscEnableLocked = true; }), 2,
+        {"no SpeedStep", CpuWith([](FakeCpuSpec& s) { s.eistSupported = false; }), 2, CpuVerdict::NoEist, 1, 2, 0, 100},
+        {"SpeedStep off, switched on", CpuWith([](FakeCpuSpec& s) { s.miscEnable = 0; }), 2, CpuVerdict::Supported, 1,
+         2, 0, 100},
+        {"SpeedStep off and locked", CpuWith([](FakeCpuSpec& s) { s.miscEnable = 0; s.miscEnableLocked = true; }), 2,
          CpuVerdict::EistDisabled, 1, 2, 0, 100},
-        {"more cores than processors", Cpu([](FakeCpuSpec& s) { s.leaf4Cores = 8; }), 2, CpuVerdict::Supported, 1, 2,
-         0, 100},
-        {"more cores than the arrays hold", Cpu([](FakeCpuSpec& s) { s.leaf4Cores = 64; }), 64,
+        {"more cores than processors", CpuWith([](FakeCpuSpec& s) { s.leaf4Cores = 8; }), 2, CpuVerdict::Supported, 1,
+         2, 0, 100},
+        {"more cores than the arrays hold", CpuWith([](FakeCpuSpec& s) { s.leaf4Cores = 64; }), 64,
          CpuVerdict::Supported, 1, 32, 0, 100},
-        {"no core count from CPUID", Cpu([](FakeCpuSpec& s) { s.highestLeaf = 3; s.leaf1Logical = 0; }), 2,
+        {"no core count from CPUID", CpuWith([](FakeCpuSpec& s) { s.highestLeaf = 3; s.leaf1Logical = 0; }), 2,
          CpuVerdict::Supported, 1, 0, 0, 100},
     };
     for (const DetectCase& c : cases) {
