@@ -19,6 +19,7 @@
 #include "engine/machine/DriverClient.h"
 #include "platform/virtual/VirtualLaptop.h"
 #include "platform/virtual/VirtualLaptopControl.h"
+#include "tests/common/PollUntil.h"
 
 namespace {
 
@@ -33,9 +34,9 @@ double NowMs()
 // Kernel and user time of the engine's threads (or of the power-source thread alone), in milliseconds.
 double EngineCpuMs(const CCpuEngine& e, bool powerSourceOnly = false)
 {
-    std::vector<HANDLE> threads = {e.m_hPowerThread};
-    for (unsigned c = 0; c < e.m_coreCount && !powerSourceOnly; ++c)
-        threads.push_back(e.m_hCoreThread[c]);
+    std::vector<HANDLE> threads = e.Threads();   // the power-source thread first
+    if (powerSourceOnly)
+        threads.resize(1);
     double ms = 0;
     for (HANDLE h : threads) {
         FILETIME created, ended, kernel, user;
@@ -112,22 +113,17 @@ double BareWaitFraction(unsigned cores, double seconds)
 
 bool AllCoresSent(const CCpuEngine& e, int fid)
 {
-    for (unsigned c = 0; c < e.m_coreCount; ++c)
-        if (e.m_coreSetFid[c] != fid)
+    for (unsigned c = 0; c < e.CoreCount(); ++c)
+        if (e.Readings(c).setFid != fid)
             return false;
     return true;
 }
 
 // Waits until every core was sent the FID byte, or the time is up; the milliseconds it took, or -1.
-double WaitForFid(const CCpuEngine& e, int fid, double timeoutMs)
+double WaitForFid(const CCpuEngine& e, int fid, DWORD timeoutMs)
 {
     const double start = NowMs();
-    while (NowMs() - start < timeoutMs) {
-        if (AllCoresSent(e, fid))
-            return NowMs() - start;
-        Sleep(1);
-    }
-    return -1;
+    return PollUntil([&] { return AllCoresSent(e, fid); }, timeoutMs, 1) ? NowMs() - start : -1;
 }
 
 void Run(const char* profileName, double windowSeconds, int windows, int steps)
@@ -162,10 +158,10 @@ void Run(const char* profileName, double windowSeconds, int windows, int steps)
     engine->ApplySettings(settings);
     engine->StartGovernor();
     const CCpuEngine& e = *engine;
-    const int lowFid = e.m_pStates[0]->fid;
-    const int highFid = e.m_pStates.back()->fid;
-    std::printf("%s: %u cores governed %s, %zu P-states, FID 0x%X..0x%X\n", profileName, e.m_coreCount,
-                e.m_perCoreControl ? "core by core" : "as a package", e.m_pStates.size(), lowFid, highFid);
+    const int lowFid = e.PState(0).fid;
+    const int highFid = e.PState(e.PStateCount() - 1).fid;
+    std::printf("%s: %u cores governed %s, %zu P-states, FID 0x%X..0x%X\n", profileName, e.CoreCount(),
+                e.PerCoreControl() ? "core by core" : "as a package", e.PStateCount(), lowFid, highFid);
 
     // CPU time while governing, with the load moving between idle and busy every second.
     std::vector<double> fractions;
@@ -189,7 +185,7 @@ void Run(const char* profileName, double windowSeconds, int windows, int steps)
                 100.0 * Median(fractions), windows, windowSeconds, 100.0 * totalCpu / totalWall);
     std::printf("  of which the power-source thread: %.4f %%\n", 100.0 * (EngineCpuMs(e, true) - power0) / totalWall);
     std::printf("  bare timer waits of the same threads, for comparison: %.4f %%\n",
-                100.0 * BareWaitFraction(e.m_coreCount, windowSeconds * windows));
+                100.0 * BareWaitFraction(e.CoreCount(), windowSeconds * windows));
 
     // Reaction to a load step on the last core, from a settled idle state.
     std::vector<double> reactions;
@@ -205,7 +201,7 @@ void Run(const char* profileName, double windowSeconds, int windows, int steps)
         Sleep(static_cast<DWORD>(settleMs));
         // Stagger the step against the workers' 100 ms ticks.
         Sleep(static_cast<DWORD>((s * 37) % 100));
-        if (e.m_perCoreControl) {
+        if (e.PerCoreControl()) {
             for (uint32_t c = 0; c < profile->coreCount; ++c)
                 control.SetCoreLoad(c, 100);
         } else {
@@ -223,7 +219,7 @@ void Run(const char* profileName, double windowSeconds, int windows, int steps)
                 Median(reactions), reactions.empty() ? 0.0 : reactions.front(),
                 reactions.empty() ? 0.0 : reactions.back(), reactions.size(), missed, settings.tunables.increaseTimeMs);
 
-    AcpiPssTable* acpi = engine->m_pAcpi;
+    AcpiPssTable* acpi = engine->AcpiTableToFree();
     engine.reset();
     FreeAcpiPssTable(acpi);
     g_hDriver = INVALID_HANDLE_VALUE;

@@ -16,46 +16,40 @@ struct DetectCase {
     int tjMax;   // of the matched row; -1 for none
 };
 
-FakeCpuSpec Cpu(void (*change)(FakeCpuSpec&))
-{
-    FakeCpuSpec s;
-    change(s);
-    return s;
-}
-
 }  // namespace
 
 TEST(CpuEngineDetect, Profiles)
 {
     const DetectCase cases[] = {
-        {"0x6FD mobile with 0xEE bit 30", Cpu([](FakeCpuSpec& s) { s.eeBit30 = true; }), 2, CpuVerdict::Supported, 1,
-         2, 0, 85},
-        {"0x6FD mobile", Cpu([](FakeCpuSpec&) {}), 2, CpuVerdict::Supported, 1, 2, 0, 100},
-        {"0x6FD desktop", Cpu([](FakeCpuSpec& s) { s.mobile = false; s.eeBit30 = true; }), 2, CpuVerdict::Supported,
-         1, 2, 0, 100},
-        {"0x6D8 refused although Intel", Cpu([](FakeCpuSpec& s) { s.signature = 0x6D8; }), 2,
-         CpuVerdict::NotSupported, 1, 2, 0, -1},
-        {"another vendor", Cpu([](FakeCpuSpec& s) { s.intel = false; }), 2, CpuVerdict::NotSupported, 0, 0, 0, -1},
-        {"0x106A5: per core, type 2, no row", Cpu([](FakeCpuSpec& s) { s.signature = 0x106A5; s.leaf4Cores = 4; }),
-         4, CpuVerdict::Supported, 2, 4, 1, -1},
-        {"highest leaf 3: cores from leaf 1",
-         Cpu([](FakeCpuSpec& s) { s.highestLeaf = 3; s.leaf1Logical = 2; s.leaf4Cores = 4; }), 4,
+        {"0x6FD mobile with 0xEE bit 30", CpuWith([](FakeCpuSpec& s) { s.eeBit30 = true; }), 2,
+         CpuVerdict::Supported, 1, 2, 0, 85},
+        {"0x6FD mobile", CpuWith([](FakeCpuSpec&) {}), 2, CpuVerdict::Supported, 1, 2, 0, 100},
+        {"0x6FD desktop", CpuWith([](FakeCpuSpec& s) { s.mobile = false; s.eeBit30 = true; }), 2,
          CpuVerdict::Supported, 1, 2, 0, 100},
-        {"family 15 in no row, with SpeedStep", Cpu([](FakeCpuSpec& s) { s.signature = 0xF4B; }), 2,
+        {"0x6D8 refused although Intel", CpuWith([](FakeCpuSpec& s) { s.signature = 0x6D8; }), 2,
+         CpuVerdict::NotSupported, 1, 2, 0, -1},
+        {"another vendor", CpuWith([](FakeCpuSpec& s) { s.intel = false; }), 2, CpuVerdict::NotSupported, 0, 0, 0, -1},
+        {"0x106A5: per core, type 2, no row",
+         CpuWith([](FakeCpuSpec& s) { s.signature = 0x106A5; s.leaf4Cores = 4; }), 4, CpuVerdict::Supported, 2, 4, 1,
+         -1},
+        {"highest leaf 3: cores from leaf 1",
+         CpuWith([](FakeCpuSpec& s) { s.highestLeaf = 3; s.leaf1Logical = 2; s.leaf4Cores = 4; }), 4,
+         CpuVerdict::Supported, 1, 2, 0, 100},
+        {"family 15 in no row, with SpeedStep", CpuWith([](FakeCpuSpec& s) { s.signature = 0xF4B; }), 2,
          CpuVerdict::Supported, 1, 2, 0, -1},
         {"family 15 in no row, without SpeedStep",
-         Cpu([](FakeCpuSpec& s) { s.signature = 0xF4B; s.eistSupported = false; }), 2, CpuVerdict::NoEist, 1, 2, 0,
+         CpuWith([](FakeCpuSpec& s) { s.signature = 0xF4B; s.eistSupported = false; }), 2, CpuVerdict::NoEist, 1, 2, 0,
          -1},
-        {"no SpeedStep", Cpu([](FakeCpuSpec& s) { s.eistSupported = false; }), 2, CpuVerdict::NoEist, 1, 2, 0, 100},
-        {"SpeedStep off, switched on", Cpu([](FakeCpuSpec& s) { s.miscEnable = 0; }), 2, CpuVerdict::Supported, 1, 2,
-         0, 100},
-        {"SpeedStep off and locked", Cpu([](FakeCpuSpec& s) { s.miscEnable = 0; s.miscEnableLocked = true; }), 2,
+        {"no SpeedStep", CpuWith([](FakeCpuSpec& s) { s.eistSupported = false; }), 2, CpuVerdict::NoEist, 1, 2, 0, 100},
+        {"SpeedStep off, switched on", CpuWith([](FakeCpuSpec& s) { s.miscEnable = 0; }), 2, CpuVerdict::Supported, 1,
+         2, 0, 100},
+        {"SpeedStep off and locked", CpuWith([](FakeCpuSpec& s) { s.miscEnable = 0; s.miscEnableLocked = true; }), 2,
          CpuVerdict::EistDisabled, 1, 2, 0, 100},
-        {"more cores than processors", Cpu([](FakeCpuSpec& s) { s.leaf4Cores = 8; }), 2, CpuVerdict::Supported, 1, 2,
-         0, 100},
-        {"more cores than the arrays hold", Cpu([](FakeCpuSpec& s) { s.leaf4Cores = 64; }), 64,
+        {"more cores than processors", CpuWith([](FakeCpuSpec& s) { s.leaf4Cores = 8; }), 2, CpuVerdict::Supported, 1,
+         2, 0, 100},
+        {"more cores than the arrays hold", CpuWith([](FakeCpuSpec& s) { s.leaf4Cores = 64; }), 64,
          CpuVerdict::Supported, 1, 32, 0, 100},
-        {"no core count from CPUID", Cpu([](FakeCpuSpec& s) { s.highestLeaf = 3; s.leaf1Logical = 0; }), 2,
+        {"no core count from CPUID", CpuWith([](FakeCpuSpec& s) { s.highestLeaf = 3; s.leaf1Logical = 0; }), 2,
          CpuVerdict::Supported, 1, 0, 0, 100},
     };
     for (const DetectCase& c : cases) {
@@ -66,19 +60,19 @@ TEST(CpuEngineDetect, Profiles)
         machine.processorCount = c.processors;
         CCpuEngine engine;
         EXPECT_EQ(engine.IdentifyCpu(), c.verdict);
-        EXPECT_EQ(engine.m_cpuSignature, c.cpu.signature);
-        EXPECT_EQ(engine.m_cpuType, c.type);
-        EXPECT_EQ(engine.m_coreCount, c.cores);
-        EXPECT_EQ(engine.m_perCoreControl, c.perCore);
+        EXPECT_EQ(engine.CpuSignature(), c.cpu.signature);
+        EXPECT_EQ(engine.CpuType(), c.type);
+        EXPECT_EQ(engine.CoreCount(), c.cores);
+        EXPECT_EQ(engine.PerCoreControl(), c.perCore != 0);
         if (c.tjMax < 0) {
-            EXPECT_EQ(engine.m_pModelEntry, nullptr);
+            EXPECT_EQ(engine.ModelEntry(), nullptr);
         } else {
-            ASSERT_NE(engine.m_pModelEntry, nullptr);
-            EXPECT_EQ(engine.m_pModelEntry->tjMax, c.tjMax);
-            EXPECT_EQ(engine.m_pModelEntry->mobile, c.cpu.mobile ? 1 : 0);
+            ASSERT_NE(engine.ModelEntry(), nullptr);
+            EXPECT_EQ(engine.ModelEntry()->tjMax, c.tjMax);
+            EXPECT_EQ(engine.ModelEntry()->mobile, c.cpu.mobile ? 1 : 0);
         }
         if (c.verdict != CpuVerdict::NotSupported) {
-            EXPECT_EQ(engine.m_isMobile, c.cpu.mobile ? 1 : 0);
+            EXPECT_EQ(engine.IsMobile(), c.cpu.mobile);
         }
         bool readEe = false;
         for (const FakeMachine::Request& r : machine.requests)
@@ -113,7 +107,7 @@ TEST(CpuEngineDetect, SpeedStepSequenceRunsOnOneCore)
     EXPECT_EQ(machine.Msr(0, MSR_IA32_MISC_ENABLE) & (1ull << 16), 1ull << 16);
     EXPECT_EQ(machine.Msr(1, MSR_IA32_MISC_ENABLE) & (1ull << 16), 0u) << "only the pinned core was written";
     EXPECT_EQ(machine.AffinityOf(GetCurrentThreadId()), 2u);
-    EXPECT_EQ(engine.m_idaFlag, 1);
+    EXPECT_TRUE(engine.IdaPresent());
 }
 
 TEST(CpuEngineDetect, FailedMiscEnableReadsEndInTheDisabledVerdict)

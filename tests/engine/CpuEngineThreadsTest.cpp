@@ -9,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sync/ScopedLock.h"
 #include "tests/common/PollUntil.h"
 #include "tests/engine/EngineOnFake.h"
 
@@ -69,21 +68,27 @@ void SetLoads(FakeMachine& m, std::vector<double> loads)
 }
 
 // The FID byte every core of the engine reads now.
-bool AllCoresAt(CCpuEngine& e, int fid)
+bool AllCoresAt(const CCpuEngine& e, int fid)
 {
-    for (unsigned c = 0; c < e.m_coreCount; ++c)
-        if (e.m_coreFid[c] != fid)
+    for (unsigned c = 0; c < e.CoreCount(); ++c)
+        if (e.Readings(c).fid != fid)
             return false;
     return true;
 }
 
-std::vector<HANDLE> DuplicateThreadHandles(CCpuEngine& e)
+// The FID bytes the cores read now, core by core.
+std::vector<int> CoreFids(const CCpuEngine& e)
+{
+    std::vector<int> fids;
+    for (unsigned c = 0; c < e.CoreCount(); ++c)
+        fids.push_back(e.Readings(c).fid);
+    return fids;
+}
+
+std::vector<HANDLE> DuplicateThreadHandles(const CCpuEngine& e)
 {
     std::vector<HANDLE> handles;
-    std::vector<HANDLE> originals = {e.m_hPowerThread};
-    for (unsigned c = 0; c < e.m_coreCount; ++c)
-        originals.push_back(e.m_hCoreThread[c]);
-    for (HANDLE h : originals) {
+    for (HANDLE h : e.Threads()) {
         HANDLE copy = nullptr;
         if (h != nullptr &&
             DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &copy, SYNCHRONIZE, FALSE, 0))
@@ -129,8 +134,8 @@ TEST(CpuEngineThreads, PowerSourceMessagesOnlyWhileAWindowIsRegistered)
 
     // A change before the window exists: the flag follows, nothing is sent later.
     SetAcLine(f.machine, 0);
-    ASSERT_TRUE(PollUntil([&] { return e.m_onBattery == 1; }));
-    e.m_hNotifyWnd = window.hwnd;
+    ASSERT_TRUE(PollUntil([&] { return e.OnBattery(); }));
+    e.SetNotifyWindow(window.hwnd);
     const int q = PowerQueries(f.machine);
     ASSERT_TRUE(PollUntil([&] { return PowerQueries(f.machine) >= q + 3; }));
     EXPECT_EQ(window.Count(), 0u);
@@ -138,29 +143,29 @@ TEST(CpuEngineThreads, PowerSourceMessagesOnlyWhileAWindowIsRegistered)
     SetAcLine(f.machine, 1);
     ASSERT_TRUE(PollUntil([&] { return window.Count() == 1; }));
     EXPECT_EQ(window.received[0], std::make_pair(WPARAM(0), LPARAM(1)));
-    EXPECT_EQ(e.m_onBattery, 0);
+    EXPECT_FALSE(e.OnBattery());
 
     SetAcLine(f.machine, 255);   // Windows cannot tell: counts as battery, the raw status is passed on
     ASSERT_TRUE(PollUntil([&] { return window.Count() == 2; }));
     EXPECT_EQ(window.received[1].second, 255);
-    EXPECT_EQ(e.m_onBattery, 1);
+    EXPECT_TRUE(e.OnBattery());
     SetAcLine(f.machine, 0);     // battery after "unknown": no change of source, no message
     const int q2 = PowerQueries(f.machine);
     ASSERT_TRUE(PollUntil([&] { return PowerQueries(f.machine) >= q2 + 3; }));
     EXPECT_EQ(window.Count(), 2u);
 
-    e.m_hNotifyWnd = nullptr;
+    e.SetNotifyWindow(nullptr);
     SetAcLine(f.machine, 1);
-    ASSERT_TRUE(PollUntil([&] { return e.m_onBattery == 0; }));
+    ASSERT_TRUE(PollUntil([&] { return !e.OnBattery(); }));
     const int q3 = PowerQueries(f.machine);
     ASSERT_TRUE(PollUntil([&] { return PowerQueries(f.machine) >= q3 + 2; }));
     EXPECT_EQ(window.Count(), 2u) << "no window registered: nothing sent";
 
-    e.m_hNotifyWnd = window.hwnd;
+    e.SetNotifyWindow(window.hwnd);
     f.machine.With([&] { f.machine.powerStatusFails = true; });
     ASSERT_TRUE(PollUntil([&] { return window.Count() == 3; }));
     EXPECT_EQ(window.received[2].second, 0) << "a failed status reads as line status 0";
-    e.m_hNotifyWnd = nullptr;
+    e.SetNotifyWindow(nullptr);
 }
 
 TEST(CpuEngineThreads, SamplingReadingsAndTimeInState)
@@ -173,44 +178,38 @@ TEST(CpuEngineThreads, SamplingReadingsAndTimeInState)
 
     ASSERT_TRUE(PollUntil([&] {
         return std::fabs(e.GetCoreLoad(0) - 20.0f) < 0.5f && std::fabs(e.GetCoreLoad(1) - 80.0f) < 0.5f &&
-               e.m_coreTemperature[0] != 0 && e.m_coreTemperature[1] != 0;
+               e.Readings(0).temperature != 0 && e.Readings(1).temperature != 0;
     }));
     EXPECT_EQ(e.GetCoreLoad(2), 0.0f) << "an index not below the core count";
-    EXPECT_EQ(e.m_coreTemperature[0], 65) << "TJmax 100 - 35";
-    EXPECT_EQ(e.m_coreFrequencyKhz[1], 2000004u);
-    EXPECT_FLOAT_EQ(e.m_coreVoltage[1], e.VidToVolts(0x20));
+    EXPECT_EQ(e.Readings(0).temperature, 65) << "TJmax 100 - 35";
+    EXPECT_EQ(e.Readings(1).frequencyKhz, 2000004u);
+    EXPECT_FLOAT_EQ(e.Readings(1).voltage, e.VidToVolts(0x20));
 
-    e.m_customTjMax = 90;
-    e.m_customTjMaxOn = 1;
-    ASSERT_TRUE(PollUntil([&] { return e.m_coreTemperature[0] == 55 && e.m_coreTemperature[1] == 55; }));
+    e.SetCustomTjMax(90);
+    e.SetCustomTjMaxOn(true);
+    ASSERT_TRUE(PollUntil([&] { return e.Readings(0).temperature == 55 && e.Readings(1).temperature == 55; }));
 
     {
         // Holding the readings lock keeps the workers from sampling in between.
-        ScopedLock readings(e.m_readingsLock);
+        CCpuEngine::ReadingsLock readings(e);
         e.ResetLoadHistory();
         for (unsigned c = 0; c < 2; ++c) {
-            EXPECT_EQ(e.m_coreSampleLoad[c], 0.0f);
+            const CCpuEngine::CoreSnapshot r = e.Readings(c);
+            EXPECT_EQ(r.sampleLoad, 0.0f);
             EXPECT_EQ(e.GetCoreLoad(c), 0.0f);
-            EXPECT_EQ(e.m_tickSnapshot[c].idle, 0);
-            EXPECT_GT(e.m_sampleCount[c], 0u) << "the sample counters keep counting";
+            EXPECT_GT(r.samples, 0u) << "the sample counters keep counting";
         }
     }
 
-    PStateRecord* top = e.m_pStates[6];
-    ASSERT_TRUE(PollUntil([&] { return top->timeInStateMs.load() >= 400; }));
-    EXPECT_EQ(top->timeInStateMs.load() % 100, 0u);
+    ASSERT_TRUE(PollUntil([&] { return e.PState(6).timeInStateMs.load() >= 400; }));
+    EXPECT_EQ(e.PState(6).timeInStateMs.load() % 100, 0u);
     // A ratio the table does not have adds nothing.
     f.machine.With([&] { f.machine.msrs[MSR_IA32_PERF_STATUS] = PerfStatusValue(13, 0x20, 12); });
     ASSERT_TRUE(PollUntil([&] { return AllCoresAt(e, 13); }));
-    uint64_t total = 0;
-    for (PStateRecord* r : e.m_pStates)
-        total += r->timeInStateMs.load();
+    const uint64_t total = TotalTimeInState(e);
     const int q = TimeQueries(f.machine);
     ASSERT_TRUE(PollUntil([&] { return TimeQueries(f.machine) >= q + 6; }));
-    uint64_t after = 0;
-    for (PStateRecord* r : e.m_pStates)
-        after += r->timeInStateMs.load();
-    EXPECT_EQ(after, total);
+    EXPECT_EQ(TotalTimeInState(e), total);
 }
 
 TEST(CpuEngineThreads, PackageGovernorFollowsTheHighestLoad)
@@ -227,10 +226,11 @@ TEST(CpuEngineThreads, PackageGovernorFollowsTheHighestLoad)
     ASSERT_TRUE(PollUntil([&] { return AllCoresAt(e, 6); })) << "idle: down to the lowest state";
     SetLoads(f.machine, {0, 100});
     ASSERT_TRUE(PollUntil([&] { return AllCoresAt(e, 12); })) << "one busy core raises the package";
-    EXPECT_EQ(e.m_coreStateIndex[0], 6);
-    EXPECT_EQ(e.m_coreSetFid[0], 12);
-    EXPECT_EQ(e.m_coreSetVid[0], 0x2A);
-    EXPECT_NE(e.m_coreLastChange[0], 0);
+    const CCpuEngine::CoreSnapshot raised = e.Readings(0);
+    EXPECT_EQ(raised.stateIndex, 6);
+    EXPECT_EQ(raised.setFid, 12);
+    EXPECT_EQ(raised.setVid, 0x2A);
+    EXPECT_NE(raised.lastChange, 0);
 
     // Every change came from the last core's worker, pinned to each core in turn.
     DWORD governing = 0;
@@ -269,16 +269,14 @@ TEST(CpuEngineThreads, PerCoreGovernorFollowsEachCore)
     f.machine.perfStatusFollowsFidVid = true;
     SetLoads(f.machine, {0, 0, 100, 0});
     CCpuEngine& e = f.Start();
-    ASSERT_EQ(e.m_perCoreControl, 1);
-    ASSERT_EQ(e.m_coreCount, 4u);
+    ASSERT_TRUE(e.PerCoreControl());
+    ASSERT_EQ(e.CoreCount(), 4u);
     e.ApplySettings(CpuManagementSettings());
     e.StartGovernor();
-    ASSERT_TRUE(PollUntil([&] {
-        return e.m_coreFid[0] == 6 && e.m_coreFid[1] == 6 && e.m_coreFid[3] == 6 && e.m_coreFid[2] == 12;
-    }));
+    ASSERT_TRUE(PollUntil([&] { return CoreFids(e) == std::vector<int>({6, 6, 12, 6}); }));
     SetLoads(f.machine, {100, 0, 0, 0});
-    ASSERT_TRUE(PollUntil([&] { return e.m_coreFid[0] == 12 && e.m_coreFid[2] == 6; }));
-    EXPECT_EQ(e.m_coreFid[1], 6);
+    ASSERT_TRUE(PollUntil([&] { return e.Readings(0).fid == 12 && e.Readings(2).fid == 6; }));
+    EXPECT_EQ(e.Readings(1).fid, 6);
     for (const FakeMachine::Request& r : f.machine.Requests()) {
         if (r.code == IOCTL_CPU_SET_FIDVID) {
             EXPECT_EQ(f.machine.AffinityOf(r.thread), static_cast<DWORD_PTR>(1) << r.words[0])
@@ -294,8 +292,8 @@ TEST(CpuEngineThreads, ManualStateIsHeldUntilEnded)
     CCpuEngine& e = f.Start();
     e.StartGovernor();
     e.SetManualState(0x20, 0x0A);
-    EXPECT_EQ(e.m_governorOn, 0);
-    EXPECT_EQ(e.m_coreSetVid[1], 0x20);
+    EXPECT_EQ(e.IsGovernorOn(), 0);
+    EXPECT_EQ(e.Readings(1).setVid, 0x20);
     e.StopGovernor();   // the manual state stays in force
 
     auto manualSets = [&] {
@@ -306,17 +304,18 @@ TEST(CpuEngineThreads, ManualStateIsHeldUntilEnded)
         return n;
     };
     ASSERT_TRUE(PollUntil([&] { return manualSets() >= 6; })) << "sent on every tick of every core";
-    EXPECT_EQ(e.m_coreThrottleLevel[0], 9);
-    EXPECT_EQ(e.m_coreDutyPercent[0], 100.0f);
+    const CCpuEngine::CoreSnapshot held = e.Readings(0);
+    EXPECT_EQ(held.throttleLevel, 9);
+    EXPECT_EQ(held.dutyPercent, 100.0f);
 
     e.EndManualState();
-    EXPECT_EQ(e.m_governorOn, 0) << "the governor stays off";
+    EXPECT_EQ(e.IsGovernorOn(), 0) << "the governor stays off";
     const int q = TimeQueries(f.machine);
     ASSERT_TRUE(PollUntil([&] { return TimeQueries(f.machine) >= q + 2; }));
-    const int held = manualSets();
+    const int sets = manualSets();
     const int q2 = TimeQueries(f.machine);
     ASSERT_TRUE(PollUntil([&] { return TimeQueries(f.machine) >= q2 + 6; }));
-    EXPECT_EQ(manualSets(), held) << "nothing holds the state any more";
+    EXPECT_EQ(manualSets(), sets) << "nothing holds the state any more";
 }
 
 // The state a core ran before a voltage test, by the ratio it reported, and the way back to the table's
@@ -328,23 +327,25 @@ TEST(CpuEngineThreads, CoresGoBackToTheTableStatesTheyRan)
     f.machine.perCoreMsrs = true;
     CCpuEngine& e = f.Start();
     int top = -1;
-    PStateRecord* topEntry = e.FindStateByFid(12, &top);
-    ASSERT_NE(topEntry, nullptr);
+    ASSERT_NE(e.FindStateByFid(12, &top), nullptr);
+    const PStateRecord topEntry = e.PState(static_cast<size_t>(top));
+    ASSERT_EQ(topEntry.fid, 12);
     ASSERT_TRUE(PollUntil([&] { return e.RunningStateIndices() == std::vector<int>({top, top}); }))
         << "the firmware's state, ratio 12";
 
     e.SetManualState(0x17, 8);
-    ASSERT_TRUE(PollUntil([&] { return e.m_coreVid[0] == 0x17 && e.m_coreVid[1] == 0x17; }));
+    ASSERT_TRUE(PollUntil([&] { return e.Readings(0).vid == 0x17 && e.Readings(1).vid == 0x17; }));
     e.SetTableStates({top, 99});
-    EXPECT_EQ(e.m_manualMode, 0);
-    EXPECT_EQ(e.m_governorOn, 0) << "the governor is left as it was";
-    EXPECT_EQ(e.m_coreSetFid[0], 12);
-    EXPECT_EQ(e.m_coreSetVid[0], topEntry->vid);
-    EXPECT_EQ(e.m_coreStateIndex[0], top);
+    EXPECT_FALSE(e.ManualMode());
+    EXPECT_EQ(e.IsGovernorOn(), 0) << "the governor is left as it was";
+    const CCpuEngine::CoreSnapshot back = e.Readings(0);
+    EXPECT_EQ(back.setFid, 12);
+    EXPECT_EQ(back.setVid, topEntry.vid);
+    EXPECT_EQ(back.stateIndex, top);
     const int q = TimeQueries(f.machine);
     ASSERT_TRUE(PollUntil([&] { return TimeQueries(f.machine) >= q + 4; }));
     f.machine.With([&] {
-        EXPECT_EQ(f.machine.Msr(0, MSR_IA32_PERF_STATUS) & 0xFFFF, (12u << 8) | static_cast<unsigned>(topEntry->vid));
+        EXPECT_EQ(f.machine.Msr(0, MSR_IA32_PERF_STATUS) & 0xFFFF, (12u << 8) | static_cast<unsigned>(topEntry.vid));
         EXPECT_EQ(f.machine.Msr(1, MSR_IA32_PERF_STATUS) & 0xFFFF, (8u << 8) | 0x17u)
             << "an index outside the table leaves its core as it is";
     });
@@ -358,17 +359,19 @@ TEST(CpuEngineThreads, ThrottleLevelShownAtTheLowestState)
     CCpuEngine& e = f.Start();
     e.EnableThrottling();
     e.StartGovernor();
-    ASSERT_TRUE(PollUntil([&] { return e.m_coreDutyPercent[0] == 12.5f && e.m_coreDutyPercent[1] == 12.5f; }));
-    EXPECT_EQ(e.m_coreRequestedLevel[1], 1) << "package control copies core 0's level";
-    EXPECT_EQ(e.m_coreThrottleLevel[1], 1);
+    ASSERT_TRUE(PollUntil([&] { return e.Readings(0).dutyPercent == 12.5f && e.Readings(1).dutyPercent == 12.5f; }));
+    const CCpuEngine::CoreSnapshot lowest = e.Readings(1);
+    EXPECT_EQ(lowest.requestedLevel, 1) << "package control copies core 0's level";
+    EXPECT_EQ(lowest.throttleLevel, 1);
     SetLoads(f.machine, {100, 100});
-    ASSERT_TRUE(PollUntil([&] { return e.m_coreDutyPercent[0] == 100.0f && e.m_coreThrottleLevel[1] == 8; }));
+    ASSERT_TRUE(
+        PollUntil([&] { return e.Readings(0).dutyPercent == 100.0f && e.Readings(1).throttleLevel == 8; }));
     bool throttled = false;
     for (const FakeMachine::Request& r : f.machine.Requests())
         throttled |= r.code == IOCTL_CPU_SET_THROTTLE || r.code == IOCTL_CPU_SET_FIDVID_THROTTLE;
     EXPECT_FALSE(throttled) << "the level is shown, never sent";
     e.DisableThrottling();
-    EXPECT_EQ(e.m_throttlingOn, 0);
+    EXPECT_FALSE(e.ThrottlingOn());
 }
 
 TEST(CpuEngineThreads, RequestQueueIsDrainedOnItsCore)
@@ -376,14 +379,8 @@ TEST(CpuEngineThreads, RequestQueueIsDrainedOnItsCore)
     EngineOnFake f(FakeCpuSpec(), {Core2DuoAcpiStates()});
     f.machine.perCoreMsrs = true;
     CCpuEngine& e = f.Start();
-    {
-        ScopedLock queue(e.m_queueLock[1]);
-        e.m_requestQueue[1].push_back(new CoreChangeRequest{kRequestSetFidVid, 0x28, 10, 1});
-    }
-    ASSERT_TRUE(PollUntil([&] {
-        ScopedLock queue(e.m_queueLock[1]);
-        return e.m_requestQueue[1].empty() && e.m_coreLastChange[1] != 0;
-    }));
+    e.QueueRequest({kRequestSetFidVid, 0x28, 10, 1});
+    ASSERT_TRUE(PollUntil([&] { return e.QueuedRequests(1) == 0 && e.Readings(1).lastChange != 0; }));
     std::vector<uint32_t> lows;
     for (const FakeMachine::Request& r : f.machine.Requests())
         if (r.code == IOCTL_CPU_WRITE_MSR && r.words[0] == MSR_IA32_PERF_CTL) {
@@ -393,7 +390,7 @@ TEST(CpuEngineThreads, RequestQueueIsDrainedOnItsCore)
     ASSERT_EQ(lows.size(), 2u);
     EXPECT_EQ(lows[0], 0x0C28u) << "a higher VID goes first";
     EXPECT_EQ(lows[1], 0x0A28u);
-    EXPECT_EQ(e.m_coreLastChange[0], 0) << "the other core's queue stayed empty";
+    EXPECT_EQ(e.Readings(0).lastChange, 0) << "the other core's queue stayed empty";
 
     // A lower VID: the FID first. Applied here, on this thread's (pinned) core 0.
     f.machine.SetThreadAffinity(GetCurrentThread(), 1);
@@ -486,7 +483,7 @@ TEST(CpuEngineThreads, DestructionWaitsForEveryThread)
         CCpuEngine& e = f.Start();
         e.StartGovernor();
         PowerWindow window;
-        e.m_hNotifyWnd = window.hwnd;
+        e.SetNotifyWindow(window.hwnd);
         // The power source flips all the time, so the power-source thread is often inside SendMessageW to
         // this thread's window when the engine goes.
         std::atomic<bool> stop{false};

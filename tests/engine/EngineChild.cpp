@@ -73,14 +73,14 @@ int main(int argc, char** argv)
     }
 
     std::unique_ptr<CCpuEngine> engine(new CCpuEngine());
-    engine->m_acpiRetryDelayMs = 10;
+    engine->SetAcpiRetryDelay(10);
     if (run == "detect") {
         const CpuModelEntry* row = engine->DetectCpu();
-        std::printf("detected %X row %s\n", engine->m_cpuSignature, row != nullptr ? "yes" : "no");
+        std::printf("detected %X row %s\n", engine->CpuSignature(), row != nullptr ? "yes" : "no");
     } else if (run == "initialize") {
         engine->Initialize();
-        std::printf("initialized %u cores, %u states\n", engine->m_coreCount,
-                    static_cast<unsigned>(engine->m_pStates.size()));
+        std::printf("initialized %u cores, %u states\n", engine->CoreCount(),
+                    static_cast<unsigned>(engine->PStateCount()));
         const std::string log = Option(argc, argv, "log");
         if (!log.empty())
             engine->WriteDebugLog(std::fopen(log.c_str(), "wb"));

@@ -3,6 +3,7 @@
 #ifndef TARNWICK_TESTS_ENGINE_ENGINEINSTANCE_H
 #define TARNWICK_TESTS_ENGINE_ENGINEINSTANCE_H
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -11,6 +12,15 @@
 
 #include "engine/machine/AcpiWmi.h"
 #include "engine/core/CpuEngine.h"
+
+// The time the workers have counted in every entry of the table, summed.
+inline uint64_t TotalTimeInState(const CCpuEngine& e)
+{
+    uint64_t total = 0;
+    for (const PStateRecord& r : e.PStates())
+        total += r.timeInStateMs.load();
+    return total;
+}
 
 class EngineInstance {
 public:

@@ -28,6 +28,14 @@ struct FakeCpuSpec {
     uint32_t thermReadout = 40;     // IA32_THERM_STATUS bits 22:16
 };
 
+// The default processor with one change, for tables of cases.
+inline FakeCpuSpec CpuWith(void (*change)(FakeCpuSpec&))
+{
+    FakeCpuSpec s;
+    change(s);
+    return s;
+}
+
 inline uint64_t PerfStatusValue(int currentFid, int currentVid, int maxFid)
 {
     return (static_cast<uint64_t>((maxFid & 0x1F) | ((maxFid & 0x40) ? 0x40 : 0)) << 40) |

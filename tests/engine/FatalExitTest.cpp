@@ -12,8 +12,10 @@
 
 namespace {
 
-constexpr DWORD kBoxTimeoutMs = 30000;
-constexpr DWORD kExitTimeoutMs = 20000;
+// A child starts, detects and builds its table in about a second; on a host busy with other Wine worlds one
+// took more than 20 s. The bounds only end a run that hangs.
+constexpr DWORD kBoxTimeoutMs = 120000;
+constexpr DWORD kExitTimeoutMs = 120000;
 
 std::wstring ChildExe()
 {

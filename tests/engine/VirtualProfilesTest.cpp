@@ -38,9 +38,9 @@ TEST(VirtualProfiles, Detection)
         CpuVerdict verdict;
         int type;
         unsigned cores;
-        int perCore;
+        bool perCore;
         int tjMax;   // of the matched row; -1 for none
-        int ida;
+        bool ida;
     };
     const Case cases[] = {
         {"core2duo-mobile", CpuVerdict::Supported, 1, 2, 0, 100, 0},
@@ -60,16 +60,16 @@ TEST(VirtualProfiles, Detection)
         ASSERT_TRUE(l.opened);
         CCpuEngine engine;
         EXPECT_EQ(engine.IdentifyCpu(), c.verdict);
-        EXPECT_EQ(engine.m_cpuSignature, l.laptop.Profile().signature);
-        EXPECT_EQ(engine.m_cpuType, c.type);
-        EXPECT_EQ(engine.m_coreCount, c.cores);
-        EXPECT_EQ(engine.m_perCoreControl, c.perCore);
-        EXPECT_EQ(engine.m_idaFlag, c.ida);
+        EXPECT_EQ(engine.CpuSignature(), l.laptop.Profile().signature);
+        EXPECT_EQ(engine.CpuType(), c.type);
+        EXPECT_EQ(engine.CoreCount(), c.cores);
+        EXPECT_EQ(engine.PerCoreControl(), c.perCore);
+        EXPECT_EQ(engine.IdaPresent(), c.ida);
         if (c.tjMax < 0) {
-            EXPECT_EQ(engine.m_pModelEntry, nullptr);
+            EXPECT_EQ(engine.ModelEntry(), nullptr);
         } else {
-            ASSERT_NE(engine.m_pModelEntry, nullptr);
-            EXPECT_EQ(engine.m_pModelEntry->tjMax, c.tjMax);
+            ASSERT_NE(engine.ModelEntry(), nullptr);
+            EXPECT_EQ(engine.ModelEntry()->tjMax, c.tjMax);
         }
     }
 }
@@ -79,8 +79,8 @@ TEST(VirtualProfiles, Tables)
     struct Case {
         const char* profile;
         unsigned bus;
-        int superLfm;
-        int fractional;
+        bool superLfm;
+        bool fractional;
         int minFid;
         int maxFid;
         size_t entries;
@@ -102,20 +102,23 @@ TEST(VirtualProfiles, Tables)
         SCOPED_TRACE(c.profile);
         EngineOnLaptop l(c.profile);
         CCpuEngine& e = l.Start();
-        EXPECT_EQ(e.m_busClockKhz, c.bus);
-        EXPECT_EQ(e.m_superLfm, c.superLfm);
-        EXPECT_EQ(e.m_fractionalRatios, c.fractional);
-        EXPECT_EQ(e.m_coreMinFid[0], c.minFid);
-        EXPECT_EQ(e.m_coreMaxFid[0], c.maxFid);
-        EXPECT_EQ(e.m_pStates.size(), c.entries);
-        EXPECT_EQ(e.m_coreMinVid[0], c.minVid);
-        EXPECT_EQ(e.m_coreMaxVid[0], c.maxVid);
-        EXPECT_EQ(e.m_maxFrequencyKhz, c.maxKhz);
-        EXPECT_EQ(e.m_lowestStateKhz, c.lowestKhz);
-        EXPECT_EQ(e.m_stressTempLimit, c.stressLimit);
-        // Every core has its worker; IDA is engaged again after the measurement.
-        for (unsigned core = 0; core < e.m_coreCount; ++core) {
-            EXPECT_NE(e.m_hCoreThread[core], nullptr);
+        EXPECT_EQ(e.BusClockKhz(), c.bus);
+        EXPECT_EQ(e.SuperLfm(), c.superLfm);
+        EXPECT_EQ(e.FractionalRatios(), c.fractional);
+        EXPECT_EQ(e.CoreMinFid(0), c.minFid);
+        EXPECT_EQ(e.CoreMaxFid(0), c.maxFid);
+        EXPECT_EQ(e.PStateCount(), c.entries);
+        EXPECT_EQ(e.CoreMinVid(0), c.minVid);
+        EXPECT_EQ(e.CoreMaxVid(0), c.maxVid);
+        EXPECT_EQ(e.MaxFrequencyKhz(), c.maxKhz);
+        EXPECT_EQ(e.LowestStateKhz(), c.lowestKhz);
+        EXPECT_EQ(e.Temperatures().stressTempLimit, c.stressLimit);
+        // Every core has its worker (after the power-source thread); IDA is engaged again after the
+        // measurement.
+        const std::vector<HANDLE> threads = e.Threads();
+        ASSERT_EQ(threads.size(), e.CoreCount() + 1);
+        for (unsigned core = 0; core < e.CoreCount(); ++core) {
+            EXPECT_NE(threads[core + 1], nullptr);
             EXPECT_EQ(l.State().cores[core].requestedFid, l.laptop.Profile().startFid);
         }
     }
@@ -126,25 +129,29 @@ TEST(VirtualProfiles, TableEntriesOfTheMobileCore2DuoAndPenryn)
     {
         EngineOnLaptop l("core2duo-mobile");
         CCpuEngine& e = l.Start();
+        const std::vector<PStateRecord> states = e.PStates();
+        ASSERT_EQ(states.size(), 7u);
         const int vids[] = {0x19, 0x20, 0x20, 0x25, 0x25, 0x29, 0x29};
         for (int i = 0; i < 7; ++i) {
-            EXPECT_EQ(e.m_pStates[i]->fid, 6 + i);
-            EXPECT_EQ(e.m_pStates[i]->vid, vids[i]);
-            EXPECT_EQ(e.m_pStates[i]->inAcpiTable, i % 2 == 0 ? 1 : 0);
+            EXPECT_EQ(states[i].fid, 6 + i);
+            EXPECT_EQ(states[i].vid, vids[i]);
+            EXPECT_EQ(states[i].inAcpiTable, i % 2 == 0 ? 1 : 0);
         }
     }
     {
         EngineOnLaptop l("penryn-slfm");
         CCpuEngine& e = l.Start();
-        EXPECT_EQ(e.m_pStates[0]->fid, 0x86);
-        EXPECT_EQ(e.m_pStates[0]->superLfm, 1);
-        EXPECT_EQ(e.m_pStates[0]->frequencyKhz, 600000);
-        EXPECT_EQ(e.m_pStates[0]->inAcpiTable, 1);
-        EXPECT_EQ(e.m_pStates[1]->fid, 6);
-        EXPECT_EQ(e.m_pStates[2]->fid, 0x46);
-        EXPECT_EQ(e.m_pStates[14]->fid, 0x4C);
-        EXPECT_EQ(e.m_pStates[14]->vid, 0x26);
-        EXPECT_EQ(e.m_pStates[1]->vid, 0x16);
+        const std::vector<PStateRecord> states = e.PStates();
+        ASSERT_EQ(states.size(), 15u);
+        EXPECT_EQ(states[0].fid, 0x86);
+        EXPECT_EQ(states[0].superLfm, 1);
+        EXPECT_EQ(states[0].frequencyKhz, 600000);
+        EXPECT_EQ(states[0].inAcpiTable, 1);
+        EXPECT_EQ(states[1].fid, 6);
+        EXPECT_EQ(states[2].fid, 0x46);
+        EXPECT_EQ(states[14].fid, 0x4C);
+        EXPECT_EQ(states[14].vid, 0x26);
+        EXPECT_EQ(states[1].vid, 0x16);
     }
 }
 
@@ -159,7 +166,7 @@ TEST(VirtualProfiles, PackageGovernorOnTheMobileCore2Duo)
     ASSERT_TRUE(PollUntil([&] { return RequestedFids(l, {6, 6}); })) << "idle lowers the package";
     l.control.SetCoreLoad(1, 100);
     ASSERT_TRUE(PollUntil([&] { return RequestedFids(l, {12, 12}); })) << "one busy core raises it";
-    ASSERT_TRUE(PollUntil([&] { return e.m_coreFid[0] == 12 && e.m_coreFid[1] == 12; }));
+    ASSERT_TRUE(PollUntil([&] { return e.Readings(0).fid == 12 && e.Readings(1).fid == 12; }));
     l.control.SetCoreLoad(1, 30);
     ASSERT_TRUE(PollUntil([&] { return RequestedFids(l, {6, 6}); })) << "below 40 % it comes down again";
 }
@@ -265,7 +272,7 @@ TEST(VirtualProfiles, PowerSourceOfTheLaptop)
     wc.lpszClassName = L"TarnwickLaptopPowerTest";
     RegisterClassW(&wc);
     HWND hwnd = CreateWindowW(wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
-    e.m_hNotifyWnd = hwnd;
+    e.SetNotifyWindow(hwnd);
     l.control.SetPowerSource(kPowerOnBattery);
     ASSERT_TRUE(PollUntil([&] { return g_powerMessages.size() == 1; }));
     l.control.SetPowerSource(kPowerOnAc);
@@ -273,7 +280,7 @@ TEST(VirtualProfiles, PowerSourceOfTheLaptop)
     l.control.SetPowerSource(kPowerUnknown);
     ASSERT_TRUE(PollUntil([&] { return g_powerMessages.size() == 3; }));
     EXPECT_EQ(g_powerMessages, (std::vector<LPARAM>{0, 1, 255}));
-    e.m_hNotifyWnd = nullptr;
+    e.SetNotifyWindow(nullptr);
     DestroyWindow(hwnd);
 }
 
