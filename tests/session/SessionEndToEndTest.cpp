@@ -161,8 +161,9 @@ TEST(SessionEndToEnd, StatesTheProcessorDoesNotRunEndAfterOneTest)
         EXPECT_EQ(expected[i].stable, e.stableVidIndex);
         ASSERT_LT(i, journal.testsPerEntry.size());
         EXPECT_EQ(expected[i].tests, journal.testsPerEntry[i]);
-        if (expected[i].stable < 0)
+        if (expected[i].stable < 0) {
             EXPECT_EQ(initial[i].startVidIndex, e.startVidIndex) << "the factory VID stays";
+        }
     }
     EXPECT_EQ(planned, session.m_totalTests.load()) << "the plan without the tests of the states not run";
     EXPECT_EQ(1, journal.codes[kUiFinished]);

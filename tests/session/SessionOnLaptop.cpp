@@ -190,8 +190,9 @@ void SessionOnLaptop::ExpectTableStates(const std::vector<uint32_t>* fids)
         ASSERT_NE(nullptr, entry) << "a ratio of the table";
         EXPECT_EQ(static_cast<uint32_t>(entry->vid), core.vid) << "the table's VID for the ratio";
         EXPECT_GE(core.vid, core.stableVid) << "at or above the hidden threshold";
-        if (fids != nullptr && c < fids->size())
+        if (fids != nullptr && c < fids->size()) {
             EXPECT_EQ((*fids)[c], core.fid) << "the ratio it ran before the run";
+        }
     }
 }
 
