@@ -384,6 +384,16 @@ std::string SaveScreenshot(const std::string& name, const RECT* area)
     if (unixFolder.empty())
         return std::string();
     ::DeleteFileW(file.c_str());
+    // A window's thread can have answered every message sent to it and still owe a paint (a tree view that
+    // opened a branch has scrolled the rows below and not yet drawn the rows it opened): each visible
+    // window is painted now, so that the picture shows what the window shows.
+    ::EnumWindows(
+        [](HWND window, LPARAM) -> BOOL {
+            if (::IsWindowVisible(window))
+                ::RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+            return TRUE;
+        },
+        0);
     const std::string target = unixFolder + "/" + name + ".png";
     // Without an area, the program's desktop: the display beyond it is black.
     RECT desktop;
