@@ -39,7 +39,10 @@ endif()
 # The tests' own code (the test bodies, which GoogleTest's macros make large) is optimised lightly: it is
 # compiled for every run of the test command, and -O2 doubled its compile time. The code under test keeps
 # the program's optimisation.
-set(TARNWICK_TEST_OPTIONS -O1)
+# GCC warns that a test class derives from a fixture in an anonymous namespace whenever the fixture's file
+# is not the unit's main file (a unity batch, or the precompiled header's forced include); each such test
+# class lives in that same file, so the warning says nothing there.
+set(TARNWICK_TEST_OPTIONS -O1 $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 
 # A test executable's files are compiled a few at a time in one translation unit (a unity build), so the
 # precompiled header's load, GoogleTest's templates and the helpers they share are paid once a batch, not

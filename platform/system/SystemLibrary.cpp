@@ -42,7 +42,9 @@ FARPROC WINAPI SystemFolderDelayLoad(unsigned notification, PDelayLoadInfo info)
 }  // namespace
 
 // The delay-load helper's notification hook, set before the first delay-loaded call can happen.
-extern "C" PfnDliHook __pfnDliNotifyHook2 = SystemFolderDelayLoad;
+extern "C" {
+PfnDliHook __pfnDliNotifyHook2 = SystemFolderDelayLoad;
+}
 
 bool RestrictDllSearchToSystemFolder()
 {

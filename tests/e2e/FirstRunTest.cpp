@@ -25,17 +25,6 @@ const std::vector<uint8_t> kStoredFlag{1, 0, 0, 0};
 // How the user ends a first-run dialog.
 enum class Answer { Accept, DeclineButton, Esc, CloseBox };
 
-const char* Name(Answer answer)
-{
-    switch (answer) {
-    case Answer::Accept: return "accept button";
-    case Answer::DeclineButton: return "decline button";
-    case Answer::Esc: return "Esc";
-    case Answer::CloseBox: return "close box";
-    }
-    return "?";
-}
-
 bool Post(HWND dialog, Answer answer)
 {
     switch (answer) {

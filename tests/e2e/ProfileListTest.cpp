@@ -108,12 +108,14 @@ protected:
     // Answers with a command (or closes it with 0), optionally ticking "Do not show this message again".
     void Answer(HWND question, int command, bool remember = false)
     {
-        if (remember)
+        if (remember) {
             ASSERT_TRUE(Send(::GetDlgItem(question, IDC_TASK_DONT_SHOW), BM_CLICK, 0, 0));
-        if (command == 0)
+        }
+        if (command == 0) {
             ASSERT_TRUE(::PostMessageW(question, WM_CLOSE, 0, 0));
-        else
+        } else {
             ASSERT_TRUE(ClickButton(question, command));
+        }
         ASSERT_TRUE(PollUntil([&] { return !::IsWindow(question); }, kGovernorBoundMs)) << "the question ends";
         Settle(window);
     }
@@ -437,8 +439,9 @@ TEST_F(ProfileList, AFailedManualTestLeavesEveryCoreAtTheTableStateItRanBefore)
         Click(IDC_CONFIGURE_PROFILES);
         if (c.offRow >= 0)
             Click(RowId(RowColumn::Enable, c.offRow));
-        if (c.governedFid != 0)
+        if (c.governedFid != 0) {
             ASSERT_TRUE(PollUntil([&] { return EveryCoreRuns(c.governedFid); }, kGovernorBoundMs)) << c.what;
+        }
         int rows = 0;
         while (Control(RowId(RowColumn::Voltage, rows)) != nullptr)
             ++rows;

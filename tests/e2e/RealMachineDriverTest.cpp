@@ -106,8 +106,9 @@ protected:
         ::DeleteFileW(Driver().c_str());
         std::vector<char> bytes = genuine;
         bytes[bytes.size() / 2] ^= 0x20;  // one bit: the size and the headers stay as they were
-        if (kind != DriverFile::Missing)
+        if (kind != DriverFile::Missing) {
             ASSERT_TRUE(WriteFileBytes(Driver(), kind == DriverFile::Genuine ? genuine : bytes));
+        }
     }
 
     // Starts the copy on the real machine and waits for its message box: its text, and the exit code

@@ -377,9 +377,10 @@ TEST_F(QuietPages, PowerWizardShowsItsFourPagesInOrderAndChangesNothing)
             EXPECT_NE(::GetDlgItem(page, marks[i]), nullptr) << "page " << i + 1;
         else
             EXPECT_EQ(::GetDlgItem(page, IDC_WIZARD_BATTERY_GREEN), nullptr) << "the last page";
-        if (i == 0 || i == 2)
+        if (i == 0 || i == 2) {
             EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(page, IDC_WIZARD_FEATURE_ICON)))
                 << "the power policies' icon on page " << i + 1;
+        }
         if (i == 1)
             Send(::GetDlgItem(page, IDC_WIZARD_BATTERY_PERFORMANCE), BM_CLICK, 0, 0);
         const RECT pageRect = ScreenRect(page);
