@@ -442,8 +442,13 @@ LRESULT CALLBACK AeroAnimateProc(HWND window, UINT msg, WPARAM wParam, LPARAM lP
                 CloseAnimationClip(playback);
                 break;
             case RedrawNextFrame:
+                // A tick the frame thread posted before the play ended (a busy thread finds several
+                // waiting) belongs to no play: drawn, it would show the first frame again.
+                if (playback->thread != nullptr)
+                    DrawFrame(window, state, true);
+                break;
             case RedrawCurrentFrame:
-                DrawFrame(window, state, wParam == RedrawNextFrame);
+                DrawFrame(window, state, false);
                 break;
             default:
                 break;

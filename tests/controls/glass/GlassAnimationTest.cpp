@@ -126,6 +126,8 @@ TEST_F(GlassAnimation, EightBitClipPlaysItsFrameRangeWithTheFirstPixelsColourTra
     EXPECT_NE(playback->thread, nullptr);
     ASSERT_TRUE(WaitUntilStopped(animation));
     EXPECT_EQ(playback->thread, nullptr);
+    // A tick still queued from the frame thread when the play ended draws nothing.
+    ::SendMessageW(animation, AeroStateOf(animation)->redrawMessage, RedrawNextFrame, 0);
     const std::vector<seam::Buffer> buffers = m_uxtheme.Buffers();
     std::vector<int> shown;
     for (const seam::Buffer& buffer : buffers) {
