@@ -1,5 +1,6 @@
 #include "tests/common/ChildProcess.h"
 
+#include <cstdio>
 #include <map>
 
 std::wstring ExecutableDirectory()
@@ -65,8 +66,11 @@ bool ChildProcess::Start(const std::wstring& exe, const std::wstring& arguments,
     std::vector<wchar_t> environment = EnvironmentBlock(overrides);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    return CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                          environment.data(), nullptr, &startup, &m_info) != FALSE;
+    if (CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                       environment.data(), nullptr, &startup, &m_info))
+        return true;
+    std::fprintf(stderr, "CreateProcess of %ls failed, error %lu\n", exe.c_str(), GetLastError());
+    return false;
 }
 
 bool ChildProcess::Running() const
