@@ -43,7 +43,8 @@ std::wstring Beside(const wchar_t* relative)
 bool Start(const std::wstring& exe, const std::wstring& args, PROCESS_INFORMATION* pi)
 {
     std::wstring command = L"\"" + exe + L"\" " + args;
-    STARTUPINFOW si = {sizeof si};
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
     return CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, pi) != FALSE;
 }
 
@@ -66,7 +67,8 @@ void ProcessTimes(DWORD pid, DWORD uiThread, uint64_t* ui, uint64_t* others)
 {
     *ui = *others = 0;
     HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    THREADENTRY32 te = {sizeof te};
+    THREADENTRY32 te{};
+    te.dwSize = sizeof te;
     for (BOOL ok = Thread32First(snap, &te); ok; ok = Thread32Next(snap, &te)) {
         if (te.th32OwnerProcessID != pid)
             continue;
