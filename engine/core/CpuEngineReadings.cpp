@@ -43,6 +43,16 @@ uint64_t CCpuEngine::FewestCoreTicks() const
     return fewest;
 }
 
+uint64_t CCpuEngine::MostCoreTicks() const
+{
+    const unsigned cores = std::min<unsigned>(m_coreCount, kMaxCores);
+    ScopedLock readings(m_readingsLock);
+    uint64_t most = 0;
+    for (unsigned c = 0; c < cores; ++c)
+        most = std::max(most, m_sampleCount[c]);
+    return most;
+}
+
 bool CCpuEngine::AllCoresRun(int fid, int vid) const
 {
     const bool ida = m_idaFlag != 0;

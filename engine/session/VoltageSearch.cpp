@@ -437,7 +437,10 @@ WaitOutcome CVoltageSearch::TestOnce(size_t index, VoltageTestEntry& e, int r)
 
 WaitOutcome CVoltageSearch::SettleAt(int vid, int fid, uint32_t scale)
 {
-    const uint64_t ticksBefore = m.engine.CoreTicks();
+    // The cores' workers tick apart, and on a busy machine far apart: once the slowest core has passed the
+    // count of the fastest at the request, every core has ticked kHeldStateTicks times since it (measured
+    // from the slowest, the other cores' readings could still be older than the request).
+    const uint64_t ticksBefore = m.engine.MostCoreTicks();
     m.engine.SetManualState(vid, fid);
     WaitOutcome w = m.waits.Pause(ScaledMs(kSettleMs, scale));
     if (w != WaitOutcome::TimedOut)

@@ -71,6 +71,8 @@ public:
     virtual bool RunsState(int vid, int fid) = 0;
     // The fewest ticks any core's worker has completed so far; it only grows.
     virtual uint64_t CoreTicks() = 0;
+    // The most ticks any core's worker has completed so far.
+    virtual uint64_t MostCoreTicks() = 0;
     virtual int CoreCount() = 0;
     // Whole degrees Celsius, as last read.
     virtual int CoreTemperature(int core) = 0;

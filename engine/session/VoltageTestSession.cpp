@@ -75,6 +75,7 @@ public:
     {
         return s.m_pEngine != nullptr ? s.m_pEngine->FewestCoreTicks() : 0;
     }
+    uint64_t MostCoreTicks() override { return s.m_pEngine != nullptr ? s.m_pEngine->MostCoreTicks() : 0; }
     int CoreCount() override
     {
         return s.m_pEngine != nullptr ? static_cast<int>(std::min<unsigned>(s.m_pEngine->CoreCount(), kMaxCores)) : 0;

@@ -158,7 +158,9 @@ INSTANTIATE_TEST_SUITE_P(Search, Verdicts, testing::ValuesIn(kVerdictCases),
 
 // The held-state verdict counts the engine's ticks, not time: a machine so busy that its core workers tick
 // only every thousand polls still has its state taken late rather than refused; a state never taken is
-// refused once every worker has ticked three times after it was asked for.
+// refused once every worker has ticked three times after it was asked for. Workers that tick far apart
+// (one three ticks ahead of the other) each get their three ticks: counted from the slowest one's count
+// at the request, the verdict came after the fastest one had ticked none since it.
 TEST(VoltageSearch, TheHeldStateVerdictWaitsForTheEnginesTicksNotForATime)
 {
     VoltageSearchWorld late(1, 10);
@@ -179,6 +181,16 @@ TEST(VoltageSearch, TheHeldStateVerdictWaitsForTheEnginesTicksNotForATime)
     // Cool-down and settle, then polls until the third tick after the set.
     EXPECT_EQ(2 + 3 * 50 - 2, never.pauses);
     EXPECT_TRUE(never.Logged(FormatLogState(kLogNotTestable, 0, 1000)));
+
+    VoltageSearchWorld apart(1, 10);
+    apart.entries = {MakeEntry(0, 9)};
+    apart.pausesPerTick = 50;
+    apart.leadTicks = 3;
+    apart.takesStateAfterPauses = 4 * 50;  // shown after the slowest worker's fourth tick
+    apart.script[1] = Stress::ReportFail;
+    EXPECT_EQ(RunEnd::Finished, apart.Run());
+    EXPECT_EQ(1, apart.stressStarts) << "the state was taken: its test ran";
+    EXPECT_FALSE(apart.Logged(FormatLogState(kLogNotTestable, 0, 1000)));
 }
 
 TEST(VoltageSearch, ATestRunningItsFullTimePassesOnlyAfterTheWholeTime)

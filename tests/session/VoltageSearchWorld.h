@@ -152,6 +152,7 @@ public:
     }
     // Each core's worker completes one tick every pausesPerTick pauses.
     uint64_t CoreTicks() override { return static_cast<uint64_t>(pauses / pausesPerTick); }
+    uint64_t MostCoreTicks() override { return CoreTicks() + static_cast<uint64_t>(leadTicks); }
     int CoreCount() override { return 2; }
     int CoreTemperature(int) override { return coreTemperature; }
 
@@ -272,6 +273,7 @@ public:
     uint64_t lateBeginMs = 0;  // the workers of every stress test begin this long after its start
     int pauses = 0;
     int pausesPerTick = 1;
+    int leadTicks = 0;  // the fastest core's worker is this many ticks ahead of the slowest one's
     int pausesAtSet = 0;
     int takesStateAfterPauses = 0;  // the processor reports a state set only this many pauses later
     std::vector<uint32_t> pauseLengths;
