@@ -87,6 +87,8 @@ function(tarnwick_wine_test name)
     return()
   endif()
   cmake_parse_arguments(T "WINDOWS" "TIMEOUT;COST" "SOURCES;LIBS;LABELS;ENTRIES;COSTS" ${ARGN})
+  # A timeout only stops a hang; it measures no speed. It is at least about three times what the entry takes
+  # with a busy loop on every core beside the whole test command (where app_tests took 117 s, 22 s quietly).
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
