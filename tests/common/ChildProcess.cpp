@@ -66,11 +66,18 @@ bool ChildProcess::Start(const std::wstring& exe, const std::wstring& arguments,
     std::vector<wchar_t> environment = EnvironmentBlock(overrides);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    if (CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                       environment.data(), nullptr, &startup, &m_info))
-        return true;
-    std::fprintf(stderr, "CreateProcess of %ls failed, error %lu\n", exe.c_str(), GetLastError());
-    return false;
+    // Under Wine a new process now and then dies in Wine's own start-up, before any of its code runs, and
+    // CreateProcess then fails with ERROR_INTERNAL_ERROR; that, and only that, is tried again.
+    constexpr int kAttempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        if (CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                           environment.data(), nullptr, &startup, &m_info))
+            return true;
+        const DWORD error = GetLastError();
+        std::fprintf(stderr, "CreateProcess of %ls failed, error %lu (attempt %d)\n", exe.c_str(), error, attempt);
+        if (error != ERROR_INTERNAL_ERROR || attempt == kAttempts)
+            return false;
+    }
 }
 
 bool ChildProcess::Running() const
