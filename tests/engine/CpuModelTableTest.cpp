@@ -12,8 +12,9 @@ struct ExpectedRow {
     int tjMax;
 };
 
-// Every row in search order, transcribed once from the model list: the older processors class by class
-// (1 to 6, each in its listed order, repeated signatures as often as listed), then the 40 Core-class rows.
+// Every row of the built-in processor model table in search order, written out here a second time and apart
+// from engine/cpu/CpuModelTable.cpp, so a row changed, dropped or moved there is caught: the older processors
+// class by class (1 to 6, repeated signatures as often as the table holds them), then the 40 Core-class rows.
 // The search takes the last match, and no signature appears in two classes, so only the order within the
 // rows of one signature decides anything; the whole order is checked all the same.
 const ExpectedRow kExpected[] = {
