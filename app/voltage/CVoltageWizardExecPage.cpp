@@ -49,14 +49,6 @@ CString StringFromTable(UINT id)
     return text;
 }
 
-VoltsTable VoltsOf(const std::vector<VidChoice*>& table)
-{
-    VoltsTable volts;
-    for (const VidChoice* v : table)
-        volts.push_back(v != nullptr ? v->volts : 0.0f);
-    return volts;
-}
-
 }  // namespace
 
 CVoltageWizardExecPage::CVoltageWizardExecPage(const AppServices& services)

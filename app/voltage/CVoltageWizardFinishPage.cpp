@@ -30,14 +30,6 @@ constexpr Column kColumns[] = {
     {L"Best Voltage", L"Best Voltage"}, {L"Orig Temp", L"Orig Temp"},  {L"Best Temp", L"Best Temp"},
 };
 
-VoltsTable VoltsOf(const std::vector<VidChoice*>& table)
-{
-    VoltsTable volts;
-    for (const VidChoice* v : table)
-        volts.push_back(v != nullptr ? v->volts : 0.0f);
-    return volts;
-}
-
 }  // namespace
 
 CVoltageWizardFinishPage::CVoltageWizardFinishPage(const AppServices& services)

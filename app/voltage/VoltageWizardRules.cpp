@@ -42,6 +42,15 @@ WizardPagePlan PlanWizardPages(bool resume)
     return resume ? WizardPagePlan{false, 0, 1} : WizardPagePlan{true, 1, 2};
 }
 
+VoltsTable VoltsOf(const std::vector<VidChoice*>& table)
+{
+    VoltsTable volts;
+    volts.reserve(table.size());
+    for (const VidChoice* v : table)
+        volts.push_back(v != nullptr ? v->volts : 0.0f);
+    return volts;
+}
+
 StableVoltage StableVoltageOf(const VoltageTestEntry& e, const VoltsTable& vids, const VoltsTable& unlockedVids)
 {
     StableVoltage s;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/cpu/PStateTable.h"
 #include "engine/session/VoltageTestEntry.h"
 
 // ---- Intro page -----------------------------------------------------------------------------------------
@@ -48,6 +49,8 @@ WizardPagePlan PlanWizardPages(bool resume);
 
 // One VID table as the engine has it: volts by index, lowest VID first.
 using VoltsTable = std::vector<float>;
+// The volts of one of the engine's VID tables, row by row; a missing row keeps its place as 0 V.
+VoltsTable VoltsOf(const std::vector<VidChoice*>& table);
 
 // The stable voltage of an entry: where its VID index points (the unlocked table when the entry's
 // indices refer to it) and its volts. An index outside its table (only damaged stored data gives one)

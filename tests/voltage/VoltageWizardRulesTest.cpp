@@ -83,6 +83,19 @@ TEST(VoltageWizardRules, WhatIsShownIsWhatIsApplied)
     }
 }
 
+TEST(VoltageWizardRules, TheEnginesVidTableIndexByIndex)
+{
+    // A row the engine's table lacks keeps its place as 0 V, so an entry's index still names the row the
+    // search tested.
+    VidChoice low{0x20, 0.700f};
+    VidChoice high{0x22, 0.750f};
+    const std::vector<VidChoice*> table = {&low, nullptr, &high};
+    const VoltsTable volts = VoltsOf(table);
+    EXPECT_EQ((VoltsTable{0.700f, 0.0f, 0.750f}), volts);
+    EXPECT_EQ(L"0.750V", StableVoltsCell(StableVoltageOf(Entry(2), volts, {})));
+    EXPECT_TRUE(VoltsOf({}).empty());
+}
+
 TEST(VoltageWizardRules, RowsOfTheRunAndFinishPages)
 {
     const StateFigures state{9.5f, 2000000, 1.05f};
