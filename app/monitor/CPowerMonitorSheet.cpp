@@ -1,5 +1,6 @@
 #include "app/monitor/CPowerMonitorSheet.h"
 
+#include "app/PageIcon.h"
 #include "app/monitor/CAcpiStatesPage.h"
 #include "app/monitor/CAppPowerPage.h"
 #include "app/monitor/CCpuPowerStatesPage.h"
@@ -79,6 +80,7 @@ void CPowerMonitorSheet::Open()
 BOOL CPowerMonitorSheet::OnInitDialog()
 {
     BOOL result = CResizableSheet::OnInitDialog();
+    ShowProgramIcon(m_hWnd);
     if (!m_pMenu) {
         m_pMenu = new CMenu;
         if (m_pMenu->LoadMenu(IDR_POWER_MONITOR_MENU))

@@ -86,8 +86,8 @@ BOOL CCPUProfileEditDialog::OnInitDialog()
                      ? m_pPolicyManager->m_profiles[static_cast<size_t>(m_profileIndex)].get()
                      : nullptr;
 
-    m_batteryIcon.SetIcon(LoadPageIcon(IDI_BATTERY));
-    m_acIcon.SetIcon(LoadPageIcon(IDI_AC_POWER));
+    ShowPageIcon(m_batteryIcon, IDI_BATTERY);
+    ShowPageIcon(m_acIcon, IDI_AC_POWER);
     for (CStaticST* icon : {&m_batteryIcon, &m_acIcon}) {
         icon->SetTextColor(kTitleColour);
         icon->SetBkColor(kWhiteBackground);

@@ -78,8 +78,8 @@ BOOL CCPUSpeedManagementPage::OnInitDialog()
     // The heads' lines run on from their text: each head is as wide as its text in the bold font.
     FitHeadToText(m_builtInHead);
     FitHeadToText(m_customHead);
-    m_batteryIcon.SetIcon(LoadPageIcon(IDI_BATTERY));
-    m_acIcon.SetIcon(LoadPageIcon(IDI_AC_POWER));
+    ShowPageIcon(m_batteryIcon, IDI_BATTERY);
+    ShowPageIcon(m_acIcon, IDI_AC_POWER);
     m_batteryIcon.SetTransparent();
     m_acIcon.SetTransparent();
     m_builtInHead.SetBkColor(kWhiteBackground);

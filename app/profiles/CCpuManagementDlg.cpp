@@ -103,8 +103,8 @@ BOOL CCpuManagementDlg::OnInitDialog()
 
     m_copyLabel.SetFont(&g_boldFont);
     m_editLabel.SetFont(&g_boldFont);
-    m_batteryIcon.SetIcon(LoadPageIcon(IDI_BATTERY));
-    m_acIcon.SetIcon(LoadPageIcon(IDI_AC_POWER));
+    ShowPageIcon(m_batteryIcon, IDI_BATTERY);
+    ShowPageIcon(m_acIcon, IDI_AC_POWER);
     for (CStaticST* label : {&m_batteryIcon, &m_acIcon, &m_title, &m_copyLabel, &m_editLabel})
         label->SetBkColor(kWhiteBackground);
     m_title.SetFont(&g_largeFont);

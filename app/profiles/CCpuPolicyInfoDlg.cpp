@@ -54,8 +54,8 @@ void CCpuPolicyInfoDlg::DoDataExchange(CDataExchange* exchange)
 BOOL CCpuPolicyInfoDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    m_batteryIcon.SetIcon(LoadPageIcon(IDI_BATTERY));
-    m_acIcon.SetIcon(LoadPageIcon(IDI_AC_POWER));
+    ShowPageIcon(m_batteryIcon, IDI_BATTERY);
+    ShowPageIcon(m_acIcon, IDI_AC_POWER);
     m_batteryIcon.SetTransparent();
     m_acIcon.SetTransparent();
     for (CComboBox* combo : {&m_batteryUpDown, &m_acUpDown})

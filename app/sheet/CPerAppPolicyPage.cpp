@@ -70,8 +70,8 @@ BOOL CPerAppPolicyPage::OnInitDialog()
     m_title.SetTextColor(kTitleColour);
     m_title.SetTransparent();
     m_editLabel.SetFont(&g_boldFont);
-    m_batteryIcon.SetIcon(LoadPageIcon(IDI_BATTERY));
-    m_acIcon.SetIcon(LoadPageIcon(IDI_AC_POWER));
+    ShowPageIcon(m_batteryIcon, IDI_BATTERY);
+    ShowPageIcon(m_acIcon, IDI_AC_POWER);
     for (CStaticST* label : {&m_batteryIcon, &m_acIcon, &m_batteryLabel, &m_acLabel, &m_profileLabel, &m_editLabel})
         label->SetBkColor(kWhiteBackground);
 

@@ -87,8 +87,8 @@ BOOL CProfilesPage::OnInitDialog()
     m_title.SetTextColor(kTitleColour);
     m_title.SetTransparent();
     m_title.SetFont(&g_largeFont);
-    m_batteryIcon.SetIcon(LoadPageIcon(IDI_BATTERY));
-    m_acIcon.SetIcon(LoadPageIcon(IDI_AC_POWER));
+    ShowPageIcon(m_batteryIcon, IDI_BATTERY);
+    ShowPageIcon(m_acIcon, IDI_AC_POWER);
     m_pStatesLabel.SetFont(&g_boldFont);
     for (CStaticST* label : {&m_batteryIcon, &m_acIcon, &m_batteryLabel, &m_acLabel, &m_profileLabel})
         label->SetTransparent();

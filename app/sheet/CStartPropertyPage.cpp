@@ -88,9 +88,9 @@ BOOL CStartPropertyPage::OnInitDialog()
     m_statusLine.SetTransparent();
     m_statusLine.SetFont(&g_mediumFont);
 
-    m_monitorIcon.SetIcon(LoadPageIcon(IDI_POWER_MONITOR));
-    m_configureIcon.SetIcon(LoadPageIcon(IDI_CONFIGURE));
-    m_restoreIcon.SetIcon(LoadPageIcon(IDI_RESTORE));
+    ShowPageIcon(m_monitorIcon, IDI_POWER_MONITOR);
+    ShowPageIcon(m_configureIcon, IDI_CONFIGURE);
+    ShowPageIcon(m_restoreIcon, IDI_RESTORE);
     for (CStaticST* value : {&m_perAppValue, &m_throttlingValue, &m_managementValue, &m_undervoltValue})
         value->SetFont(&g_boldFont);
     // Every label stands on the white page (the status line alone is transparent over its band).

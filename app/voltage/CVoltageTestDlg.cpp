@@ -113,8 +113,8 @@ BOOL CVoltageTestDlg::OnInitDialog()
     m_pVisualManager = CMFCVisualManager::GetInstance();
     CDialog::OnInitDialog();
 
-    m_warningIcon.SetIcon(LoadPageIcon(IDI_TASK_WARNING));
-    m_headerIcon.SetIcon(LoadPageIcon(IDI_VOLTAGE));
+    ShowPageIcon(m_warningIcon, IDI_TASK_WARNING);
+    ShowPageIcon(m_headerIcon, IDI_VOLTAGE);
     CString title;
     title.Format(StringFromTable(IDS_VOLTAGE_TEST_TITLE), static_cast<double>(m_voltage),
                  static_cast<int>(SnapFrequencyMHz(static_cast<uint32_t>(std::max(0, m_frequency)))));

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/PageIcon.h"
 #include "app/voltage/ManualTestRules.h"
 #include "app/voltage/TemperatureOverlay.h"
 #include "app/voltage/TemperatureTexts.h"
@@ -321,6 +322,7 @@ void CVoltageWizardExecPage::ShowLogWindow()
             m_logWindow.reset();
             return;
         }
+        ShowProgramIcon(m_logWindow->m_hWnd);
     }
     m_logWindow->ShowWindow(SW_SHOW);
     m_logWindow->ShowWindow(SW_RESTORE);

@@ -64,7 +64,7 @@ BOOL CVoltageWizardFinishPage::OnInitDialog()
     const COLORREF background = WizardPageColour(m_whitePage);
     for (CStaticST* label : {&m_icon, &m_topLine, &m_listLabel, &m_chartLabel})
         label->SetBkColor(background);
-    m_icon.SetIcon(LoadPageIcon(IDI_FINISHED));
+    ShowPageIcon(m_icon, IDI_FINISHED);
     m_listLabel.SetFont(&g_boldFont);
     m_chartLabel.SetFont(&g_boldFont);
 

@@ -48,9 +48,9 @@ BOOL CVoltageWizardIntroPage::OnInitDialog()
 
     for (int id : {IDC_VWIZ_BRIEF, IDC_VWIZ_STANDARD, IDC_VWIZ_ULTRA_SAFE, IDC_VWIZ_QUESTION})
         ::SendDlgItemMessageW(m_hWnd, id, WM_SETFONT, reinterpret_cast<WPARAM>(g_boldFont.m_hObject), TRUE);
-    m_warningIcon.SetIcon(LoadPageIcon(IDI_TASK_WARNING));
+    ShowPageIcon(m_warningIcon, IDI_TASK_WARNING);
     m_warningIcon.ShowWindow(SW_SHOW);
-    m_headerIcon.SetIcon(LoadPageIcon(IDI_VOLTAGE));
+    ShowPageIcon(m_headerIcon, IDI_VOLTAGE);
     m_headerIcon.ShowWindow(SW_SHOW);
 
     const int tests = m_pSession != nullptr ? m_pSession->m_totalTests.load() : 0;

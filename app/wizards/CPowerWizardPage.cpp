@@ -1,13 +1,13 @@
 #include "app/wizards/CPowerWizardPage.h"
 
 #include "app/AppPrompts.h"
+#include "app/PageIcon.h"
 #include "controls/COurVisualManager.h"
 #include "controls/WhiteBackground.h"
 #include "resources/resource.h"
 
 namespace {
 
-constexpr int kIconSize = 32;
 constexpr int kNoteMargin = 10;
 
 RECT ChildRect(HWND page, int id)
@@ -42,17 +42,10 @@ CStaticST& CPowerWizardPage::Label(int id)
 
 void CPowerWizardPage::ShowIcon(int labelId, UINT iconId)
 {
-    auto icon = static_cast<HICON>(
-        ::LoadImageW(AfxGetResourceHandle(), MAKEINTRESOURCEW(iconId), IMAGE_ICON, kIconSize, kIconSize, 0));
     HWND control = ::GetDlgItem(m_hWnd, labelId);
     if (!control)
         return;
-    if (!icon) {
-        ::ShowWindow(control, SW_HIDE);
-        return;
-    }
-    Label(labelId).SetIcon(icon);
-    ::ShowWindow(control, SW_SHOW);
+    ::ShowWindow(control, ShowPageIcon(Label(labelId), iconId) ? SW_SHOW : SW_HIDE);
 }
 
 void CPowerWizardPage::ShowString(int controlId, UINT stringId)

@@ -1,5 +1,7 @@
 #include "controls/labels/LabelLayout.h"
 
+#include <algorithm>
+
 namespace label {
 
 Box TakeIconColumn(Box& area, int iconWidth, bool hasText)
@@ -15,6 +17,12 @@ void CenterIcon(const Box& column, int iconWidth, int iconHeight, int* x, int* y
 {
     *x = column.left + (column.Width() - iconWidth) / 2;
     *y = column.top + (column.Height() - iconHeight) / 2;
+}
+
+int WholeIconSide(const Box& client, int iconSize)
+{
+    const int side = std::min({iconSize, client.Width(), client.Height()});
+    return side > 0 ? side : 1;
 }
 
 uint32_t TextFormat(uint32_t style)

@@ -30,6 +30,9 @@ constexpr int kIconGap = 8;
 Box TakeIconColumn(Box& area, int iconWidth, bool hasText);
 // The icon's top-left: centred in its column (integer halves).
 void CenterIcon(const Box& column, int iconWidth, int iconHeight, int* x, int* y);
+// The side of a square icon that a label alone shows whole: the icon's own size (32 for the program's
+// page icons) when the label's client area holds it, else the smaller side of that area; never below 1.
+int WholeIconSide(const Box& client, int iconSize);
 // DT_EXPANDTABS, DT_NOPREFIX with SS_NOPREFIX, DT_WORDBREAK unless SS_LEFTNOWORDWRAP.
 uint32_t TextFormat(uint32_t style);
 // The measured text box moved into the area: SS_CENTER centres it, SS_RIGHT ends it 2 pixels inside

@@ -62,6 +62,8 @@ TEST(PowerMonitorSheet, InitialisesOnceAndClosingSelectsNoPageAndTakesTheMenuOff
     wintest::PumpMessages();
     HMENU menu = ::GetMenu(window);
     ASSERT_NE(menu, nullptr) << "the window has its menu";
+    for (WPARAM size : {ICON_BIG, ICON_SMALL})
+        EXPECT_NE(::SendMessageW(window, WM_GETICON, size, 0), 0) << "the program's icon, not the system's default";
     HWND tab = reinterpret_cast<HWND>(::SendMessageW(window, PSM_GETTABCONTROL, 0, 0));
     EXPECT_EQ(::SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0), 4) << "one tab per page: the sheet initialised once";
     // Only the first page has a window: any page made on the way out would be one the close selected.

@@ -13,6 +13,7 @@
 #include "controls/COurVisualManager.h"
 #include "controls/sheets/CWhitePropertySheet.h"
 #include "controls/SharedFonts.h"
+#include "controls/labels/CStaticST.h"
 #include "engine/core/CpuManagementSettings.h"
 #include "engine/policy/PolicyManager.h"
 #include "resources/resource.h"
@@ -194,4 +195,18 @@ TEST_F(PowerStatesEditor, AClickEditsTheProfileAndReachesTheEngineOnlyForTheSide
     EXPECT_EQ(profile->acTransitions, 0);
     EXPECT_FALSE(::IsWindowEnabled(acList)) << "without transitions the list is off";
     EXPECT_FALSE(engine->TransitionsOn());
+}
+
+TEST_F(PowerStatesEditor, BothPowerSourceIconsAreShownWhole)
+{
+    for (int id : {IDC_STATES_BATTERY_ICON, IDC_STATES_AC_ICON}) {
+        auto* label = dynamic_cast<CStaticST*>(CWnd::FromHandlePermanent(::GetDlgItem(page->m_hWnd, id)));
+        ASSERT_NE(label, nullptr) << id;
+        ASSERT_NE(label->m_icon, nullptr) << id;
+        CRect client;
+        label->GetClientRect(&client);
+        EXPECT_LE(int{label->m_iconWidth}, client.Width()) << id << ": the icon loses its sides";
+        EXPECT_LE(int{label->m_iconHeight}, client.Height()) << id;
+        EXPECT_GE(2 * int{label->m_iconWidth}, client.Width()) << id << ": the icon fills its label";
+    }
 }

@@ -25,6 +25,24 @@ TEST(LabelLayout, IconWithTextTakesALeftColumn)
     EXPECT_EQ(y, 2);
 }
 
+TEST(LabelLayout, AnIconIsLoadedNoLargerThanItsLabel)
+{
+    const struct {
+        label::Box client;
+        int side;
+    } cases[] = {
+        {{0, 0, 33, 36}, 32},  // a label that holds the icon: its own size, not blown up
+        {{0, 0, 32, 32}, 32},
+        {{0, 0, 24, 26}, 24},  // 16 × 16 dialog units: the narrower side
+        {{0, 0, 30, 20}, 20},
+        {{4, 4, 28, 40}, 24},  // a client area that does not start at 0
+        {{0, 0, 0, 0}, 1},     // a label not laid out yet
+        {{0, 0, -3, 10}, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.side, label::WholeIconSide(c.client, 32)) << c.client.Width() << " x " << c.client.Height();
+}
+
 TEST(LabelLayout, TextPlacementByStyle)
 {
     const label::Box area{4, 4, 96, 36};      // a 100 × 40 label with a text margin of 4
