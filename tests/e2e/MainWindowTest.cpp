@@ -100,6 +100,17 @@ bool MainWindowTest::WaitUntilPainted(HWND root)
     }, kMessageTimeoutMs);
 }
 
+std::string MainWindowTest::PhotographAlone(HWND shown, const std::string& name)
+{
+    const RECT mainRect = ScreenRect(window);
+    const RECT area = ScreenRect(shown);
+    ::SetWindowPos(window, nullptr, area.right + 8, mainRect.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_TRUE(WaitUntilPainted(shown));
+    const std::string shot = SaveScreenshot(name, &area);
+    ::SetWindowPos(window, nullptr, mainRect.left, mainRect.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return shot;
+}
+
 void MainWindowTest::SetAllLoads(int percent)
 {
     VirtualLaptopState state{};

@@ -50,6 +50,12 @@ protected:
     // empty, so a settled window may not have.
     bool WaitUntilPainted(HWND root = nullptr);
 
+    // A window of the program shown over the main window (a question, a message box), photographed alone and
+    // cropped to it: the display shows a window laid over another of the program's windows black where they
+    // overlap, so the main window steps aside, partly off the screen, meanwhile. The file's path, empty when
+    // none was made.
+    std::string PhotographAlone(HWND shown, const std::string& name);
+
     void SetAllLoads(int percent);
     bool EveryCoreRuns(uint32_t fid);
 

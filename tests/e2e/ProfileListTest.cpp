@@ -119,18 +119,6 @@ protected:
         ASSERT_TRUE(PollUntil([&] { return !::IsWindow(question); }, kGovernorBoundMs)) << "the question ends";
         Settle(window);
     }
-    // The display shows a window of the program laid over another of its windows black where they overlap:
-    // the main window steps aside, partly off the screen, while the question is photographed alone.
-    std::string PhotographQuestion(HWND question, const std::string& name)
-    {
-        const RECT mainRect = ScreenRect(window);
-        const RECT area = ScreenRect(question);
-        ::SetWindowPos(window, nullptr, area.right + 8, mainRect.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        EXPECT_TRUE(WaitUntilPainted(question));
-        const std::string shot = SaveScreenshot(name, &area);
-        ::SetWindowPos(window, nullptr, mainRect.left, mainRect.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        return shot;
-    }
     void PostUnlockClick() { ASSERT_TRUE(::PostMessageW(Control(IDC_UNLOCK_VOLTAGES), BM_CLICK, 0, 0)); }
     // Chooses a voltage entry of a row as the user would; the question it asks is left to the caller.
     void PostVoltageChoice(int row, int entry)
@@ -265,7 +253,7 @@ TEST_F(ProfileList, DecliningOrClosingTheUnlockQuestionLeavesTheVoltagesLockedAn
     EXPECT_EQ(ControlText(question, IDC_TASK_FIRST_COMMAND), L"&No\nLeave the factory voltage limits");
     EXPECT_EQ(ControlText(question, IDC_TASK_SECOND_COMMAND), L"&Yes\nUnlock the voltages");
     EXPECT_EQ(ControlText(question, IDC_TASK_DONT_SHOW), L"Do not show this message again");
-    const std::string shot = PhotographQuestion(question, "unlock-voltages-question");
+    const std::string shot = PhotographAlone(question, "unlock-voltages-question");
     EXPECT_FALSE(shot.empty());
     std::printf("screenshot: %s\n", shot.c_str());
     Answer(question, IDC_TASK_FIRST_COMMAND);

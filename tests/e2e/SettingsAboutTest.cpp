@@ -259,7 +259,7 @@ TEST_F(QuietPages, AutostartFromAnUnprotectedLocationIsRefusedWithItsMessage)
         HWND refusal = WaitForCaption(run, kUnprotectedLocationCaption);
         ASSERT_NE(refusal, nullptr) << "the refusal's message";
         if (c.screenshot != nullptr) {
-            EXPECT_FALSE(SaveScreenshot(c.screenshot).empty());
+            EXPECT_FALSE(PhotographAlone(refusal, c.screenshot).empty());
         }
         ASSERT_TRUE(::PostMessageW(refusal, WM_COMMAND, IDCANCEL, 0));
         EXPECT_TRUE(PollUntil([&] { return ShownWindow(run, kUnprotectedLocationCaption) == nullptr; },
