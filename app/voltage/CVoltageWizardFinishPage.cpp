@@ -141,8 +141,8 @@ void CVoltageWizardFinishPage::CreateChart()
     chart.m_gradientBottom = kGradientBottom;
     chart.m_frameOn = FALSE;
     chart.m_tooltipsOn = FALSE;
-    // Two bars of 24 pixels per entry leave 28 pixels for each bar's temperature: a smaller label font
-    // keeps neighbouring labels apart.
+    // Two bars of 24 pixels per entry leave 28 pixels for each bar's temperature, less than a label needs:
+    // the chart gives neighbouring labels a row each, and a smaller label font keeps the two rows low.
     LOGFONTW font = chart.m_barsPart.m_labelLogFont;
     HDC screen = ::GetDC(nullptr);
     font.lfHeight = -::MulDiv(kChartLabelPoints, screen != nullptr ? ::GetDeviceCaps(screen, LOGPIXELSY) : 96, 72);

@@ -1,6 +1,8 @@
 #include "controls/charts/CBarChart.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "controls/SharedFonts.h"
 #include "platform/sync/ScopedLock.h"
@@ -290,6 +292,25 @@ void CBarChart::DrawBars(CDC* dc)
     bars.m_leftOffset = chart::LeftOffset(layout.plotWidth, bars.m_totalWidth);
     const bool fahrenheit = ShowsFahrenheit();
 
+    // The value labels and their sizes first: how they lie decides the room kept above the bars.
+    std::vector<std::wstring> values;
+    std::vector<CSize> valueSizes;
+    chart::ValueLabelRows rows;
+    if (layout.showValues) {
+        CFont* previousFont = dc->SelectObject(&bars.m_labelFont);
+        int widest = 0, tallest = 0;
+        for (size_t i = 0; i < bars.Count(); ++i) {
+            values.push_back(chart::ValueLabel(bars.m_labelType, bars.At(i)->m_value, bars.m_max, fahrenheit));
+            valueSizes.push_back(dc->GetTextExtent(values.back().c_str(), static_cast<int>(values.back().size())));
+            widest = std::max(widest, static_cast<int>(valueSizes.back().cx));
+            tallest = std::max(tallest, static_cast<int>(valueSizes.back().cy));
+        }
+        if (previousFont)
+            dc->SelectObject(previousFont);
+        rows = chart::LayOutValueLabels(tallest, widest, layout.barWidth, layout.gap, bars.Count(), m_frameOn != FALSE);
+        layout.valueReserve = rows.reserve;
+    }
+
     for (size_t i = 0; i < bars.Count() && i < m_barImageDCs.size(); ++i) {
         const ChartBar* bar = bars.At(i);
         const chart::BarRect place = chart::PlaceBar(i, bar->m_value, bars.m_max, bars.m_leftOffset, layout);
@@ -315,10 +336,13 @@ void CBarChart::DrawBars(CDC* dc)
         dc->SetBkMode(TRANSPARENT);
         CFont* previousFont = dc->SelectObject(&bars.m_labelFont);
         if (layout.showValues) {
-            const std::wstring text = chart::ValueLabel(bars.m_labelType, bar->m_value, bars.m_max, fahrenheit);
-            CRect box(x, y - 10, x + bars.m_gap + w - 1, y);
+            const std::wstring& text = values[i];
+            const PixelBox box = chart::PlaceValueLabel(place, static_cast<int>(valueSizes[i].cx),
+                                                        static_cast<int>(valueSizes[i].cy), i, rows, layout,
+                                                        m_frameOn != FALSE);
+            CRect rect(box.left, box.top, box.right, box.bottom);
             dc->SetTextColor(bars.m_labelColour);
-            dc->DrawText(text.c_str(), static_cast<int>(text.size()), &box, kLabelFormat);
+            dc->DrawText(text.c_str(), static_cast<int>(text.size()), &rect, kLabelFormat);
         }
         if (layout.showNames) {
             const int top = y + place.height + 2;

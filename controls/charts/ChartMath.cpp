@@ -114,9 +114,9 @@ double LeftOffset(int plotWidth, int totalWidth)
     return (plotWidth - totalWidth) * 0.5;
 }
 
-int AvailableHeight(int h2, bool showValues, bool showNames)
+int AvailableHeight(int h2, bool showValues, bool showNames, int valueReserve)
 {
-    return h2 - 20 - (showValues ? 10 : 0) - (showNames ? 10 : 0);
+    return h2 - 20 - (showValues ? valueReserve : 0) - (showNames ? 10 : 0);
 }
 
 double BarHeight(double value, int available, double maximum)
@@ -127,12 +127,37 @@ double BarHeight(double value, int available, double maximum)
 
 BarRect PlaceBar(size_t index, double value, double maximum, double leftOffset, const BarLayout& layout)
 {
-    const int available = AvailableHeight(layout.h2, layout.showValues, layout.showNames);
+    const int available = AvailableHeight(layout.h2, layout.showValues, layout.showNames, layout.valueReserve);
     BarRect bar;
     bar.height = static_cast<int>(BarHeight(value, available, maximum));
-    bar.top = layout.h2 - 10 * ((layout.showNames ? 1 : 0) + 2) - bar.height;
+    bar.top = layout.h2 - 20 - (layout.showNames ? 10 : 0) - bar.height;
     bar.x = static_cast<int>(index) * (layout.barWidth + layout.gap) + static_cast<int>(leftOffset);
     return bar;
+}
+
+ValueLabelRows LayOutValueLabels(int textHeight, int widestText, int barWidth, int gap, size_t barCount, bool frame)
+{
+    ValueLabelRows rows;
+    rows.rows = barCount > 1 && widestText + kLabelGap > barWidth + gap ? 2 : 1;
+    const int needed = (frame ? 1 : 0) + rows.rows * (kLabelSpacing + textHeight);
+    rows.reserve = std::max(10, needed);
+    return rows;
+}
+
+PixelBox PlaceValueLabel(const BarRect& bar, int textWidth, int textHeight, size_t index, const ValueLabelRows& rows,
+                         const BarLayout& layout, bool frame)
+{
+    const int edge = frame ? 1 : 0;
+    int bottom = bar.top;
+    if (rows.rows > 1) {
+        // The tallest bar's top, and a row and a spacing higher for every other label.
+        bottom = layout.valueReserve - (index % 2 == 1 ? textHeight + kLabelSpacing : 0);
+    }
+    const int top = std::max(bottom - textHeight, edge + kLabelSpacing);
+    int left = bar.x + (layout.barWidth - textWidth) / 2;
+    left = std::min(left, layout.plotWidth - edge - textWidth);
+    left = std::max(left, edge);
+    return PixelBox{left, top, left + textWidth, top + textHeight};
 }
 
 int HoverIndex(double x, double width, int totalWidth, double leftOffset, int barWidth, int gap, size_t barCount)

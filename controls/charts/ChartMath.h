@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "controls/PixelBox.h"
+
 namespace chart {
 
 // Value label forms (the chart's label type).
@@ -56,12 +58,15 @@ struct BarLayout {
     size_t barCount = 0;
     bool showValues = true;
     bool showNames = true;
+    int valueReserve = 10;  // room kept above the tallest bar for the value labels (ValueLabelRows::reserve)
 };
+
 
 // The left margin that centres the block of bar slots; negative when the bars are wider than the plot.
 double LeftOffset(int plotWidth, int totalWidth);
-// Height left for the bars: h2 - 20, less 10 for the value labels and 10 for the names.
-int AvailableHeight(int h2, bool showValues, bool showNames);
+// Height left for the bars: h2 - 20, less the value labels' reserve (10 unless the labels need more) and 10
+// for the names.
+int AvailableHeight(int h2, bool showValues, bool showNames, int valueReserve = 10);
 // A bar's height in pixels: value * available / scale maximum; a value below zero (under the chart's
 // base) draws no bar.
 double BarHeight(double value, int available, double maximum);
@@ -72,8 +77,33 @@ struct BarRect {
     int height = 0;  // rows of the bar image copied
 };
 // Where bar `index` goes: x = index * (barWidth + gap) + (int)leftOffset; its bottom at
-// h2 - 20 - 10 * showNames, its top that minus the height.
+// h2 - 20 - 10 * showNames, its top that minus the height (so a bar at the scale maximum leaves the labels'
+// reserve above it).
 BarRect PlaceBar(size_t index, double value, double maximum, double leftOffset, const BarLayout& layout);
+
+// Clear pixels between a value label and the plot's top edge (or frame), and between two rows of labels.
+constexpr int kLabelSpacing = 2;
+// Clear pixels between two labels side by side (about two blanks of the label font), so that two
+// neighbouring values read as two and not as one run of digits.
+constexpr int kLabelGap = 8;
+
+// How the value labels lie above the bars. A label is centred on its bar; when the widest label and the
+// label gap do not fit in a bar's slot (bar width + gap), neighbours would run into each other in one row,
+// and the labels take turns between two rows above the tallest bar (a single bar has no neighbour: one
+// row). The reserve is the room kept above the tallest bar: the rows and the spacing under the plot's top
+// edge (and its frame), never less than 10.
+struct ValueLabelRows {
+    int rows = 1;
+    int reserve = 10;
+};
+ValueLabelRows LayOutValueLabels(int textHeight, int widestText, int barWidth, int gap, size_t barCount, bool frame);
+
+// The box of the value label of bar `index` (placed by PlaceBar), textWidth by textHeight pixels. One row:
+// it stands on its bar, but never nearer the plot's top edge than the spacing (a bar above the scale
+// maximum has its label over its top). Two rows: the even bars' labels in the row just above the tallest
+// bar, the odd bars' in the row above that. Centred on the bar and kept inside the plot's width.
+PixelBox PlaceValueLabel(const BarRect& bar, int textWidth, int textHeight, size_t index,
+                         const ValueLabelRows& rows, const BarLayout& layout, bool frame);
 
 // The bar under the mouse, or -1: the hover scale is width / (totalWidth + 2 * leftOffset) and the index
 // (x - scale * leftOffset) / (scale * (gap + barWidth)), truncated toward zero. An empty chart, or one

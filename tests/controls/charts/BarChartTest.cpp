@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/charts/CBarChart.h"
+#include "controls/charts/ChartMath.h"
 #include "tests/common/HostWindow.h"
 #include "tests/common/PollUntil.h"
 #include "tests/common/WindowTestSupport.h"
@@ -22,8 +23,8 @@ wintest::Pixels Image(CBarChart& chart)
     return wintest::Render(kWidth, kHeight, RGB(1, 2, 3), [&](HDC dc) { chart.PaintFromBuffer(CDC::FromHandle(dc)); });
 }
 
-// Two bars, 100 and 50, in a 200 x 120 chart: plot height 118, room 78 with values and names, the
-// block of two 44-pixel slots centred at 56. Bar 0: x 56, top 10; bar 1: x 100, top 49; base at 88.
+// Two bars, 100 and 50, in a 200 x 120 chart: plot height 118, base at 88, the block of two 44-pixel
+// slots centred at 56. Bar 0: x 56, its top under the value labels' reserve; bar 1: x 100, half as tall.
 void MakeChart(CBarChart& chart, HostWindow& host)
 {
     ASSERT_TRUE(chart.Create(CRect(0, 0, kWidth, kHeight), &host, 8088, L""));
@@ -68,17 +69,41 @@ COLORREF Column(COLORREF colour, int x)
 
 }  // namespace
 
+// The room the value labels keep above the bars: what their font needs under the frame.
+int ValueReserve(CBarChart& chart)
+{
+    HDC dc = ::GetDC(chart.m_hWnd);
+    HGDIOBJ previous = ::SelectObject(dc, chart.m_barsPart.m_labelFont.m_hObject);
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, L"100.00", 6, &size);
+    ::SelectObject(dc, previous);
+    ::ReleaseDC(chart.m_hWnd, dc);
+    return chart::LayOutValueLabels(size.cy, size.cx, 40, 4, 2, true).reserve;
+}
+
 TEST(CBarChart, BarsStandWhereTheLayoutPutsThem)
 {
     HostWindow host(kHostPlace);
     CBarChart chart;
     MakeChart(chart, host);
     const wintest::Pixels p = Image(chart);
-    EXPECT_EQ(p.At(56 + 21, 12), Column(kRed, 21)) << "just under bar 0's top";
+    const int top0 = ValueReserve(chart);
+    const int top1 = 88 - (88 - top0) / 2;
+    EXPECT_EQ(p.At(56 + 21, top0 + 2), Column(kRed, 21)) << "just under bar 0's top";
     EXPECT_EQ(p.At(56 + 21, 86), Column(kRed, 21)) << "just above the base";
     EXPECT_EQ(p.At(56 + 1, 60), Column(kRed, 1)) << "lit from the left";
-    EXPECT_EQ(p.At(100 + 21, 52), Column(kBlue, 21));
-    EXPECT_EQ(p.At(100 + 23, 30), kBackground) << "above the lower bar";
+    EXPECT_EQ(p.At(100 + 21, top1 + 2), Column(kBlue, 21));
+    EXPECT_EQ(p.At(100 + 23, 30), kBackground) << "above the lower bar and its label";
+    // The value labels (black) read whole: bar 0's stands above it, and none reaches the rows just under
+    // the frame.
+    int labelPixels = 0;
+    for (int x = 1; x < kWidth - 1; ++x) {
+        for (int y = 1; y <= chart::kLabelSpacing; ++y)
+            ASSERT_NE(p.At(x, y), RGB(0, 0, 0)) << x << ", " << y << ": a label touches the frame";
+        for (int y = chart::kLabelSpacing + 1; y < top0; ++y)
+            labelPixels += p.At(x, y) == RGB(0, 0, 0) ? 1 : 0;
+    }
+    EXPECT_GT(labelPixels, 0) << "bar 0's value label";
     EXPECT_EQ(p.At(56 + 21, 90), kBackground) << "below the base: the names' strip";
     EXPECT_EQ(p.At(0, 60), RGB(140, 140, 140)) << "the frame";
     EXPECT_EQ(p.At(kWidth / 2, kHeight - 5), kBackground) << "the title band";

@@ -179,3 +179,96 @@ TEST(ChartMath, BarNamesReadOnTheBackgroundUnderThem)
     for (const auto& c : cases)
         EXPECT_EQ(chart::NameColour(c.background), c.name) << std::hex << c.background;
 }
+
+namespace {
+
+// Side by side with `across` clear pixels between them, or one above the other with `down`.
+bool Apart(const PixelBox& a, const PixelBox& b, int across, int down)
+{
+    return a.right + across <= b.left || b.right + across <= a.left || a.bottom + down <= b.top ||
+           b.bottom + down <= a.top;
+}
+
+}  // namespace
+
+// Every value label reads whole: inside the plot and clear of its frame, apart from every other label, off
+// every bar, and over its own bar. The charts are the program's own: the power monitor's (40-pixel bars,
+// framed, labels up to 38 pixels wide) and the voltage wizard's finish chart (24-pixel bars, no frame,
+// labels 23 to 27 pixels wide, so neighbours cannot share a row).
+TEST(ChartMath, EveryValueLabelReadsWhole)
+{
+    struct Case {
+        const char* chart;
+        int plotWidth, plotHeight, barWidth, labelWidth, labelHeight;
+        bool frame, names;
+        std::vector<double> values;  // the scale maximum is 100
+    };
+    const Case cases[] = {
+        {"usage at the maximum", 135, 108, 40, 33, 12, true, false, {50.0, 100.0}},
+        {"usage, both full", 135, 108, 40, 33, 12, true, false, {100.0, 100.0}},
+        {"usage, both empty", 135, 108, 40, 33, 12, true, false, {0.0, 0.0}},
+        {"temperature in Fahrenheit", 135, 108, 40, 38, 12, true, true, {100.0}},
+        {"a bar above the scale maximum", 135, 108, 40, 33, 12, true, true, {130.0}},
+        {"finish chart, equal temperatures", 448, 82, 24, 27, 10, false, true,
+         std::vector<double>(14, 100.0)},
+        {"finish chart, rising", 448, 82, 24, 27, 10, false, true,
+         {70.0, 68.0, 72.0, 71.0, 74.0, 73.0, 77.0, 75.0, 80.0, 79.0, 90.0, 88.0, 100.0, 97.0}},
+        {"finish chart, one entry", 112, 82, 24, 27, 10, false, true, {100.0, 40.0}},
+        {"finish chart, labels five pixels narrower than a slot", 448, 82, 24, 23, 10, false, true,
+         std::vector<double>(14, 100.0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chart);
+        chart::BarLayout layout;
+        layout.plotWidth = c.plotWidth;
+        layout.h2 = c.plotHeight - 2;
+        layout.barWidth = c.barWidth;
+        layout.barCount = c.values.size();
+        layout.showNames = c.names;
+        const chart::ValueLabelRows rows = chart::LayOutValueLabels(c.labelHeight, c.labelWidth, layout.barWidth,
+                                                                    layout.gap, c.values.size(), c.frame);
+        layout.valueReserve = rows.reserve;
+        const double left = chart::LeftOffset(layout.plotWidth, static_cast<int>(c.values.size()) * (c.barWidth + 4));
+        const int edge = c.frame ? 1 : 0;
+        std::vector<PixelBox> bars, labels;
+        for (size_t i = 0; i < c.values.size(); ++i) {
+            const chart::BarRect bar = chart::PlaceBar(i, c.values[i], 100.0, left, layout);
+            bars.push_back({bar.x, bar.top, bar.x + c.barWidth, bar.top + bar.height});
+            labels.push_back(chart::PlaceValueLabel(bar, c.labelWidth, c.labelHeight, i, rows, layout, c.frame));
+        }
+        for (size_t i = 0; i < labels.size(); ++i) {
+            const PixelBox& label = labels[i];
+            EXPECT_EQ(label.Width(), c.labelWidth) << i;
+            EXPECT_EQ(label.Height(), c.labelHeight) << i;
+            EXPECT_GE(label.top, edge + chart::kLabelSpacing) << i << ": clear of the plot's top edge";
+            EXPECT_GE(label.left, edge) << i;
+            EXPECT_LE(label.right, c.plotWidth - edge) << i;
+            EXPECT_LT(label.left, bars[i].right) << i << ": over its own bar";
+            EXPECT_GT(label.right, bars[i].left) << i;
+            for (size_t j = 0; j < labels.size(); ++j) {
+                if (j != i) {
+                    EXPECT_TRUE(Apart(label, labels[j], chart::kLabelGap, chart::kLabelSpacing)) << i << " and " << j;
+                }
+                if (bars[j].bottom > bars[j].top && c.values[j] <= 100.0) {
+                    EXPECT_TRUE(Apart(label, bars[j], 0, 0)) << "label " << i << " over bar " << j;
+                }
+            }
+        }
+    }
+}
+
+TEST(ChartMath, LabelsThatFitTheirSlotsShareOneRowAndKeepTheRoomTheyNeed)
+{
+    // 44-pixel slots: a 33-pixel label fits with room to spare, and the bars keep the ten pixels above
+    // them that a small label needs; a taller label takes what it needs under a frame.
+    EXPECT_EQ(1, chart::LayOutValueLabels(8, 33, 40, 4, 2, false).rows);
+    EXPECT_EQ(10, chart::LayOutValueLabels(7, 33, 40, 4, 2, false).reserve);
+    EXPECT_EQ(1 + chart::kLabelSpacing + 12, chart::LayOutValueLabels(12, 33, 40, 4, 2, true).reserve);
+    EXPECT_EQ(1, chart::LayOutValueLabels(12, 42, 40, 4, 1, true).rows) << "a single bar has no neighbour";
+    // 28-pixel slots: two rows, also for the finish chart's 23-pixel labels, which one row would leave five
+    // pixels apart (grid lines between them).
+    EXPECT_EQ(2, chart::LayOutValueLabels(10, 23, 24, 4, 14, false).rows);
+    const chart::ValueLabelRows two = chart::LayOutValueLabels(10, 27, 24, 4, 14, false);
+    EXPECT_EQ(2, two.rows);
+    EXPECT_EQ(chart::kLabelSpacing + 10 + chart::kLabelSpacing + 10, two.reserve);
+}
