@@ -190,6 +190,26 @@ protected:
         area = ScreenRect(wizard);
         EXPECT_FALSE(SaveScreenshot(name, &area).empty()) << name;
     }
+    // The run page's log window, a top-level window of its own, alone: the wizard (and the main window beside
+    // it) step aside meanwhile, and come back once the log window is closed.
+    void PhotographLog(HWND wizard)
+    {
+        ASSERT_TRUE(::PostMessageW(CurrentPage(wizard), WM_COMMAND, MAKEWPARAM(IDC_VRUN_VIEW_LOG, BN_CLICKED), 0));
+        HWND log = WaitForTopLevel(current->Id(), nullptr, L"Log Window", kStartTimeoutMs);
+        ASSERT_NE(log, nullptr) << "View Log opens the log window";
+        const RECT wizardRect = ScreenRect(wizard);
+        const RECT area = ScreenRect(log);
+        const UINT keep = SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
+        ::SetWindowPos(wizard, nullptr, area.right + 8, wizardRect.top, 0, 0, keep);
+        ::SetWindowPos(window, nullptr, area.right + 8 + (wizardRect.right - wizardRect.left) + 8, 0, 0, 0, keep);
+        ::RedrawWindow(log, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        Settle(log);
+        EXPECT_FALSE(SaveScreenshot("voltage-wizard-log", &area).empty());
+        ::PostMessageW(log, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(PollUntil([&] { return !::IsWindowVisible(log); }, kStartTimeoutMs)) << "the log window closes";
+        ::SetWindowPos(wizard, nullptr, wizardRect.left, wizardRect.top, 0, 0, keep);
+        Settle(wizard);
+    }
     // The sheet's buttons run the page's handlers, which may wait for the run: pressed by a posted message.
     static void Press(HWND wizard, int button) { ::PostMessageW(wizard, PSM_PRESSBUTTON, static_cast<WPARAM>(button), 0); }
 
@@ -203,6 +223,7 @@ protected:
         if (photograph) {
             EXPECT_TRUE(WaitForEngineTicks(*laptop, kGraphTicks)) << "some seconds of the temperature graph";
             Photograph(wizard, "voltage-wizard-run");
+            PhotographLog(wizard);
         }
         // Once the run has ended (the run page offers Next), its activity line no longer names the last test.
         ASSERT_TRUE(PollUntil([&] { return PageHas(wizard, IDC_VRUN_VIEW_LOG) && ButtonEnabled(wizard, kWizardNextButton); },

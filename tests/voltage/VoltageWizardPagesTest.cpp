@@ -145,7 +145,7 @@ TEST_F(VoltageWizardPages, NoStableVoltageOffersOnlyCancelAndTheLogWindowIsOneWi
             HWND log = ::FindWindowW(nullptr, L"Log Window");
             ASSERT_NE(log, nullptr);
             for (WPARAM size : {ICON_BIG, ICON_SMALL})
-                EXPECT_NE(::SendMessageW(log, WM_GETICON, size, 0), 0) << "the program's icon, not the system's default";
+                EXPECT_NE(::SendMessageW(log, WM_GETICON, size, 0), 0) << "the program's icon, not the default";
             EXPECT_NE(wintest::ControlText(log, 100).find(L"Voltage Test Session Started"), std::wstring::npos)
                 << "the session's log";
             ASSERT_TRUE(PressNextUntil(wizard, IDC_VFIN_TOP_LINE));
