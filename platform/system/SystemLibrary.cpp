@@ -11,14 +11,6 @@ constexpr DWORD kSearchSystem32 = 0x00000800;  // LOAD_LIBRARY_SEARCH_SYSTEM32
 using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
 using SetDllDirectoryFn = BOOL(WINAPI*)(LPCWSTR);
 
-template <typename Fn>
-Fn KernelFunction(const char* name)
-{
-    HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
-    return kernel != nullptr ? reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(kernel, name)))
-                             : nullptr;
-}
-
 std::wstring SystemFolder()
 {
     wchar_t folder[MAX_PATH];
@@ -40,6 +32,12 @@ FARPROC WINAPI SystemFolderDelayLoad(unsigned notification, PDelayLoadInfo info)
 }
 
 }  // namespace
+
+FARPROC KernelProcedure(const char* name)
+{
+    HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
+    return kernel != nullptr ? ::GetProcAddress(kernel, name) : nullptr;
+}
 
 // The delay-load helper's notification hook, set before the first delay-loaded call can happen.
 extern "C" {

@@ -17,4 +17,13 @@ bool RestrictDllSearchToSystemFolder();
 // are looked for there first as well. Null with the loader's error when it is not there.
 HMODULE LoadSystemLibrary(const wchar_t* fileName);
 
+// A function of kernel32 bound by name at run time, for those that not every supported Windows has; null
+// where it lacks it.
+FARPROC KernelProcedure(const char* name);
+template <typename Fn>
+Fn KernelFunction(const char* name)
+{
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(KernelProcedure(name)));
+}
+
 #endif
