@@ -60,5 +60,9 @@ HMODULE LoadSystemLibrary(const wchar_t* fileName)
         ::SetLastError(ERROR_PATH_NOT_FOUND);
         return nullptr;
     }
-    return ::LoadLibraryExW((folder + L"\\" + fileName).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    // Where Windows takes the search flags (AddDllDirectory came with them), the library's own imports are
+    // looked for in the system folder only; before that, in the library's folder (the system folder) first.
+    static const bool searchFlags = KernelProcedure("AddDllDirectory") != nullptr;
+    return ::LoadLibraryExW((folder + L"\\" + fileName).c_str(), nullptr,
+                            searchFlags ? kSearchSystem32 : LOAD_WITH_ALTERED_SEARCH_PATH);
 }
