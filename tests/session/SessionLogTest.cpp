@@ -150,7 +150,7 @@ TEST(SessionLog, WithoutAFileLinesStillReachTheText)
 // then goes nowhere (its lines stay in the text) and the file behind the link is as it was.
 TEST(SessionLog, ALinkAtTheLogsPlaceIsNeverWrittenThrough)
 {
-    enum class Place { HardLink, SymbolicLink, LinkedFolder, LinkedFolderNoFile };
+    enum class Place { HardLink, SymbolicLink, LinkToNothing, LinkedFolder, LinkedFolderNoFile };
     const struct {
         const char* name;
         Place place;
@@ -160,6 +160,7 @@ TEST(SessionLog, ALinkAtTheLogsPlaceIsNeverWrittenThrough)
         {"the same, for a resumed run", Place::HardLink, true},
         {"a symbolic link at the log's name", Place::SymbolicLink, false},
         {"the same, for a resumed run", Place::SymbolicLink, true},
+        {"a symbolic link to a file that is not there", Place::LinkToNothing, false},
         {"the documents folder a link to a folder holding a log", Place::LinkedFolder, false},
         {"the documents folder a link to a folder without a log", Place::LinkedFolderNoFile, false},
     };
@@ -184,6 +185,8 @@ TEST(SessionLog, ALinkAtTheLogsPlaceIsNeverWrittenThrough)
             ASSERT_TRUE(CreateDirectoryW(documents.c_str(), nullptr));
             const std::wstring logPath = documents + L"\\" + kVoltageLogFileName;
             ASSERT_TRUE(c.place == Place::HardLink ? MakeHardLink(logPath, victim) : MakeSymbolicLink(logPath, victim));
+            if (c.place == Place::LinkToNothing)
+                ASSERT_TRUE(DeleteFileW(victim.c_str()));
         }
 
         CVoltageTestSession session(nullptr, nullptr, documents);
@@ -193,7 +196,7 @@ TEST(SessionLog, ALinkAtTheLogsPlaceIsNeverWrittenThrough)
         session.WriteLog(L"the run goes on");
         EXPECT_NE(std::wstring::npos, session.CopyLogText().find(L"] - the run goes on\r\n"));
 
-        if (c.place == Place::LinkedFolderNoFile)
+        if (c.place == Place::LinkedFolderNoFile || c.place == Place::LinkToNothing)
             EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(victim.c_str())) << "nothing made behind the link";
         else
             EXPECT_EQ(protectedText, ReadFileText(victim));
