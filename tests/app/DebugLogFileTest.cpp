@@ -147,7 +147,8 @@ TEST_F(DebugLogFile, ALinkAtAnExpectedTemporaryNameIsNeverWrittenThrough)
         EXPECT_EQ(ReadFileText(target), expected);
         EXPECT_EQ(ReadFileText(victim), protectedText) << "the file behind the link is as it was";
         EXPECT_EQ(ReadFileText(squatter), protectedText) << "the link is left to its owner";
-        if (!c.hard)
+        if (!c.hard) {
             EXPECT_TRUE(RemoveSymbolicLink(squatter));
+        }
     }
 }

@@ -185,8 +185,9 @@ TEST(SessionLog, ALinkAtTheLogsPlaceIsNeverWrittenThrough)
             ASSERT_TRUE(CreateDirectoryW(documents.c_str(), nullptr));
             const std::wstring logPath = documents + L"\\" + kVoltageLogFileName;
             ASSERT_TRUE(c.place == Place::HardLink ? MakeHardLink(logPath, victim) : MakeSymbolicLink(logPath, victim));
-            if (c.place == Place::LinkToNothing)
+            if (c.place == Place::LinkToNothing) {
                 ASSERT_TRUE(DeleteFileW(victim.c_str()));
+            }
         }
 
         CVoltageTestSession session(nullptr, nullptr, documents);
@@ -196,13 +197,15 @@ TEST(SessionLog, ALinkAtTheLogsPlaceIsNeverWrittenThrough)
         session.WriteLog(L"the run goes on");
         EXPECT_NE(std::wstring::npos, session.CopyLogText().find(L"] - the run goes on\r\n"));
 
-        if (c.place == Place::LinkedFolderNoFile || c.place == Place::LinkToNothing)
+        if (c.place == Place::LinkedFolderNoFile || c.place == Place::LinkToNothing) {
             EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(victim.c_str())) << "nothing made behind the link";
-        else
+        } else {
             EXPECT_EQ(protectedText, ReadFileText(victim));
+        }
         // The link goes before the folder: the folder's removal must not follow it.
-        if (c.place == Place::LinkedFolder || c.place == Place::LinkedFolderNoFile)
+        if (c.place == Place::LinkedFolder || c.place == Place::LinkedFolderNoFile) {
             EXPECT_TRUE(RemoveSymbolicLink(documents));
+        }
     }
 }
 

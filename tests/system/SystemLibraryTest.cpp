@@ -77,8 +77,9 @@ TEST_F(SystemLibrary, ItsImportsComeFromTheSystemFolderOnly)
     EXPECT_EQ(static_cast<DWORD>(ERROR_MOD_NOT_FOUND), error);
     HMODULE stray = ::GetModuleHandleW(kDependency);
     EXPECT_EQ(nullptr, stray) << "a library of the user's folder was loaded";
-    if (stray != nullptr)
+    if (stray != nullptr) {
         EXPECT_EQ(user.File(kDependency), ModulePath(stray));
+    }
     if (loaded != nullptr)
         ::FreeLibrary(loaded);
 
