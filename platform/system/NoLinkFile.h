@@ -7,7 +7,8 @@
 // a file a second one) and be at the very path asked for (a link in a folder above it is seen there); only
 // then is it emptied. Anything else is refused, and a file the open itself made elsewhere is removed again
 // (a missing file is made first, by a handle that may delete it, and then opened as an existing one).
-// Windows XP cannot tell a handle's path: there the last check is left out (it has no file links).
+// Windows XP cannot tell a handle's path: there the last check is left out (it has no symbolic links to
+// files; a junction in a folder above the file goes unseen there).
 #ifndef TARNWICK_PLATFORM_SYSTEM_NOLINKFILE_H
 #define TARNWICK_PLATFORM_SYSTEM_NOLINKFILE_H
 
