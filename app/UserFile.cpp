@@ -1,7 +1,9 @@
 #include "app/UserFile.h"
 
 #include <windows.h>
+#include <ntsecapi.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "app/FilePaths.h"
@@ -24,6 +26,38 @@ bool WriteAll(HANDLE file, const std::string& bytes)
     return ::FlushFileBuffers(file) != FALSE;
 }
 
+// A name beside the target that no one can foresee: 64 random bits.
+std::wstring TemporaryName(const std::wstring& full)
+{
+    uint64_t bits = 0;
+    if (!::RtlGenRandom(&bits, sizeof bits))
+        return std::wstring();
+    wchar_t digits[17];
+    for (int i = 15; i >= 0; --i, bits >>= 4)
+        digits[i] = L"0123456789abcdef"[bits & 0xF];
+    digits[16] = L'\0';
+    return full + L"." + digits + L".tmp";
+}
+
+// The temporary file, made new (never an existing file or link of that name) with nobody else allowed
+// in; empty when none could be made.
+HANDLE MakeTemporaryFile(const std::wstring& full, std::wstring& temporary)
+{
+    // A name taken already is most unlikely; a few tries, then give up.
+    constexpr int kTries = 4;
+    for (int i = 0; i < kTries; ++i) {
+        const std::wstring name = TemporaryName(full);
+        if (name.empty())
+            break;
+        temporary = ExtendedLengthPath(name);
+        HANDLE file = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                    nullptr);
+        if (file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS)
+            return file;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
 }  // namespace
 
 std::wstring FullUserPath(const std::wstring& path)
@@ -44,10 +78,8 @@ bool SaveUserFile(const std::wstring& path, const std::string& bytes)
     if (full.empty() || full.back() == L'\\')
         return false;
     const std::wstring target = ExtendedLengthPath(full);
-    const std::wstring temporary =
-        ExtendedLengthPath(full + L"." + std::to_wstring(::GetCurrentProcessId()) + L".tmp");
-    HANDLE file = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                nullptr);
+    std::wstring temporary;
+    HANDLE file = MakeTemporaryFile(full, temporary);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     const bool written = WriteAll(file, bytes);

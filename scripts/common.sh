@@ -52,7 +52,7 @@ export WINELOADER=/usr/lib/wine/wine64
 WINE=/usr/lib/wine/wine64
 
 # The marker names the prefix's recipe: change it with the recipe, so that older prefixes are brought up to it.
-PREFIX_MARKER=.tarnwick-ready-2
+PREFIX_MARKER=.tarnwick-ready-3
 ensure_wine_prefix() {
   if [ ! -f "$WINEPREFIX/$PREFIX_MARKER" ]; then
     mkdir -p "$WINEPREFIX"
@@ -65,6 +65,16 @@ ensure_wine_prefix() {
     mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
     cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
     wineserver -w
+    # Wine makes the user's shell folders (Documents, Desktop, ...) links to $HOME: what a program saves there
+    # would leave the prefix, and the voltage-test log, which is never written through a link, would go
+    # nowhere. The prefix gets folders of its own (the links are removed, never what they point to).
+    local folder
+    for folder in "$WINEPREFIX"/drive_c/users/*/{Desktop,Documents,Downloads,Music,Pictures,Videos,Templates}; do
+      if [ -L "$folder" ]; then
+        rm -f "$folder"
+        mkdir "$folder"
+      fi
+    done
     touch "$WINEPREFIX/$PREFIX_MARKER"
   fi
 }

@@ -81,6 +81,7 @@ void CVoltageWizardExecPage::DoDataExchange(CDataExchange* exchange)
     DDX_Control(exchange, IDC_VRUN_TESTING_LABEL, m_testingLabel);
     DDX_Control(exchange, IDC_VRUN_STABLE_LABEL, m_stableLabel);
     DDX_Control(exchange, IDC_VRUN_TEMPERATURE_LABEL, m_temperatureLabel);
+    DDX_Control(exchange, IDC_VRUN_LOG_NOWHERE, m_logNowhere);
     DDX_Control(exchange, IDC_VRUN_VIEW_LOG, m_viewLog);
     DDX_Control(exchange, IDC_VRUN_PROGRESS, m_progress);
 }
@@ -104,7 +105,7 @@ BOOL CVoltageWizardExecPage::OnInitDialog()
         label->SetFont(&g_boldFont);
         label->SetBkColor(m_textBackground);
     }
-    for (CStaticST* text : {&m_range, &m_elapsed, &m_activity})
+    for (CStaticST* text : {&m_range, &m_elapsed, &m_activity, &m_logNowhere})
         text->SetBkColor(m_textBackground);
 
     // 3. The progress against the planned tests.
@@ -133,7 +134,10 @@ BOOL CVoltageWizardExecPage::OnInitDialog()
     m_headerTitle.LoadString(IDS_TESTING_IN_PROGRESS);
     if (m_pSession != nullptr) {
         CWnd* main = AfxGetMainWnd();
-        m_pSession->OpenLogFile(main != nullptr ? main->m_hWnd : nullptr);
+        // A log that cannot be written where it belongs (no such folder, or no plain file of its own there)
+        // goes nowhere: the page says so, and the run goes on.
+        const bool logged = m_pSession->OpenLogFile(main != nullptr ? main->m_hWnd : nullptr);
+        m_logNowhere.ShowWindow(logged ? SW_HIDE : SW_SHOW);
         m_pSession->StartWorker();
     }
     return TRUE;

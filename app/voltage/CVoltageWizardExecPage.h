@@ -82,6 +82,7 @@ private:
     CStaticST m_testingLabel;
     CStaticST m_stableLabel;
     CStaticST m_temperatureLabel;
+    CStaticST m_logNowhere;  // shown when the log has no file (its lines are only in the log window)
     COurLinkCtrl m_viewLog;
     CProgressCtrl m_progress;
     std::unique_ptr<CLogWindow> m_logWindow;

@@ -11,6 +11,7 @@
 #include "controls/glass/GlassBindings.h"
 #include "controls/glass/GlassPaint.h"
 #include "controls/glass/GlassRules.h"
+#include "platform/system/NoLinkFile.h"
 
 using namespace Gdiplus::DllExports;
 using Gdiplus::GpBitmap;
@@ -371,8 +372,9 @@ HANDLE CreateTempAviFile(wchar_t (&fileName)[MAX_PATH])
     const DWORD length = ::GetTempPathW(MAX_PATH, folder);
     if (length == 0 || length >= MAX_PATH || ::GetTempFileNameW(folder, L"aer", 0, fileName) == 0)
         return nullptr;
-    HANDLE file = ::CreateFileW(fileName, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED, nullptr);
+    // The name was made just now in the user's own temporary folder, where anything may have replaced it
+    // since: opened only as a plain file of its own there, never through a link.
+    HANDLE file = OpenFileNoLink(fileName, FILE_SHARE_READ, NoLinkStart::Empty);
     return file == INVALID_HANDLE_VALUE ? nullptr : file;
 }
 

@@ -1,11 +1,10 @@
 #include "engine/session/VoltageTestLog.h"
 
-#include <share.h>
-
 #include <ctime>
 #include <vector>
 
 #include "platform/sync/ScopedLock.h"
+#include "platform/system/NoLinkFile.h"
 #include "engine/session/VoltageLogTexts.h"
 
 namespace {
@@ -35,17 +34,14 @@ std::wstring FromCodePage(const std::vector<char>& bytes)
     return out;
 }
 
-// The whole file from its start; the position is left at the end, where appending writes anyway.
-std::vector<char> ReadAll(FILE* file)
+// The whole file from its start; the position is left at its end, where the lines are appended.
+std::vector<char> ReadAll(HANDLE file)
 {
     std::vector<char> bytes;
-    if (std::fseek(file, 0, SEEK_SET) != 0)
-        return bytes;
     char chunk[4096];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+    DWORD n = 0;
+    while (::ReadFile(file, chunk, sizeof chunk, &n, nullptr) && n > 0)
         bytes.insert(bytes.end(), chunk, chunk + n);
-    std::fseek(file, 0, SEEK_END);
     return bytes;
 }
 
@@ -73,13 +69,18 @@ bool CVoltageTestLog::Open(const std::wstring& path, bool append, bool reload)
     Close();
     if (path.empty())
         return false;
-    // Appending needs the file readable too, for the reload of a resumed run's earlier lines.
-    FILE* file = _wfsopen(path.c_str(), append ? L"a+b" : L"wb", _SH_DENYWR);
-    if (file == nullptr)
+    // Writing by others denied; readable too, for the reload of a resumed run's earlier lines.
+    HANDLE file = OpenFileNoLink(path, FILE_SHARE_READ, append ? NoLinkStart::Kept : NoLinkStart::Empty);
+    if (file == INVALID_HANDLE_VALUE)
         return false;
     std::wstring earlier;
     if (append && reload)
         earlier = FromCodePage(ReadAll(file));
+    LARGE_INTEGER end{};
+    if (!::SetFilePointerEx(file, end, nullptr, FILE_END)) {
+        ::CloseHandle(file);
+        return false;
+    }
     ScopedLock hold(m_lock);
     m_file = file;
     m_text += earlier;
@@ -88,22 +89,20 @@ bool CVoltageTestLog::Open(const std::wstring& path, bool append, bool reload)
 
 void CVoltageTestLog::Close()
 {
-    FILE* file;
+    HANDLE file;
     {
         ScopedLock hold(m_lock);
         file = m_file;
-        m_file = nullptr;
+        m_file = INVALID_HANDLE_VALUE;
     }
-    if (file != nullptr) {
-        std::fflush(file);
-        std::fclose(file);
-    }
+    if (file != INVALID_HANDLE_VALUE)
+        ::CloseHandle(file);
 }
 
 bool CVoltageTestLog::IsOpen() const
 {
     ScopedLock hold(m_lock);
-    return m_file != nullptr;
+    return m_file != INVALID_HANDLE_VALUE;
 }
 
 std::wstring CVoltageTestLog::WriteLine(const std::wstring& text)
@@ -112,10 +111,10 @@ std::wstring CVoltageTestLog::WriteLine(const std::wstring& text)
     const std::string bytes = ToCodePage(line);
     ScopedLock hold(m_lock);
     m_text += line;
-    if (m_file != nullptr) {
-        // Written as bytes: the line is data, never a format.
-        std::fwrite(bytes.data(), 1, bytes.size(), m_file);
-        std::fflush(m_file);
+    if (m_file != INVALID_HANDLE_VALUE) {
+        // Written as bytes, at once (no buffer of the program's own): the line is data, never a format.
+        DWORD written = 0;
+        ::WriteFile(m_file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     }
     return m_text;
 }

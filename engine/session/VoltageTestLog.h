@@ -1,5 +1,5 @@
 // The voltage-test log: every line in memory (the whole text of the process's sessions) and, while a file
-// is open, appended to "cpu_stress_test_log.txt" in the system code page and flushed line by line.
+// is open, appended to "cpu_stress_test_log.txt" in the system code page and written line by line.
 //
 // The lock guards the text and the file only for the moment of a change or a copy; callers notify the user
 // interface with the copy they get back, after the lock is released.
@@ -8,7 +8,6 @@
 
 #include <windows.h>
 
-#include <cstdio>
 #include <string>
 
 class CVoltageTestLog {
@@ -20,7 +19,8 @@ public:
 
     // Closes a file still open, then opens path with writing by others denied: a fresh file, or for a
     // resumed run the existing one for appending, and with reload its whole text is first added to the
-    // text in memory. False when the file could not be opened (lines then go to the text only).
+    // text in memory. The file is never opened through a link (platform/system/NoLinkFile.h). False when
+    // the file could not be opened or is no plain file of its own there (lines then go to the text only).
     bool Open(const std::wstring& path, bool append, bool reload);
     void Close();
     bool IsOpen() const;
@@ -32,7 +32,7 @@ public:
 private:
     mutable CRITICAL_SECTION m_lock;
     std::wstring m_text;
-    FILE* m_file = nullptr;
+    HANDLE m_file = INVALID_HANDLE_VALUE;
 };
 
 // The local time now, as a line's stamp.

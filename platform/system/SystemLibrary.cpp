@@ -11,14 +11,6 @@ constexpr DWORD kSearchSystem32 = 0x00000800;  // LOAD_LIBRARY_SEARCH_SYSTEM32
 using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
 using SetDllDirectoryFn = BOOL(WINAPI*)(LPCWSTR);
 
-template <typename Fn>
-Fn KernelFunction(const char* name)
-{
-    HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
-    return kernel != nullptr ? reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(kernel, name)))
-                             : nullptr;
-}
-
 std::wstring SystemFolder()
 {
     wchar_t folder[MAX_PATH];
@@ -41,6 +33,12 @@ FARPROC WINAPI SystemFolderDelayLoad(unsigned notification, PDelayLoadInfo info)
 
 }  // namespace
 
+FARPROC KernelProcedure(const char* name)
+{
+    HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
+    return kernel != nullptr ? ::GetProcAddress(kernel, name) : nullptr;
+}
+
 // The delay-load helper's notification hook, set before the first delay-loaded call can happen.
 extern "C" {
 PfnDliHook __pfnDliNotifyHook2 = SystemFolderDelayLoad;
@@ -62,5 +60,9 @@ HMODULE LoadSystemLibrary(const wchar_t* fileName)
         ::SetLastError(ERROR_PATH_NOT_FOUND);
         return nullptr;
     }
-    return ::LoadLibraryExW((folder + L"\\" + fileName).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    // Where Windows takes the search flags (AddDllDirectory came with them), the library's own imports are
+    // looked for in the system folder only; before that, in the library's folder (the system folder) first.
+    static const bool searchFlags = KernelProcedure("AddDllDirectory") != nullptr;
+    return ::LoadLibraryExW((folder + L"\\" + fileName).c_str(), nullptr,
+                            searchFlags ? kSearchSystem32 : LOAD_WITH_ALTERED_SEARCH_PATH);
 }

@@ -14,7 +14,17 @@
 bool RestrictDllSearchToSystemFolder();
 
 // Loads a library by file name ("uxtheme.dll") from the system folder, by its full path; its own imports
-// are looked for there first as well. Null with the loader's error when it is not there.
+// are looked for there only (LOAD_LIBRARY_SEARCH_SYSTEM32) where Windows takes the search flags (Windows 7
+// with KB2533623 and later), else there first. Null with the loader's error when it is not there.
 HMODULE LoadSystemLibrary(const wchar_t* fileName);
+
+// A function of kernel32 bound by name at run time, for those that not every supported Windows has; null
+// where it lacks it.
+FARPROC KernelProcedure(const char* name);
+template <typename Fn>
+Fn KernelFunction(const char* name)
+{
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(KernelProcedure(name)));
+}
 
 #endif

@@ -12,6 +12,7 @@
 #include "app/DebugLogFile.h"
 #include "app/FilePaths.h"
 #include "tests/common/FileBytes.h"
+#include "tests/common/FileLink.h"
 #include "tests/common/TempFolder.h"
 #include "tests/engine/EngineOnLaptop.h"
 
@@ -118,4 +119,36 @@ TEST_F(DebugLogFile, AFailedSaveLeavesNoHalfWrittenFileAndTheOlderFileAsItWas)
     ::FindClose(search);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::wstring>{L"folder.txt", L"held.txt"}));
+}
+
+// The save's temporary file beside the target: a link that a program of the user's placed at a name the
+// save could be expected to take is never written through, and the save still succeeds.
+TEST_F(DebugLogFile, ALinkAtAnExpectedTemporaryNameIsNeverWrittenThrough)
+{
+    const std::string expected = laptop.DebugLogText("wb");
+    const std::string protectedText = "a file only administrators may change";
+    const std::wstring victim = root + L"\\protected.txt";
+    HANDLE file = ::CreateFileW(victim.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ::WriteFile(file, protectedText.data(), static_cast<DWORD>(protectedText.size()), &written, nullptr);
+    ::CloseHandle(file);
+
+    const struct {
+        const char* name;
+        bool hard;
+    } cases[] = {{"a hard link", true}, {"a symbolic link", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring target = root + (c.hard ? L"\\hard.txt" : L"\\symbolic.txt");
+        const std::wstring squatter = target + L"." + std::to_wstring(::GetCurrentProcessId()) + L".tmp";
+        ASSERT_TRUE(c.hard ? MakeHardLink(squatter, victim) : MakeSymbolicLink(squatter, victim));
+        EXPECT_TRUE(SaveDebugLog(*laptop.engine, target));
+        EXPECT_EQ(ReadFileText(target), expected);
+        EXPECT_EQ(ReadFileText(victim), protectedText) << "the file behind the link is as it was";
+        EXPECT_EQ(ReadFileText(squatter), protectedText) << "the link is left to its owner";
+        if (!c.hard) {
+            EXPECT_TRUE(RemoveSymbolicLink(squatter));
+        }
+    }
 }

@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <prsht.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -23,9 +24,11 @@
 #include "app/CVelthorncascadeDlg.h"
 #include "app/profiles/ProfileListRules.h"
 #include "engine/config/ConfigBlob.h"
+#include "engine/session/VoltageLogTexts.h"
 #include "platform/virtual/VirtualLaptopControl.h"
 #include "resources/resource.h"
 #include "tests/common/EngineTicks.h"
+#include "tests/common/FileBytes.h"
 #include "tests/common/MessageBoxWatcher.h"
 #include "tests/common/PollUntil.h"
 #include "tests/e2e/AnswerWatchdog.h"
@@ -220,6 +223,9 @@ protected:
         // The run is under way once the page tells what it does (the intro page's Next may still show
         // for a moment: the buttons are posted).
         ASSERT_TRUE(PollUntil([&] { return !TextOf(FindDescendant(wizard, IDC_VRUN_ACTIVITY)).empty(); }, kRunBoundMs));
+        // The log has its file in the documents folder: the page does not say it goes nowhere.
+        HWND logNowhere = FindDescendant(wizard, IDC_VRUN_LOG_NOWHERE);
+        EXPECT_TRUE(logNowhere != nullptr && !::IsWindowVisible(logNowhere)) << "the run page says the log goes nowhere";
         if (photograph) {
             EXPECT_TRUE(WaitForEngineTicks(*laptop, kGraphTicks)) << "some seconds of the temperature graph";
             Photograph(wizard, "voltage-wizard-run");
@@ -232,6 +238,11 @@ protected:
         EXPECT_TRUE(PollUntil([&] { return TextOf(FindDescendant(wizard, IDC_VRUN_ACTIVITY)) == ProgramString(IDS_TESTING_DONE); },
                               kStartTimeoutMs))
             << "the run's activity says it is done; it says: " << Narrow(TextOf(FindDescendant(wizard, IDC_VRUN_ACTIVITY)));
+        wchar_t documents[MAX_PATH] = {};
+        ASSERT_TRUE(SUCCEEDED(::SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents)));
+        EXPECT_NE(std::string::npos, ReadFileText(std::wstring(documents) + L"\\" + kVoltageLogFileName)
+                                         .find("] - Voltage Test Session Started\r\n"))
+            << "the log's file in the documents folder";
         // Next once the run has ended. The page refuses a Next before that (for a moment the intro page's
         // enabled Next is still shown, as the buttons are posted): pressed again until the finish page comes.
         ASSERT_TRUE(PollUntil(

@@ -10,6 +10,7 @@
 
 #include "engine/session/VoltageLogTexts.h"
 #include "engine/session/VoltageTestSession.h"
+#include "tests/common/FileLink.h"
 #include "tests/session/SessionOnLaptop.h"
 
 namespace {
@@ -142,4 +143,87 @@ TEST(SessionLog, WithoutAFileLinesStillReachTheText)
     EXPECT_FALSE(session.OpenLogFile());
     session.WriteLog(L"kept in memory");
     EXPECT_NE(std::wstring::npos, session.CopyLogText().find(L"] - kept in memory\r\n"));
+}
+
+// The log is written with administrator rights in a folder the user may change: a link placed at its name,
+// or a folder on its path that is a link, must never make the session empty or write another file. The log
+// then goes nowhere (its lines stay in the text) and the file behind the link is as it was.
+TEST(SessionLog, ALinkAtTheLogsPlaceIsNeverWrittenThrough)
+{
+    enum class Place { HardLink, SymbolicLink, LinkToNothing, LinkedFolder, LinkedFolderNoFile };
+    const struct {
+        const char* name;
+        Place place;
+        bool resume;
+    } cases[] = {
+        {"a hard link at the log's name", Place::HardLink, false},
+        {"the same, for a resumed run", Place::HardLink, true},
+        {"a symbolic link at the log's name", Place::SymbolicLink, false},
+        {"the same, for a resumed run", Place::SymbolicLink, true},
+        {"a symbolic link to a file that is not there", Place::LinkToNothing, false},
+        {"the documents folder a link to a folder holding a log", Place::LinkedFolder, false},
+        {"the documents folder a link to a folder without a log", Place::LinkedFolderNoFile, false},
+    };
+    const std::string protectedText = "a file only administrators may change\r\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::wstring elsewhere = folder.Path() + L"\\elsewhere";
+        ASSERT_TRUE(CreateDirectoryW(elsewhere.c_str(), nullptr));
+        const std::wstring victim = elsewhere + L"\\" + kVoltageLogFileName;
+        if (c.place != Place::LinkedFolderNoFile) {
+            HANDLE file = CreateFileW(victim.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+            ASSERT_NE(INVALID_HANDLE_VALUE, file);
+            DWORD written = 0;
+            WriteFile(file, protectedText.data(), static_cast<DWORD>(protectedText.size()), &written, nullptr);
+            CloseHandle(file);
+        }
+        std::wstring documents = folder.Path() + L"\\documents";
+        if (c.place == Place::LinkedFolder || c.place == Place::LinkedFolderNoFile) {
+            ASSERT_TRUE(MakeSymbolicLink(documents, elsewhere));
+        } else {
+            ASSERT_TRUE(CreateDirectoryW(documents.c_str(), nullptr));
+            const std::wstring logPath = documents + L"\\" + kVoltageLogFileName;
+            ASSERT_TRUE(c.place == Place::HardLink ? MakeHardLink(logPath, victim) : MakeSymbolicLink(logPath, victim));
+            if (c.place == Place::LinkToNothing) {
+                ASSERT_TRUE(DeleteFileW(victim.c_str()));
+            }
+        }
+
+        CVoltageTestSession session(nullptr, nullptr, documents);
+        if (c.resume)
+            session.ConfigState().Resume(EmptyResumeRecord());
+        EXPECT_FALSE(session.OpenLogFile());
+        session.WriteLog(L"the run goes on");
+        EXPECT_NE(std::wstring::npos, session.CopyLogText().find(L"] - the run goes on\r\n"));
+
+        if (c.place == Place::LinkedFolderNoFile || c.place == Place::LinkToNothing) {
+            EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(victim.c_str())) << "nothing made behind the link";
+        } else {
+            EXPECT_EQ(protectedText, ReadFileText(victim));
+        }
+        // The link goes before the folder: the folder's removal must not follow it.
+        if (c.place == Place::LinkedFolder || c.place == Place::LinkedFolderNoFile) {
+            EXPECT_TRUE(RemoveSymbolicLink(documents));
+        }
+    }
+}
+
+TEST(SessionLog, AnOlderPlainLogIsEmptiedForAFreshRun)
+{
+    TempFolder folder;
+    const std::wstring logPath = folder.File(kVoltageLogFileName);
+    HANDLE file = CreateFileW(logPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    const std::string older(10000, 'o');
+    DWORD written = 0;
+    WriteFile(file, older.data(), static_cast<DWORD>(older.size()), &written, nullptr);
+    CloseHandle(file);
+
+    CVoltageTestSession session(nullptr, nullptr, folder.Path());
+    ASSERT_TRUE(session.OpenLogFile());
+    session.WriteLog(L"fresh");
+    const std::vector<std::string> lines = Lines(ReadFileText(logPath));
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_EQ("fresh", TextOf(lines[0]));
 }

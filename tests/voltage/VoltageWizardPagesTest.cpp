@@ -1,7 +1,8 @@
 // The voltage optimization wizard in this process, over an engine on the virtual laptop: a run whose
 // entries are all done ends at once, the log window opened twice is one window, a finish page without a
 // stable voltage offers only Cancel; Finish applies exactly the voltages shown (also from the unlocked
-// table) and Cancel nothing; the temperature limit stops the run and closes the wizard.
+// table) and Cancel nothing; the temperature limit stops the run and closes the wizard; a log that goes
+// nowhere is said on the run page.
 #include <windows.h>
 #include <commctrl.h>
 #include <prsht.h>
@@ -14,10 +15,15 @@
 
 #include "app/voltage/VoltageWizard.h"
 #include "engine/core/CpuEngine.h"
+#include "engine/session/VoltageLogTexts.h"
 #include "engine/session/VoltageTestSession.h"
 #include "platform/stress/StressWords.h"
 #include "resources/resource.h"
+#include "tests/common/FileBytes.h"
+#include "tests/common/FileLink.h"
+#include "tests/common/TempFolder.h"
 #include "tests/common/WindowTestSupport.h"
+#include "tests/e2e/E2eHarness.h"
 #include "tests/voltage/VoltageDialogRig.h"
 
 namespace {
@@ -129,6 +135,7 @@ TEST_F(VoltageWizardPages, NoStableVoltageOffersOnlyCancelAndTheLogWindowIsOneWi
             ASSERT_TRUE(PollUntil([&] { return OnPage(wizard, IDC_VRUN_VIEW_LOG) && Enabled(wizard, kNextButton); },
                 kDialogBoundMs));
             HWND page = CurrentPage(wizard);
+            EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(page, IDC_VRUN_LOG_NOWHERE))) << "the log has its file";
             for (int i = 0; i < 2; ++i)
                 ::SendMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_VRUN_VIEW_LOG, BN_CLICKED), 0);
             int logWindows = 0;
@@ -275,4 +282,49 @@ TEST_F(VoltageWizardPages, NextBeforeTheRunHasEndedIsRefused)
     RunVoltageOptimizationWizard(nullptr, rig.app.Services());
     driver.Join();
     EXPECT_FALSE(session().IsWorkerRunning()) << "Cancel ends the run";
+}
+
+// A log that cannot be written where it belongs (here a link at its name to another file) goes nowhere:
+// the run page says so, the run goes on, and the file behind the link is as it was.
+TEST_F(VoltageWizardPages, ALogThatGoesNowhereIsSaidOnTheRunPageAndTheRunGoesOn)
+{
+    session().m_cooldownSeconds = 36000;  // the run waits in its first cool-down
+    TempFolder folder;
+    const std::wstring victim = folder.File(L"protected.txt");
+    const std::string protectedText = "a file only administrators may change";
+    HANDLE file = ::CreateFileW(victim.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ::WriteFile(file, protectedText.data(), static_cast<DWORD>(protectedText.size()), &written, nullptr);
+    ::CloseHandle(file);
+    wchar_t temp[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, temp);
+    const std::wstring logPath = std::wstring(temp) + kVoltageLogFileName;  // the rig's documents folder
+    ::DeleteFileW(logPath.c_str());
+    ASSERT_TRUE(MakeHardLink(logPath, victim));
+
+    wintest::ModalScript driver(
+        [&] {
+            HWND wizard = wintest::WaitForDialog(kWizardCaption);
+            ASSERT_NE(wizard, nullptr) << "no wizard; this process's windows:\n" << wintest::TopLevelWindows();
+            ASSERT_TRUE(PollUntil([&] { return OnPage(wizard, IDC_VWIZ_BRIEF); }, kDialogBoundMs));
+            Press(wizard, PSBTN_NEXT);
+            ASSERT_TRUE(PollUntil([&] { return OnPage(wizard, IDC_VRUN_VIEW_LOG) && session().IsWorkerRunning(); },
+                kDialogBoundMs)) << "the run starts";
+            HWND page = CurrentPage(wizard);
+            HWND note = ::GetDlgItem(page, IDC_VRUN_LOG_NOWHERE);
+            EXPECT_TRUE(note != nullptr && ::IsWindowVisible(note)) << "the page says the log goes nowhere";
+            EXPECT_EQ(L"Testing log not saved to a file", wintest::ControlText(page, IDC_VRUN_LOG_NOWHERE));
+            const RECT area = e2e::ScreenRect(wizard);
+            EXPECT_FALSE(e2e::SaveScreenshot("voltage-wizard-run-log-nowhere", &area).empty());
+            EXPECT_TRUE(session().IsWorkerRunning()) << "and its run goes on";
+            Press(wizard, PSBTN_CANCEL);
+            EXPECT_TRUE(wintest::WaitForGone(wizard));
+        },
+        kWatchdogMs);
+    RunVoltageOptimizationWizard(nullptr, rig.app.Services());
+    driver.Join();
+    EXPECT_NE(std::wstring::npos, session().CopyLogText().find(L"Voltage Test Session Started")) << "lines kept";
+    EXPECT_EQ(protectedText, ReadFileText(victim));
+    ::DeleteFileW(logPath.c_str());
 }
