@@ -14,11 +14,24 @@
 
 #include "engine/cpu/AcpiPss.h"
 #include "engine/cpu/CpuModelTable.h"
+#include "engine/cpu/DebugLog.h"
 #include "engine/cpu/PStateTable.h"
 
 // Sent by the power-source thread to the registered window: wParam 0, lParam 1 on AC power, otherwise the
 // raw ACLineStatus (0, or 255 when Windows cannot tell).
 constexpr UINT WM_POWERSOURCECHANGED = WM_USER + 0x88;
+
+// Posted to the registered window when a core does not run the FID/VID the engine wrote to it, after the
+// write was tried again: wParam the core; lParam's low word the FID byte << 8 | VID it was given, its high
+// word what it runs (kUnknownCoreState when that could not be read). The engine's CoresOffTable() and its
+// debug log say the same.
+constexpr UINT WM_COREOFFTABLE = WM_USER + 0x89;
+constexpr WORD kUnknownCoreState = 0xFFFF;
+
+// How often a write of a core's state is tried before the core is reported: in one restore, or in as many
+// governor ticks running.
+constexpr int kCoreWriteTries = 3;
+
 
 class ICpuEngine {
 public:
@@ -108,8 +121,14 @@ public:
     // The index of the table entry each core runs, by the FID byte it last reported (one per core).
     virtual std::vector<int> RunningStateIndices() = 0;
     // Ends the manual state, leaving the governor as it is, and sets each core to the FID/VID that the
-    // table holds for the entry given for it (an index outside the table leaves that core as it is).
-    virtual void SetTableStates(const std::vector<int>& stateIndexPerCore) = 0;
+    // table holds for the entry given for it (an index outside the table leaves that core as it is). Each
+    // write is read back from the core and tried again up to kCoreWriteTries times; a core that still does
+    // not ask for its pair is reported (WM_COREOFFTABLE, CoresOffTable, the debug log). True when every
+    // core given an entry asks for its pair.
+    virtual bool SetTableStates(const std::vector<int>& stateIndexPerCore) = 0;
+    // The cores that do not run what the engine last tried to write to them, in core order; empty when
+    // every core runs what it was given.
+    virtual std::vector<CoreOffTable> CoresOffTable() const = 0;
 
     // ---- Temperatures --------------------------------------------------------------------------------
     virtual TemperatureSettings Temperatures() const = 0;
