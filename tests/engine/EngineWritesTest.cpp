@@ -50,6 +50,34 @@ void LeaveCoresAt(EngineOnLaptop& l, CCpuEngine& e, int fid, int vid)
     e.EndManualState();
 }
 
+// A message-only window on the calling thread that records WM_COREOFFTABLE.
+std::vector<std::pair<WPARAM, LPARAM>> g_offTable;
+
+LRESULT CALLBACK OffTableWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == WM_COREOFFTABLE)
+        g_offTable.push_back({wp, lp});
+    return DefWindowProcW(w, m, wp, lp);
+}
+
+class OffTableWindow {
+public:
+    OffTableWindow()
+    {
+        g_offTable.clear();
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = OffTableWindowProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"TarnwickEngineTestOffTable";
+        RegisterClassW(&wc);
+        hwnd = CreateWindowW(wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    }
+    ~OffTableWindow() { DestroyWindow(hwnd); }
+    HWND hwnd;
+};
+
+bool ContainsText(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
 }  // namespace
 
 // The governor has just moved both cores into the lowest state (the engine's readings may not show it yet);
@@ -147,28 +175,83 @@ TEST(EngineWrites, ManagementStartWritesTheTableStateAtTheFirstTick)
 }
 
 // A restore whose writes fail: a few failures are tried again until the cores ask for the table's pair;
-// failures that outlast the tries leave the cores as they are, and the engine says so instead of claiming
-// the pair was set.
+// failures that outlast the tries leave the cores as they are, and the engine says so (its result, the
+// notify window, the debug log) instead of claiming the pair was set. A later write that lands clears it.
 TEST(EngineWrites, ARestoreIsCheckedAndTriedAgain)
 {
     EngineOnLaptop l("core2duo-mobile");
     l.control.SetCoreLoad(0, 0);
     l.control.SetCoreLoad(1, 0);
+    OffTableWindow window;
     CCpuEngine& e = l.Start();
+    e.SetNotifyWindow(window.hwnd);
     const int top = static_cast<int>(e.PStateCount()) - 1;
     const PStateRecord entry = e.PState(static_cast<size_t>(top));
 
     LeaveCoresAt(l, e, 8, 0x17);
     ASSERT_TRUE(l.control.FailMsrReads(MSR_IA32_PERF_CTL, 2));
-    e.SetTableStates({top, top});
+    EXPECT_TRUE(e.SetTableStates({top, top}));
     EXPECT_TRUE(AllCoresAsk(l, 12, static_cast<uint32_t>(entry.vid))) << "tried again: " << Asks(l);
+    EXPECT_TRUE(e.CoresOffTable().empty());
 
     LeaveCoresAt(l, e, 8, 0x17);
     ASSERT_TRUE(l.control.FailMsrReads(MSR_IA32_PERF_CTL, 40));
-    e.SetTableStates({top, top});
+    EXPECT_FALSE(e.SetTableStates({top, top}));
     ASSERT_TRUE(l.control.FailMsrReads(MSR_IA32_PERF_CTL, 0));
     EXPECT_TRUE(AllCoresAsk(l, 8, 0x17)) << Asks(l);
     for (unsigned c = 0; c < e.CoreCount(); ++c) {
         EXPECT_NE(e.Readings(c).setVid, entry.vid) << "core " << c << ": a write that failed is not taken as done";
     }
+    const std::vector<CoreOffTable> off = e.CoresOffTable();
+    ASSERT_EQ(off.size(), 2u);
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_EQ(off[c].core, c);
+        EXPECT_EQ(off[c].fid, 12);
+        EXPECT_EQ(off[c].vid, entry.vid);
+        EXPECT_EQ(off[c].runningFid, 8);
+        EXPECT_EQ(off[c].runningVid, 0x17);
+    }
+    const std::string log = e.DebugLogText();
+    EXPECT_TRUE(ContainsText(log, "CPU[1] does not run the state written to it: FID 0xc, VID 0x29 was written; it "
+                                  "runs FID 0x8, VID 0x17\r\n"))
+        << log;
+    ASSERT_TRUE(PollUntil([&] { return g_offTable.size() >= 2; }));
+    EXPECT_EQ(g_offTable[0].first, 0u);
+    EXPECT_EQ(g_offTable[1].first, 1u);
+    EXPECT_EQ(LOWORD(g_offTable[1].second), (12u << 8) | static_cast<unsigned>(entry.vid));
+    EXPECT_EQ(HIWORD(g_offTable[1].second), (8u << 8) | 0x17u);
+
+    EXPECT_TRUE(e.SetTableStates({top, top}));
+    EXPECT_TRUE(AllCoresAsk(l, 12, static_cast<uint32_t>(entry.vid))) << Asks(l);
+    EXPECT_TRUE(e.CoresOffTable().empty());
+    EXPECT_FALSE(ContainsText(e.DebugLogText(), "does not run"));
+    e.SetNotifyWindow(nullptr);
+}
+
+// The governor's writes failing tick after tick: after kCoreWriteTries ticks the cores are reported, and
+// once the writes land again the cores run the table's pair and the report is gone.
+TEST(EngineWrites, TheGovernorTellsOfWritesThatKeepFailing)
+{
+    EngineOnLaptop l("core2duo-mobile");
+    l.control.SetCoreLoad(0, 100);
+    l.control.SetCoreLoad(1, 100);
+    OffTableWindow window;
+    CCpuEngine& e = l.Start();
+    e.SetNotifyWindow(window.hwnd);
+    e.ApplySettings(CpuManagementSettings());
+    const PStateRecord top = e.PState(e.PStateCount() - 1);
+    LeaveCoresAt(l, e, 12, 0x2B);
+    ASSERT_TRUE(l.control.FailMsrReads(MSR_IA32_PERF_CTL, 100000));
+    e.StartGovernor();
+    ASSERT_TRUE(WaitForEngineTicks(l.control, kCoreWriteTries + 1));
+    EXPECT_EQ(e.CoresOffTable().size(), 2u);
+    ASSERT_TRUE(PollUntil([&] { return g_offTable.size() >= 2; }));
+    EXPECT_TRUE(WaitForEngineTicks(l.control, kCoreWriteTries));
+    EXPECT_EQ(g_offTable.size(), 2u) << "told once, not at every tick";
+
+    ASSERT_TRUE(l.control.FailMsrReads(MSR_IA32_PERF_CTL, 0));
+    ASSERT_TRUE(WaitForEngineTicks(l.control, 1));
+    EXPECT_TRUE(AllCoresAsk(l, 12, static_cast<uint32_t>(top.vid))) << Asks(l);
+    EXPECT_TRUE(e.CoresOffTable().empty());
+    e.SetNotifyWindow(nullptr);
 }
