@@ -298,7 +298,6 @@ private:
     // state it chooses at its next step even when it keeps the ratio (set when management starts, and
     // while a write of the governor fails).
     uint8_t m_coreWriteDue[kMaxCores] = {};
-    int m_coreFailedWrites[kMaxCores] = {};         // [readings]: the governor's failed writes running
     CoreOffTable m_coreOffTable[kMaxCores] = {};    // [readings]: core -1 when the core runs what it was given
     mutable CRITICAL_SECTION m_readingsLock;
     HANDLE m_hPowerThread = nullptr;                // [start-up]
@@ -345,8 +344,8 @@ private:
     void DrainRequests(unsigned core);
     void ManualStep(unsigned core);
     void DynamicStep(unsigned core);
-    // The governor's write of a core's state: recorded as the core's only when the driver wrote it; a core
-    // whose writes fail kCoreWriteTries ticks running is reported (ReportCoreOffTable).
+    // The governor's write of a core's state, tried up to kCoreWriteTries times: recorded as the core's only
+    // when the driver wrote it, else reported (ReportCoreOffTable).
     bool SetCoreState(unsigned core, int stateIndex, int fid, int vid);
     // A write whose caller holds every lock (a restore, an edit of the entry the core runs): sent, read back
     // from the core's IA32_PERF_CTL and sent again until the core asks for the pair, at most kCoreWriteTries

@@ -124,17 +124,12 @@ void CCpuEngine::DynamicStep(unsigned core)
 
 bool CCpuEngine::SetCoreState(unsigned core, int stateIndex, int fid, int vid)
 {
-    if (SetFidVid(core, static_cast<uint32_t>(fid), static_cast<uint32_t>(vid))) {
-        RecordCoreWrite(core, stateIndex, fid, vid);
-        return true;
-    }
-    bool report;
-    {
-        ScopedLock readings(m_readingsLock);
-        report = ++m_coreFailedWrites[core] == kCoreWriteTries;
-    }
-    if (report)
-        ReportCoreOffTable(core, fid, vid);
+    for (int t = 0; t < kCoreWriteTries; ++t)
+        if (SetFidVid(core, static_cast<uint32_t>(fid), static_cast<uint32_t>(vid))) {
+            RecordCoreWrite(core, stateIndex, fid, vid);
+            return true;
+        }
+    ReportCoreOffTable(core, fid, vid);
     return false;
 }
 
@@ -170,7 +165,6 @@ void CCpuEngine::RecordCoreWrite(unsigned core, int stateIndex, int fid, int vid
     m_coreSetVid[core] = vid;
     m_coreLastChange[core] = now.QuadPart;
     m_coreStateIndex[core] = stateIndex;
-    m_coreFailedWrites[core] = 0;
     m_coreOffTable[core] = CoreOffTable{};
 }
 

@@ -28,8 +28,8 @@ constexpr UINT WM_POWERSOURCECHANGED = WM_USER + 0x88;
 constexpr UINT WM_COREOFFTABLE = WM_USER + 0x89;
 constexpr WORD kUnknownCoreState = 0xFFFF;
 
-// How often a write of a core's state is tried before the core is reported: in one restore, or in as many
-// governor ticks running.
+// How often one write of a core's state (a restore's, an edit's or a governor step's) is tried before the
+// core is reported.
 constexpr int kCoreWriteTries = 3;
 
 

@@ -146,10 +146,10 @@ TEST(EngineWrites, ASuperLfmRatioEditReachesTheCoresThatRunIt)
 
 // Management switched on at full load, with the cores at the top ratio but at a VID no entry has: the
 // governor's first tick writes every core the table's FID/VID, even though the ratio stays, and a write
-// that fails is made again at the next tick.
+// that fails is tried again within the tick.
 TEST(EngineWrites, ManagementStartWritesTheTableStateAtTheFirstTick)
 {
-    for (const uint32_t failures : {0u, 3u}) {
+    for (const uint32_t failures : {0u, static_cast<uint32_t>(kCoreWriteTries - 1)}) {
         SCOPED_TRACE(failures);
         EngineOnLaptop l("core2duo-mobile");
         l.control.SetCoreLoad(0, 100);
@@ -166,8 +166,7 @@ TEST(EngineWrites, ManagementStartWritesTheTableStateAtTheFirstTick)
             ASSERT_TRUE(l.control.FailMsrReads(MSR_IA32_PERF_CTL, failures));
         }
         e.StartGovernor();
-        // One tick for the write, one more for a write that failed.
-        ASSERT_TRUE(WaitForEngineTicks(l.control, failures != 0 ? 2 : 1));
+        ASSERT_TRUE(WaitForEngineTicks(l.control, 1));
         EXPECT_TRUE(AllCoresAsk(l, 12, static_cast<uint32_t>(top.vid))) << Asks(l);
         for (unsigned c = 0; c < e.CoreCount(); ++c)
             EXPECT_EQ(e.Readings(c).setVid, top.vid) << "core " << c;
@@ -228,8 +227,8 @@ TEST(EngineWrites, ARestoreIsCheckedAndTriedAgain)
     e.SetNotifyWindow(nullptr);
 }
 
-// The governor's writes failing tick after tick: after kCoreWriteTries ticks the cores are reported, and
-// once the writes land again the cores run the table's pair and the report is gone.
+// The governor's writes failing tick after tick: the cores are reported once, and once the writes land
+// again the cores run the table's pair and the report is gone.
 TEST(EngineWrites, TheGovernorTellsOfWritesThatKeepFailing)
 {
     EngineOnLaptop l("core2duo-mobile");
@@ -243,10 +242,10 @@ TEST(EngineWrites, TheGovernorTellsOfWritesThatKeepFailing)
     LeaveCoresAt(l, e, 12, 0x2B);
     ASSERT_TRUE(l.control.FailMsrReads(MSR_IA32_PERF_CTL, 100000));
     e.StartGovernor();
-    ASSERT_TRUE(WaitForEngineTicks(l.control, kCoreWriteTries + 1));
+    ASSERT_TRUE(WaitForEngineTicks(l.control, 1));
     EXPECT_EQ(e.CoresOffTable().size(), 2u);
     ASSERT_TRUE(PollUntil([&] { return g_offTable.size() >= 2; }));
-    EXPECT_TRUE(WaitForEngineTicks(l.control, kCoreWriteTries));
+    EXPECT_TRUE(WaitForEngineTicks(l.control, 3));
     EXPECT_EQ(g_offTable.size(), 2u) << "told once, not at every tick";
 
     ASSERT_TRUE(l.control.FailMsrReads(MSR_IA32_PERF_CTL, 0));
