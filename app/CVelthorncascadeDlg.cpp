@@ -4,6 +4,7 @@
 
 #include "controls/SharedFonts.h"
 #include "controls/WhiteBackground.h"
+#include "controls/dialogs/ShowTaskMessageBox.h"
 #include "app/AppPrompts.h"
 #include "app/AppTexts.h"
 #include "app/CVelthorncascadeApp.h"
@@ -179,6 +180,9 @@ LRESULT CVelthorncascadeDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         if (m_app.m_pPolicyManager != nullptr)
             m_app.m_pPolicyManager->ApplyProfile(PowerSourceOfMessage(static_cast<long long>(lParam)));
         break;
+    case WM_COREOFFTABLE:
+        WarnOfCoresOffTable();
+        return 0;
     case WM_TRAYICON:
         if (lParam == WM_CONTEXTMENU || lParam == WM_RBUTTONDOWN) {
             ShowTrayMenu();
@@ -222,6 +226,20 @@ LRESULT CVelthorncascadeDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         break;
     }
     return CDialog::WindowProc(msg, wParam, lParam);
+}
+
+void CVelthorncascadeDlg::WarnOfCoresOffTable()
+{
+    ICpuEngine* engine = m_app.Services().engine;
+    if (m_warningOffTable || engine == nullptr)
+        return;
+    // Read when shown: a core written since the report runs its state again and is not named.
+    const std::vector<CoreOffTable> cores = engine->CoresOffTable();
+    if (cores.empty())
+        return;
+    m_warningOffTable = true;
+    ShowTaskMessageBox(CoresOffTableText(cores).c_str(), kMainWindowTitle, MB_OK | MB_ICONWARNING);
+    m_warningOffTable = false;
 }
 
 void CVelthorncascadeDlg::CloseSessionForLogOff()

@@ -114,9 +114,13 @@ private:
     void CloseSessionForLogOff();
 
     void CreateMainSheet();
+    // The engine's WM_COREOFFTABLE: one warning naming every core that does not run what it was given.
+    void WarnOfCoresOffTable();
 
     CVelthorncascadeApp& m_app;
     bool m_sessionClosed = false;
+    // The cores' warning is up: the reports that come meanwhile are in it, or follow when it closes.
+    bool m_warningOffTable = false;
 };
 
 #endif
