@@ -22,6 +22,8 @@ std::wstring DriverFileRefusedText(bool missing, const std::wstring& driverPath)
            L"folder, then start Tarnwick again.";
 }
 
+const wchar_t kCoresOffTableCaption[] = L"Processor State Not Set";
+
 std::wstring CoresOffTableText(const std::vector<CoreOffTable>& cores)
 {
     std::wstring text = L"A processor core does not run the voltage Tarnwick set for it.";

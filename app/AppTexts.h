@@ -23,7 +23,9 @@ extern const wchar_t kDriverLoadErrorCaption[];
 // driver this Tarnwick.exe was built with.
 std::wstring DriverFileRefusedText(bool missing, const std::wstring& driverPath);
 
-// The cores that do not run the state Tarnwick wrote to them, one line each, for the main window's warning.
+// The main window's warning of the cores that do not run the state Tarnwick wrote to them: its caption, and
+// its text with one line per core.
+extern const wchar_t kCoresOffTableCaption[];
 std::wstring CoresOffTableText(const std::vector<CoreOffTable>& cores);
 
 // The notification-area menu.

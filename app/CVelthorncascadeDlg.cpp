@@ -231,14 +231,21 @@ LRESULT CVelthorncascadeDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 void CVelthorncascadeDlg::WarnOfCoresOffTable()
 {
     ICpuEngine* engine = m_app.Services().engine;
-    if (m_warningOffTable || engine == nullptr)
+    if (engine == nullptr)
         return;
-    // Read when shown: a core written since the report runs its state again and is not named.
-    const std::vector<CoreOffTable> cores = engine->CoresOffTable();
-    if (cores.empty())
+    if (m_warningOffTable) {
+        m_offTableAgain = true;  // shown again once the open warning is closed
         return;
+    }
     m_warningOffTable = true;
-    ShowTaskMessageBox(CoresOffTableText(cores).c_str(), kMainWindowTitle, MB_OK | MB_ICONWARNING);
+    do {
+        m_offTableAgain = false;
+        // Read when shown: a core written since the report runs its state again and is not named.
+        const std::vector<CoreOffTable> cores = engine->CoresOffTable();
+        if (cores.empty())
+            break;
+        ShowTaskMessageBox(CoresOffTableText(cores).c_str(), kCoresOffTableCaption, MB_OK | MB_ICONWARNING);
+    } while (m_offTableAgain);
     m_warningOffTable = false;
 }
 

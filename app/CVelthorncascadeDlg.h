@@ -119,8 +119,9 @@ private:
 
     CVelthorncascadeApp& m_app;
     bool m_sessionClosed = false;
-    // The cores' warning is up: the reports that come meanwhile are in it, or follow when it closes.
+    // The cores' warning is up; a report came while it was, so it is shown again when closed.
     bool m_warningOffTable = false;
+    bool m_offTableAgain = false;
 };
 
 #endif

@@ -309,6 +309,7 @@ private:
     std::vector<FidChoice*> m_fidTable;             // [start-up]
     std::atomic<int> m_onBattery{0};
     std::atomic<HWND> m_hNotifyWnd{nullptr};
+    std::atomic<bool> m_offTableNews{false};        // a core was reported that the window has not been told of
     DWORD m_acpiRetryDelayMs = 5000;                                    // [start-up]
     HMODULE m_hNtdll = nullptr;                                         // [start-up]
     NtQuerySystemInformationFn m_pfnNtQuerySystemInformation = nullptr;  // [start-up]
@@ -355,9 +356,12 @@ private:
     std::vector<unsigned> CoresLastGiven(int fid) const;
     // Records a confirmed write of a core (its FID/VID, entry and time) and clears what was reported of it.
     void RecordCoreWrite(unsigned core, int stateIndex, int fid, int vid);
-    // A core that does not run the FID/VID it was given: what it runs is read, kept for the debug log and
-    // posted to the notify window (once, until a write of the core succeeds).
+    // A core that does not run the FID/VID it was given: what it runs is read and kept (CoresOffTable, the
+    // debug log) until a write of the core succeeds.
     void ReportCoreOffTable(unsigned core, int fid, int vid);
+    // After a step, a restore or an edit: when a core was reported anew, one WM_COREOFFTABLE to the notify
+    // window.
+    void TellOfCoresOffTable();
     void PowerSourceTick();
     void SetIdaDisengaged(bool disengaged);
     void FreeTables();

@@ -120,6 +120,7 @@ void CCpuEngine::DynamicStep(unsigned core)
     }
     // A write that failed is made again at the next step.
     m_coreWriteDue[core] = written ? 0 : 1;
+    TellOfCoresOffTable();
 }
 
 bool CCpuEngine::SetCoreState(unsigned core, int stateIndex, int fid, int vid)
@@ -183,22 +184,24 @@ void CCpuEngine::ReportCoreOffTable(unsigned core, int fid, int vid)
     }
     if (previous != 0)
         Machine().SetThreadAffinity(self, previous);
-    bool told;
-    {
-        ScopedLock readings(m_readingsLock);
-        const CoreOffTable& known = m_coreOffTable[core];
-        told = known.core == o.core && known.fid == fid && known.vid == vid;
-        m_coreOffTable[core] = o;
-    }
-    std::printf("%s\n", DescribeCoreOffTable(o).c_str());
+    ScopedLock readings(m_readingsLock);
+    const CoreOffTable& known = m_coreOffTable[core];
+    if (known.core != o.core || known.fid != fid || known.vid != vid)
+        m_offTableNews = true;
+    m_coreOffTable[core] = o;
+}
+
+void CCpuEngine::TellOfCoresOffTable()
+{
+    if (!m_offTableNews.exchange(false))
+        return;
+    const std::vector<CoreOffTable> off = CoresOffTable();
+    for (const CoreOffTable& o : off)
+        std::printf("%s\n", DescribeCoreOffTable(o).c_str());
     // Posted, not sent: the caller may hold the engine's locks, and the window answers when it can.
     const HWND window = m_hNotifyWnd;
-    if (!told && window != nullptr) {
-        const WORD given = static_cast<WORD>(((fid & 0xFF) << 8) | (vid & kVidMask));
-        const WORD runs = o.runningFid < 0 ? kUnknownCoreState
-                                           : static_cast<WORD>(((o.runningFid & 0xFF) << 8) | o.runningVid);
-        PostMessageW(window, WM_COREOFFTABLE, core, MAKELPARAM(given, runs));
-    }
+    if (window != nullptr && !off.empty())
+        PostMessageW(window, WM_COREOFFTABLE, off.size(), 0);
 }
 
 int CCpuEngine::ChooseThrottleLevel(unsigned core, float load)

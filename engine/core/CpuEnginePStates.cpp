@@ -185,6 +185,7 @@ void CCpuEngine::SetStateVid(int vidTableIndex, int stateIndex, int selector)
     if (changed && m_manualMode == 0)
         for (unsigned c : CoresLastGiven(r->fid))
             WriteCoreChecked(c, stateIndex, r->fid, r->vid);
+    TellOfCoresOffTable();
 }
 
 void CCpuEngine::SetStateMultiplier(int stateIndex, float multiplier)
@@ -203,6 +204,7 @@ void CCpuEngine::SetStateMultiplier(int stateIndex, float multiplier)
         if (r->fid != before && m_manualMode == 0)
             for (unsigned c : CoresLastGiven(before))
                 WriteCoreChecked(c, stateIndex, r->fid, r->vid);
+        TellOfCoresOffTable();
     }
 }
 

@@ -89,6 +89,7 @@ bool CCpuEngine::SetTableStates(const std::vector<int>& stateIndexPerCore)
         if (i >= 0 && static_cast<size_t>(i) < m_pStates.size())
             all = WriteCoreChecked(c, i, m_pStates[i]->fid, m_pStates[i]->vid) && all;
     }
+    TellOfCoresOffTable();
     return all;
 }
 

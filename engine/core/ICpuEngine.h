@@ -21,12 +21,10 @@
 // raw ACLineStatus (0, or 255 when Windows cannot tell).
 constexpr UINT WM_POWERSOURCECHANGED = WM_USER + 0x88;
 
-// Posted to the registered window when a core does not run the FID/VID the engine wrote to it, after the
-// write was tried again: wParam the core; lParam's low word the FID byte << 8 | VID it was given, its high
-// word what it runs (kUnknownCoreState when that could not be read). The engine's CoresOffTable() and its
-// debug log say the same.
+// Posted to the registered window when a step, a restore or an edit has left a core that does not run the
+// FID/VID the engine wrote to it, after the write was tried again: wParam the number of such cores, lParam
+// 0. CoresOffTable() names them, as the debug log does.
 constexpr UINT WM_COREOFFTABLE = WM_USER + 0x89;
-constexpr WORD kUnknownCoreState = 0xFFFF;
 
 // How often one write of a core's state (a restore's, an edit's or a governor step's) is tried before the
 // core is reported.

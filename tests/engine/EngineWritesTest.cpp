@@ -214,11 +214,9 @@ TEST(EngineWrites, ARestoreIsCheckedAndTriedAgain)
     EXPECT_TRUE(ContainsText(log, "CPU[1] does not run the state written to it: FID 0xc, VID 0x29 was written; it "
                                   "runs FID 0x8, VID 0x17\r\n"))
         << log;
-    ASSERT_TRUE(PollUntil([&] { return g_offTable.size() >= 2; }));
-    EXPECT_EQ(g_offTable[0].first, 0u);
-    EXPECT_EQ(g_offTable[1].first, 1u);
-    EXPECT_EQ(LOWORD(g_offTable[1].second), (12u << 8) | static_cast<unsigned>(entry.vid));
-    EXPECT_EQ(HIWORD(g_offTable[1].second), (8u << 8) | 0x17u);
+    ASSERT_TRUE(PollUntil([&] { return !g_offTable.empty(); }));
+    EXPECT_EQ(g_offTable.size(), 1u) << "one message for the restore";
+    EXPECT_EQ(g_offTable[0].first, 2u) << "two cores";
 
     EXPECT_TRUE(e.SetTableStates({top, top}));
     EXPECT_TRUE(AllCoresAsk(l, 12, static_cast<uint32_t>(entry.vid))) << Asks(l);
@@ -244,9 +242,10 @@ TEST(EngineWrites, TheGovernorTellsOfWritesThatKeepFailing)
     e.StartGovernor();
     ASSERT_TRUE(WaitForEngineTicks(l.control, 1));
     EXPECT_EQ(e.CoresOffTable().size(), 2u);
-    ASSERT_TRUE(PollUntil([&] { return g_offTable.size() >= 2; }));
+    ASSERT_TRUE(PollUntil([&] { return !g_offTable.empty(); }));
     EXPECT_TRUE(WaitForEngineTicks(l.control, 3));
-    EXPECT_EQ(g_offTable.size(), 2u) << "told once, not at every tick";
+    ASSERT_EQ(g_offTable.size(), 1u) << "told once, not at every tick";
+    EXPECT_EQ(g_offTable[0].first, 2u);
 
     ASSERT_TRUE(l.control.FailMsrReads(MSR_IA32_PERF_CTL, 0));
     ASSERT_TRUE(WaitForEngineTicks(l.control, 1));
