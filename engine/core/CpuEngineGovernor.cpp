@@ -41,7 +41,8 @@ void CCpuEngine::ManualStep(unsigned core)
     }
     // Sent every tick, whether or not the core already runs the state: the voltage tests rely on it. A
     // write that failed is sent again at the next tick.
-    const bool written = SetFidVid(core, static_cast<uint32_t>(m_manualFid), static_cast<uint32_t>(m_manualVid)) != FALSE;
+    const bool written =
+        SetFidVid(core, static_cast<uint32_t>(m_manualFid), static_cast<uint32_t>(m_manualVid)) != FALSE;
     ScopedLock readings(m_readingsLock);
     if (written) {
         m_coreSetVid[core] = m_manualVid;

@@ -99,9 +99,11 @@ public:
     // The table as start-up built it, before any change.
     virtual std::vector<PStateRecord> DefaultPStates() const = 0;
     // Gives an entry the VID of a row of the unlocked list (selector 1) or the factory one (otherwise); a
-    // core that runs the entry gets it at once unless a manual state holds the cores.
+    // core the engine last gave the entry gets it at once (checked, as SetTableStates checks) unless a
+    // manual state holds the cores.
     virtual void SetStateVid(int vidTableIndex, int stateIndex, int selector) = 0;
-    // Changes the ratio of the Super LFM entry; other entries keep theirs.
+    // Changes the ratio of the Super LFM entry, and of the cores the engine last gave it, as SetStateVid
+    // does; other entries keep theirs.
     virtual void SetStateMultiplier(int stateIndex, float multiplier) = 0;
     // Whether the governor may choose an entry.
     virtual void EnableState(int stateIndex) = 0;

@@ -101,6 +101,8 @@ TEST(EngineWrites, AVidEditReachesTheCoresTheGovernorHasJustMoved)
         for (size_t k = 0; k < vids.size(); ++k)
             if (vids[k]->vid == raised[i])
                 vidIndex[i] = static_cast<int>(k);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_GE(vidIndex[i], 0) << "VID " << raised[i] << " is in the unlocked list";
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         l.control.SetCoreLoad(0, 0);
@@ -130,9 +132,9 @@ TEST(EngineWrites, ASuperLfmRatioEditReachesTheCoresThatRunIt)
     ASSERT_EQ(slfm.superLfm, 1);
     e.ApplySettings(CpuManagementSettings());
     e.StartGovernor();
-    ASSERT_TRUE(PollUntil([&] { return AllCoresAsk(l, static_cast<uint32_t>(slfm.fid), static_cast<uint32_t>(slfm.vid)); },
-                          kTicksBoundMs))
-        << Asks(l);
+    const uint32_t slfmFid = static_cast<uint32_t>(slfm.fid);
+    const uint32_t slfmVid = static_cast<uint32_t>(slfm.vid);
+    ASSERT_TRUE(PollUntil([&] { return AllCoresAsk(l, slfmFid, slfmVid); }, kTicksBoundMs)) << Asks(l);
     e.SetStateMultiplier(0, 7.0f);
     const PStateRecord edited = e.PState(0);
     ASSERT_NE(edited.fid, slfm.fid);
