@@ -151,28 +151,30 @@ TEST(EngineWrites, ASuperLfmRatioEditReachesTheCoresThatRunIt)
 // that fails is tried again within the tick.
 TEST(EngineWrites, ManagementStartWritesTheTableStateAtTheFirstTick)
 {
-    for (const uint32_t failures : {0u, static_cast<uint32_t>(kCoreWriteTries - 1)}) {
-        SCOPED_TRACE(failures);
-        EngineOnLaptop l("core2duo-mobile");
-        l.control.SetCoreLoad(0, 100);
-        l.control.SetCoreLoad(1, 100);
-        CCpuEngine& e = l.Start();
-        e.ApplySettings(CpuManagementSettings());
-        const PStateRecord top = e.PState(e.PStateCount() - 1);
-        ASSERT_EQ(top.fid, 12);
-        ASSERT_NE(top.vid, 0x2B);
-        LeaveCoresAt(l, e, 12, 0x2B);
-        ASSERT_TRUE(WaitForEngineTicks(l.control, 2));
-        ASSERT_TRUE(AllCoresAsk(l, 12, 0x2B)) << "nothing writes the cores while management is off: " << Asks(l);
-        if (failures != 0) {
-            ASSERT_TRUE(l.control.FailMsrReads(MSR_IA32_PERF_CTL, failures));
+    // The package governed by its last core, and four cores governed each by its own worker.
+    for (const char* profile : {"core2duo-mobile", "nehalem-percore"})
+        for (const uint32_t failures : {0u, static_cast<uint32_t>(kCoreWriteTries - 1)}) {
+            SCOPED_TRACE(std::string(profile) + ", failures " + std::to_string(failures));
+            EngineOnLaptop l(profile);
+            for (uint32_t c = 0; c < l.State().coreCount; ++c)
+                l.control.SetCoreLoad(c, 100);
+            CCpuEngine& e = l.Start();
+            e.ApplySettings(CpuManagementSettings());
+            const PStateRecord top = e.PState(e.PStateCount() - 1);
+            const int offVid = top.vid + 2;   // no entry's VID at the top ratio
+            LeaveCoresAt(l, e, top.fid, offVid);
+            ASSERT_TRUE(WaitForEngineTicks(l.control, 2));
+            ASSERT_TRUE(AllCoresAsk(l, static_cast<uint32_t>(top.fid), static_cast<uint32_t>(offVid)))
+                << "nothing writes the cores while management is off: " << Asks(l);
+            if (failures != 0) {
+                ASSERT_TRUE(l.control.FailMsrReads(MSR_IA32_PERF_CTL, failures));
+            }
+            e.StartGovernor();
+            ASSERT_TRUE(WaitForEngineTicks(l.control, 1));
+            EXPECT_TRUE(AllCoresAsk(l, static_cast<uint32_t>(top.fid), static_cast<uint32_t>(top.vid))) << Asks(l);
+            for (unsigned c = 0; c < e.CoreCount(); ++c)
+                EXPECT_EQ(e.Readings(c).setVid, top.vid) << "core " << c;
         }
-        e.StartGovernor();
-        ASSERT_TRUE(WaitForEngineTicks(l.control, 1));
-        EXPECT_TRUE(AllCoresAsk(l, 12, static_cast<uint32_t>(top.vid))) << Asks(l);
-        for (unsigned c = 0; c < e.CoreCount(); ++c)
-            EXPECT_EQ(e.Readings(c).setVid, top.vid) << "core " << c;
-    }
 }
 
 // A restore whose writes fail: a few failures are tried again until the cores ask for the table's pair;
