@@ -140,7 +140,9 @@ bool CCpuEngine::WriteCoreChecked(unsigned core, int stateIndex, int fid, int vi
     HANDLE self = GetCurrentThread();
     // Pinned to the core for the read-back; the driver's own move to the core leaves it there too.
     const DWORD_PTR previous = Machine().SetThreadAffinity(self, static_cast<DWORD_PTR>(1) << core);
-    // IA32_PERF_CTL bits 15:8 and 7:0 as the driver writes them.
+    // The request is what is checked, IA32_PERF_CTL bits 15:8 and 7:0 as the driver writes them: what a core
+    // runs (IA32_PERF_STATUS) may differ by design, the package running its cores' highest request and a
+    // processor holding a ratio below its own lowest at that lowest.
     const uint32_t mask = (static_cast<uint32_t>(kFidFieldMask) << 8) | static_cast<uint32_t>(kVidMask);
     const uint32_t wanted = ((static_cast<uint32_t>(fid) << 8) | static_cast<uint32_t>(vid)) & mask;
     bool confirmed = false;
