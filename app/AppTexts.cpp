@@ -22,6 +22,20 @@ std::wstring DriverFileRefusedText(bool missing, const std::wstring& driverPath)
            L"folder, then start Tarnwick again.";
 }
 
+const wchar_t kCoresOffTableCaption[] = L"Processor State Not Set";
+
+std::wstring CoresOffTableText(const std::vector<CoreOffTable>& cores)
+{
+    std::wstring text = L"A processor core does not run the voltage Tarnwick set for it.";
+    for (const CoreOffTable& o : cores) {
+        const std::string line = DescribeCoreOffTable(o);
+        text += L"\n" + std::wstring(line.begin(), line.end()) + L".";
+    }
+    return text + L"\nThe write was tried again and did not take. Tarnwick writes the core again when management "
+                  L"changes its state; until then it may run a voltage nobody chose. The debug log (About page) "
+                  L"lists it too.";
+}
+
 const wchar_t kTrayShowText[] = L"&Show Configuration Window";
 const wchar_t kTrayHideText[] = L"&Hide Configuration Window";
 const wchar_t kTrayPowerMonitorText[] = L"Power Monitor";

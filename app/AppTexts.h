@@ -3,6 +3,9 @@
 #define TARNWICK_APP_APPTEXTS_H
 
 #include <string>
+#include <vector>
+
+#include "engine/cpu/DebugLog.h"
 
 // The single-instance mutex: global, so that it covers every log-on session of the machine.
 extern const wchar_t kSingleInstanceMutexName[];
@@ -19,6 +22,11 @@ extern const wchar_t kDriverLoadErrorCaption[];
 // Kestramil.sys refused before anything was loaded, naming the file: missing (or unreadable), or not the
 // driver this Tarnwick.exe was built with.
 std::wstring DriverFileRefusedText(bool missing, const std::wstring& driverPath);
+
+// The main window's warning of the cores that do not run the state Tarnwick wrote to them: its caption, and
+// its text with one line per core.
+extern const wchar_t kCoresOffTableCaption[];
+std::wstring CoresOffTableText(const std::vector<CoreOffTable>& cores);
 
 // The notification-area menu.
 extern const wchar_t kTrayShowText[];

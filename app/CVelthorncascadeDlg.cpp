@@ -4,6 +4,7 @@
 
 #include "controls/SharedFonts.h"
 #include "controls/WhiteBackground.h"
+#include "controls/dialogs/ShowTaskMessageBox.h"
 #include "app/AppPrompts.h"
 #include "app/AppTexts.h"
 #include "app/CVelthorncascadeApp.h"
@@ -179,6 +180,9 @@ LRESULT CVelthorncascadeDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         if (m_app.m_pPolicyManager != nullptr)
             m_app.m_pPolicyManager->ApplyProfile(PowerSourceOfMessage(static_cast<long long>(lParam)));
         break;
+    case WM_COREOFFTABLE:
+        WarnOfCoresOffTable();
+        return 0;
     case WM_TRAYICON:
         if (lParam == WM_CONTEXTMENU || lParam == WM_RBUTTONDOWN) {
             ShowTrayMenu();
@@ -222,6 +226,27 @@ LRESULT CVelthorncascadeDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         break;
     }
     return CDialog::WindowProc(msg, wParam, lParam);
+}
+
+void CVelthorncascadeDlg::WarnOfCoresOffTable()
+{
+    ICpuEngine* engine = m_app.Services().engine;
+    if (engine == nullptr)
+        return;
+    if (m_warningOffTable) {
+        m_offTableAgain = true;  // shown again once the open warning is closed
+        return;
+    }
+    m_warningOffTable = true;
+    do {
+        m_offTableAgain = false;
+        // Read when shown: a core written since the report runs its state again and is not named.
+        const std::vector<CoreOffTable> cores = engine->CoresOffTable();
+        if (cores.empty())
+            break;
+        ShowTaskMessageBox(CoresOffTableText(cores).c_str(), kCoresOffTableCaption, MB_OK | MB_ICONWARNING);
+    } while (m_offTableAgain);
+    m_warningOffTable = false;
 }
 
 void CVelthorncascadeDlg::CloseSessionForLogOff()

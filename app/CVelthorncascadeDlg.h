@@ -114,9 +114,14 @@ private:
     void CloseSessionForLogOff();
 
     void CreateMainSheet();
+    // The engine's WM_COREOFFTABLE: one warning naming every core that does not run what it was given.
+    void WarnOfCoresOffTable();
 
     CVelthorncascadeApp& m_app;
     bool m_sessionClosed = false;
+    // The cores' warning is up; a report came while it was, so it is shown again when closed.
+    bool m_warningOffTable = false;
+    bool m_offTableAgain = false;
 };
 
 #endif

@@ -120,7 +120,8 @@ public:
     void StopGovernor() override;
     void EndManualState() override;
     std::vector<int> RunningStateIndices() override;
-    void SetTableStates(const std::vector<int>& stateIndexPerCore) override;
+    bool SetTableStates(const std::vector<int>& stateIndexPerCore) override;
+    std::vector<CoreOffTable> CoresOffTable() const override;
     void EnableThrottling();
     void DisableThrottling();
     uint8_t IsGovernorOn() override;
@@ -293,6 +294,11 @@ private:
     int m_samplePeriodMs = 0;                       // [all]; the workers' timers keep the period of start-up
     GovernorTunables m_tunables;                    // [all]; read through Tunables() outside the workers
     int64_t m_coreLastChange[kMaxCores] = {};       // [readings]
+    // [all], or the core's own worker under its core lock: the governing worker of the core writes the
+    // state it chooses at its next step even when it keeps the ratio (set when management starts, and
+    // while a write of the governor fails).
+    uint8_t m_coreWriteDue[kMaxCores] = {};
+    CoreOffTable m_coreOffTable[kMaxCores] = {};    // [readings]: core -1 when the core runs what it was given
     mutable CRITICAL_SECTION m_readingsLock;
     HANDLE m_hPowerThread = nullptr;                // [start-up]
     HANDLE m_hCoreThread[kMaxCores] = {};           // [start-up]
@@ -303,6 +309,7 @@ private:
     std::vector<FidChoice*> m_fidTable;             // [start-up]
     std::atomic<int> m_onBattery{0};
     std::atomic<HWND> m_hNotifyWnd{nullptr};
+    std::atomic<bool> m_offTableNews{false};        // a core was reported that the window has not been told of
     DWORD m_acpiRetryDelayMs = 5000;                                    // [start-up]
     HMODULE m_hNtdll = nullptr;                                         // [start-up]
     NtQuerySystemInformationFn m_pfnNtQuerySystemInformation = nullptr;  // [start-up]
@@ -338,7 +345,23 @@ private:
     void DrainRequests(unsigned core);
     void ManualStep(unsigned core);
     void DynamicStep(unsigned core);
-    void SetCoreState(unsigned core, int stateIndex, int fid, int vid);
+    // The governor's write of a core's state, tried up to kCoreWriteTries times: recorded as the core's only
+    // when the driver wrote it, else reported (ReportCoreOffTable).
+    bool SetCoreState(unsigned core, int stateIndex, int fid, int vid);
+    // A write whose caller holds every lock (a restore, an edit of the entry the core runs): sent, read back
+    // from the core's IA32_PERF_CTL and sent again until the core asks for the pair, at most kCoreWriteTries
+    // times; recorded only when it does, else reported. The calling thread's affinity is kept.
+    bool WriteCoreChecked(unsigned core, int stateIndex, int fid, int vid);
+    // The cores whose last write was of that FID byte, under m_readingsLock.
+    std::vector<unsigned> CoresLastGiven(int fid) const;
+    // Records a confirmed write of a core (its FID/VID, entry and time) and clears what was reported of it.
+    void RecordCoreWrite(unsigned core, int stateIndex, int fid, int vid);
+    // A core that does not run the FID/VID it was given: what it runs is read and kept (CoresOffTable, the
+    // debug log) until a write of the core succeeds.
+    void ReportCoreOffTable(unsigned core, int fid, int vid);
+    // After a step, a restore or an edit: when a core was reported anew, one WM_COREOFFTABLE to the notify
+    // window.
+    void TellOfCoresOffTable();
     void PowerSourceTick();
     void SetIdaDisengaged(bool disengaged);
     void FreeTables();

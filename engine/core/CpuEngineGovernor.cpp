@@ -1,8 +1,12 @@
 // The governor step of a worker: the manual state held on the core, or the load-driven choice of P-state
-// (decided by DecideSpeed, applied here), and the clock-modulation level shown with it.
+// (decided by DecideSpeed, applied here), and the clock-modulation level shown with it; and the engine's
+// writes of a core's state, which are recorded only when they were made and reported when they fail.
 #include <algorithm>
+#include <cstdio>
 
 #include "engine/core/CpuEngine.h"
+#include "driver/DeviceProtocol.h"
+#include "engine/cpu/CpuCodes.h"
 #include "platform/sync/ScopedLock.h"
 #include "engine/machine/DriverClient.h"
 #include "engine/machine/Machine.h"
@@ -35,85 +39,129 @@ void CCpuEngine::ManualStep(unsigned core)
         }
         ThrottleOff(core);
     }
-    // Sent every tick, whether or not the core already runs the state: the voltage tests rely on it.
-    SetFidVid(core, static_cast<uint32_t>(m_manualFid), static_cast<uint32_t>(m_manualVid));
+    // Sent every tick, whether or not the core already runs the state: the voltage tests rely on it. A
+    // write that failed is sent again at the next tick.
+    const bool written =
+        SetFidVid(core, static_cast<uint32_t>(m_manualFid), static_cast<uint32_t>(m_manualVid)) != FALSE;
     ScopedLock readings(m_readingsLock);
-    m_coreSetVid[core] = m_manualVid;
-    m_coreSetFid[core] = m_manualFid;
+    if (written) {
+        m_coreSetVid[core] = m_manualVid;
+        m_coreSetFid[core] = m_manualFid;
+    }
     m_coreDutyPercent[core] = 100.0f;
     m_coreThrottleLevel[core] = kThrottleLevelManual;
 }
 
 void CCpuEngine::DynamicStep(unsigned core)
 {
-    GovernorDecision decision{};
-    int fid = 0, vid = 0;
-    bool perCore = false;
-    unsigned cores = 0;
+    // The step decides and writes under the core's lock: a setter, which holds every core lock, never
+    // changes an entry between the step's reading of its FID/VID and the write, so no write of a VID from
+    // before an edit can follow the edit's own write.
+    ScopedLock coreLock(m_coreLock[core]);
+    if (m_manualMode == 1 || !GovernsThisCore(m_governorOn, m_transitionsOn, m_perCoreControl, core, m_coreCount) ||
+        m_pStates.empty())
+        return;
+
+    GovernorInputs in;
+    float load;
     {
-        ScopedLock coreLock(m_coreLock[core]);
-        if (m_manualMode == 1 || !GovernsThisCore(m_governorOn, m_transitionsOn, m_perCoreControl, core, m_coreCount) ||
-            m_pStates.empty())
-            return;
+        ScopedLock readings(m_readingsLock);
+        load = m_coreSampleLoad[core];
+        if (m_perCoreControl != 1)
+            for (unsigned c = 0; c < m_coreCount; ++c)
+                load = std::max(load, m_coreSampleLoad[c]);
+        in.currentKhz = m_coreFrequencyKhz[core];
+        in.currentFid = m_coreFid[core];
+        in.nowTicks = m_coreNow[core];
+        in.lastChangeTicks = m_coreLastChange[core];
+    }
+    in.load = load;
+    in.ticksPerMs = m_ticksPerMs;
+    in.maxFrequencyKhz = m_maxFrequencyKhz;
+    in.lowestStateKhz = m_lowestStateKhz;
 
-        GovernorInputs in;
-        float load;
-        {
+    if (m_throttlingOn == 1) {
+        if (m_perCoreControl == 1) {
+            ChooseThrottleLevel(core, load);
+        } else {
+            ChooseThrottleLevel(0, load);
             ScopedLock readings(m_readingsLock);
-            load = m_coreSampleLoad[core];
-            if (m_perCoreControl != 1)
-                for (unsigned c = 0; c < m_coreCount; ++c)
-                    load = std::max(load, m_coreSampleLoad[c]);
-            in.currentKhz = m_coreFrequencyKhz[core];
-            in.currentFid = m_coreFid[core];
-            in.nowTicks = m_coreNow[core];
-            in.lastChangeTicks = m_coreLastChange[core];
-        }
-        in.load = load;
-        in.ticksPerMs = m_ticksPerMs;
-        in.maxFrequencyKhz = m_maxFrequencyKhz;
-        in.lowestStateKhz = m_lowestStateKhz;
-
-        if (m_throttlingOn == 1) {
-            if (m_perCoreControl == 1) {
-                ChooseThrottleLevel(core, load);
-            } else {
-                ChooseThrottleLevel(0, load);
-                ScopedLock readings(m_readingsLock);
-                for (unsigned c = 1; c < m_coreCount; ++c) {
-                    m_coreRequestedLevel[c] = m_coreRequestedLevel[0];
-                    m_coreThrottleLevel[c] = m_coreThrottleLevel[0];
-                    m_coreDutyPercent[c] = m_coreDutyPercent[0];
-                }
+            for (unsigned c = 1; c < m_coreCount; ++c) {
+                m_coreRequestedLevel[c] = m_coreRequestedLevel[0];
+                m_coreThrottleLevel[c] = m_coreThrottleLevel[0];
+                m_coreDutyPercent[c] = m_coreDutyPercent[0];
             }
         }
-
-        decision = DecideSpeed(in, m_tunables, m_pStates, m_stateEnabled);
-        if (decision.outcome != GovernorOutcome::Up && decision.outcome != GovernorOutcome::Down)
-            return;
-        fid = m_pStates[decision.index]->fid;
-        vid = m_pStates[decision.index]->vid;
-        perCore = m_perCoreControl == 1;
-        cores = m_coreCount;
     }
 
-    // The driver requests go out after the lock is released.
-    if (perCore) {
-        SetCoreState(core, decision.index, fid, vid);
+    const GovernorDecision decision = DecideSpeed(in, m_tunables, m_pStates, m_stateEnabled);
+    int index = -1;
+    if (decision.outcome == GovernorOutcome::Up || decision.outcome == GovernorOutcome::Down)
+        index = decision.index;
+    else if (m_coreWriteDue[core] == 1 && decision.outcome != GovernorOutcome::Invalid)
+        // Management has just started (or a write failed): the cores get the table's FID/VID of the state
+        // they keep, not the firmware's or a voltage edited since they moved there.
+        index = StateIndexForFid(m_pStates, in.currentFid, m_busClockKhz);
+    if (index < 0)
         return;
+    const int fid = m_pStates[index]->fid;
+    const int vid = m_pStates[index]->vid;
+
+    bool written = true;
+    if (m_perCoreControl == 1) {
+        written = SetCoreState(core, index, fid, vid);
+    } else {
+        HANDLE self = GetCurrentThread();
+        for (unsigned c = 0; c < m_coreCount; ++c) {
+            const DWORD_PTR previous = Machine().SetThreadAffinity(self, static_cast<DWORD_PTR>(1) << c);
+            written = SetCoreState(c, index, fid, vid) && written;
+            if (previous != 0)
+                Machine().SetThreadAffinity(self, previous);
+        }
     }
-    HANDLE self = GetCurrentThread();
-    for (unsigned c = 0; c < cores; ++c) {
-        const DWORD_PTR previous = Machine().SetThreadAffinity(self, static_cast<DWORD_PTR>(1) << c);
-        SetCoreState(c, decision.index, fid, vid);
-        if (previous != 0)
-            Machine().SetThreadAffinity(self, previous);
-    }
+    // A write that failed is made again at the next step.
+    m_coreWriteDue[core] = written ? 0 : 1;
+    TellOfCoresOffTable();
 }
 
-void CCpuEngine::SetCoreState(unsigned core, int stateIndex, int fid, int vid)
+bool CCpuEngine::SetCoreState(unsigned core, int stateIndex, int fid, int vid)
 {
-    SetFidVid(core, static_cast<uint32_t>(fid), static_cast<uint32_t>(vid));
+    for (int t = 0; t < kCoreWriteTries; ++t)
+        if (SetFidVid(core, static_cast<uint32_t>(fid), static_cast<uint32_t>(vid))) {
+            RecordCoreWrite(core, stateIndex, fid, vid);
+            return true;
+        }
+    ReportCoreOffTable(core, fid, vid);
+    return false;
+}
+
+bool CCpuEngine::WriteCoreChecked(unsigned core, int stateIndex, int fid, int vid)
+{
+    HANDLE self = GetCurrentThread();
+    // Pinned to the core for the read-back; the driver's own move to the core leaves it there too.
+    const DWORD_PTR previous = Machine().SetThreadAffinity(self, static_cast<DWORD_PTR>(1) << core);
+    // The request is what is checked, IA32_PERF_CTL bits 15:8 and 7:0 as the driver writes them: what a core
+    // runs (IA32_PERF_STATUS) may differ by design, the package running its cores' highest request and a
+    // processor holding a ratio below its own lowest at that lowest.
+    const uint32_t mask = (static_cast<uint32_t>(kFidFieldMask) << 8) | static_cast<uint32_t>(kVidMask);
+    const uint32_t wanted = ((static_cast<uint32_t>(fid) << 8) | static_cast<uint32_t>(vid)) & mask;
+    bool confirmed = false;
+    for (int t = 0; t < kCoreWriteTries && !confirmed; ++t) {
+        uint32_t low = 0, high = 0;
+        confirmed = SetFidVid(core, static_cast<uint32_t>(fid), static_cast<uint32_t>(vid)) &&
+                    ReadMsr(MSR_IA32_PERF_CTL, &low, &high) && (low & mask) == wanted;
+    }
+    if (confirmed)
+        RecordCoreWrite(core, stateIndex, fid, vid);
+    else
+        ReportCoreOffTable(core, fid, vid);
+    if (previous != 0)
+        Machine().SetThreadAffinity(self, previous);
+    return confirmed;
+}
+
+void CCpuEngine::RecordCoreWrite(unsigned core, int stateIndex, int fid, int vid)
+{
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
     ScopedLock readings(m_readingsLock);
@@ -121,6 +169,42 @@ void CCpuEngine::SetCoreState(unsigned core, int stateIndex, int fid, int vid)
     m_coreSetVid[core] = vid;
     m_coreLastChange[core] = now.QuadPart;
     m_coreStateIndex[core] = stateIndex;
+    m_coreOffTable[core] = CoreOffTable{};
+}
+
+void CCpuEngine::ReportCoreOffTable(unsigned core, int fid, int vid)
+{
+    CoreOffTable o;
+    o.core = static_cast<int>(core);
+    o.fid = fid;
+    o.vid = vid;
+    HANDLE self = GetCurrentThread();
+    const DWORD_PTR previous = Machine().SetThreadAffinity(self, static_cast<DWORD_PTR>(1) << core);
+    uint32_t low = 0, high = 0;
+    if (ReadMsr(MSR_IA32_PERF_STATUS, &low, &high)) {
+        o.runningFid = static_cast<int>((low >> 8) & 0xFFu);
+        o.runningVid = static_cast<int>(low & kVidMask);
+    }
+    if (previous != 0)
+        Machine().SetThreadAffinity(self, previous);
+    ScopedLock readings(m_readingsLock);
+    const CoreOffTable& known = m_coreOffTable[core];
+    if (known.core != o.core || known.fid != fid || known.vid != vid)
+        m_offTableNews = true;
+    m_coreOffTable[core] = o;
+}
+
+void CCpuEngine::TellOfCoresOffTable()
+{
+    if (!m_offTableNews.exchange(false))
+        return;
+    const std::vector<CoreOffTable> off = CoresOffTable();
+    for (const CoreOffTable& o : off)
+        std::printf("%s\n", DescribeCoreOffTable(o).c_str());
+    // Posted, not sent: the caller may hold the engine's locks, and the window answers when it can.
+    const HWND window = m_hNotifyWnd;
+    if (window != nullptr && !off.empty())
+        PostMessageW(window, WM_COREOFFTABLE, off.size(), 0);
 }
 
 int CCpuEngine::ChooseThrottleLevel(unsigned core, float load)

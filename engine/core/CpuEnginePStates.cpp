@@ -157,35 +157,35 @@ bool CCpuEngine::BuildPStateTable()
     return true;
 }
 
+std::vector<unsigned> CCpuEngine::CoresLastGiven(int fid) const
+{
+    std::vector<unsigned> cores;
+    ScopedLock readings(m_readingsLock);
+    for (unsigned c = 0; c < m_coreCount && c < kMaxCores; ++c)
+        if (m_coreSetFid[c] == fid)
+            cores.push_back(c);
+    return cores;
+}
+
 void CCpuEngine::SetStateVid(int vidTableIndex, int stateIndex, int selector)
 {
-    std::vector<unsigned> coresRunningIt;
-    int fid = 0;
-    int vid = 0;
-    {
-        AllLocks hold(*this);
-        const std::vector<VidChoice*>& table = selector == 1 ? m_unlockedVidTable : m_vidTable;
-        if (vidTableIndex < 0 || static_cast<size_t>(vidTableIndex) >= table.size() || stateIndex < 0 ||
-            static_cast<size_t>(stateIndex) >= m_pStates.size())
-            return;
-        PStateRecord* r = m_pStates[stateIndex];
-        const bool changed = r->vid != table[vidTableIndex]->vid;
-        r->vid = table[vidTableIndex]->vid;
-        r->voltage = table[vidTableIndex]->volts;
-        fid = r->fid;
-        vid = r->vid;
-        // The governor writes a state only when it moves to another one: a core that runs this state now
-        // would keep the voltage it was given until then. A held manual state is left to its owner.
-        if (changed && m_manualMode == 0) {
-            ScopedLock readings(m_readingsLock);
-            for (unsigned c = 0; c < m_coreCount && c < kMaxCores; ++c)
-                if (StateIndexForFid(m_pStates, m_coreFid[c], m_busClockKhz) == stateIndex)
-                    coresRunningIt.push_back(c);
-        }
-    }
-    // Sent after the locks are released, as the governor sends its changes.
-    for (unsigned c : coresRunningIt)
-        SetCoreState(c, stateIndex, fid, vid);
+    AllLocks hold(*this);
+    const std::vector<VidChoice*>& table = selector == 1 ? m_unlockedVidTable : m_vidTable;
+    if (vidTableIndex < 0 || static_cast<size_t>(vidTableIndex) >= table.size() || stateIndex < 0 ||
+        static_cast<size_t>(stateIndex) >= m_pStates.size())
+        return;
+    PStateRecord* r = m_pStates[stateIndex];
+    const bool changed = r->vid != table[vidTableIndex]->vid;
+    r->vid = table[vidTableIndex]->vid;
+    r->voltage = table[vidTableIndex]->volts;
+    // The governor writes a state only when it moves to another one: a core given this state keeps the
+    // voltage it was given until then. The cores are those the engine last wrote the state's ratio to (what
+    // they report lags a write by up to a tick), and they are written under the locks the governor's
+    // writes take, so no governor write of the old VID can follow. A held manual state is left to its owner.
+    if (changed && m_manualMode == 0)
+        for (unsigned c : CoresLastGiven(r->fid))
+            WriteCoreChecked(c, stateIndex, r->fid, r->vid);
+    TellOfCoresOffTable();
 }
 
 void CCpuEngine::SetStateMultiplier(int stateIndex, float multiplier)
@@ -195,10 +195,16 @@ void CCpuEngine::SetStateMultiplier(int stateIndex, float multiplier)
     // the edited state is still counted.
     if (stateIndex >= 0 && static_cast<size_t>(stateIndex) < m_pStates.size() && m_pStates[stateIndex]->superLfm) {
         PStateRecord* r = m_pStates[stateIndex];
+        const int before = r->fid;
         r->fid = MultiplierToFid(multiplier, 1);
         r->superLfm = 1;
         r->frequencyKhz = static_cast<int>(static_cast<double>(m_halfBusClockKhz) * multiplier);
         r->multiplier = FidToMultiplier(r->fid);
+        // The cores given the entry run its new ratio at once, as after a VID edit.
+        if (r->fid != before && m_manualMode == 0)
+            for (unsigned c : CoresLastGiven(before))
+                WriteCoreChecked(c, stateIndex, r->fid, r->vid);
+        TellOfCoresOffTable();
     }
 }
 

@@ -49,6 +49,10 @@ void CCpuEngine::StartGovernor()
     AllLocks hold(*this);
     m_manualMode = 0;
     m_governorOn = 1;
+    // The first step writes the state it chooses even when the ratio stays: until then the cores run the
+    // firmware's pair, or one set before management started.
+    for (unsigned c = 0; c < m_coreCount; ++c)
+        m_coreWriteDue[c] = 1;
 }
 
 void CCpuEngine::StopGovernor()
@@ -73,28 +77,30 @@ std::vector<int> CCpuEngine::RunningStateIndices()
     return indices;
 }
 
-void CCpuEngine::SetTableStates(const std::vector<int>& stateIndexPerCore)
+bool CCpuEngine::SetTableStates(const std::vector<int>& stateIndexPerCore)
 {
-    struct Target {
-        unsigned core;
-        int index;
-        int fid;
-        int vid;
-    };
-    std::vector<Target> targets;
-    {
-        AllLocks hold(*this);
-        m_manualMode = 0;
-        for (unsigned c = 0; c < m_coreCount && c < stateIndexPerCore.size(); ++c) {
-            const int i = stateIndexPerCore[c];
-            if (i >= 0 && static_cast<size_t>(i) < m_pStates.size())
-                targets.push_back({c, i, m_pStates[i]->fid, m_pStates[i]->vid});
-        }
+    // Written under every lock, as the edits of the table are: no governor step runs in between, and with
+    // the manual mode ended no worker holds a state of its own any more.
+    AllLocks hold(*this);
+    m_manualMode = 0;
+    bool all = true;
+    for (unsigned c = 0; c < m_coreCount && c < stateIndexPerCore.size(); ++c) {
+        const int i = stateIndexPerCore[c];
+        if (i >= 0 && static_cast<size_t>(i) < m_pStates.size())
+            all = WriteCoreChecked(c, i, m_pStates[i]->fid, m_pStates[i]->vid) && all;
     }
-    // Sent after the locks are released, as the governor sends its changes; with the manual mode ended no
-    // worker holds a state of its own any more.
-    for (const Target& t : targets)
-        SetCoreState(t.core, t.index, t.fid, t.vid);
+    TellOfCoresOffTable();
+    return all;
+}
+
+std::vector<CoreOffTable> CCpuEngine::CoresOffTable() const
+{
+    std::vector<CoreOffTable> off;
+    ScopedLock readings(m_readingsLock);
+    for (unsigned c = 0; c < m_coreCount; ++c)
+        if (m_coreOffTable[c].core >= 0)
+            off.push_back(m_coreOffTable[c]);
+    return off;
 }
 
 void CCpuEngine::EnableThrottling()
@@ -132,6 +138,7 @@ std::string CCpuEngine::DebugLogText()
         d.minVid = m_coreMinVid[0];
         d.maxVid = m_coreMaxVid[0];
         d.scale = Scale();
+        d.offTable = CoresOffTable();
         text = FormatDebugLog(d);
     }
     return text;

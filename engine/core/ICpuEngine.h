@@ -14,11 +14,22 @@
 
 #include "engine/cpu/AcpiPss.h"
 #include "engine/cpu/CpuModelTable.h"
+#include "engine/cpu/DebugLog.h"
 #include "engine/cpu/PStateTable.h"
 
 // Sent by the power-source thread to the registered window: wParam 0, lParam 1 on AC power, otherwise the
 // raw ACLineStatus (0, or 255 when Windows cannot tell).
 constexpr UINT WM_POWERSOURCECHANGED = WM_USER + 0x88;
+
+// Posted to the registered window when a step, a restore or an edit has left a core that does not run the
+// FID/VID the engine wrote to it, after the write was tried again: wParam the number of such cores, lParam
+// 0. CoresOffTable() names them, as the debug log does.
+constexpr UINT WM_COREOFFTABLE = WM_USER + 0x89;
+
+// How often one write of a core's state (a restore's, an edit's or a governor step's) is tried before the
+// core is reported.
+constexpr int kCoreWriteTries = 3;
+
 
 class ICpuEngine {
 public:
@@ -88,9 +99,11 @@ public:
     // The table as start-up built it, before any change.
     virtual std::vector<PStateRecord> DefaultPStates() const = 0;
     // Gives an entry the VID of a row of the unlocked list (selector 1) or the factory one (otherwise); a
-    // core that runs the entry gets it at once unless a manual state holds the cores.
+    // core the engine last gave the entry gets it at once (checked, as SetTableStates checks) unless a
+    // manual state holds the cores.
     virtual void SetStateVid(int vidTableIndex, int stateIndex, int selector) = 0;
-    // Changes the ratio of the Super LFM entry; other entries keep theirs.
+    // Changes the ratio of the Super LFM entry, and of the cores the engine last gave it, as SetStateVid
+    // does; other entries keep theirs.
     virtual void SetStateMultiplier(int stateIndex, float multiplier) = 0;
     // Whether the governor may choose an entry.
     virtual void EnableState(int stateIndex) = 0;
@@ -108,8 +121,14 @@ public:
     // The index of the table entry each core runs, by the FID byte it last reported (one per core).
     virtual std::vector<int> RunningStateIndices() = 0;
     // Ends the manual state, leaving the governor as it is, and sets each core to the FID/VID that the
-    // table holds for the entry given for it (an index outside the table leaves that core as it is).
-    virtual void SetTableStates(const std::vector<int>& stateIndexPerCore) = 0;
+    // table holds for the entry given for it (an index outside the table leaves that core as it is). Each
+    // write is read back from the core and tried again up to kCoreWriteTries times; a core that still does
+    // not ask for its pair is reported (WM_COREOFFTABLE, CoresOffTable, the debug log). True when every
+    // core given an entry asks for its pair.
+    virtual bool SetTableStates(const std::vector<int>& stateIndexPerCore) = 0;
+    // The cores that do not run what the engine last tried to write to them, in core order; empty when
+    // every core runs what it was given.
+    virtual std::vector<CoreOffTable> CoresOffTable() const = 0;
 
     // ---- Temperatures --------------------------------------------------------------------------------
     virtual TemperatureSettings Temperatures() const = 0;

@@ -10,6 +10,8 @@
 constexpr int kFidRatioMask = 0x1F;
 constexpr int kFidHalfRatio = 0x40;
 constexpr int kFidSuperLfm = 0x80;
+// Every bit of a FID byte that exists (bit 5 does not): what IA32_PERF_CTL keeps of a FID byte written.
+constexpr int kFidFieldMask = kFidRatioMask | kFidHalfRatio | kFidSuperLfm;
 constexpr int kVidMask = 0x3F;
 
 // Multiplier of a FID byte: bits 4:0, plus 0.5 for the half-ratio bit; the Super LFM bit is ignored.

@@ -64,5 +64,20 @@ std::string FormatDebugLog(const DebugLogData& d)
     Append(&out, "CPU[0] max. VID: %x\r\n", static_cast<unsigned>(d.maxVid));
     Append(&out, "CPU[0] min. Voltage: %1.3fV\r\n", static_cast<double>(d.scale.Volts(d.minVid)));
     Append(&out, "CPU[0] max. Voltage: %1.3fV\r\n", static_cast<double>(d.scale.Volts(d.maxVid)));
+    for (const CoreOffTable& o : d.offTable)
+        out += DescribeCoreOffTable(o) + "\r\n";
+    return out;
+}
+
+std::string DescribeCoreOffTable(const CoreOffTable& o)
+{
+    std::string out;
+    Append(&out, "CPU[%d] does not run the state written to it: FID 0x%x, VID 0x%x was written; ", o.core,
+           static_cast<unsigned>(o.fid), static_cast<unsigned>(o.vid));
+    if (o.runningFid < 0 || o.runningVid < 0)
+        Append(&out, "what it runs could not be read");
+    else
+        Append(&out, "it runs FID 0x%x, VID 0x%x", static_cast<unsigned>(o.runningFid),
+               static_cast<unsigned>(o.runningVid));
     return out;
 }

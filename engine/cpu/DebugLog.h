@@ -5,9 +5,19 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/cpu/AcpiPss.h"
 #include "engine/cpu/PStateTable.h"
+
+// A core that does not run the state the engine wrote to it.
+struct CoreOffTable {
+    int core = -1;
+    int fid = 0;          // the FID byte and VID it was given
+    int vid = 0;
+    int runningFid = -1;  // what it runs, -1 when that could not be read
+    int runningVid = -1;
+};
 
 struct DebugLogData {
     unsigned coreCount;
@@ -21,8 +31,12 @@ struct DebugLogData {
     int minVid;
     int maxVid;
     VidScale scale;
+    std::vector<CoreOffTable> offTable = {};   // one line each at the end, in core order
 };
 
 std::string FormatDebugLog(const DebugLogData& d);
+
+// One line (without its end) saying which state a core was given and what it runs.
+std::string DescribeCoreOffTable(const CoreOffTable& o);
 
 #endif

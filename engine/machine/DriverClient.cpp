@@ -111,18 +111,18 @@ BOOL WriteMsr(uint32_t msr, uint32_t low, uint32_t high)
     return Control(IOCTL_CPU_WRITE_MSR, &in, sizeof in, &reply, sizeof reply);
 }
 
-void SetFidVid(uint32_t processor, uint32_t fid, uint32_t vid)
+BOOL SetFidVid(uint32_t processor, uint32_t fid, uint32_t vid)
 {
     SetFidVidInput in = {processor, fid, vid};
     uint32_t reply = 0;
-    Control(IOCTL_CPU_SET_FIDVID, &in, sizeof in, &reply, sizeof reply);
+    return Control(IOCTL_CPU_SET_FIDVID, &in, sizeof in, &reply, sizeof reply);
 }
 
-void ThrottleOff(uint32_t processor)
+BOOL ThrottleOff(uint32_t processor)
 {
     SetThrottleInput in = {processor, KESTRAMIL_DUTY_OFF};
     uint32_t reply = 0;
-    Control(IOCTL_CPU_SET_THROTTLE, &in, sizeof in, &reply, sizeof reply);
+    return Control(IOCTL_CPU_SET_THROTTLE, &in, sizeof in, &reply, sizeof reply);
 }
 
 uint32_t ReadBusClockKhz()

@@ -44,10 +44,10 @@ BOOL ReadMsr(uint32_t msr, uint32_t* low, uint32_t* high);
 uint64_t ReadMsr64(uint32_t msr);
 BOOL WriteMsr(uint32_t msr, uint32_t low, uint32_t high);
 
-// P-state target and clock modulation on a named processor; the driver moves its thread there. The engine
-// works with whatever arrives, so the results are not reported.
-void SetFidVid(uint32_t processor, uint32_t fid, uint32_t vid);
-void ThrottleOff(uint32_t processor);
+// P-state target and clock modulation on a named processor; the driver moves its thread there. 1 when the
+// driver wrote the register, 0 when the request failed (the register is then as it was).
+BOOL SetFidVid(uint32_t processor, uint32_t fid, uint32_t vid);
+BOOL ThrottleOff(uint32_t processor);
 
 // Bus clock in kHz from MSR 0xCD, read on the calling thread's processor.
 uint32_t ReadBusClockKhz();

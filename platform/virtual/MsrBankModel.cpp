@@ -11,7 +11,6 @@ constexpr uint64_t kPlatformIdMobile = 1ull << 28;
 constexpr uint64_t kMsrEeBit30 = 1ull << 30;
 constexpr uint64_t kClockModulationBits = 0x1Eull;  // bit 4 on, bits 3:1 duty
 constexpr uint64_t kClockModulationOn = 1ull << 4;
-constexpr uint32_t kFidFieldMask = 0xDFu;           // bit 5 does not exist
 
 uint64_t LimitsRegister(const LaptopProfile& p)
 {
@@ -43,7 +42,7 @@ CMsrBankModel::CMsrBankModel(const LaptopProfile& profile)
 
 uint32_t CMsrBankModel::HeldFid(uint32_t fid) const
 {
-    fid &= kFidFieldMask;
+    fid &= static_cast<uint32_t>(kFidFieldMask);
     if (!m_profile.halfRatios)
         fid &= ~static_cast<uint32_t>(kFidHalfRatio);
     if (!m_profile.superLfm)

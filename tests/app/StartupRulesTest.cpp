@@ -2,6 +2,7 @@
 // power-source message means.
 #include <gtest/gtest.h>
 
+#include "app/AppTexts.h"
 #include "app/StartupRules.h"
 
 TEST(StartupRules, WindowsVersions)
@@ -53,4 +54,30 @@ TEST(StartupRules, OnlyOneMeansAcPower)
     EXPECT_EQ(PowerSourceOfMessage(1), 1);
     for (long long other : {0LL, 255LL, 2LL, -1LL, 0x100000001LL})
         EXPECT_EQ(PowerSourceOfMessage(other), 0) << other;
+}
+
+// The main window's warning of cores that do not run their state: the first sentence heads it, then one
+// line per core as the debug log has it, whether or not what the core runs could be read.
+TEST(StartupRules, TheWarningOfCoresOffTheirStateNamesEachCore)
+{
+    CoreOffTable read;
+    read.core = 1;
+    read.fid = 0x0C;
+    read.vid = 0x29;
+    read.runningFid = 0x08;
+    read.runningVid = 0x17;
+    CoreOffTable unread;
+    unread.core = 2;
+    unread.fid = 6;
+    unread.vid = 0x19;
+    const std::wstring text = CoresOffTableText({read, unread});
+    EXPECT_EQ(text.find(L"A processor core does not run the voltage Tarnwick set for it.\n"), 0u);
+    EXPECT_NE(text.find(L"\nCPU[1] does not run the state written to it: FID 0xc, VID 0x29 was written; it runs FID "
+                        L"0x8, VID 0x17.\n"),
+              std::wstring::npos)
+        << text;
+    EXPECT_NE(text.find(L"\nCPU[2] does not run the state written to it: FID 0x6, VID 0x19 was written; what it runs "
+                        L"could not be read.\n"),
+              std::wstring::npos)
+        << text;
 }

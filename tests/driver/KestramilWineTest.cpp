@@ -204,8 +204,9 @@ TEST_F(KestramilTest, ClientInstallsOpensServesAndRemovesTheDriver)
         EXPECT_FALSE(r.ok) << std::hex << n.code;
         EXPECT_EQ(r.error, static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << std::hex << n.code;
     }
-    SetFidVid(0, 0x49, 0x26);  // the client's wrappers report nothing; the driver survives them
-    ThrottleOff(0);
+    // The client's wrappers report the fault, so the engine never takes such a write for done.
+    EXPECT_FALSE(SetFidVid(0, 0x49, 0x26));
+    EXPECT_FALSE(ThrottleOff(0));
 
     // Refused codes, short requests and short replies.
     for (DWORD code : {kRefusedCode, DWORD{0x9C40241C}, DWORD{0x00222000}, DWORD{IOCTL_CPU_READ_MSR | 3}}) {

@@ -5,7 +5,10 @@
 
 #include <string>
 
+#include "app/AppTexts.h"
 #include "app/CVelthorncascadeDlg.h"
+#include "controls/dialogs/TaskDialogTemplate.h"
+#include "driver/DeviceProtocol.h"
 #include "engine/config/ConfigBlob.h"
 #include "engine/config/PowerSchemeGuard.h"
 #include "platform/virtual/VirtualLaptopControl.h"
@@ -138,6 +141,52 @@ TEST_F(OverviewPage, SwitchingManagementOnGovernsTheProcessorAndOffRestoresTheWi
         << "no governor moves the idle processor down any more";
     ExitCleanly();
     EXPECT_EQ(StoredManagementSwitch(), 0);
+}
+
+// Management on and the processor's P-state writes failing: the governor's move down cannot be made, and
+// the main window names each core, the state it was given and what it runs; once the writes land again the
+// cores follow the governor.
+TEST_F(OverviewPage, ACoreThatCannotBeSetIsNamedInAWarning)
+{
+    ASSERT_TRUE(Start());
+    SetAllLoads(100);
+    Click(IDC_SWITCH_MANAGEMENT);
+    ExpectManagementShown(true);
+    ASSERT_TRUE(PollUntil([&] { return EveryCoreRuns(kHighestFid); }, kGovernorBoundMs));
+    ASSERT_TRUE(WaitForEngineTicks(*laptop, 3)) << "the first step's write of the state is made";
+    ASSERT_TRUE(laptop->FailMsrReads(MSR_IA32_PERF_CTL, 1000000));
+    SetAllLoads(0);
+    MessageBoxSeen box;
+    ASSERT_TRUE(WaitForMessageBox(run.Id(), run.child.Handle(), kCoresOffTableCaption, kGovernorBoundMs, &box));
+    // The box is found as soon as it exists; its texts come as it is laid out (the program's message box:
+    // the task dialog's built form).
+    ASSERT_TRUE(PollUntil([&] { return !ControlText(box.window, taskdlg::kContentId).empty(); }, kGovernorBoundMs));
+    EXPECT_EQ(ControlText(box.window, taskdlg::kInstructionId),
+              L"A processor core does not run the voltage Tarnwick set for it...");
+    const std::wstring content = ControlText(box.window, taskdlg::kContentId);
+    for (const wchar_t* core : {L"CPU[0]", L"CPU[1]"})
+        EXPECT_NE(content.find(std::wstring(core) + L" does not run the state written to it: FID 0x6, VID 0x19 was "
+                                                    L"written; it runs FID 0xc, VID 0x29."),
+                  std::wstring::npos)
+            << content;
+    // Until the box shows its white content band on the screen.
+    ASSERT_TRUE(PollUntil([&] { return WaitUntilPainted(box.window) && ShowsColour(box.window, RGB(255, 255, 255)); },
+                          kGovernorBoundMs));
+    // A window over another of the program's shows black in the display's screenshot (platform notes): the
+    // main window moves aside, and the box alone is taken.
+    const RECT mainRect = ScreenRect(window);
+    const RECT area = ScreenRect(box.window);
+    ::SetWindowPos(window, nullptr, area.right + 8, mainRect.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_TRUE(WaitUntilPainted(box.window));
+    const std::string shot = SaveScreenshot("core-state-not-set", &area);
+    EXPECT_FALSE(shot.empty());
+    std::printf("screenshot: %s\n", shot.c_str());
+
+    ASSERT_TRUE(laptop->FailMsrReads(MSR_IA32_PERF_CTL, 0));
+    ASSERT_TRUE(PressFirstButton(box.window));
+    ASSERT_TRUE(PollUntil([&] { return !::IsWindow(box.window); }, kGovernorBoundMs));
+    EXPECT_TRUE(PollUntil([&] { return EveryCoreRuns(kLowestFid); }, kGovernorBoundMs)) << "governed again";
+    ExitCleanly();
 }
 
 TEST_F(OverviewPage, ManagementSwitchedOnIsResumedAtTheNextStart)

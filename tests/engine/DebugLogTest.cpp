@@ -85,3 +85,29 @@ TEST(DebugLog, NoStatesWritesTheCountZeroAndTwoEmptyLines)
     empty.Count = 300;
     EXPECT_EQ(FormatDebugLog(Data(&empty)), expected) << "a count outside 1..255 lists no states";
 }
+
+// The cores that do not run what was written to them close the log, one line each, in the order given;
+// what a core runs may be unknown.
+TEST(DebugLog, CoresOffTheirStateCloseTheLog)
+{
+    ProcessorPssInfo empty;
+    DebugLogData d = Data(&empty);
+    const std::string without = FormatDebugLog(d);
+    CoreOffTable read;
+    read.core = 0;
+    read.fid = 0x0C;
+    read.vid = 0x29;
+    read.runningFid = 0x08;
+    read.runningVid = 0x17;
+    CoreOffTable unread;
+    unread.core = 3;
+    unread.fid = 0x86;
+    unread.vid = 0x10;
+    d.offTable = {read, unread};
+    EXPECT_EQ(FormatDebugLog(d),
+              without +
+                  "CPU[0] does not run the state written to it: FID 0xc, VID 0x29 was written; it runs FID 0x8, VID "
+                  "0x17\r\n"
+                  "CPU[3] does not run the state written to it: FID 0x86, VID 0x10 was written; what it runs could "
+                  "not be read\r\n");
+}

@@ -23,8 +23,8 @@ TEST_F(DriverClientTest, RequestsCarryTheProtocolWords)
     EXPECT_EQ(high, 0x00000611u);
     EXPECT_EQ(ReadMsr64(MSR_IA32_PERF_STATUS), 0x0000061100000926ull);
     ASSERT_TRUE(WriteMsr(MSR_IA32_MISC_ENABLE, 0x10000, 0x1));
-    SetFidVid(1, 0x49, 0x26);
-    ThrottleOff(1);
+    EXPECT_TRUE(SetFidVid(1, 0x49, 0x26));
+    EXPECT_TRUE(ThrottleOff(1));
 
     ASSERT_EQ(machine.requests.size(), 5u);
     EXPECT_EQ(machine.requests[0].code, 0x9C402400u);

@@ -1,0 +1,259 @@
+// What the engine writes to the cores lands, is checked, and is told when it does not, on the virtual
+// laptop: a VID edited for the state the governor has just moved the cores into, the Super LFM ratio
+// edited while the cores run it, a management start, and a restore whose writes fail. Every "within a
+// tick" is counted in the laptop's IA32_THERM_STATUS reads, never in seconds.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "driver/DeviceProtocol.h"
+#include "tests/common/EngineTicks.h"
+#include "tests/common/PollUntil.h"
+#include "tests/engine/EngineOnLaptop.h"
+
+namespace {
+
+// What every core of the laptop asks for (IA32_PERF_CTL), as FID byte << 8 | VID.
+bool AllCoresAsk(EngineOnLaptop& l, uint32_t fid, uint32_t vid)
+{
+    const VirtualLaptopState s = l.State();
+    if (s.coreCount == 0)
+        return false;
+    for (uint32_t c = 0; c < s.coreCount; ++c)
+        if (s.cores[c].requestedFid != fid || s.cores[c].requestedVid != vid)
+            return false;
+    return true;
+}
+
+std::string Asks(EngineOnLaptop& l)
+{
+    const VirtualLaptopState s = l.State();
+    std::string text;
+    char one[48];
+    for (uint32_t c = 0; c < s.coreCount; ++c) {
+        std::snprintf(one, sizeof one, "core %u asks FID 0x%X VID 0x%X; ", c, s.cores[c].requestedFid,
+                      s.cores[c].requestedVid);
+        text += one;
+    }
+    return text;
+}
+
+// The cores run a state of the firmware's that is no table entry's FID/VID, and nothing holds it.
+void LeaveCoresAt(EngineOnLaptop& l, CCpuEngine& e, int fid, int vid)
+{
+    e.SetManualState(vid, fid);
+    ASSERT_TRUE(PollUntil([&] { return AllCoresAsk(l, static_cast<uint32_t>(fid), static_cast<uint32_t>(vid)); },
+                          kTicksBoundMs));
+    e.StopGovernor();
+    e.EndManualState();
+}
+
+// A message-only window on the calling thread that records WM_COREOFFTABLE.
+std::vector<std::pair<WPARAM, LPARAM>> g_offTable;
+
+LRESULT CALLBACK OffTableWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == WM_COREOFFTABLE)
+        g_offTable.push_back({wp, lp});
+    return DefWindowProcW(w, m, wp, lp);
+}
+
+class OffTableWindow {
+public:
+    OffTableWindow()
+    {
+        g_offTable.clear();
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = OffTableWindowProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"TarnwickEngineTestOffTable";
+        RegisterClassW(&wc);
+        hwnd = CreateWindowW(wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    }
+    ~OffTableWindow() { DestroyWindow(hwnd); }
+    HWND hwnd;
+};
+
+bool ContainsText(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+// The governor has just moved both cores into the lowest state (the engine's readings may not show it yet);
+// a VID edited for that state reaches both cores at once, and no governor write of the old VID follows.
+TEST(EngineWrites, AVidEditReachesTheCoresTheGovernorHasJustMoved)
+{
+    EngineOnLaptop l("core2duo-mobile");
+    l.control.SetCoreLoad(0, 100);
+    l.control.SetCoreLoad(1, 100);
+    CCpuEngine& e = l.Start();
+    e.ApplySettings(CpuManagementSettings());
+    e.StartGovernor();
+    const PStateRecord lowest = e.PState(0);
+    ASSERT_EQ(lowest.fid, 6);
+    ASSERT_TRUE(PollUntil([&] { return AllCoresAsk(l, 12, 0x29); }, kTicksBoundMs)) << Asks(l);
+    // Three rounds: each moves the cores down and edits the state the moment the move shows on the laptop.
+    const int raised[] = {0x1B, 0x1D, 0x1A};
+    int vidIndex[3] = {-1, -1, -1};
+    const std::vector<VidChoice*>& vids = e.UnlockedVidTable();
+    for (int i = 0; i < 3; ++i)
+        for (size_t k = 0; k < vids.size(); ++k)
+            if (vids[k]->vid == raised[i])
+                vidIndex[i] = static_cast<int>(k);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_GE(vidIndex[i], 0) << "VID " << raised[i] << " is in the unlocked list";
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        l.control.SetCoreLoad(0, 0);
+        l.control.SetCoreLoad(1, 0);
+        const uint32_t before = static_cast<uint32_t>(e.PState(0).vid);
+        ASSERT_TRUE(PollUntil([&] { return AllCoresAsk(l, 6, before); }, kTicksBoundMs, 1)) << Asks(l);
+        e.SetStateVid(vidIndex[round], 0, 1);
+        ASSERT_EQ(e.PState(0).vid, raised[round]);
+        EXPECT_TRUE(AllCoresAsk(l, 6, static_cast<uint32_t>(raised[round]))) << "at once: " << Asks(l);
+        EXPECT_TRUE(HoldsForTicks(l.control, [&] { return AllCoresAsk(l, 6, static_cast<uint32_t>(raised[round])); },
+                                  5))
+            << Asks(l);
+        l.control.SetCoreLoad(0, 100);
+        l.control.SetCoreLoad(1, 100);
+        ASSERT_TRUE(PollUntil([&] { return AllCoresAsk(l, 12, 0x29); }, kTicksBoundMs)) << Asks(l);
+    }
+}
+
+// The Super LFM entry's ratio, edited while the cores run it, reaches them at once.
+TEST(EngineWrites, ASuperLfmRatioEditReachesTheCoresThatRunIt)
+{
+    EngineOnLaptop l("penryn-slfm");
+    l.control.SetCoreLoad(0, 0);
+    l.control.SetCoreLoad(1, 0);
+    CCpuEngine& e = l.Start();
+    const PStateRecord slfm = e.PState(0);
+    ASSERT_EQ(slfm.superLfm, 1);
+    e.ApplySettings(CpuManagementSettings());
+    e.StartGovernor();
+    const uint32_t slfmFid = static_cast<uint32_t>(slfm.fid);
+    const uint32_t slfmVid = static_cast<uint32_t>(slfm.vid);
+    ASSERT_TRUE(PollUntil([&] { return AllCoresAsk(l, slfmFid, slfmVid); }, kTicksBoundMs)) << Asks(l);
+    e.SetStateMultiplier(0, 7.0f);
+    const PStateRecord edited = e.PState(0);
+    ASSERT_NE(edited.fid, slfm.fid);
+    EXPECT_TRUE(AllCoresAsk(l, static_cast<uint32_t>(edited.fid), static_cast<uint32_t>(edited.vid)))
+        << "at once: " << Asks(l);
+    EXPECT_TRUE(HoldsForTicks(
+        l.control, [&] { return AllCoresAsk(l, static_cast<uint32_t>(edited.fid), static_cast<uint32_t>(edited.vid)); },
+        5))
+        << Asks(l);
+}
+
+// Management switched on at full load, with the cores at the top ratio but at a VID no entry has: the
+// governor's first tick writes every core the table's FID/VID, even though the ratio stays, and a write
+// that fails is tried again within the tick.
+TEST(EngineWrites, ManagementStartWritesTheTableStateAtTheFirstTick)
+{
+    // The package governed by its last core, and four cores governed each by its own worker.
+    for (const char* profile : {"core2duo-mobile", "nehalem-percore"})
+        for (const uint32_t failures : {0u, static_cast<uint32_t>(kCoreWriteTries - 1)}) {
+            SCOPED_TRACE(std::string(profile) + ", failures " + std::to_string(failures));
+            EngineOnLaptop l(profile);
+            for (uint32_t c = 0; c < l.State().coreCount; ++c)
+                l.control.SetCoreLoad(c, 100);
+            CCpuEngine& e = l.Start();
+            e.ApplySettings(CpuManagementSettings());
+            const PStateRecord top = e.PState(e.PStateCount() - 1);
+            const int offVid = top.vid + 2;   // no entry's VID at the top ratio
+            LeaveCoresAt(l, e, top.fid, offVid);
+            ASSERT_TRUE(WaitForEngineTicks(l.control, 2));
+            ASSERT_TRUE(AllCoresAsk(l, static_cast<uint32_t>(top.fid), static_cast<uint32_t>(offVid)))
+                << "nothing writes the cores while management is off: " << Asks(l);
+            if (failures != 0) {
+                ASSERT_TRUE(l.control.FailMsrReads(MSR_IA32_PERF_CTL, failures));
+            }
+            e.StartGovernor();
+            ASSERT_TRUE(WaitForEngineTicks(l.control, 1));
+            EXPECT_TRUE(AllCoresAsk(l, static_cast<uint32_t>(top.fid), static_cast<uint32_t>(top.vid))) << Asks(l);
+            for (unsigned c = 0; c < e.CoreCount(); ++c)
+                EXPECT_EQ(e.Readings(c).setVid, top.vid) << "core " << c;
+        }
+}
+
+// A restore whose writes fail: a few failures are tried again until the cores ask for the table's pair;
+// failures that outlast the tries leave the cores as they are, and the engine says so (its result, the
+// notify window, the debug log) instead of claiming the pair was set. A later write that lands clears it.
+TEST(EngineWrites, ARestoreIsCheckedAndTriedAgain)
+{
+    EngineOnLaptop l("core2duo-mobile");
+    l.control.SetCoreLoad(0, 0);
+    l.control.SetCoreLoad(1, 0);
+    OffTableWindow window;
+    CCpuEngine& e = l.Start();
+    e.SetNotifyWindow(window.hwnd);
+    const int top = static_cast<int>(e.PStateCount()) - 1;
+    const PStateRecord entry = e.PState(static_cast<size_t>(top));
+
+    LeaveCoresAt(l, e, 8, 0x17);
+    ASSERT_TRUE(l.control.FailMsrReads(MSR_IA32_PERF_CTL, 2));
+    EXPECT_TRUE(e.SetTableStates({top, top}));
+    EXPECT_TRUE(AllCoresAsk(l, 12, static_cast<uint32_t>(entry.vid))) << "tried again: " << Asks(l);
+    EXPECT_TRUE(e.CoresOffTable().empty());
+
+    LeaveCoresAt(l, e, 8, 0x17);
+    ASSERT_TRUE(l.control.FailMsrReads(MSR_IA32_PERF_CTL, 40));
+    EXPECT_FALSE(e.SetTableStates({top, top}));
+    ASSERT_TRUE(l.control.FailMsrReads(MSR_IA32_PERF_CTL, 0));
+    EXPECT_TRUE(AllCoresAsk(l, 8, 0x17)) << Asks(l);
+    for (unsigned c = 0; c < e.CoreCount(); ++c) {
+        EXPECT_NE(e.Readings(c).setVid, entry.vid) << "core " << c << ": a write that failed is not taken as done";
+    }
+    const std::vector<CoreOffTable> off = e.CoresOffTable();
+    ASSERT_EQ(off.size(), 2u);
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_EQ(off[c].core, c);
+        EXPECT_EQ(off[c].fid, 12);
+        EXPECT_EQ(off[c].vid, entry.vid);
+        EXPECT_EQ(off[c].runningFid, 8);
+        EXPECT_EQ(off[c].runningVid, 0x17);
+    }
+    const std::string log = e.DebugLogText();
+    EXPECT_TRUE(ContainsText(log, "CPU[1] does not run the state written to it: FID 0xc, VID 0x29 was written; it "
+                                  "runs FID 0x8, VID 0x17\r\n"))
+        << log;
+    ASSERT_TRUE(PollUntil([&] { return !g_offTable.empty(); }));
+    EXPECT_EQ(g_offTable.size(), 1u) << "one message for the restore";
+    EXPECT_EQ(g_offTable[0].first, 2u) << "two cores";
+
+    EXPECT_TRUE(e.SetTableStates({top, top}));
+    EXPECT_TRUE(AllCoresAsk(l, 12, static_cast<uint32_t>(entry.vid))) << Asks(l);
+    EXPECT_TRUE(e.CoresOffTable().empty());
+    EXPECT_FALSE(ContainsText(e.DebugLogText(), "does not run"));
+    e.SetNotifyWindow(nullptr);
+}
+
+// The governor's writes failing tick after tick: the cores are reported once, and once the writes land
+// again the cores run the table's pair and the report is gone.
+TEST(EngineWrites, TheGovernorTellsOfWritesThatKeepFailing)
+{
+    EngineOnLaptop l("core2duo-mobile");
+    l.control.SetCoreLoad(0, 100);
+    l.control.SetCoreLoad(1, 100);
+    OffTableWindow window;
+    CCpuEngine& e = l.Start();
+    e.SetNotifyWindow(window.hwnd);
+    e.ApplySettings(CpuManagementSettings());
+    const PStateRecord top = e.PState(e.PStateCount() - 1);
+    LeaveCoresAt(l, e, 12, 0x2B);
+    ASSERT_TRUE(l.control.FailMsrReads(MSR_IA32_PERF_CTL, 100000));
+    e.StartGovernor();
+    ASSERT_TRUE(WaitForEngineTicks(l.control, 1));
+    EXPECT_EQ(e.CoresOffTable().size(), 2u);
+    ASSERT_TRUE(PollUntil([&] { return !g_offTable.empty(); }));
+    EXPECT_TRUE(WaitForEngineTicks(l.control, 3));
+    ASSERT_EQ(g_offTable.size(), 1u) << "told once, not at every tick";
+    EXPECT_EQ(g_offTable[0].first, 2u);
+
+    ASSERT_TRUE(l.control.FailMsrReads(MSR_IA32_PERF_CTL, 0));
+    ASSERT_TRUE(WaitForEngineTicks(l.control, 1));
+    EXPECT_TRUE(AllCoresAsk(l, 12, static_cast<uint32_t>(top.vid))) << Asks(l);
+    EXPECT_TRUE(e.CoresOffTable().empty());
+    e.SetNotifyWindow(nullptr);
+}
