@@ -14,6 +14,7 @@
 #include "app/StartupRules.h"
 #include "app/sheet/MainPropertySheet.h"
 #include "app/sheet/OverviewStatus.h"
+#include "app/voltage/ManualVoltageTest.h"
 #include "controls/dialogs/COurTaskDlg.h"
 #include "controls/charts/CBarChart.h"
 #include "controls/COurVisualManager.h"
@@ -231,6 +232,18 @@ void CVelthorncascadeApp::TakeDownEngine()
     m_pCpuEngine = nullptr;
     UninstallDriverService();
     FreeAcpiPssTable(acpi);
+}
+
+void CVelthorncascadeApp::EndForLogOff()
+{
+    // A run's worker restores management as it was before the run at its end, also when this waits for it.
+    if (m_pVoltageTestSession != nullptr)
+        m_pVoltageTestSession->StopAndWait();
+    EndManualVoltageTestForLogOff();
+    if (m_pPowerSchemeGuard != nullptr)
+        m_pPowerSchemeGuard->Stop();  // writes the saved Windows values back
+    m_configStore.CloseSession(m_restoreDefaultsAtExit);
+    UninstallDriverService();
 }
 
 void CVelthorncascadeApp::ProbeThemeAndComposition()

@@ -8,11 +8,12 @@
 
 namespace {
 
-// The test that runs (user-interface thread only).
+// The test that runs, for the end of the log-on (user-interface thread only).
 struct RunningManualTest {
     CVoltageTestDlg* dialog;
     ICpuEngine* engine;
     std::vector<int> statesBefore;
+    bool endedForLogOff;
 };
 RunningManualTest* g_running = nullptr;
 
@@ -34,8 +35,13 @@ int RunManualVoltageTest(const AppServices& services, CWnd* parent, int vid, int
     dialog.m_multiplier = record.multiplier;
     dialog.m_fid = record.fid;
     dialog.m_vid = vid;
-    // What each core ran before the test: it runs that state's FID/VID again the moment the test ends.
-    RunningManualTest running{&dialog, engine, engine->RunningStateIndices()};
+    // What each core ran before the test: it runs that state's FID/VID again the moment the test ends. A
+    // core whose ratio is in no entry of the table (the firmware's) gets the tested state's table FID/VID:
+    // never the tested VID.
+    RunningManualTest running{&dialog, engine, engine->RunningStateIndices(), false};
+    for (int& before : running.statesBefore)
+        if (before < 0 || static_cast<size_t>(before) >= engine->PStateCount())
+            before = stateIndex;
     g_running = &running;
     shell->StartPowerSchemeGuard();
     // The governor stops; every core holds the state's FID at the tested VID until the test has ended. The
@@ -43,6 +49,9 @@ int RunManualVoltageTest(const AppServices& services, CWnd* parent, int vid, int
     engine->SetManualState(vid, record.fid);
     dialog.DoModal();
     g_running = nullptr;
+    if (running.endedForLogOff)
+        return 0;  // the log-on ended meanwhile: the cores were given their states back then
+
     if (services.powerSchemeGuard != nullptr)
         services.powerSchemeGuard->Stop();  // the saved Windows values go back
     // The governor writes a state only when it moves to another ratio, and without management nothing
@@ -56,4 +65,15 @@ int RunManualVoltageTest(const AppServices& services, CWnd* parent, int vid, int
         engine->EndManualState();
     }
     return dialog.m_passed == 1 ? 1 : 0;
+}
+
+bool EndManualVoltageTestForLogOff()
+{
+    if (g_running == nullptr || g_running->endedForLogOff)
+        return false;
+    g_running->endedForLogOff = true;
+    g_running->dialog->StopTest(true);
+    g_running->engine->StopGovernor();
+    g_running->engine->SetTableStates(g_running->statesBefore);
+    return true;
 }
