@@ -48,7 +48,7 @@ public:
     void SetMainWindowStatus(const wchar_t* text) override;
     void StartPowerSchemeGuard() override;
     void ResumeManagement() override;
-    void SetManagement(bool on) override;
+    bool SetManagement(bool on) override;
     void SwitchThrottling() override;
     void ShowPowerMonitor() override;
     void RestoreDefaultsAtExit() override { m_restoreDefaultsAtExit = 1; }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/voltage/CVoltageTestDlg.h"
+#include "app/voltage/VoltageRunGate.h"
 #include "engine/config/PowerSchemeGuard.h"
 #include "engine/core/ICpuEngine.h"
 
@@ -25,6 +26,8 @@ int RunManualVoltageTest(const AppServices& services, CWnd* parent, int vid, int
     ICpuEngine* engine = services.engine;
     if (shell == nullptr || engine == nullptr || g_running != nullptr || stateIndex < 0 ||
         static_cast<size_t>(stateIndex) >= engine->PStateCount())
+        return 0;
+    if (RefuseWhileRunEnds(services))
         return 0;
     const PStateRecord record = engine->PState(static_cast<size_t>(stateIndex));
     const bool governorRan = engine->IsGovernorOn() == 1;

@@ -9,7 +9,7 @@
 #include "platform/afx/afx.h"
 
 // Runs the test modally over parent; 1 when it passed (the caller may apply the VID), otherwise 0 (also
-// when the log-on ended meanwhile).
+// when it is not available while a voltage optimization run still ends, or the log-on ended meanwhile).
 int RunManualVoltageTest(const AppServices& services, CWnd* parent, int vid, int stateIndex);
 
 // The end of the log-on: a manual test that runs is ended before this returns: its stress test stopped
