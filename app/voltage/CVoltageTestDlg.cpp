@@ -225,7 +225,15 @@ void CVoltageTestDlg::StartTest()
     }
 
     // A state the cores do not take would test another one: it is not tested, and it never passes.
-    if (!CoresRunTheState()) {
+    const bool held = CoresRunTheState();
+    EnterCriticalSection(&m_stateLock);
+    const bool stillStarting = m_state.Phase() == ManualTestPhase::Running;
+    LeaveCriticalSection(&m_stateLock);
+    // The check handles what other threads send to this one: the end of the log-on may have ended the
+    // test meanwhile, and then nothing more starts.
+    if (!stillStarting)
+        return;
+    if (!held) {
         EnterCriticalSection(&m_stateLock);
         m_state.RequestStop();
         m_state.EndStop();
