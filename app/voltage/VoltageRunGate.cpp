@@ -5,7 +5,7 @@
 #include "engine/session/VoltageTestSession.h"
 
 const wchar_t* const kRunStillEndingText =
-    L"The voltage test is still stopping. This is available again once it has stopped.";
+    L"The voltage test is still stopping. Try again once it has stopped.";
 
 bool RefuseWhileRunEnds(const AppServices& services)
 {

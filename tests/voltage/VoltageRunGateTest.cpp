@@ -17,6 +17,7 @@
 #include "engine/session/VoltageTestSession.h"
 #include "tests/common/PollUntil.h"
 #include "tests/common/WindowTestSupport.h"
+#include "tests/e2e/E2eHarness.h"
 #include "tests/voltage/VoltageDialogRig.h"
 
 namespace {
@@ -50,12 +51,17 @@ struct WorkerHeld {
 
 // Runs an action on this thread while a helper closes the message it shows; true when the program's
 // message came (false after a bound when none did).
-bool ToldWhy(const std::function<void()>& action)
+bool ToldWhy(const std::function<void()>& action, const char* screenshot = nullptr)
 {
     bool told = false;
     wintest::ModalScript script([&] {
         HWND box = wintest::WaitForDialog(kMainWindowTitle, kMessageBoundMs);
         told = box != nullptr;
+        if (box != nullptr && screenshot != nullptr) {
+            ::RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            const RECT area = e2e::ScreenRect(box);
+            EXPECT_FALSE(e2e::SaveScreenshot(screenshot, &area).empty());
+        }
         if (box != nullptr)
             ::PostMessageW(box, WM_CLOSE, 0, 0);
     });
@@ -83,7 +89,8 @@ TEST(VoltageRunGate, UntilAGivenUpRunsWorkerHasEndedNothingElseDrivesTheStates)
     ASSERT_FALSE(session.Stop(nullptr)) << "the Stop gives up: the worker is held";
     const bool guardRan = rig.app.m_pPowerSchemeGuard->IsRunning();
 
-    EXPECT_TRUE(ToldWhy([&] { rig.app.SetManagement(true); })) << "the management switch says why";
+    EXPECT_TRUE(ToldWhy([&] { rig.app.SetManagement(true); }, "voltage-run-still-stopping"))
+        << "the management switch says why";
     EXPECT_EQ(0, rig.engine->IsGovernorOn()) << "and management stays off";
     EXPECT_EQ(guardRan, rig.app.m_pPowerSchemeGuard->IsRunning()) << "the guard is the worker's alone";
 

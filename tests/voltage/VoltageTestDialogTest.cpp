@@ -293,6 +293,11 @@ TEST(VoltageTestDialogHeldState, AStateTheCoresDoNotTakeIsNotTestedAndNeverPasse
             EXPECT_TRUE(PollUntil([&] { return Idle(window) && (said = TextOf(window, IDC_VTEST_RESULT)) == c.result; },
                                   kDialogBoundMs))
                 << "FID " << c.fid << "; the dialog says: " << std::string(said.begin(), said.end());
+            if (c.passed == 0) {
+                ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+                const RECT area = e2e::ScreenRect(window);
+                EXPECT_FALSE(e2e::SaveScreenshot("voltage-test-not-tested", &area).empty());
+            }
             ::PostMessageW(window, WM_CLOSE, 0, 0);
         });
         EXPECT_EQ(c.passed, dialog.m_passed) << "FID " << c.fid;
