@@ -84,7 +84,7 @@ TEST(ManualTestLogOff, TheTestEndsBeforeTheHandlerReturnsAndItsOwnEndDoesNothing
     g_endSession = [&] { rig.app.EndForLogOff(); };
     wintest::ModalScript script(
         [&] {
-            HWND dialog = wintest::WaitForDialog(kCaption);
+            HWND dialog = wintest::WaitForDialog(kCaption, kDialogBoundMs);
             ASSERT_NE(dialog, nullptr);
             ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_VTEST_START, BN_CLICKED), 0);
             ASSERT_TRUE(PollUntil([&] { return TextOf(dialog, IDC_VTEST_START) == L"&Stop Test"; }, kDialogBoundMs));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cwchar>
 #include <functional>
 
@@ -25,7 +26,7 @@ namespace {
 constexpr uint32_t kScale = 1200;
 constexpr DWORD kWorkerBoundMs = 60000;
 constexpr DWORD kStopGivesUpMs = 300;
-constexpr DWORD kMessageBoundMs = 10000;
+constexpr DWORD kMessageBoundMs = 60000;
 
 // The run page's handler of the log, held once the log says "Setting CPU to FID" for the first time: the
 // worker sets its test state as soon as it is released.
@@ -50,12 +51,18 @@ struct WorkerHeld {
 };
 
 // Runs an action on this thread while a helper closes the message it shows; true when the program's
-// message came (false after a bound when none did).
+// message came. The message is modal: while it shows, the action has not returned, so the helper watches
+// until the one or the other.
 bool ToldWhy(const std::function<void()>& action, const char* screenshot = nullptr)
 {
     bool told = false;
+    std::atomic<bool> returned{false};
     wintest::ModalScript script([&] {
-        HWND box = wintest::WaitForDialog(kMainWindowTitle, kMessageBoundMs);
+        HWND box = nullptr;
+        PollUntil([&] {
+            box = ::FindWindowW(L"#32770", kMainWindowTitle);
+            return (box != nullptr && ::IsWindowVisible(box)) || returned.load();
+        }, kMessageBoundMs);
         told = box != nullptr;
         if (box != nullptr && screenshot != nullptr) {
             ::RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
@@ -64,8 +71,9 @@ bool ToldWhy(const std::function<void()>& action, const char* screenshot = nullp
         }
         if (box != nullptr)
             ::PostMessageW(box, WM_CLOSE, 0, 0);
-    });
+    }, kMessageBoundMs + kWorkerBoundMs);
     action();
+    returned.store(true);
     script.Join();
     return told;
 }

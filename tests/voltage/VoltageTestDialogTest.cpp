@@ -122,7 +122,7 @@ TEST_F(VoltageTestDialog, TheTemperatureLimitStopsTheTestBeforeItTellsTheUser)
     CVoltageTestDlg dialog(rig.app.Services());
     Run(dialog, [&](HWND window) {
         Start(window);
-        HWND box = wintest::WaitForDialog(L"CPU Overheat Protection");
+        HWND box = wintest::WaitForDialog(L"CPU Overheat Protection", kDialogBoundMs);
         ASSERT_NE(nullptr, box) << "the overheat message; this process's windows:\n" << wintest::TopLevelWindows();
         EXPECT_EQ(0, g_stressWorkersActive.load()) << "the test was stopped before the message";
         EXPECT_EQ(L"Stopped", TextOf(window, IDC_VTEST_RESULT));
