@@ -97,7 +97,10 @@ TEST_F(VoltageTestDialog, AVoltageAtTheThresholdPassesAndOneBelowItFails)
         expected.LoadString(c.resultText);
         Run(dialog, [&](HWND window) {
             Start(window);
-            ASSERT_TRUE(PollUntil([&] { return Testing(window); }, kDialogBoundMs));
+            // A voltage below the threshold fails at once: the test may be over before "Stop Test" is seen.
+            ASSERT_TRUE(PollUntil([&] {
+                return Testing(window) || TextOf(window, IDC_VTEST_RESULT) == static_cast<const wchar_t*>(expected);
+            }, kDialogBoundMs)) << "VID " << c.vid;
             RECT enlarged{}, bottom{};
             ::GetWindowRect(window, &enlarged);
             ::GetWindowRect(::GetDlgItem(window, IDC_VTEST_BOTTOM), &bottom);
