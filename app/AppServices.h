@@ -31,8 +31,9 @@ public:
     // management was on then.
     virtual void ResumeManagement() = 0;
     // Switches CPU management on (the profile in force, the guard, the governor) or off (the governor
-    // stopped, the saved Windows power values back), remembers it and refreshes the status.
-    virtual void SetManagement(bool on) = 0;
+    // stopped, the saved Windows power values back), remembers it and refreshes the status. False, after
+    // telling the user why, while a voltage optimization run is still ending (nothing is changed).
+    virtual bool SetManagement(bool on) = 0;
     // Switches clock modulation over; the active profile remembers the switch.
     virtual void SwitchThrottling() = 0;
     // Opens the power monitor, or brings the open one to the front.

@@ -14,6 +14,8 @@
 #include "app/StartupRules.h"
 #include "app/sheet/MainPropertySheet.h"
 #include "app/sheet/OverviewStatus.h"
+#include "app/voltage/ManualVoltageTest.h"
+#include "app/voltage/VoltageRunGate.h"
 #include "controls/dialogs/COurTaskDlg.h"
 #include "controls/charts/CBarChart.h"
 #include "controls/COurVisualManager.h"
@@ -233,6 +235,18 @@ void CVelthorncascadeApp::TakeDownEngine()
     FreeAcpiPssTable(acpi);
 }
 
+void CVelthorncascadeApp::EndForLogOff()
+{
+    // A run's worker restores management as it was before the run at its end, also when this waits for it.
+    if (m_pVoltageTestSession != nullptr)
+        m_pVoltageTestSession->StopAndWait();
+    EndManualVoltageTestForLogOff();
+    if (m_pPowerSchemeGuard != nullptr)
+        m_pPowerSchemeGuard->Stop();  // writes the saved Windows values back
+    m_configStore.CloseSession(m_restoreDefaultsAtExit);
+    UninstallDriverService();
+}
+
 void CVelthorncascadeApp::ProbeThemeAndComposition()
 {
     m_themeActive = 0;
@@ -307,17 +321,21 @@ void CVelthorncascadeApp::ResumeManagement()
     }
 }
 
-void CVelthorncascadeApp::SetManagement(bool on)
+bool CVelthorncascadeApp::SetManagement(bool on)
 {
     if (m_pCpuEngine == nullptr)
-        return;
+        return false;
+    // The run's worker restores management as it was before the run at its end, and drives the guard
+    // until then.
+    if (RefuseWhileRunEnds(Services()))
+        return false;
     if (!on) {
         m_pCpuEngine->StopGovernor();
         m_configStore.m_cpuManagementEnabled = 0;
         if (m_pPowerSchemeGuard != nullptr)
             m_pPowerSchemeGuard->Stop();  // writes the saved Windows values back
         UpdateStatusDisplay();
-        return;
+        return true;
     }
     if (m_pPolicyManager != nullptr)
         m_pPolicyManager->ApplyProfile(m_pPolicyManager->CurrentPowerSource());
@@ -325,6 +343,7 @@ void CVelthorncascadeApp::SetManagement(bool on)
     m_configStore.m_cpuManagementEnabled = 1;
     m_pCpuEngine->StartGovernor();
     UpdateStatusDisplay();
+    return true;
 }
 
 void CVelthorncascadeApp::SwitchThrottling()

@@ -48,7 +48,7 @@ public:
     void SetMainWindowStatus(const wchar_t* text) override;
     void StartPowerSchemeGuard() override;
     void ResumeManagement() override;
-    void SetManagement(bool on) override;
+    bool SetManagement(bool on) override;
     void SwitchThrottling() override;
     void ShowPowerMonitor() override;
     void RestoreDefaultsAtExit() override { m_restoreDefaultsAtExit = 1; }
@@ -58,6 +58,13 @@ public:
     bool ThemeActive() const override { return m_themeActive != 0; }
     // The main window while it runs, else null.
     CVelthorncascadeDlg* MainDialog() const;
+    // The end of the log-on or a shutdown (WM_ENDSESSION): Windows may end the process as soon as the main
+    // window's handler has returned, from inside whatever dialog runs, so what the orderly end does to the
+    // machine is done now: a voltage optimization run is stopped and waited for (its resume record goes
+    // with it), a manual voltage test is ended, every core has its table FID/VID, the saved power-scheme
+    // values go back, the configuration session is closed and the driver service removed. The windows
+    // and the engine stay until the main window has ended.
+    void EndForLogOff();
 
     int m_restoreDefaultsAtExit = 0;
     int m_themeActive = 0;

@@ -254,7 +254,7 @@ void CVelthorncascadeDlg::CloseSessionForLogOff()
     if (m_sessionClosed)
         return;
     m_sessionClosed = true;
-    m_app.m_configStore.CloseSession(m_app.m_restoreDefaultsAtExit);
+    m_app.EndForLogOff();
     EndDialog(IDENDSESSION);
 }
 

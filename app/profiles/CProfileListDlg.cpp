@@ -1,7 +1,7 @@
 #include "app/profiles/CProfileListDlg.h"
 
 #include "app/AppPrompts.h"
-#include "app/voltage/CVoltageTestDlg.h"
+#include "app/voltage/ManualVoltageTest.h"
 #include "controls/SharedFonts.h"
 #include "controls/WhiteBackground.h"
 #include "engine/config/ConfigMessages.h"
@@ -14,8 +14,6 @@
 namespace {
 
 constexpr COLORREF kFieldTextColour = 0x000000;
-// The engine's workers take a manual FID/VID at their next tick (100 ms apart).
-constexpr DWORD kManualStateSettleMs = 100;
 
 // The remembered answer of the question asked when a voltage is chosen.
 constexpr wchar_t kVoltageTestQuestionKey[] = L"ReriZar_VoltageTestQuestion";
@@ -337,37 +335,7 @@ int CProfileListDlg::TestPState(int vidEntry, int index)
 
 int CProfileListDlg::RunVoltageTest(int vid, int index)
 {
-    IAppShell* shell = m_services.shell;
-    if (!shell || !m_pEngine || index < 0 || static_cast<size_t>(index) >= m_pEngine->PStateCount())
-        return 0;
-    const PStateRecord& record = m_pEngine->PState(static_cast<size_t>(index));
-    const bool governorRan = m_pEngine->IsGovernorOn() == 1;
-    // What each core ran before the test: it runs that state's FID/VID again the moment the test ends.
-    const std::vector<int> statesBefore = m_pEngine->RunningStateIndices();
-    shell->StartPowerSchemeGuard();
-    // The governor stops; every core holds the state's FID at the tested VID until the test has ended.
-    m_pEngine->SetManualState(vid, record.fid);
-    ::Sleep(kManualStateSettleMs);
-
-    CVoltageTestDlg dialog(m_services, this);
-    dialog.m_frequency = record.frequencyKhz;
-    dialog.m_voltage = m_pEngine->VidToVolts(vid);
-    dialog.m_multiplier = record.multiplier;
-    dialog.DoModal();
-
-    if (m_services.powerSchemeGuard)
-        m_services.powerSchemeGuard->Stop();  // the saved Windows values go back
-    // The governor writes a state only when it moves to another ratio, and without management nothing
-    // writes one: the tested voltage (often one that has just failed) would stay on the cores.
-    m_pEngine->SetTableStates(statesBefore);
-    if (governorRan) {
-        shell->StartPowerSchemeGuard();
-        m_pEngine->StartGovernor();  // also ends the manual state
-    } else {
-        m_pEngine->StopGovernor();
-        m_pEngine->EndManualState();
-    }
-    return dialog.m_passed == 1 ? 1 : 0;
+    return RunManualVoltageTest(m_services, this, vid, index);
 }
 
 void CProfileListDlg::ApplyVid(int entry, int index)

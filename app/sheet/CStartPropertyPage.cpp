@@ -222,8 +222,9 @@ void CStartPropertyPage::SwitchManagement()
     if (!m_services.shell || !m_services.engine)
         return;
     const bool on = m_services.engine->IsGovernorOn() != 1;
+    if (!m_services.shell->SetManagement(on))
+        return;
     ShowStatusLine(on ? IDS_MANAGING : IDS_NOT_MANAGING);
-    m_services.shell->SetManagement(on);
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     if (on)
         m_services.shell->UpdateStatusDisplay();

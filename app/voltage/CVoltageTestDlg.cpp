@@ -37,6 +37,7 @@ constexpr int kWarningFrameMargin = 10;
 constexpr const wchar_t* kInProgressText = L"In Progress";
 constexpr const wchar_t* kStoppedText = L"Stopped";
 constexpr const wchar_t* kNotStartedText = L"The stress test could not be started";
+constexpr const wchar_t* kNotTestableText = L"Not tested: the CPU does not run this state";
 constexpr const wchar_t* kStartText = L"&Start Test";
 constexpr const wchar_t* kStopText = L"&Stop Test";
 
@@ -223,6 +224,28 @@ void CVoltageTestDlg::StartTest()
         m_enlarged = 1;
     }
 
+    // A state the cores do not take would test another one: it is not tested, and it never passes.
+    const bool held = CoresRunTheState();
+    EnterCriticalSection(&m_stateLock);
+    const bool stillStarting = m_state.Phase() == ManualTestPhase::Running;
+    LeaveCriticalSection(&m_stateLock);
+    // The check handles what other threads send to this one: the end of the log-on may have ended the
+    // test meanwhile, and then nothing more starts.
+    if (!stillStarting)
+        return;
+    if (!held) {
+        EnterCriticalSection(&m_stateLock);
+        m_state.RequestStop();
+        m_state.EndStop();
+        m_state.Untestable();
+        m_passed = m_state.Passed();
+        LeaveCriticalSection(&m_stateLock);
+        m_result.SetWindowText(kNotTestableText);
+        m_startStop.EnableWindow(TRUE);
+        m_duration.EnableWindow(TRUE);
+        return;
+    }
+
     const ManualTestLength& length = ManualTestLengthAt(SelectedItem());
     m_durationSeconds = length.seconds;
     m_progress.SetPos(0);
@@ -260,6 +283,11 @@ void CVoltageTestDlg::StartTest()
     }
     m_startStop.SetWindowText(kStopText);
     m_startStop.EnableWindow(TRUE);
+}
+
+bool CVoltageTestDlg::CoresRunTheState()
+{
+    return m_services.voltageTest != nullptr && m_services.voltageTest->CoresHold(m_vid, m_fid);
 }
 
 void CVoltageTestDlg::StopTest(bool userStop)

@@ -33,6 +33,10 @@ public:
     float m_voltage = 0.0f;     // volts under test
     int m_frequency = 0;        // the state's frequency, kHz
     float m_multiplier = 0.0f;
+    // The FID byte and VID the caller holds on every core: each start first checks that every core runs
+    // them, and a state the cores do not take is not tested (no pass).
+    int m_fid = -1;
+    int m_vid = -1;
     // Read by the caller afterwards.
     int m_passed = 0;
 
@@ -61,6 +65,8 @@ public:
 
 private:
     void HandleReport(int code);
+    // The held-state check of the state under test (m_fid, m_vid); false without a session to ask.
+    bool CoresRunTheState();
     void StopStressWorkersAndWait();
     void ShowLowerPart(bool shown);
     uint64_t ElapsedMs() const;

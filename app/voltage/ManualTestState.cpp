@@ -41,6 +41,12 @@ void CManualTestState::EndStop()
     }
 }
 
+void CManualTestState::Untestable()
+{
+    if (m_phase == ManualTestPhase::Idle)
+        m_passed = 0;
+}
+
 ManualTestVerdict CManualTestState::Verdict() const
 {
     if (m_failSeen)

@@ -29,6 +29,9 @@ public:
     bool RequestStop();
     // Stopping -> Idle, once every worker has ended: the verdict becomes the caller's result.
     void EndStop();
+    // A start refused because the cores do not run the state under test: no pass, whatever an earlier test
+    // said (only while Idle).
+    void Untestable();
 
     ManualTestPhase Phase() const { return m_phase; }
     ManualTestVerdict Verdict() const;

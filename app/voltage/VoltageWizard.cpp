@@ -3,6 +3,7 @@
 #include "app/voltage/CVoltageWizardExecPage.h"
 #include "app/voltage/CVoltageWizardFinishPage.h"
 #include "app/voltage/CVoltageWizardIntroPage.h"
+#include "app/voltage/VoltageRunGate.h"
 #include "app/voltage/VoltageWizardRules.h"
 #include "controls/sheets/CAeroWizard.h"
 #include "engine/session/VoltageTestSession.h"
@@ -42,7 +43,7 @@ void FillWizardPage(CWnd& page, CDC* dc, bool white)
 
 int RunVoltageOptimizationWizard(CWnd* parent, const AppServices& services)
 {
-    if (services.voltageTest == nullptr)
+    if (services.voltageTest == nullptr || RefuseWhileRunEnds(services))
         return 0;
     const WizardPagePlan plan = PlanWizardPages(services.voltageTest->m_resume == 1);
 

@@ -447,12 +447,19 @@ WaitOutcome CVoltageSearch::SettleAt(int vid, int fid, uint32_t scale)
         return w == WaitOutcome::Error ? WaitOutcome::Error : WaitOutcome::Cancelled;
     // The engine's core workers apply the state at their next tick; a shortened settle may come first, and
     // on a busy machine the ticks come late: the verdict waits for them, not for a time.
-    for (uint32_t waited = 0;; waited += kHeldStatePollMs) {
-        if (m.engine.RunsState(vid, fid))
+    return AwaitHeldState(m.engine, [this](uint32_t ms) { return m.waits.Pause(ms); }, vid, fid, ticksBefore);
+}
+
+WaitOutcome AwaitHeldState(IVoltageEngineOps& engine, const std::function<WaitOutcome(uint32_t)>& pause, int vid,
+                           int fid, uint64_t ticksBefore)
+{
+    for (uint32_t waited = 0;; waited += CVoltageSearch::kHeldStatePollMs) {
+        if (engine.RunsState(vid, fid))
             return WaitOutcome::Passed;
-        if (m.engine.CoreTicks() >= ticksBefore + kHeldStateTicks || waited >= kHeldStateBoundMs)
+        if (engine.CoreTicks() >= ticksBefore + CVoltageSearch::kHeldStateTicks ||
+            waited >= CVoltageSearch::kHeldStateBoundMs)
             return WaitOutcome::Failed;
-        w = m.waits.Pause(kHeldStatePollMs);
+        const WaitOutcome w = pause(CVoltageSearch::kHeldStatePollMs);
         if (w != WaitOutcome::TimedOut)
             return w == WaitOutcome::Error ? WaitOutcome::Error : WaitOutcome::Cancelled;
     }

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -198,6 +199,14 @@ private:
 // then the guard and the governor when management was on, otherwise the guard stopped and the fixed
 // FID/VID released, with the governor left off.
 void RestoreManagement(IVoltageEngineOps& engine, IVoltageGuardOps& guard, bool managementWasOn);
+
+// The held-state check: once a FID/VID has been asked of every core (ticksBefore: the most ticks any core
+// had counted then), Passed as soon as every core runs it; Failed once every core has ticked
+// CVoltageSearch::kHeldStateTicks times since without it, or after CVoltageSearch::kHeldStateBoundMs when the
+// cores stop ticking; Cancelled or Error when a pause between polls (kHeldStatePollMs, as IWorkerWaits::Pause
+// answers) ends so.
+WaitOutcome AwaitHeldState(IVoltageEngineOps& engine, const std::function<WaitOutcome(uint32_t)>& pause, int vid,
+                           int fid, uint64_t ticksBefore);
 
 // A duration shortened by the time scale (which is 1 on a real machine); a wait of some length never
 // becomes 0.

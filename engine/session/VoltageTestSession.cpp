@@ -427,6 +427,24 @@ void CVoltageTestSession::StopAndWait()
         m_pConfig->DeleteVoltageTestData();
 }
 
+bool CVoltageTestSession::CoresHold(int vid, int fid)
+{
+    // The state was asked for before: counted from now, every core has had the ticks that the check allows.
+    const uint64_t ticksBefore = m_plumbing->MostCoreTicks();
+    HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (never == nullptr)
+        return false;
+    const auto pause = [never](uint32_t ms) {
+        switch (WaitDispatchingSentMessages(never, ms)) {
+        case WAIT_TIMEOUT: return WaitOutcome::TimedOut;
+        default: return WaitOutcome::Error;
+        }
+    };
+    const WaitOutcome held = AwaitHeldState(*m_plumbing, pause, vid, fid, ticksBefore);
+    CloseHandle(never);
+    return held == WaitOutcome::Passed;
+}
+
 void CVoltageTestSession::StopStressTest() { m_gate->StopIfRunning(); }
 
 void CVoltageTestSession::OnStressResult(void* context, int code)

@@ -88,6 +88,12 @@ public:
     // An event set whenever a Stop returns without the worker having ended (tests; none by default).
     void SetStopGaveUpEvent(HANDLE event) { m_stopGaveUp = event; }
 
+    // The manual voltage test's held-state check, the search's own, on the user-interface thread: once every
+    // core has been asked for a FID/VID (the manual state), true when every core runs it, false when every
+    // core has ticked as often as the search allows without it. Messages sent to this thread are handled
+    // meanwhile.
+    bool CoresHold(int vid, int fid);
+
     void StopStressTest();
     // The stress test's result callback: 0 passed, 1 and 3 failed; others ignored.
     static void OnStressResult(void* context, int code);

@@ -401,6 +401,7 @@ BOOL CVirtualLaptop::InstallDriverService(const wchar_t*, const wchar_t*)
 
 BOOL CVirtualLaptop::UninstallDriverService(const wchar_t*)
 {
+    InterlockedIncrement(reinterpret_cast<volatile LONG*>(&Control()->driverServiceRemovals));
     return TRUE;
 }
 

@@ -17,7 +17,7 @@
 #define TARNWICK_VIRTUAL_LAPTOP_BLOCK_PREFIX L"Local\\TarnwickVirtualLaptop-"
 
 constexpr uint32_t kVirtualLaptopMagic = 0x4C565754u;  // "TWVL"
-constexpr uint32_t kVirtualLaptopBlockVersion = 2;
+constexpr uint32_t kVirtualLaptopBlockVersion = 3;
 constexpr int kMaxMsrFailures = 8;
 constexpr int kMaxStableVidEntries = 64;
 constexpr int kProfileNameLength = 32;
@@ -86,10 +86,13 @@ struct VirtualLaptopBlock {
     // by storing a new vid (interlocked) into its entry; the entries and their FID bytes stay as they are.
     uint32_t stableVidCount;
     StableVidEntry stableVids[kMaxStableVidEntries];
+    // How often the program has removed its driver service (interlocked; the laptop needs no service, so
+    // this count is all there is of it).
+    uint32_t driverServiceRemovals;
 };
 
 static_assert(sizeof(StableVidEntry) == 8, "fixed layout");
 static_assert(sizeof(VirtualCoreState) == 36, "fixed layout");
-static_assert(sizeof(VirtualLaptopBlock) == 24 + 32 + 8 + 32 + 4 + 64 + 8 + 8 + 288 + 4 + 512, "fixed layout");
+static_assert(sizeof(VirtualLaptopBlock) == 24 + 32 + 8 + 32 + 4 + 64 + 8 + 8 + 288 + 4 + 512 + 4, "fixed layout");
 
 #endif

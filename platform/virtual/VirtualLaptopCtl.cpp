@@ -75,12 +75,13 @@ void PrintState(const CVirtualLaptopControl& control)
         return;
     }
     const int32_t line = LoadShared(&b->acLineStatus);
-    std::wprintf(L"profile %hs, process %lu, %lu cores, TJmax %lu, power %ls, time scale %lu, device opens %lu\n",
+    std::wprintf(L"profile %hs, process %lu, %lu cores, TJmax %lu, power %ls, time scale %lu, device opens %lu, "
+                 L"service removals %lu\n",
                  b->profile, static_cast<unsigned long>(b->processId), static_cast<unsigned long>(s.coreCount),
                  static_cast<unsigned long>(b->tjMax),
                  line == kPowerOnAc ? L"AC" : line == kPowerOnBattery ? L"battery" : L"unknown",
                  static_cast<unsigned long>(LoadShared(&b->timeScale)),
-                 static_cast<unsigned long>(s.deviceOpenCount));
+                 static_cast<unsigned long>(s.deviceOpenCount), static_cast<unsigned long>(s.driverServiceRemovals));
     std::wprintf(L"stability %ls, crash %lu VID steps below the stable VID\n",
                  LoadShared(&b->stabilityModel) == kStabilityStrict ? L"strict" : L"random",
                  static_cast<unsigned long>(LoadShared(&b->crashVidDistance)));

@@ -107,6 +107,7 @@ bool ReadLaptopState(const VirtualLaptopBlock* block, VirtualLaptopState* state)
             if (state->stableVidCount > static_cast<uint32_t>(kMaxStableVidEntries))
                 state->stableVidCount = kMaxStableVidEntries;
             std::memcpy(state->stableVids, block->stableVids, sizeof state->stableVids);
+            state->driverServiceRemovals = LoadShared(&block->driverServiceRemovals);
             MemoryBarrier();
             if (LoadShared(&block->sequence) == before)
                 return true;

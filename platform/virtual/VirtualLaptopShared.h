@@ -49,6 +49,7 @@ struct VirtualLaptopState {
     VirtualCoreState cores[kMaxVirtualCores];
     uint32_t stableVidCount;
     StableVidEntry stableVids[kMaxStableVidEntries];
+    uint32_t driverServiceRemovals;
 };
 
 // Copies the published state; false when the laptop kept writing through every try.

@@ -8,7 +8,8 @@
 namespace {
 
 // B begin, P pass report, F fail report (code 1), T code 3, O another code, S a stop request that must be
-// carried out, s one that needs nothing (already stopping or idle), E the stop has ended.
+// carried out, s one that needs nothing (already stopping or idle), E the stop has ended, U a start refused
+// because the cores do not run the state under test.
 struct Course {
     const char* events;
     int passed;
@@ -28,6 +29,7 @@ void Play(CManualTestState& state, const std::string& events)
         case 'S': ASSERT_TRUE(state.RequestStop()) << events; break;
         case 's': ASSERT_FALSE(state.RequestStop()) << events; break;
         case 'E': state.EndStop(); break;
+        case 'U': state.Untestable(); break;
         default: FAIL() << "event " << c;
         }
     }
@@ -55,6 +57,10 @@ TEST(ManualTestState, VerdictAfterACourse)
         {"BSssE", 0, "a stop while stopping needs nothing more"},
         {"sEBPSE", 1, "stop and end outside a test change nothing"},
         {"BSbEBPSE", 1, "no new test while one is stopping"},
+        {"BPSEBSEU", 0, "a start at a state the cores do not run undoes an earlier pass"},
+        {"BPSEUBSE", 0, "and a later test stopped before any report does not bring it back"},
+        {"UBPSE", 1, "a test that passes afterwards counts"},
+        {"BPUSE", 1, "it is refused before a test begins: during one it changes nothing"},
     };
     for (const Course& c : courses) {
         CManualTestState state;

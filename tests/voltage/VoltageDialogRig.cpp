@@ -68,6 +68,8 @@ VoltageDialogRig::~VoltageDialogRig()
 bool VoltageDialogRig::Hold(int fid, int vid)
 {
     engine->SetManualState(vid, fid);
+    heldFid = fid;
+    heldVid = vid;
     return PollUntil([&] {
         const VirtualLaptopState s = rig.State();
         for (uint32_t c = 0; c < s.coreCount; ++c)

@@ -24,6 +24,9 @@ public:
     // Holds one FID/VID on every core as the P-state list does before it opens the test dialog, and
     // returns when every core of the laptop runs it.
     bool Hold(int fid, int vid);
+    // What was last held, for the dialog's check of the state under test.
+    int heldFid = -1;
+    int heldVid = -1;
     // The laptop's cold threshold of a FID byte; -1 when it has none.
     int Threshold(int fid);
     // A torture routine in place of the program's (null: the program's, held to its shortest length).

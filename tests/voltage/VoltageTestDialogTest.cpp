@@ -26,34 +26,42 @@ constexpr uint32_t kScale = 360;
 constexpr int kTopFid = 12;  // core2duo-mobile's highest ratio
 constexpr UINT kWatchdogMs = 60000;
 
+// Runs the dialog modally for the state the rig holds while the script drives it from another thread.
+int RunDialog(const VoltageDialogRig& rig, CVoltageTestDlg& dialog, const std::function<void(HWND)>& script)
+{
+    dialog.m_voltage = 1.0f;
+    dialog.m_frequency = 2000000;
+    dialog.m_multiplier = 12.0f;
+    dialog.m_fid = rig.heldFid;
+    dialog.m_vid = rig.heldVid;
+    wintest::ModalScript driver(
+        [&] {
+            HWND window = wintest::WaitForDialog(kCaption);
+            if (window == nullptr) {
+                ADD_FAILURE() << "the dialog did not come; this process's windows:\n" << wintest::TopLevelWindows();
+                return;
+            }
+            script(window);
+        },
+        kWatchdogMs);
+    const int result = static_cast<int>(dialog.DoModal());
+    driver.Join();
+    return result;
+}
+
+void Start(HWND window) { ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDC_VTEST_START, BN_CLICKED), 0); }
+bool Idle(HWND window) { return TextOf(window, IDC_VTEST_START) == L"&Start Test"; }
+bool Testing(HWND window) { return TextOf(window, IDC_VTEST_START) == L"&Stop Test"; }
+
 class VoltageTestDialog : public ::testing::Test {
 protected:
+    // The P-state list holds the state under test before it opens the dialog: the top state at its
+    // threshold unless a test holds another.
+    void SetUp() override { ASSERT_TRUE(rig.Hold(kTopFid, rig.Threshold(kTopFid))); }
+
+    int Run(CVoltageTestDlg& dialog, const std::function<void(HWND)>& script) { return RunDialog(rig, dialog, script); }
+
     VoltageDialogRig rig{"core2duo-mobile", kScale};
-
-    // Runs the dialog modally for a voltage while the script drives it from another thread.
-    int Run(CVoltageTestDlg& dialog, const std::function<void(HWND)>& script)
-    {
-        dialog.m_voltage = 1.0f;
-        dialog.m_frequency = 2000000;
-        dialog.m_multiplier = 12.0f;
-        wintest::ModalScript driver(
-            [&] {
-                HWND window = wintest::WaitForDialog(kCaption);
-                if (window == nullptr) {
-                    ADD_FAILURE() << "the dialog did not come; this process's windows:\n" << wintest::TopLevelWindows();
-                    return;
-                }
-                script(window);
-            },
-            kWatchdogMs);
-        const int result = static_cast<int>(dialog.DoModal());
-        driver.Join();
-        return result;
-    }
-
-    static void Start(HWND window) { ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDC_VTEST_START, BN_CLICKED), 0); }
-    static bool Idle(HWND window) { return TextOf(window, IDC_VTEST_START) == L"&Start Test"; }
-    static bool Testing(HWND window) { return TextOf(window, IDC_VTEST_START) == L"&Stop Test"; }
 };
 
 }  // namespace
@@ -89,7 +97,10 @@ TEST_F(VoltageTestDialog, AVoltageAtTheThresholdPassesAndOneBelowItFails)
         expected.LoadString(c.resultText);
         Run(dialog, [&](HWND window) {
             Start(window);
-            ASSERT_TRUE(PollUntil([&] { return Testing(window); }, kDialogBoundMs));
+            // A voltage below the threshold fails at once: the test may be over before "Stop Test" is seen.
+            ASSERT_TRUE(PollUntil([&] {
+                return Testing(window) || TextOf(window, IDC_VTEST_RESULT) == static_cast<const wchar_t*>(expected);
+            }, kDialogBoundMs)) << "VID " << c.vid;
             RECT enlarged{}, bottom{};
             ::GetWindowRect(window, &enlarged);
             ::GetWindowRect(::GetDlgItem(window, IDC_VTEST_BOTTOM), &bottom);
@@ -114,7 +125,7 @@ TEST_F(VoltageTestDialog, TheTemperatureLimitStopsTheTestBeforeItTellsTheUser)
     CVoltageTestDlg dialog(rig.app.Services());
     Run(dialog, [&](HWND window) {
         Start(window);
-        HWND box = wintest::WaitForDialog(L"CPU Overheat Protection");
+        HWND box = wintest::WaitForDialog(L"CPU Overheat Protection", kDialogBoundMs);
         ASSERT_NE(nullptr, box) << "the overheat message; this process's windows:\n" << wintest::TopLevelWindows();
         EXPECT_EQ(0, g_stressWorkersActive.load()) << "the test was stopped before the message";
         EXPECT_EQ(L"Stopped", TextOf(window, IDC_VTEST_RESULT));
@@ -241,4 +252,58 @@ TEST_F(VoltageTestDialog, AStopWhileStoppingNeedsNothingMoreAndTheWindowKeepsAns
     EXPECT_EQ(0, g_workersInTest.load());
     EXPECT_EQ(0, g_stressWorkersActive.load());
     EXPECT_EQ(0, dialog.m_passed) << "no pass";
+}
+
+// nehalem-percore's cores run FID 9 whenever a lower ratio is asked for: a test of FID 6 would test FID 9.
+// Each start checks, as the voltage search does, that every core runs the state under test; one the cores
+// do not take is not tested (the dialog says why) and never passes, at a VID that passes at the ratio the
+// cores do run.
+TEST(VoltageTestDialogHeldState, AStateTheCoresDoNotTakeIsNotTestedAndNeverPasses)
+{
+    VoltageDialogRig rig("nehalem-percore", kScale);
+    constexpr int kUntakenFid = 6;
+    constexpr int kRunFid = 9;
+    const int threshold = rig.Threshold(kRunFid);
+    ASSERT_GT(threshold, 0);
+    const int vid = threshold + 2;
+    struct Case {
+        int fid;
+        int passed;
+        std::wstring result;
+    };
+    CString passed;
+    passed.LoadString(IDS_TEST_PASSED);
+    const Case cases[] = {
+        {kUntakenFid, 0, L"Not tested: the CPU does not run this state"},
+        {kRunFid, 1, static_cast<const wchar_t*>(passed)},
+    };
+    for (const Case& c : cases) {
+        // The state asked for; the cores run what they take of it.
+        rig.engine->SetManualState(vid, c.fid);
+        ASSERT_TRUE(PollUntil([&] {
+            const VirtualLaptopState s = rig.rig.State();
+            for (uint32_t core = 0; core < s.coreCount; ++core)
+                if (s.cores[core].fid != static_cast<uint32_t>(kRunFid) || s.cores[core].vid != static_cast<uint32_t>(vid))
+                    return false;
+            return s.coreCount > 0;
+        }, kDialogBoundMs)) << "FID " << c.fid << ": every core runs FID " << kRunFid;
+        rig.heldFid = c.fid;
+        rig.heldVid = vid;
+        CVoltageTestDlg dialog(rig.app.Services());
+        RunDialog(rig, dialog, [&](HWND window) {
+            Start(window);
+            std::wstring said;
+            EXPECT_TRUE(PollUntil([&] { return Idle(window) && (said = TextOf(window, IDC_VTEST_RESULT)) == c.result; },
+                                  kDialogBoundMs))
+                << "FID " << c.fid << "; the dialog says: " << std::string(said.begin(), said.end());
+            if (c.passed == 0) {
+                ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+                const RECT area = e2e::ScreenRect(window);
+                EXPECT_FALSE(e2e::SaveScreenshot("voltage-test-not-tested", &area).empty());
+            }
+            ::PostMessageW(window, WM_CLOSE, 0, 0);
+        });
+        EXPECT_EQ(c.passed, dialog.m_passed) << "FID " << c.fid;
+        EXPECT_EQ(0, g_stressWorkersActive.load());
+    }
 }

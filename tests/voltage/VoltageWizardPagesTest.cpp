@@ -247,7 +247,7 @@ TEST_F(VoltageWizardPages, TheTemperatureLimitStopsTheRunAndClosesTheWizard)
             ASSERT_NE(wizard, nullptr) << "no wizard; this process's windows:\n" << wintest::TopLevelWindows();
             ASSERT_TRUE(PollUntil([&] { return OnPage(wizard, IDC_VWIZ_BRIEF); }, kDialogBoundMs));
             Press(wizard, PSBTN_NEXT);
-            HWND box = wintest::WaitForDialog(L"CPU Overheat Protection");
+            HWND box = wintest::WaitForDialog(L"CPU Overheat Protection", kDialogBoundMs);
             ASSERT_NE(box, nullptr) << "the overheat message; this process's windows:\n" << wintest::TopLevelWindows();
             EXPECT_FALSE(session().IsWorkerRunning()) << "the run was stopped before the message";
             EXPECT_EQ(0, g_stressWorkersActive.load());
