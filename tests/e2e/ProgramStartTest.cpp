@@ -391,6 +391,42 @@ TEST_F(ProgramStart, EveryRefusedProcessorEndsWithItsFatalErrorAndMinusOne)
     }
 }
 
+TEST_F(ProgramStart, ALogOnStartTakesNoVirtualLaptopFromTheEnvironment)
+{
+    // The log-on entry starts the program elevated with the user's own environment: whatever it names, the
+    // start runs on the real machine, so the shipped program meets its location check (which refuses the
+    // prefix's user-owned folder) and no laptop's control block is ever published.
+    struct Case {
+        const char* what;
+        const wchar_t* profile;
+    };
+    const Case cases[] = {
+        {"a profile the laptop knows", L"core2duo-mobile"},
+        {"a name that is no profile", L"no-such-laptop"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramRun run;
+        ProgramOptions options;
+        options.profile = c.profile;
+        options.arguments = L"/logon";
+        ASSERT_TRUE(run.Start(options));
+        MessageBoxSeen box;
+        ASSERT_TRUE(WaitForMessageBox(run.Id(), run.child.Handle(), kLogonLocationRefusedCaption, kStartTimeoutMs,
+                                      &box));
+        EXPECT_EQ(box.text, kLogonLocationRefusedText);
+        const std::wstring block = L"Local\\TarnwickVirtualLaptop-" + std::to_wstring(run.Id());
+        HANDLE mapping = ::OpenFileMappingW(FILE_MAP_READ, FALSE, block.c_str());
+        EXPECT_EQ(mapping, nullptr) << "no virtual laptop was set up";
+        if (mapping != nullptr)
+            ::CloseHandle(mapping);
+        ASSERT_TRUE(PressFirstButton(box.window));
+        DWORD code = 0xDEAD;
+        ASSERT_TRUE(run.WaitForExit(&code));
+        EXPECT_EQ(code, kCleanExit);
+    }
+}
+
 TEST_F(ProgramStart, ALogOnStartFromAPlaceUsersMayChangeLoadsNothingAndSaysWhy)
 {
     // The prefix cannot protect a folder: the test build is presented the location's security.
