@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum class DriverImageCheck {
     Genuine,  // the digest matches; the file is held
@@ -36,8 +37,17 @@ private:
 // provider or a read fails.
 bool Sha256OfFile(HANDLE file, uint8_t digest[32]);
 
-// Opens the file at any path length, shared for reading only, and compares its digest with the expected
-// one. The file stays held in *held only when it is genuine.
-DriverImageCheck CheckDriverImage(const std::wstring& path, const uint8_t expected[32], CHeldDriverFile* held);
+// The SHA-256 digest of bytes in memory; false when the provider fails.
+bool Sha256OfBytes(const std::vector<uint8_t>& bytes, uint8_t digest[32]);
+
+// A driver image is far smaller than this; a larger file is not the driver.
+constexpr uint32_t kLargestDriverImage = 16u * 1024 * 1024;
+
+// Opens the file at any path length, shared for reading only, reads it whole through that handle and
+// compares the digest of what was read with the expected one. The file stays held in *held only when it is
+// genuine; *image (when given) then holds exactly the bytes that were checked, for the copy the system
+// loads (DriverCopy.h), so that nothing is read from the path again.
+DriverImageCheck CheckDriverImage(const std::wstring& path, const uint8_t expected[32], CHeldDriverFile* held,
+                                  std::vector<uint8_t>* image = nullptr);
 
 #endif
