@@ -1,7 +1,8 @@
 // The real Kestramil.sys and the program's own driver client together under Wine: the client installs the
-// driver as a demand-start kernel service from the test's folder, opens \\.\Kestramil and sends every
-// control. Wine's kernel emulation answers rdmsr with 0 and does not emulate wrmsr, so every MSR write
-// faults there: that runs the driver's fault path (the request fails, the driver lives on).
+// driver as a demand-start kernel service from a copy of the checked file in a folder of its own, opens
+// \\.\Kestramil and sends every control; a driver already running is replaced, never taken, and each copy
+// goes with its service. Wine's kernel emulation answers rdmsr with 0 and does not emulate wrmsr, so every
+// MSR write faults there: that runs the driver's fault path (the request fails, the driver lives on).
 #include <windows.h>
 
 #include <gtest/gtest.h>
