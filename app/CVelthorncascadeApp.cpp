@@ -98,9 +98,13 @@ BOOL CVelthorncascadeApp::InitInstance()
     }
     // A start by the log-on entry runs elevated for whoever logs on: only from a place that no one but an
     // administrator can change (the check the entry was made under, made again now).
-    if (logonStart && !IsProgramLocationProtected(OwnProgramPath())) {
-        ::MessageBoxW(nullptr, kLogonLocationRefusedText, kLogonLocationRefusedCaption, MB_OK | MB_ICONERROR);
-        return FALSE;
+    if (logonStart) {
+        const LocationVerdict location = JudgeProgramLocation(OwnProgramPath());
+        if (location != LocationVerdict::Protected) {
+            const std::wstring text = LogonLocationRefusedText(location);
+            ::MessageBoxW(nullptr, text.c_str(), kLogonLocationRefusedCaption, MB_OK | MB_ICONERROR);
+            return FALSE;
+        }
     }
     if (!m_isVistaOrLater)
         m_configStore.WaitStartupDelay();

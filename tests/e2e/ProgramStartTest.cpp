@@ -414,7 +414,7 @@ TEST_F(ProgramStart, ALogOnStartTakesNoVirtualLaptopFromTheEnvironment)
         MessageBoxSeen box;
         ASSERT_TRUE(WaitForMessageBox(run.Id(), run.child.Handle(), kLogonLocationRefusedCaption, kStartTimeoutMs,
                                       &box));
-        EXPECT_EQ(box.text, kLogonLocationRefusedText);
+        EXPECT_EQ(box.text, LogonLocationRefusedText(LocationVerdict::OthersMayChange));
         const std::wstring block = L"Local\\TarnwickVirtualLaptop-" + std::to_wstring(run.Id());
         HANDLE mapping = ::OpenFileMappingW(FILE_MAP_READ, FALSE, block.c_str());
         EXPECT_EQ(mapping, nullptr) << "no virtual laptop was set up";
@@ -461,7 +461,7 @@ TEST_F(ProgramStart, ALogOnStartFromAPlaceUsersMayChangeLoadsNothingAndSaysWhy)
         MessageBoxSeen box;
         ASSERT_TRUE(WaitForMessageBox(run.Id(), run.child.Handle(), kLogonLocationRefusedCaption, kStartTimeoutMs,
                                       &box));
-        EXPECT_EQ(box.text, kLogonLocationRefusedText);
+        EXPECT_EQ(box.text, LogonLocationRefusedText(LocationVerdict::OthersMayChange));
         if (!c.testBuild) {
             EXPECT_FALSE(SaveScreenshot("logon-refused").empty());
         }
