@@ -15,6 +15,8 @@
 #include "tests/common/AcceptedAgreements.h"
 #include "tests/common/MessageBoxWatcher.h"
 #include "tests/common/PollUntil.h"
+#include "tests/common/TempFolder.h"
+#include "tests/common/UnixShell.h"
 #include "tests/e2e/CleanExit.h"
 #include "tests/e2e/E2eHarness.h"
 
@@ -473,4 +475,45 @@ TEST_F(ProgramStart, ALogOnStartFromAPlaceUsersMayChangeLoadsNothingAndSaysWhy)
         EXPECT_EQ(ReadProductValue(L"SessionOpenToken"), earlierOpen) << "nothing was started";
     }
     ::SetEnvironmentVariableW(L"TARNWICK_TEST_LOCATION_SDDL", nullptr);
+}
+
+TEST_F(ProgramStart, ALogOnStartThroughALinkedFolderLoadsNothingAndSaysWhy)
+{
+    // The test build is presented a protected location, so only the link on the way can refuse the start:
+    // a folder link (Wine: a Unix one, as Windows has junctions) that whoever made it could re-point.
+    TempFolder place(L"tarnwick-logon-link");
+    ASSERT_TRUE(place.Made());
+    const std::wstring real = place.File(L"real");
+    const std::wstring linked = place.File(L"linked");
+    ASSERT_TRUE(::CreateDirectoryW(real.c_str(), nullptr));
+    const std::wstring testBuildFolder = TestBuildProgramPath().substr(0, TestBuildProgramPath().rfind(L'\\'));
+    for (const wchar_t* file : {L"\\Tarnwick.exe", L"\\Kestramil.sys"}) {
+        ASSERT_TRUE(::CopyFileW((testBuildFolder + file).c_str(), (real + file).c_str(), FALSE));
+    }
+    const std::string unixPlace = UnixPath(place.Path());
+    ASSERT_FALSE(unixPlace.empty());
+    ASSERT_TRUE(StartUnixShell("ln -s real '" + unixPlace + "/linked'"));
+    ASSERT_TRUE(PollUntil([&] { return ::GetFileAttributesW((linked + L"\\Tarnwick.exe").c_str()) != INVALID_FILE_ATTRIBUTES; },
+                          kStartTimeoutMs));
+
+    ::SetEnvironmentVariableW(L"TARNWICK_TEST_LOCATION_SDDL", L"O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;BU)");
+    ASSERT_TRUE(StoreAcceptedAgreements(kMobileCore2DuoSignature));
+    const std::vector<uint8_t> earlierOpen = ReadProductValue(L"SessionOpenToken");
+    ProgramRun run;
+    ASSERT_TRUE(run.child.Start(linked + L"\\Tarnwick.exe", L"/logon", {{L"TARNWICK_VIRTUAL_LAPTOP", L"core2duo-mobile"}}));
+    MessageBoxSeen box;
+    ASSERT_TRUE(WaitForMessageBox(run.Id(), run.child.Handle(), kLogonLocationRefusedCaption, kStartTimeoutMs, &box));
+    EXPECT_EQ(box.text, LogonLocationRefusedText(LocationVerdict::LinkOnTheWay));
+    EXPECT_NE(box.text.find(L"is a link"), std::wstring::npos) << "the reason is in the words";
+    EXPECT_FALSE(SaveScreenshot("logon-refused-link").empty());
+    ASSERT_TRUE(PressFirstButton(box.window));
+    DWORD code = 0xDEAD;
+    ASSERT_TRUE(run.WaitForExit(&code));
+    EXPECT_EQ(code, kCleanExit);
+    EXPECT_EQ(ReadProductValue(L"SessionOpenToken"), earlierOpen) << "nothing was started";
+    ::SetEnvironmentVariableW(L"TARNWICK_TEST_LOCATION_SDDL", nullptr);
+
+    // The link goes before the folder, so that removing it never follows the link.
+    ASSERT_TRUE(StartUnixShell("rm -f '" + unixPlace + "/linked'"));
+    ASSERT_TRUE(PollUntil([&] { return ::GetFileAttributesW(linked.c_str()) == INVALID_FILE_ATTRIBUTES; }, kStartTimeoutMs));
 }
