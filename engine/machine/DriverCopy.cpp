@@ -123,8 +123,13 @@ std::wstring DriverCopyFolderOf(const std::wstring& base, const std::wstring& im
 CDriverCopy::~CDriverCopy()
 {
     Release();
-    if (!m_kept && !m_folder.empty())
+    if (m_kept || m_folder.empty())
+        return;
+    // Never through a link: a folder that is one goes alone, whatever it leads to stays.
+    if (IsPlainFolder(m_folder))
         RemoveFileAndFolder(m_folder, m_path);
+    else
+        ::RemoveDirectoryW(m_folder.c_str());
 }
 
 bool CDriverCopy::Make(const std::vector<uint8_t>& image)

@@ -1,7 +1,8 @@
 // Whether the Kestramil.sys about to be installed is the genuine driver: its SHA-256 digest, taken through
-// the system's cryptography provider, against the digest built into the program. The file is read through
-// a handle that shares reading only, and the caller keeps that handle until the service has started, so
-// that no one can change, replace or delete the file between the check and the load.
+// the system's cryptography provider, against the digest built into the program. The file is read whole
+// through one handle that shares reading only, and the digest is taken of the bytes read: those bytes are
+// what the system is given to load (DriverCopy.h), so nothing is read from the path again. The caller may
+// keep the handle, so that no one can change, replace or delete the file meanwhile.
 #ifndef TARNWICK_ENGINE_MACHINE_DRIVERIMAGE_H
 #define TARNWICK_ENGINE_MACHINE_DRIVERIMAGE_H
 
