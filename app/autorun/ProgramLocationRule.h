@@ -88,9 +88,10 @@ enum class LocationVerdict {
 // The whole chain. The volume must be a fixed local disk: a share's permissions name another machine's
 // administrators, and a removable disk's anyone who holds it. No element may be a link of any kind: the
 // security read through a link is its target's, never the link's own, and whoever made the link may
-// re-point it (a drive's root is not asked). Then the files and their folder must grant none of kWriteRights, the folders above none of
-// kParentRights, to anyone but the trusted three (the owner counts only when it is one of them).
-// `isLink` tells whether a path is itself a link; `security` gives each path's descriptor.
+// re-point it (a drive's root is not asked). Then the files and their folder must grant none of
+// kWriteRights, the folders above none of kParentRights, to anyone but the trusted three (the owner counts
+// only when it is one of them). `isLink` tells whether a path is itself a link; `security` gives each
+// path's descriptor.
 template <typename LinkTest, typename Reader>
 LocationVerdict JudgeLocation(const ProgramLocationChain& chain, bool fixedLocalDisk, LinkTest&& isLink,
                               Reader&& security)

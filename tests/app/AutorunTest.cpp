@@ -277,8 +277,10 @@ TEST_F(Autorun, ALinkOnTheWayIsRefusedWhateverTheSecurityThatItsTargetShows)
     ASSERT_FALSE(unixPlace.empty());
     ASSERT_TRUE(StartUnixShell("ln -s real '" + unixPlace + "/apps' && ln -s real/Tarnwick '" + unixPlace +
                                "/tarnwick'"));
-    ASSERT_TRUE(PollUntil([&] { return ::GetFileAttributesW(place.File(L"tarnwick").c_str()) != INVALID_FILE_ATTRIBUTES; },
-                          20000));
+    const auto exists = [](const std::wstring& path) {
+        return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    };
+    ASSERT_TRUE(PollUntil([&] { return exists(place.File(L"tarnwick")); }, 20000));
     struct Case {
         const char* what;
         std::wstring program;
@@ -286,7 +288,8 @@ TEST_F(Autorun, ALinkOnTheWayIsRefusedWhateverTheSecurityThatItsTargetShows)
     };
     const Case cases[] = {
         {"no link on the way", real + L"\\Tarnwick\\Tarnwick.exe", LocationVerdict::Protected},
-        {"the program's folder is a link", place.File(L"tarnwick") + L"\\Tarnwick.exe", LocationVerdict::LinkOnTheWay},
+        {"the program's folder is a link", place.File(L"tarnwick") + L"\\Tarnwick.exe",
+         LocationVerdict::LinkOnTheWay},
         {"a folder above it is a link", place.File(L"apps") + L"\\Tarnwick\\Tarnwick.exe",
          LocationVerdict::LinkOnTheWay},
         {"a share", L"\\\\server\\share\\Tarnwick\\Tarnwick.exe", LocationVerdict::NotLocalDisk},
@@ -298,7 +301,5 @@ TEST_F(Autorun, ALinkOnTheWayIsRefusedWhateverTheSecurityThatItsTargetShows)
     }
     // The links go before the folder, so that removing it never follows them.
     ASSERT_TRUE(StartUnixShell("rm -f '" + unixPlace + "/apps' '" + unixPlace + "/tarnwick'"));
-    ASSERT_TRUE(PollUntil([&] { return ::GetFileAttributesW(place.File(L"apps").c_str()) == INVALID_FILE_ATTRIBUTES &&
-                                       ::GetFileAttributesW(place.File(L"tarnwick").c_str()) == INVALID_FILE_ATTRIBUTES; },
-                          20000));
+    ASSERT_TRUE(PollUntil([&] { return !exists(place.File(L"apps")) && !exists(place.File(L"tarnwick")); }, 20000));
 }

@@ -493,14 +493,17 @@ TEST_F(ProgramStart, ALogOnStartThroughALinkedFolderLoadsNothingAndSaysWhy)
     const std::string unixPlace = UnixPath(place.Path());
     ASSERT_FALSE(unixPlace.empty());
     ASSERT_TRUE(StartUnixShell("ln -s real '" + unixPlace + "/linked'"));
-    ASSERT_TRUE(PollUntil([&] { return ::GetFileAttributesW((linked + L"\\Tarnwick.exe").c_str()) != INVALID_FILE_ATTRIBUTES; },
-                          kStartTimeoutMs));
+    const auto exists = [](const std::wstring& path) {
+        return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    };
+    ASSERT_TRUE(PollUntil([&] { return exists(linked + L"\\Tarnwick.exe"); }, kStartTimeoutMs));
 
     ::SetEnvironmentVariableW(L"TARNWICK_TEST_LOCATION_SDDL", L"O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;BU)");
     ASSERT_TRUE(StoreAcceptedAgreements(kMobileCore2DuoSignature));
     const std::vector<uint8_t> earlierOpen = ReadProductValue(L"SessionOpenToken");
     ProgramRun run;
-    ASSERT_TRUE(run.child.Start(linked + L"\\Tarnwick.exe", L"/logon", {{L"TARNWICK_VIRTUAL_LAPTOP", L"core2duo-mobile"}}));
+    ASSERT_TRUE(
+        run.child.Start(linked + L"\\Tarnwick.exe", L"/logon", {{L"TARNWICK_VIRTUAL_LAPTOP", L"core2duo-mobile"}}));
     MessageBoxSeen box;
     ASSERT_TRUE(WaitForMessageBox(run.Id(), run.child.Handle(), kLogonLocationRefusedCaption, kStartTimeoutMs, &box));
     EXPECT_EQ(box.text, LogonLocationRefusedText(LocationVerdict::LinkOnTheWay));
@@ -515,5 +518,5 @@ TEST_F(ProgramStart, ALogOnStartThroughALinkedFolderLoadsNothingAndSaysWhy)
 
     // The link goes before the folder, so that removing it never follows the link.
     ASSERT_TRUE(StartUnixShell("rm -f '" + unixPlace + "/linked'"));
-    ASSERT_TRUE(PollUntil([&] { return ::GetFileAttributesW(linked.c_str()) == INVALID_FILE_ATTRIBUTES; }, kStartTimeoutMs));
+    ASSERT_TRUE(PollUntil([&] { return !exists(linked); }, kStartTimeoutMs));
 }
