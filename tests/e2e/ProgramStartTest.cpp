@@ -1,7 +1,8 @@
 // Tarnwick.exe from outside, on the virtual laptop: a start and the orderly end as the session tokens
 // record them, a start before Windows Vista, the hand-over of a second copy, start-minimized, the end of the
 // log-on, a crash found at the next start, the driver that never opens, and every processor the program
-// refuses. (The very first start, with its agreements, is FirstRunTest's.)
+// refuses; and the log-on start, which takes no virtual laptop from the environment and loads nothing from
+// an unprotected place or through a link. (The very first start, with its agreements, is FirstRunTest's.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
