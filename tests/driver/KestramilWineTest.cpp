@@ -320,6 +320,50 @@ TEST_F(KestramilTest, ADriverAlreadyRunningIsNeverTakenButReplacedFromTheChecked
     EXPECT_FALSE(Exists(secondCopy));
 }
 
+TEST_F(KestramilTest, ADeviceOfOurNameFromAnotherServiceIsNeverTakenAndNothingOfOursIsLeft)
+{
+    // Someone else's service holds the device's name: our driver cannot start beside it, so the try opens
+    // nothing, and neither its service nor its copy stays.
+    const wchar_t otherName[] = L"SomeoneElsesDriver";
+    TempFolder folder(L"kestramil-other");
+    ASSERT_TRUE(folder.Made());
+    const std::wstring other = folder.File(L"Other.sys");
+    ASSERT_TRUE(CopyFileW(driverPath_.c_str(), other.c_str(), FALSE));
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    ASSERT_NE(manager, nullptr);
+    SC_HANDLE service = CreateServiceW(manager, otherName, otherName, SERVICE_ALL_ACCESS, SERVICE_KERNEL_DRIVER,
+                                       SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, other.c_str(), nullptr, nullptr,
+                                       nullptr, nullptr, nullptr);
+    ASSERT_NE(service, nullptr);
+    const bool started = StartServiceW(service, 0, nullptr) != FALSE;
+    EXPECT_TRUE(started);
+    if (started) {
+        EXPECT_TRUE(PollUntil(
+            [] {
+                HANDLE h = OpenDevice();
+                if (h != INVALID_HANDLE_VALUE)
+                    CloseHandle(h);
+                return h != INVALID_HANDLE_VALUE;
+            },
+            kServiceBoundMs));
+        EXPECT_EQ(OpenDriver(), DriverOpen::NotYet);
+        EXPECT_EQ(g_hDriver, INVALID_HANDLE_VALUE) << "the device there was not taken";
+        EXPECT_EQ(ServiceState(), 0u) << "our service that could not start is gone";
+    }
+    SERVICE_STATUS status;
+    ControlService(service, SERVICE_CONTROL_STOP, &status);
+    DeleteService(service);
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+    std::wstring base;
+    ASSERT_TRUE(DriverCopyBase(&base));
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((base + L"\\Tarnwick-Kestramil-*").c_str(), &found);
+    EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "no copy is left";
+    if (search != INVALID_HANDLE_VALUE)
+        FindClose(search);
+}
+
 TEST_F(KestramilTest, StaleServiceWhoseFileIsMissingIsReplaced)
 {
     ASSERT_TRUE(CreateStoppedService(L"C:\\windows\\temp\\kestramil-gone\\Kestramil.sys"));
