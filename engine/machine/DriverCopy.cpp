@@ -41,41 +41,65 @@ bool RandomNumber(uint64_t* number)
     return made != FALSE;
 }
 
-// True when the path is a folder of its own and no link of any kind: checked through a handle that does
-// not follow a final link, and by the attributes of the path, which is where Wine shows a Unix link.
-bool IsPlainFolder(const std::wstring& path)
+// The folder, opened without following a final link and shared for reading and writing only (so that no
+// one can rename, delete or replace it while the handle is held), when it is a folder and no link of any
+// kind: checked through that handle, and by the attributes of the path, which is where Wine shows a Unix
+// link. INVALID_HANDLE_VALUE otherwise.
+HANDLE OpenPlainFolder(const std::wstring& path)
 {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
         (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-        return false;
-    HANDLE folder = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        return INVALID_HANDLE_VALUE;
+    HANDLE folder = ::CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (folder == INVALID_HANDLE_VALUE)
-        return false;
+        return INVALID_HANDLE_VALUE;
     BY_HANDLE_FILE_INFORMATION information{};
-    const bool plain = ::GetFileInformationByHandle(folder, &information) &&
-                       (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-                       (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
-    ::CloseHandle(folder);
-    return plain;
+    if (!::GetFileInformationByHandle(folder, &information) ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        ::CloseHandle(folder);
+        return INVALID_HANDLE_VALUE;
+    }
+    return folder;
 }
 
-// Deletes the file and then the folder, trying again while the file is still in use; true when neither is
-// left.
-bool RemoveFileAndFolder(const std::wstring& folder, const std::wstring& file)
+bool IsPlainFolder(const std::wstring& path)
 {
-    for (int attempt = 0; attempt < kRemoveTries; ++attempt) {
+    HANDLE folder = OpenPlainFolder(path);
+    if (folder == INVALID_HANDLE_VALUE)
+        return false;
+    ::CloseHandle(folder);
+    return true;
+}
+
+bool Gone(DWORD error)
+{
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// Removes a copy's folder and the driver in it, holding the folder (checked to be no link) while the file
+// is deleted, and trying as often as asked while the file is still in use. A folder that is a link is left
+// alone, and so is whatever it leads to. True when nothing of the copy is left.
+bool RemoveCopyFolder(const std::wstring& folder, int tries)
+{
+    if (::GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES && Gone(::GetLastError()))
+        return true;
+    HANDLE held = OpenPlainFolder(folder);
+    if (held == INVALID_HANDLE_VALUE)
+        return false;
+    const std::wstring file = folder + L"\\" + KESTRAMIL_DRIVER_FILE;
+    bool deleted = false;
+    for (int attempt = 0; attempt < tries && !deleted; ++attempt) {
         if (attempt != 0)
             ::Sleep(kRemovePauseMs);
-        if (!::DeleteFileW(file.c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND &&
-            ::GetLastError() != ERROR_PATH_NOT_FOUND)
-            continue;
-        if (::RemoveDirectoryW(folder.c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND ||
-            ::GetLastError() == ERROR_PATH_NOT_FOUND)
-            return true;
+        deleted = ::DeleteFileW(file.c_str()) || Gone(::GetLastError());
     }
-    return false;
+    ::CloseHandle(held);
+    // The folder goes once empty; should it have become a link meanwhile, only the link would go.
+    return deleted && (::RemoveDirectoryW(folder.c_str()) || Gone(::GetLastError()));
 }
 
 }  // namespace
@@ -126,9 +150,7 @@ CDriverCopy::~CDriverCopy()
     if (m_kept || m_folder.empty())
         return;
     // Never through a link: a folder that is one goes alone, whatever it leads to stays.
-    if (IsPlainFolder(m_folder))
-        RemoveFileAndFolder(m_folder, m_path);
-    else
+    if (!RemoveCopyFolder(m_folder, kRemoveTries) && !IsPlainFolder(m_folder))
         ::RemoveDirectoryW(m_folder.c_str());
 }
 
@@ -200,10 +222,26 @@ bool RemoveDriverCopy(const std::wstring& imagePath)
     const std::wstring folder = DriverCopyFolderOf(base, imagePath);
     if (folder.empty())
         return true;  // not a copy of ours: nothing of it is touched
-    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return true;
-    if (!IsPlainFolder(folder))
-        return false;  // never through a link
-    return RemoveFileAndFolder(folder, folder + L"\\" + KESTRAMIL_DRIVER_FILE);
+    return RemoveCopyFolder(folder, kRemoveTries);
+}
+
+void RemoveLeftoverDriverCopies()
+{
+    std::wstring base;
+    if (!DriverCopyBase(&base))
+        return;
+    std::vector<std::wstring> folders;
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileW((base + L"\\" + kCopyFolderPrefix + L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::wstring folder = base + L"\\" + found.cFileName;
+        if (!DriverCopyFolderOf(base, folder + L"\\" + KESTRAMIL_DRIVER_FILE).empty())
+            folders.push_back(folder);
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    // One try each: a copy still in use belongs to a driver that has not gone yet and stays for later.
+    for (const std::wstring& folder : folders)
+        RemoveCopyFolder(folder, 1);
 }

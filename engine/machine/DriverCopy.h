@@ -50,7 +50,11 @@ private:
 
 // Removes the copy that a service named, file and folder, when the path is one of the copies; true when
 // nothing of it is left (also when the path was not a copy). Removing a copy whose driver is still being
-// unloaded is tried again for a while.
+// unloaded is tried again for a while. A folder that is a link is never removed through.
 bool RemoveDriverCopy(const std::wstring& imagePath);
+
+// Removes every copy that no service names any more (a run that ended between removing its service and
+// its copy), once the service is gone: each is tried once, and never through a link.
+void RemoveLeftoverDriverCopies();
 
 #endif

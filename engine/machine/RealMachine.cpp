@@ -115,6 +115,7 @@ public:
             return FALSE;
         const BOOL result = RemoveService(manager, serviceName);
         CloseServiceHandle(manager);
+        RemoveLeftoverDriverCopies();
         return result;
     }
 

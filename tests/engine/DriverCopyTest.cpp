@@ -1,6 +1,7 @@
 // The copy of the checked driver that the service names, under Wine: made new in a folder of its own with
 // exactly the bytes given, held against writers until released, removed unless a service took it, and
-// removed later only when a path names one of the copies, never through a link.
+// removed later only when a path names one of the copies (or, once no service names it, by the sweep for
+// leftovers), never through a link.
 #include "engine/machine/DriverCopy.h"
 
 #include <gtest/gtest.h>
@@ -96,7 +97,7 @@ TEST(DriverCopy, OnlyAPathThatNamesACopyIsEverRemoved)
     }
 }
 
-TEST(DriverCopy, AFolderOfACopysNameThatIsALinkIsNeverRemovedThrough)
+TEST(DriverCopy, AFolderOfACopysNameThatIsALinkIsNeverRemovedThroughAndLeftoversGo)
 {
     // Anyone may add a folder to the Windows folder's Temp: one of a copy's name that leads elsewhere is left
     // alone, and so is the file it leads to.
@@ -114,6 +115,22 @@ TEST(DriverCopy, AFolderOfACopysNameThatIsALinkIsNeverRemovedThrough)
 
     EXPECT_FALSE(RemoveDriverCopy(link + L"\\Kestramil.sys")) << "a link is refused";
     EXPECT_TRUE(Exists(target)) << "the file the link leads to is still there";
+
+    // The sweep for copies no service names takes a plain copy's folder, leaves the link, whatever it leads
+    // to, and a folder whose name is no copy's.
+    const std::wstring orphan = base + L"\\" + DriverCopyFolderName(0xFEEDFACE00000002ull);
+    const std::wstring notACopy = base + L"\\Tarnwick-Kestramil-mine";
+    for (const std::wstring& folder : {orphan, notACopy}) {
+        ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+        ASSERT_TRUE(WriteFileBytes(folder + L"\\Kestramil.sys", std::vector<char>(16, 'o')));
+    }
+    RemoveLeftoverDriverCopies();
+    EXPECT_FALSE(Exists(orphan)) << "a copy left behind is removed";
+    EXPECT_TRUE(Exists(notACopy + L"\\Kestramil.sys")) << "a folder of another name is left alone";
+    EXPECT_TRUE(Exists(link)) << "the link is left";
+    EXPECT_TRUE(Exists(target)) << "and so is what it leads to";
+    ::DeleteFileW((notACopy + L"\\Kestramil.sys").c_str());
+    ::RemoveDirectoryW(notACopy.c_str());
 
     ASSERT_TRUE(StartUnixShell("rm -f '" + unixLink + "'"));
     ASSERT_TRUE(PollUntil([&] { return !Exists(link); }, kShellBoundMs));
