@@ -44,14 +44,41 @@ const wchar_t kTrayExitText[] = L"Exit";
 const wchar_t kEulaDialogTitle[] = L"End User License Agreement";
 const wchar_t kNoticeDialogTitle[] = L"Important Notice";
 
-const wchar_t kUnprotectedLocationText[] =
-    L"Tarnwick cannot start with Windows from its current folder.\nAt log-on Tarnwick starts with administrator "
-    L"rights, but users other than administrators can change its program file or its folder. Move Tarnwick into "
-    L"a protected folder such as Program Files, then turn this setting on again.";
+namespace {
+
+// Why a place is not protected, as the refusals put it.
+const wchar_t* LocationReason(LocationVerdict verdict)
+{
+    switch (verdict) {
+    case LocationVerdict::NotLocalDisk:
+        return L"its folder lies on a removable disk or a network share, whose files others can change";
+    case LocationVerdict::LinkOnTheWay:
+        return L"its folder, a folder on the way to it or one of its files is a link (a junction or symbolic "
+               L"link), which whoever made it can point elsewhere";
+    case LocationVerdict::Protected:
+    case LocationVerdict::OthersMayChange:
+        break;
+    }
+    return L"users other than administrators can change its program file, its driver or a folder on the way to "
+           L"them";
+}
+
+}  // namespace
+
+std::wstring UnprotectedLocationText(LocationVerdict verdict)
+{
+    return std::wstring(L"Tarnwick cannot start with Windows from its current folder.\nAt log-on Tarnwick starts "
+                        L"with administrator rights, but ") +
+           LocationReason(verdict) +
+           L". Move Tarnwick into a protected folder on a local disk, such as Program Files, then turn this "
+           L"setting on again.";
+}
 const wchar_t kUnprotectedLocationCaption[] = L"Autostart Not Set";
-const wchar_t kLogonLocationRefusedText[] =
-    L"Tarnwick was started at log-on with administrator rights, but users other than administrators can "
-    L"change its program file, its driver or a folder on the way to them. It loaded no driver and has ended.\n"
-    L"Move Tarnwick into a protected folder such as Program Files, then turn autostart on again in its "
-    L"settings.";
+
+std::wstring LogonLocationRefusedText(LocationVerdict verdict)
+{
+    return std::wstring(L"Tarnwick was started at log-on with administrator rights, but ") + LocationReason(verdict) +
+           L". It loaded no driver and has ended.\nMove Tarnwick into a protected folder on a local disk, such as "
+           L"Program Files, then turn autostart on again in its settings.";
+}
 const wchar_t kLogonLocationRefusedCaption[] = L"Tarnwick Not Started";

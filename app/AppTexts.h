@@ -7,6 +7,8 @@
 
 #include "engine/cpu/DebugLog.h"
 
+#include "app/autorun/ProgramLocationRule.h"
+
 // The single-instance mutex: global, so that it covers every log-on session of the machine.
 extern const wchar_t kSingleInstanceMutexName[];
 // The main window's caption and dialog class, by which a second start finds the first.
@@ -38,11 +40,11 @@ extern const wchar_t kTrayExitText[];
 extern const wchar_t kEulaDialogTitle[];
 extern const wchar_t kNoticeDialogTitle[];
 
-// Autostart refused because users other than administrators could change the program or its folder.
-extern const wchar_t kUnprotectedLocationText[];
+// Autostart refused because the place Tarnwick runs from is not protected, with the reason in the words.
+std::wstring UnprotectedLocationText(LocationVerdict verdict);
 extern const wchar_t kUnprotectedLocationCaption[];
 // A start by the log-on entry from such a place: nothing is loaded and the program ends.
-extern const wchar_t kLogonLocationRefusedText[];
+std::wstring LogonLocationRefusedText(LocationVerdict verdict);
 extern const wchar_t kLogonLocationRefusedCaption[];
 
 #endif

@@ -88,18 +88,25 @@ BOOL CVelthorncascadeApp::InitInstance()
     }
 
     // The machine is chosen before anything uses it: the virtual laptop that TARNWICK_VIRTUAL_LAPTOP
-    // names, otherwise the real computer.
+    // names, otherwise the real computer. A start by the log-on entry runs elevated with the environment
+    // of whoever logs on, which that user may set without an administrator: it always runs on the real
+    // computer and reads none of the virtual laptop's variables.
+    const bool logonStart = IsLogonStart(m_lpCmdLine);
     std::wstring machineError;
-    if (!InstallVirtualLaptopFromEnvironment(&machineError)) {
+    if (!logonStart && !InstallVirtualLaptopFromEnvironment(&machineError)) {
         ::MessageBoxW(nullptr, machineError.c_str(), kMainWindowTitle, MB_OK | MB_ICONERROR);
         m_exitCode = 1;
         return FALSE;
     }
     // A start by the log-on entry runs elevated for whoever logs on: only from a place that no one but an
     // administrator can change (the check the entry was made under, made again now).
-    if (IsLogonStart(m_lpCmdLine) && !IsProgramLocationProtected(OwnProgramPath())) {
-        ::MessageBoxW(nullptr, kLogonLocationRefusedText, kLogonLocationRefusedCaption, MB_OK | MB_ICONERROR);
-        return FALSE;
+    if (logonStart) {
+        const LocationVerdict location = JudgeProgramLocation(OwnProgramPath());
+        if (location != LocationVerdict::Protected) {
+            const std::wstring text = LogonLocationRefusedText(location);
+            ::MessageBoxW(nullptr, text.c_str(), kLogonLocationRefusedCaption, MB_OK | MB_ICONERROR);
+            return FALSE;
+        }
     }
     if (!m_isVistaOrLater)
         m_configStore.WaitStartupDelay();

@@ -24,12 +24,15 @@ int WriteRunValue(const std::wstring& programPath)
 
 }  // namespace
 
-AutorunChange TurnAutorunOn(bool vistaOrLater, int startupDelaySec)
+AutorunChange TurnAutorunOn(bool vistaOrLater, int startupDelaySec, LocationVerdict* verdict)
 {
     const std::wstring programPath = OwnProgramPath();
     if (programPath.empty())
         return AutorunChange::Failed;
-    if (!IsProgramLocationProtected(programPath))
+    const LocationVerdict location = JudgeProgramLocation(programPath);
+    if (verdict != nullptr)
+        *verdict = location;
+    if (location != LocationVerdict::Protected)
         return AutorunChange::UnprotectedLocation;
     const bool made = vistaOrLater ? RegisterLogonTask(programPath, startupDelaySec) == 0
                                    : WriteRunValue(programPath) == 1;

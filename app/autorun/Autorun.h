@@ -10,6 +10,8 @@
 #ifndef TARNWICK_APP_AUTORUN_AUTORUN_H
 #define TARNWICK_APP_AUTORUN_AUTORUN_H
 
+#include "app/autorun/ProgramLocationRule.h"
+
 // The Run value ("ZANTO_Tarnwick", the program's full path). 1 for success, 0 for failure: the program
 // path cannot be read, is 255 characters or more, the location is not protected, or the Run key cannot be
 // opened or written.
@@ -34,8 +36,9 @@ int DeleteAutorunTask();
 enum class AutorunChange { Done, Failed, UnprotectedLocation };
 
 // The Settings page's tick: the task from Windows Vista on (with the delay in force), the Run value
-// before. UnprotectedLocation when the location check refused; nothing was made then.
-AutorunChange TurnAutorunOn(bool vistaOrLater, int startupDelaySec);
+// before. UnprotectedLocation when the location check refused (*verdict, when given, says why); nothing
+// was made then.
+AutorunChange TurnAutorunOn(bool vistaOrLater, int startupDelaySec, LocationVerdict* verdict = nullptr);
 AutorunChange TurnAutorunOff(bool vistaOrLater);
 // Start-up's question: 1 when the entry of this Windows version exists.
 int IsAutorunRegistered(bool vistaOrLater);

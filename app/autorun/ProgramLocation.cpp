@@ -134,12 +134,48 @@ void SetObjectSecurityReader(ObjectSecurityReader reader)
     Reader() = std::move(reader);
 }
 
-bool IsProgramLocationProtected(const std::wstring& programPath)
+bool IsLinkOnDisk(const std::wstring& path)
+{
+    const std::wstring name = ExtendedLengthPath(path);
+    // The path's own attributes: Windows shows a junction or link so, and Wine shows a Unix link to a folder
+    // only so (a handle that should not follow it still does there).
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return false;
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return true;
+    HANDLE object = ::CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (object == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool link = ::GetFileInformationByHandle(object, &information) &&
+                      (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    ::CloseHandle(object);
+    return link;
+}
+
+bool IsOnFixedLocalDisk(const std::wstring& path)
+{
+    std::vector<wchar_t> root(path.size() + 2);
+    if (path.empty() || !::GetVolumePathNameW(path.c_str(), root.data(), static_cast<DWORD>(root.size())))
+        return false;
+    return ::GetDriveTypeW(root.data()) == DRIVE_FIXED;
+}
+
+LocationVerdict JudgeProgramLocation(const std::wstring& programPath)
 {
     if (programPath.empty())
-        return false;
+        return LocationVerdict::OthersMayChange;
     const ObjectSecurityReader& reader = Reader();
-    return IsProtectedLocation(LocationChainOf(programPath, KESTRAMIL_DRIVER_FILE), [&reader](const std::wstring& path) {
-        return reader ? reader(path) : ReadObjectSecurity(path);
-    });
+    return JudgeLocation(
+        LocationChainOf(programPath, KESTRAMIL_DRIVER_FILE), IsOnFixedLocalDisk(programPath),
+        [](const std::wstring& path) { return IsLinkOnDisk(path); },
+        [&reader](const std::wstring& path) { return reader ? reader(path) : ReadObjectSecurity(path); });
+}
+
+bool IsProgramLocationProtected(const std::wstring& programPath)
+{
+    return JudgeProgramLocation(programPath) == LocationVerdict::Protected;
 }

@@ -26,8 +26,18 @@ ObjectSecurity ObjectSecurityFromSddl(const wchar_t* sddl);
 using ObjectSecurityReader = std::function<ObjectSecurity(const std::wstring& path)>;
 void SetObjectSecurityReader(ObjectSecurityReader reader);
 
-// True when no one but Administrators, SYSTEM and TrustedInstaller can change the program file, the
-// driver beside it, their folder, or put aside any folder above it (ProgramLocationRule).
+// Whether the path is itself a link of any kind (junction, symbolic link, mount point), read from the file
+// system without following it; a path that cannot be read is not one (its descriptor then cannot be read
+// either, which refuses the place).
+bool IsLinkOnDisk(const std::wstring& path);
+// True when the path lies on a fixed local disk (not removable, not a share, not a mapped network drive).
+bool IsOnFixedLocalDisk(const std::wstring& path);
+
+// The location check (ProgramLocationRule): a fixed local disk, no link anywhere on the way, and no one
+// but Administrators, SYSTEM and TrustedInstaller able to change the program file, the driver beside it,
+// their folder, or put aside any folder above it. The volume and the links are always read from the file
+// system; only the descriptors come from the reader.
+LocationVerdict JudgeProgramLocation(const std::wstring& programPath);
 bool IsProgramLocationProtected(const std::wstring& programPath);
 
 #endif

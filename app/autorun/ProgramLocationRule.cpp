@@ -28,6 +28,11 @@ bool OnlyTrustedMayWrite(const ObjectSecurity& object, uint32_t rights)
     return true;
 }
 
+bool IsDriveRoot(const std::wstring& path)
+{
+    return path.size() == 3 && path[1] == L':' && path[2] == L'\\';
+}
+
 ProgramLocationChain LocationChainOf(const std::wstring& programPath, const std::wstring& driverFileName)
 {
     ProgramLocationChain chain;

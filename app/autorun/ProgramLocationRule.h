@@ -3,7 +3,8 @@
 // from beside it, so anyone who can change either file, put other files into their folder, change their
 // permissions, or put aside a folder on the way to them and put their own in its place, could have their
 // own code run as an administrator or in the kernel. The place is protected only when no one but
-// Administrators, SYSTEM and TrustedInstaller can do any of that.
+// Administrators, SYSTEM and TrustedInstaller can do any of that, it lies on a fixed local disk, and no
+// folder or file on the way is a link that its maker could point elsewhere.
 //
 // The rule works on the security descriptors' entries as plain data (security identifiers as "S-1-..."
 // text), without windows.h, so that it is tested natively; reading the descriptors is the caller's.
@@ -72,23 +73,50 @@ struct ProgramLocationChain {
 // Empty files when the path has no folder.
 ProgramLocationChain LocationChainOf(const std::wstring& programPath, const std::wstring& driverFileName);
 
-// The whole chain: the files and their folder grant none of kWriteRights, the folders above none of
-// kParentRights, to anyone but the trusted three (the owner counts only when it is one of them).
-// `security` gives each path's descriptor.
-template <typename Reader>
-bool IsProtectedLocation(const ProgramLocationChain& chain, Reader&& security)
+// "C:\\": the root folder of a volume, which is never a link itself (Wine reports its Z: root as one).
+bool IsDriveRoot(const std::wstring& path);
+
+// What the location check came to. Only Protected lets the log-on entry be made or a log-on start go on;
+// each other answer has its own words for the user.
+enum class LocationVerdict {
+    Protected,
+    NotLocalDisk,     // the volume is removable, a network share or anything else but a fixed local disk
+    LinkOnTheWay,     // a file, their folder or a folder above is a junction, symbolic link or mount point
+    OthersMayChange,  // someone but the trusted three may change an element (or it cannot be read)
+};
+
+// The whole chain. The volume must be a fixed local disk: a share's permissions name another machine's
+// administrators, and a removable disk's anyone who holds it. No element may be a link of any kind: the
+// security read through a link is its target's, never the link's own, and whoever made the link may
+// re-point it (a drive's root is not asked). Then the files and their folder must grant none of
+// kWriteRights, the folders above none of kParentRights, to anyone but the trusted three (the owner counts
+// only when it is one of them). `isLink` tells whether a path is itself a link; `security` gives each
+// path's descriptor.
+template <typename LinkTest, typename Reader>
+LocationVerdict JudgeLocation(const ProgramLocationChain& chain, bool fixedLocalDisk, LinkTest&& isLink,
+                              Reader&& security)
 {
     if (chain.files.empty() || chain.folder.empty())
-        return false;
+        return LocationVerdict::OthersMayChange;
+    if (!fixedLocalDisk)
+        return LocationVerdict::NotLocalDisk;
+    for (const std::wstring& file : chain.files)
+        if (isLink(file))
+            return LocationVerdict::LinkOnTheWay;
+    if (!IsDriveRoot(chain.folder) && isLink(chain.folder))
+        return LocationVerdict::LinkOnTheWay;
+    for (const std::wstring& parent : chain.parents)
+        if (!IsDriveRoot(parent) && isLink(parent))
+            return LocationVerdict::LinkOnTheWay;
     for (const std::wstring& file : chain.files)
         if (!OnlyTrustedMayWrite(security(file)))
-            return false;
+            return LocationVerdict::OthersMayChange;
     if (!OnlyTrustedMayWrite(security(chain.folder)))
-        return false;
+        return LocationVerdict::OthersMayChange;
     for (const std::wstring& parent : chain.parents)
         if (!OnlyTrustedMayWrite(security(parent), kParentRights))
-            return false;
-    return true;
+            return LocationVerdict::OthersMayChange;
+    return LocationVerdict::Protected;
 }
 
 #endif

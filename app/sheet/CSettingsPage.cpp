@@ -215,7 +215,8 @@ void CSettingsPage::OnAutorun()
         TurnAutorunOff(m_vistaOrLater);
         return;
     }
-    const AutorunChange change = TurnAutorunOn(m_vistaOrLater, m_pConfig->m_startupDelaySec);
+    LocationVerdict location = LocationVerdict::Protected;
+    const AutorunChange change = TurnAutorunOn(m_vistaOrLater, m_pConfig->m_startupDelaySec, &location);
     if (change == AutorunChange::Done)
         return;
     // Nothing was made: the box must not claim that the program starts at log-on.
@@ -223,7 +224,8 @@ void CSettingsPage::OnAutorun()
     ::CheckDlgButton(m_hWnd, IDC_SETTINGS_AUTORUN, BST_UNCHECKED);
     EnableDelay(false);
     if (change == AutorunChange::UnprotectedLocation)
-        ShowTaskMessageBox(kUnprotectedLocationText, kUnprotectedLocationCaption, MB_OK | MB_ICONWARNING);
+        ShowTaskMessageBox(UnprotectedLocationText(location).c_str(), kUnprotectedLocationCaption,
+                           MB_OK | MB_ICONWARNING);
 }
 
 BOOL CSettingsPage::OnCommand(WPARAM wParam, LPARAM lParam)

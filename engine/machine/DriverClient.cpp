@@ -54,16 +54,12 @@ bool DriverFilePath(std::wstring* path)
 
 DriverOpen OpenDriver()
 {
-    if (OpenDriverDevice())
-        return DriverOpen::Opened;
     std::wstring path;
     if (!DriverFilePath(&path))
         return DriverOpen::MissingFile;
-    // A second try before installing: a service started meanwhile (another instance) is simply opened.
-    if (OpenDriverDevice())
-        return DriverOpen::Opened;
     CHeldDriverFile held;
-    switch (CheckDriverImage(path, kKestramilSha256, &held)) {
+    std::vector<uint8_t> image;
+    switch (CheckDriverImage(path, kKestramilSha256, &held, &image)) {
     case DriverImageCheck::Missing:
         return DriverOpen::MissingFile;
     case DriverImageCheck::Altered:
@@ -71,15 +67,17 @@ DriverOpen OpenDriver()
     case DriverImageCheck::Genuine:
         break;
     }
-    // The service starts (and the kernel loads the file) while the file is still held.
-    const BOOL installed = InstallDriverService(KESTRAMIL_SERVICE_NAME, path.c_str());
+    // The service is made (replacing any of ours still there) and started from the very bytes checked,
+    // and only then is the device opened: a device that was there before is never taken, since nothing
+    // tells whose driver made it.
+    const BOOL started = InstallDriverService(KESTRAMIL_SERVICE_NAME, image);
     held.Close();
-    return installed && OpenDriverDevice() ? DriverOpen::Opened : DriverOpen::NotYet;
+    return started && OpenDriverDevice() ? DriverOpen::Opened : DriverOpen::NotYet;
 }
 
-BOOL InstallDriverService(const wchar_t* serviceName, const wchar_t* driverPath)
+BOOL InstallDriverService(const wchar_t* serviceName, const std::vector<uint8_t>& image)
 {
-    return Machine().InstallDriverService(serviceName, driverPath);
+    return Machine().InstallDriverService(serviceName, image);
 }
 
 BOOL UninstallDriverService()

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 extern HANDLE g_hDriver;
 
@@ -22,20 +23,21 @@ enum class DriverOpen {
     AlteredFile,    // Kestramil.sys is not the driver the program was built with: nothing was installed
 };
 
-// Opens the device, installing and starting the driver service from the program's folder only when the
-// device does not open. The file is installed only when it is the genuine driver, and it is held so that
-// no one can change it from the check until the service has started.
+// Checks Kestramil.sys beside the program, installs and starts the driver service from a copy of the bytes
+// that were checked (DriverCopy.h), replacing any service of ours still there, and only then opens the
+// device. The file is installed only when it is the genuine driver; a device that opens before the service
+// has started from the copy is never used.
 DriverOpen OpenDriver();
 
 // Full path of Kestramil.sys beside the program's own executable; false when the path cannot be formed.
 bool DriverFilePath(std::wstring* path);
 
-// Replaces any service of that name by a demand-start kernel-driver service for the file and starts it.
-// 1 when the service was created.
-BOOL InstallDriverService(const wchar_t* serviceName, const wchar_t* driverPath);
+// Replaces any service of that name (and the driver copy it named) by a demand-start kernel-driver service
+// for a copy of the image and starts it. 1 only when the service started.
+BOOL InstallDriverService(const wchar_t* serviceName, const std::vector<uint8_t>& image);
 
 // Stops the driver service (when it runs) and deletes it, so that no entry is left for anyone to start
-// again. 1 when the service was deleted (a running driver goes when it stops), 0 when there was none or
+// again, and removes the driver copy it named. 1 when the service was deleted (a running driver goes when it stops), 0 when there was none or
 // it could not be deleted.
 BOOL UninstallDriverService();
 

@@ -2,6 +2,7 @@
 
 #include <wincrypt.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -70,20 +71,63 @@ bool Sha256OfFile(HANDLE file, uint8_t digest[32])
     return sha.Finish(digest);
 }
 
-DriverImageCheck CheckDriverImage(const std::wstring& path, const uint8_t expected[32], CHeldDriverFile* held)
+bool Sha256OfBytes(const std::vector<uint8_t>& bytes, uint8_t digest[32])
+{
+    CSha256 sha;
+    if (!sha.Usable())
+        return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const DWORD part = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, kReadChunk));
+        if (!sha.Add(bytes.data() + done, part))
+            return false;
+        done += part;
+    }
+    return sha.Finish(digest);
+}
+
+namespace {
+
+// The whole file through its handle; false when a read fails or the file is larger than any driver.
+bool ReadWholeFile(HANDLE file, std::vector<uint8_t>* bytes)
+{
+    bytes->clear();
+    std::vector<uint8_t> chunk(kReadChunk);
+    for (;;) {
+        DWORD read = 0;
+        if (!::ReadFile(file, chunk.data(), kReadChunk, &read, nullptr))
+            return false;
+        if (read == 0)
+            return true;
+        if (bytes->size() + read > kLargestDriverImage)
+            return false;
+        bytes->insert(bytes->end(), chunk.begin(), chunk.begin() + read);
+    }
+}
+
+}  // namespace
+
+DriverImageCheck CheckDriverImage(const std::wstring& path, const uint8_t expected[32], CHeldDriverFile* held,
+                                  std::vector<uint8_t>* image)
 {
     held->Close();
-    // Others may go on reading the file (the kernel's loader among them), but no one may write, rename or
-    // delete it while it is held.
+    if (image != nullptr)
+        image->clear();
+    // Others may go on reading the file, but no one may write, rename or delete it while it is held.
     CHeldDriverFile file;
     *file.Out() = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (!file.Held())
         return DriverImageCheck::Missing;
+    // The digest is taken of the bytes in memory, and those very bytes are what the caller gets.
+    std::vector<uint8_t> bytes;
     uint8_t digest[kSha256Size] = {};
-    if (!Sha256OfFile(*file.Out(), digest) || std::memcmp(digest, expected, kSha256Size) != 0)
+    if (!ReadWholeFile(*file.Out(), &bytes) || !Sha256OfBytes(bytes, digest) ||
+        std::memcmp(digest, expected, kSha256Size) != 0)
         return DriverImageCheck::Altered;
     *held->Out() = *file.Out();
     *file.Out() = INVALID_HANDLE_VALUE;
+    if (image != nullptr)
+        image->swap(bytes);
     return DriverImageCheck::Genuine;
 }

@@ -1,7 +1,8 @@
 // Whether the Kestramil.sys about to be installed is the genuine driver: its SHA-256 digest, taken through
-// the system's cryptography provider, against the digest built into the program. The file is read through
-// a handle that shares reading only, and the caller keeps that handle until the service has started, so
-// that no one can change, replace or delete the file between the check and the load.
+// the system's cryptography provider, against the digest built into the program. The file is read whole
+// through one handle that shares reading only, and the digest is taken of the bytes read: those bytes are
+// what the system is given to load (DriverCopy.h), so nothing is read from the path again. The caller may
+// keep the handle, so that no one can change, replace or delete the file meanwhile.
 #ifndef TARNWICK_ENGINE_MACHINE_DRIVERIMAGE_H
 #define TARNWICK_ENGINE_MACHINE_DRIVERIMAGE_H
 
@@ -9,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum class DriverImageCheck {
     Genuine,  // the digest matches; the file is held
@@ -36,8 +38,17 @@ private:
 // provider or a read fails.
 bool Sha256OfFile(HANDLE file, uint8_t digest[32]);
 
-// Opens the file at any path length, shared for reading only, and compares its digest with the expected
-// one. The file stays held in *held only when it is genuine.
-DriverImageCheck CheckDriverImage(const std::wstring& path, const uint8_t expected[32], CHeldDriverFile* held);
+// The SHA-256 digest of bytes in memory; false when the provider fails.
+bool Sha256OfBytes(const std::vector<uint8_t>& bytes, uint8_t digest[32]);
+
+// A driver image is far smaller than this; a larger file is not the driver.
+constexpr uint32_t kLargestDriverImage = 16u * 1024 * 1024;
+
+// Opens the file at any path length, shared for reading only, reads it whole through that handle and
+// compares the digest of what was read with the expected one. The file stays held in *held only when it is
+// genuine; *image (when given) then holds exactly the bytes that were checked, for the copy the system
+// loads (DriverCopy.h), so that nothing is read from the path again.
+DriverImageCheck CheckDriverImage(const std::wstring& path, const uint8_t expected[32], CHeldDriverFile* held,
+                                  std::vector<uint8_t>* image = nullptr);
 
 #endif

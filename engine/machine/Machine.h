@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/cpu/AcpiPss.h"
 
@@ -40,7 +41,9 @@ public:
     virtual HANDLE OpenDevice(const wchar_t* devicePath) = 0;
     virtual BOOL DeviceControl(HANDLE device, DWORD code, void* in, DWORD inLength, void* out, DWORD outLength,
                                DWORD* returned) = 0;
-    virtual BOOL InstallDriverService(const wchar_t* serviceName, const wchar_t* driverPath) = 0;
+    // Replaces any service of that name by a kernel-driver service for a copy of the driver's checked
+    // bytes and starts it: TRUE only when it started. Removing the service removes its copy too.
+    virtual BOOL InstallDriverService(const wchar_t* serviceName, const std::vector<uint8_t>& image) = 0;
     virtual BOOL UninstallDriverService(const wchar_t* serviceName) = 0;
 
     // The firmware's _PSS states as WMI's ProcessorBiosInfo gives them; null on failure.

@@ -2,7 +2,11 @@
 // service through the Service Control Manager, WMI, and Windows' power and processor services.
 #include <cpuid.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/machine/AcpiWmi.h"
+#include "engine/machine/DriverCopy.h"
 #include "engine/machine/Machine.h"
 #include "platform/system/SystemLibrary.h"
 
@@ -14,6 +18,38 @@ template <typename Fn>
 void Bind(HMODULE module, const char* name, Fn* fn)
 {
     *fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+// The driver file a service names; empty when it cannot be read.
+std::wstring ServiceImagePath(SC_HANDLE service)
+{
+    DWORD needed = 0;
+    QueryServiceConfigW(service, nullptr, 0, &needed);
+    if (needed == 0)
+        return std::wstring();
+    std::vector<BYTE> buffer(needed);
+    auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
+    if (!QueryServiceConfigW(service, config, needed, &needed) || config->lpBinaryPathName == nullptr)
+        return std::wstring();
+    return config->lpBinaryPathName;
+}
+
+// Stops the service (when it runs) and deletes it, then removes the driver copy it named. A service that
+// is already stopped (or will not stop) is deleted all the same: an entry left behind could be started
+// again later, from wherever it points. TRUE when the service was deleted.
+BOOL RemoveService(SC_HANDLE manager, const wchar_t* serviceName)
+{
+    SC_HANDLE service = OpenServiceW(manager, serviceName, SERVICE_ALL_ACCESS);
+    if (service == nullptr)
+        return FALSE;
+    const std::wstring image = ServiceImagePath(service);
+    SERVICE_STATUS status;
+    ControlService(service, SERVICE_CONTROL_STOP, &status);
+    const BOOL deleted = DeleteService(service);
+    CloseServiceHandle(service);
+    if (!image.empty())
+        RemoveDriverCopy(image);
+    return deleted;
 }
 
 class CRealMachine final : public IMachine {
@@ -40,29 +76,36 @@ public:
         return DeviceIoControl(device, code, in, inLength, out, outLength, returned, nullptr);
     }
 
-    BOOL InstallDriverService(const wchar_t* serviceName, const wchar_t* driverPath) override
+    BOOL InstallDriverService(const wchar_t* serviceName, const std::vector<uint8_t>& image) override
     {
+        // The service names a copy of the checked bytes in a folder only administrators can change, never
+        // the program's own folder, which the kernel would look up again when the service starts.
+        CDriverCopy copy;
+        if (!copy.Make(image))
+            return FALSE;
         SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
         if (manager == nullptr)
             return FALSE;
-        // An earlier service of the same name (perhaps pointing at a file that is gone) is replaced.
-        if (SC_HANDLE old = OpenServiceW(manager, serviceName, SERVICE_ALL_ACCESS)) {
-            SERVICE_STATUS status;
-            ControlService(old, SERVICE_CONTROL_STOP, &status);
-            DeleteService(old);
-            CloseServiceHandle(old);
-        }
+        // An earlier service of the same name (perhaps pointing at a file that is gone) is replaced, and
+        // its copy goes with it.
+        RemoveService(manager, serviceName);
         SC_HANDLE service = CreateServiceW(manager, serviceName, serviceName, SERVICE_ALL_ACCESS,
                                            SERVICE_KERNEL_DRIVER, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
-                                           driverPath, nullptr, nullptr, nullptr, nullptr, nullptr);
-        BOOL created = FALSE;
+                                           copy.Path().c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
+        BOOL started = FALSE;
         if (service != nullptr) {
-            StartServiceW(service, 0, nullptr);
+            // Only a driver that started from the copy counts: a device of the same name that was there
+            // before (the old driver still going, or anyone else's) makes the start fail.
+            started = StartServiceW(service, 0, nullptr);
+            if (!started)
+                DeleteService(service);
             CloseServiceHandle(service);
-            created = TRUE;
         }
         CloseServiceHandle(manager);
-        return created;
+        copy.Release();
+        if (started)
+            copy.Keep();
+        return started;
     }
 
     BOOL UninstallDriverService(const wchar_t* serviceName) override
@@ -70,16 +113,9 @@ public:
         SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
         if (manager == nullptr)
             return FALSE;
-        BOOL result = FALSE;
-        if (SC_HANDLE service = OpenServiceW(manager, serviceName, SERVICE_ALL_ACCESS)) {
-            // A service that is already stopped (or will not stop) is deleted all the same: an entry left
-            // behind could be started again later, from wherever it points.
-            SERVICE_STATUS status;
-            ControlService(service, SERVICE_CONTROL_STOP, &status);
-            result = DeleteService(service);
-            CloseServiceHandle(service);
-        }
+        const BOOL result = RemoveService(manager, serviceName);
         CloseServiceHandle(manager);
+        RemoveLeftoverDriverCopies();
         return result;
     }
 

@@ -394,7 +394,7 @@ BOOL CVirtualLaptop::DeviceControl(HANDLE device, DWORD code, void* in, DWORD in
     return TRUE;
 }
 
-BOOL CVirtualLaptop::InstallDriverService(const wchar_t*, const wchar_t*)
+BOOL CVirtualLaptop::InstallDriverService(const wchar_t*, const std::vector<uint8_t>&)
 {
     return TRUE;  // the virtual device needs no service: it is there as soon as the laptop is
 }

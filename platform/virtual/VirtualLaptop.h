@@ -49,7 +49,7 @@ public:
     HANDLE OpenDevice(const wchar_t* devicePath) override;
     BOOL DeviceControl(HANDLE device, DWORD code, void* in, DWORD inLength, void* out, DWORD outLength,
                        DWORD* returned) override;
-    BOOL InstallDriverService(const wchar_t* serviceName, const wchar_t* driverPath) override;
+    BOOL InstallDriverService(const wchar_t* serviceName, const std::vector<uint8_t>& image) override;
     BOOL UninstallDriverService(const wchar_t* serviceName) override;
     AcpiPssTable* ReadAcpiPStates() override;
     BOOL GetPowerStatus(SYSTEM_POWER_STATUS* status) override;

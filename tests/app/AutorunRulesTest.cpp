@@ -180,16 +180,58 @@ TEST(ProgramLocationRule, EveryLinkOfTheChainMustBeProtected)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::wstring> asked;
-        const bool result = IsProtectedLocation(LocationChainOf(program, L"Kestramil.sys"), [&](const std::wstring& path) {
-            asked.push_back(path);
-            if (path == c.path)
-                return c.security;
-            return path == root ? driveRoot : ProgramFilesFolder();
-        });
-        EXPECT_EQ(result, c.protectedPlace);
+        const LocationVerdict verdict = JudgeLocation(
+            LocationChainOf(program, L"Kestramil.sys"), true, [](const std::wstring&) { return false; },
+            [&](const std::wstring& path) {
+                asked.push_back(path);
+                if (path == c.path)
+                    return c.security;
+                return path == root ? driveRoot : ProgramFilesFolder();
+            });
+        EXPECT_EQ(verdict, c.protectedPlace ? LocationVerdict::Protected : LocationVerdict::OthersMayChange);
         if (c.protectedPlace) {
             EXPECT_EQ(asked, (std::vector<std::wstring>{program, driver, folder, programFiles, root}))
                 << "every link was read";
+        }
+    }
+}
+
+TEST(ProgramLocationRule, NoLinkAnywhereOnTheWayAndAFixedLocalDiskComeBeforeAnySecurity)
+{
+    // Every descriptor is a protected installation's: only the volume and the links decide.
+    const std::wstring program = L"C:\\Apps\\Tarnwick\\Tarnwick.exe";
+    struct Case {
+        const char* what;
+        bool fixedLocalDisk;
+        std::wstring link;  // the one element that is a link; empty: none
+        LocationVerdict verdict;
+    };
+    const Case cases[] = {
+        {"a fixed local disk without links", true, L"", LocationVerdict::Protected},
+        {"a removable disk or a share", false, L"", LocationVerdict::NotLocalDisk},
+        {"a share with a link on it", false, L"C:\\Apps", LocationVerdict::NotLocalDisk},
+        {"the program file is a link", true, program, LocationVerdict::LinkOnTheWay},
+        {"the driver is a link", true, L"C:\\Apps\\Tarnwick\\Kestramil.sys", LocationVerdict::LinkOnTheWay},
+        {"the program's folder is a junction", true, L"C:\\Apps\\Tarnwick", LocationVerdict::LinkOnTheWay},
+        {"a folder above is a junction", true, L"C:\\Apps", LocationVerdict::LinkOnTheWay},
+        {"the drive's root is never asked (Wine reports its Z: root as a link)", true, L"C:\\",
+         LocationVerdict::Protected},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::wstring> linksAsked;
+        const LocationVerdict verdict = JudgeLocation(
+            LocationChainOf(program, L"Kestramil.sys"), c.fixedLocalDisk,
+            [&](const std::wstring& path) {
+                linksAsked.push_back(path);
+                return path == c.link;
+            },
+            [](const std::wstring&) { return ProgramFilesFolder(); });
+        EXPECT_EQ(verdict, c.verdict);
+        if (c.verdict == LocationVerdict::Protected) {
+            EXPECT_EQ(linksAsked, (std::vector<std::wstring>{program, L"C:\\Apps\\Tarnwick\\Kestramil.sys",
+                                                             L"C:\\Apps\\Tarnwick", L"C:\\Apps"}))
+                << "every element but the drive's root was looked at";
         }
     }
 }

@@ -15,7 +15,10 @@
 #include "app/autorun/ProgramLocation.h"
 #include "engine/config/ConfigStore.h"
 #include "engine/machine/ComObjects.h"
+#include "tests/common/PollUntil.h"
+#include "tests/common/TempFolder.h"
 #include "tests/common/TestLocation.h"
+#include "tests/common/UnixShell.h"
 #include "tests/config/TestKey.h"
 
 namespace {
@@ -258,4 +261,45 @@ TEST_F(Autorun, ATestPresentsTheLocationThroughTheEnvironment)
         EXPECT_TRUE(UseTestLocationFromEnvironment());
         EXPECT_EQ(IsProgramLocationProtected(program), c.protectedPlace);
     }
+}
+
+TEST_F(Autorun, ALinkOnTheWayIsRefusedWhateverTheSecurityThatItsTargetShows)
+{
+    // Any user may make a junction (Wine: a Unix link) such as C:\Apps, let an administrator turn autostart
+    // on from it, and re-point it later: the target's security says nothing of the link's. Every place
+    // below is presented as protected; only the links make the difference.
+    TempFolder place(L"tarnwick-autorun-links");
+    ASSERT_TRUE(place.Made());
+    const std::wstring real = place.File(L"real");
+    ASSERT_TRUE(::CreateDirectoryW(real.c_str(), nullptr));
+    ASSERT_TRUE(::CreateDirectoryW((real + L"\\Tarnwick").c_str(), nullptr));
+    const std::string unixPlace = UnixPath(place.Path());
+    ASSERT_FALSE(unixPlace.empty());
+    ASSERT_TRUE(StartUnixShell("ln -s real '" + unixPlace + "/apps' && ln -s real/Tarnwick '" + unixPlace +
+                               "/tarnwick'"));
+    const auto exists = [](const std::wstring& path) {
+        return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    };
+    ASSERT_TRUE(PollUntil([&] { return exists(place.File(L"tarnwick")); }, 20000));
+    struct Case {
+        const char* what;
+        std::wstring program;
+        LocationVerdict verdict;
+    };
+    const Case cases[] = {
+        {"no link on the way", real + L"\\Tarnwick\\Tarnwick.exe", LocationVerdict::Protected},
+        {"the program's folder is a link", place.File(L"tarnwick") + L"\\Tarnwick.exe",
+         LocationVerdict::LinkOnTheWay},
+        {"a folder above it is a link", place.File(L"apps") + L"\\Tarnwick\\Tarnwick.exe",
+         LocationVerdict::LinkOnTheWay},
+        {"a share", L"\\\\server\\share\\Tarnwick\\Tarnwick.exe", LocationVerdict::NotLocalDisk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(JudgeProgramLocation(c.program), c.verdict);
+        EXPECT_EQ(IsProgramLocationProtected(c.program), c.verdict == LocationVerdict::Protected);
+    }
+    // The links go before the folder, so that removing it never follows them.
+    ASSERT_TRUE(StartUnixShell("rm -f '" + unixPlace + "/apps' '" + unixPlace + "/tarnwick'"));
+    ASSERT_TRUE(PollUntil([&] { return !exists(place.File(L"apps")) && !exists(place.File(L"tarnwick")); }, 20000));
 }

@@ -40,7 +40,10 @@ public:
     int opensToFail = 0;
     int opens = 0;
     bool failReads = false;
-    std::vector<std::wstring> installs;
+    std::vector<std::wstring> installs;           // the service names installed, in order
+    std::vector<std::vector<uint8_t>> installedImages;  // the driver bytes each install was given
+    int opensBeforeFirstInstall = -1;             // the device opens tried before the first install
+    bool failServiceStart = false;                // an install reports that its service did not start
     int uninstalls = 0;
     std::map<uint32_t, std::array<uint32_t, 4>> cpuid;
     std::function<AcpiPssTable*()> acpi;
@@ -162,11 +165,14 @@ public:
         return TRUE;
     }
 
-    BOOL InstallDriverService(const wchar_t* name, const wchar_t* path) override
+    BOOL InstallDriverService(const wchar_t* name, const std::vector<uint8_t>& image) override
     {
         std::lock_guard<std::mutex> guard(m_mutex);
-        installs.push_back(std::wstring(name) + L"|" + path);
-        return TRUE;
+        if (installs.empty())
+            opensBeforeFirstInstall = opens;
+        installs.push_back(name);
+        installedImages.push_back(image);
+        return failServiceStart ? FALSE : TRUE;
     }
     BOOL UninstallDriverService(const wchar_t*) override
     {

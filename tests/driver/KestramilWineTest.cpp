@@ -1,7 +1,8 @@
 // The real Kestramil.sys and the program's own driver client together under Wine: the client installs the
-// driver as a demand-start kernel service from the test's folder, opens \\.\Kestramil and sends every
-// control. Wine's kernel emulation answers rdmsr with 0 and does not emulate wrmsr, so every MSR write
-// faults there: that runs the driver's fault path (the request fails, the driver lives on).
+// driver as a demand-start kernel service from a copy of the checked file in a folder of its own, opens
+// \\.\Kestramil and sends every control; a driver already running is replaced, never taken, and each copy
+// goes with its service. Wine's kernel emulation answers rdmsr with 0 and does not emulate wrmsr, so every
+// MSR write faults there: that runs the driver's fault path (the request fails, the driver lives on).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -11,7 +12,9 @@
 
 #include "driver/DeviceProtocol.h"
 #include "engine/machine/DriverClient.h"
+#include "engine/machine/DriverCopy.h"
 #include "engine/machine/Machine.h"
+#include "tests/common/FileBytes.h"
 #include "tests/common/PollUntil.h"
 #include "tests/common/TempFolder.h"
 
@@ -118,6 +121,32 @@ bool CreateStoppedService(const std::wstring& path)
     return created;
 }
 
+// A started kernel-driver service of the protocol's name for a file, as an earlier run that crashed leaves it.
+bool StartServiceFor(const std::wstring& path)
+{
+    if (!CreateStoppedService(path))
+        return false;
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    SC_HANDLE service = OpenServiceW(manager, KESTRAMIL_SERVICE_NAME, SERVICE_ALL_ACCESS);
+    const bool started = service != nullptr && StartServiceW(service, 0, nullptr);
+    if (service != nullptr)
+        CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+    return started && PollUntil([] { return ServiceState() == SERVICE_RUNNING; }, kServiceBoundMs);
+}
+
+// The folder of the driver copy a service path names; empty when the path is no copy.
+std::wstring CopyFolderOf(const std::wstring& servicePath)
+{
+    std::wstring base;
+    return DriverCopyBase(&base) ? DriverCopyFolderOf(base, servicePath) : std::wstring();
+}
+
+bool Exists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 class KestramilTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -151,7 +180,12 @@ TEST_F(KestramilTest, ClientInstallsOpensServesAndRemovesTheDriver)
     ASSERT_EQ(ServiceState(), 0u);
     ASSERT_EQ(OpenDriver(), DriverOpen::Opened);
     ASSERT_NE(g_hDriver, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(ServicePath(), driverPath_);
+    // The service names a copy of the checked bytes in a folder of its own, not the file beside the program.
+    const std::wstring copy = ServicePath();
+    const std::wstring copyFolder = CopyFolderOf(copy);
+    ASSERT_FALSE(copyFolder.empty()) << "the service names a driver copy";
+    EXPECT_EQ(ReadFileBytes(copy), ReadFileBytes(driverPath_));
+    EXPECT_EQ(GetFileAttributesW(copyFolder.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
     EXPECT_EQ(ServiceState(), static_cast<DWORD>(SERVICE_RUNNING));
 
     // Reads of the registers the program uses: Wine reads them as 0.
@@ -240,6 +274,8 @@ TEST_F(KestramilTest, ClientInstallsOpensServesAndRemovesTheDriver)
     // Exit: the handle stays open (the program never closes it); the stop succeeds and the service goes.
     EXPECT_TRUE(UninstallDriverService());
     EXPECT_TRUE(PollUntil([] { return ServiceState() == 0; }, kServiceBoundMs));
+    EXPECT_FALSE(Exists(copy)) << "the copy goes with the service";
+    EXPECT_FALSE(Exists(copyFolder));
     CloseDriverHandle();
     EXPECT_TRUE(PollUntil(
         [] {
@@ -252,24 +288,81 @@ TEST_F(KestramilTest, ClientInstallsOpensServesAndRemovesTheDriver)
         << "the device is gone with the driver";
 }
 
-TEST_F(KestramilTest, RunningDriverIsSimplyOpened)
+TEST_F(KestramilTest, ADriverAlreadyRunningIsNeverTakenButReplacedFromTheCheckedBytes)
 {
-    // A driver started earlier from another folder: the client must open it, not replace it.
+    // A driver of ours left running by an earlier start, from another folder, and one left by a run of
+    // this client that ended without removing its service (its copy stays until then).
     TempFolder folder(L"kestramil-earlier");
     ASSERT_TRUE(folder.Made());
     const std::wstring earlier = folder.File(L"Kestramil.sys");
     ASSERT_TRUE(CopyFileW(driverPath_.c_str(), earlier.c_str(), FALSE));
-    ASSERT_TRUE(InstallDriverService(KESTRAMIL_SERVICE_NAME, earlier.c_str()));
-    ASSERT_TRUE(PollUntil([] { return ServiceState() == SERVICE_RUNNING; }, kServiceBoundMs));
-    HANDLE first = OpenDevice();
-    ASSERT_NE(first, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(StartServiceFor(earlier));
+    HANDLE device = OpenDevice();
+    ASSERT_NE(device, INVALID_HANDLE_VALUE) << "the earlier driver's device is there";
+    CloseHandle(device);
 
     ASSERT_EQ(OpenDriver(), DriverOpen::Opened);
-    EXPECT_EQ(ServicePath(), earlier) << "no service was created";
-    EXPECT_EQ(Send(IOCTL_CPU_GET_OPEN_COUNT, {}).words[0], 2u) << "the same driver, not a restarted one";
-    CloseHandle(first);
+    const std::wstring firstCopy = ServicePath();
+    EXPECT_FALSE(CopyFolderOf(firstCopy).empty()) << "the earlier service was replaced by one from a copy";
+    EXPECT_EQ(Send(IOCTL_CPU_GET_OPEN_COUNT, {}).words[0], 1u) << "a freshly started driver";
+    EXPECT_TRUE(Exists(earlier)) << "a file that is no copy of ours is left alone";
+
+    CloseDriverHandle();  // the run ends without removing its service
+    ASSERT_EQ(OpenDriver(), DriverOpen::Opened);
+    const std::wstring secondCopy = ServicePath();
+    EXPECT_FALSE(CopyFolderOf(secondCopy).empty());
+    EXPECT_NE(secondCopy, firstCopy) << "every load has a copy of its own";
+    EXPECT_FALSE(Exists(firstCopy)) << "the leftover service's copy went with it";
+    EXPECT_FALSE(Exists(CopyFolderOf(firstCopy)));
+    EXPECT_EQ(Send(IOCTL_CPU_GET_OPEN_COUNT, {}).words[0], 1u);
+
     CloseDriverHandle();
-    RemoveService();
+    EXPECT_TRUE(UninstallDriverService());
+    EXPECT_FALSE(Exists(secondCopy));
+}
+
+TEST_F(KestramilTest, ADeviceOfOurNameFromAnotherServiceIsNeverTakenAndNothingOfOursIsLeft)
+{
+    // Someone else's service holds the device's name: our driver cannot start beside it, so the try opens
+    // nothing, and neither its service nor its copy stays.
+    const wchar_t otherName[] = L"SomeoneElsesDriver";
+    TempFolder folder(L"kestramil-other");
+    ASSERT_TRUE(folder.Made());
+    const std::wstring other = folder.File(L"Other.sys");
+    ASSERT_TRUE(CopyFileW(driverPath_.c_str(), other.c_str(), FALSE));
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    ASSERT_NE(manager, nullptr);
+    SC_HANDLE service = CreateServiceW(manager, otherName, otherName, SERVICE_ALL_ACCESS, SERVICE_KERNEL_DRIVER,
+                                       SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, other.c_str(), nullptr, nullptr,
+                                       nullptr, nullptr, nullptr);
+    ASSERT_NE(service, nullptr);
+    const bool started = StartServiceW(service, 0, nullptr) != FALSE;
+    EXPECT_TRUE(started);
+    if (started) {
+        EXPECT_TRUE(PollUntil(
+            [] {
+                HANDLE h = OpenDevice();
+                if (h != INVALID_HANDLE_VALUE)
+                    CloseHandle(h);
+                return h != INVALID_HANDLE_VALUE;
+            },
+            kServiceBoundMs));
+        EXPECT_EQ(OpenDriver(), DriverOpen::NotYet);
+        EXPECT_EQ(g_hDriver, INVALID_HANDLE_VALUE) << "the device there was not taken";
+        EXPECT_EQ(ServiceState(), 0u) << "our service that could not start is gone";
+    }
+    SERVICE_STATUS status;
+    ControlService(service, SERVICE_CONTROL_STOP, &status);
+    DeleteService(service);
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+    std::wstring base;
+    ASSERT_TRUE(DriverCopyBase(&base));
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((base + L"\\Tarnwick-Kestramil-*").c_str(), &found);
+    EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "no copy is left";
+    if (search != INVALID_HANDLE_VALUE)
+        FindClose(search);
 }
 
 TEST_F(KestramilTest, StaleServiceWhoseFileIsMissingIsReplaced)
@@ -278,7 +371,7 @@ TEST_F(KestramilTest, StaleServiceWhoseFileIsMissingIsReplaced)
     ASSERT_EQ(ServiceState(), static_cast<DWORD>(SERVICE_STOPPED));
 
     ASSERT_EQ(OpenDriver(), DriverOpen::Opened);
-    EXPECT_EQ(ServicePath(), driverPath_);
+    EXPECT_FALSE(CopyFolderOf(ServicePath()).empty());
     EXPECT_EQ(ServiceState(), static_cast<DWORD>(SERVICE_RUNNING));
     EXPECT_TRUE(Send(IOCTL_CPU_READ_MSR, {0x198}, 8).ok);
 }

@@ -9,6 +9,7 @@
 #include "tests/common/MainWindowSearch.h"
 #include "tests/common/MessageBoxWatcher.h"
 #include "tests/common/PollUntil.h"
+#include "tests/common/UnixShell.h"
 
 namespace e2e {
 
@@ -20,29 +21,6 @@ constexpr UINT kSendTimeoutMs = 60000;
 constexpr DWORD kScreenshotTimeoutMs = 20000;
 // Where the scripts want the screenshots: a Unix path (they set it to <build root>/screenshots).
 constexpr char kScreenshotFolderVariable[] = "TARNWICK_SCREENSHOTS";
-
-// The Unix path of a file of this prefix (Wine's own conversion; drive Z: is the root otherwise).
-std::string UnixPath(const std::wstring& windowsPath)
-{
-    using ToUnixFn = char*(CDECL*)(const wchar_t*);
-    HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
-    auto toUnix = kernel ? reinterpret_cast<ToUnixFn>(
-                               reinterpret_cast<void*>(::GetProcAddress(kernel, "wine_get_unix_file_name")))
-                         : nullptr;
-    if (toUnix != nullptr) {
-        if (char* converted = toUnix(windowsPath.c_str())) {
-            std::string path(converted);
-            ::HeapFree(::GetProcessHeap(), 0, converted);
-            return path;
-        }
-    }
-    if (windowsPath.size() < 2 || (windowsPath[0] != L'Z' && windowsPath[0] != L'z') || windowsPath[1] != L':')
-        return std::string();
-    std::string path;
-    for (size_t i = 2; i < windowsPath.size(); ++i)
-        path += windowsPath[i] == L'\\' ? '/' : static_cast<char>(windowsPath[i]);
-    return path;
-}
 
 // The Windows path of a Unix one (Wine's own conversion; drive Z: is the root otherwise); empty when it
 // is no absolute Unix path.
@@ -407,17 +385,8 @@ std::string SaveScreenshot(const std::string& name, const RECT* area)
                                   : std::string();
     const std::string script = "xwd -root -silent | convert xwd:-" + crop + " png:'" + target + ".part' && mv '" +
                                target + ".part' '" + target + "'";
-    std::wstring commandLine = L"/bin/sh -c \"" + std::wstring(script.begin(), script.end()) + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (!::CreateProcessW(L"Z:\\bin\\sh", &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                          &info))
+    if (!StartUnixShell(script))
         return std::string();
-    if (info.hThread != nullptr)
-        ::CloseHandle(info.hThread);
-    if (info.hProcess != nullptr)
-        ::CloseHandle(info.hProcess);
     if (!PollUntil([&] { return FileExists(file); }, kScreenshotTimeoutMs, 50))
         return std::string();
     return target;

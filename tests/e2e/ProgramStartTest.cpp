@@ -1,7 +1,8 @@
 // Tarnwick.exe from outside, on the virtual laptop: a start and the orderly end as the session tokens
 // record them, a start before Windows Vista, the hand-over of a second copy, start-minimized, the end of the
 // log-on, a crash found at the next start, the driver that never opens, and every processor the program
-// refuses. (The very first start, with its agreements, is FirstRunTest's.)
+// refuses; and the log-on start, which takes no virtual laptop from the environment and loads nothing from
+// an unprotected place or through a link. (The very first start, with its agreements, is FirstRunTest's.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,8 @@
 #include "tests/common/AcceptedAgreements.h"
 #include "tests/common/MessageBoxWatcher.h"
 #include "tests/common/PollUntil.h"
+#include "tests/common/TempFolder.h"
+#include "tests/common/UnixShell.h"
 #include "tests/e2e/CleanExit.h"
 #include "tests/e2e/E2eHarness.h"
 
@@ -391,6 +394,42 @@ TEST_F(ProgramStart, EveryRefusedProcessorEndsWithItsFatalErrorAndMinusOne)
     }
 }
 
+TEST_F(ProgramStart, ALogOnStartTakesNoVirtualLaptopFromTheEnvironment)
+{
+    // The log-on entry starts the program elevated with the user's own environment: whatever it names, the
+    // start runs on the real machine, so the shipped program meets its location check (which refuses the
+    // prefix's user-owned folder) and no laptop's control block is ever published.
+    struct Case {
+        const char* what;
+        const wchar_t* profile;
+    };
+    const Case cases[] = {
+        {"a profile the laptop knows", L"core2duo-mobile"},
+        {"a name that is no profile", L"no-such-laptop"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramRun run;
+        ProgramOptions options;
+        options.profile = c.profile;
+        options.arguments = L"/logon";
+        ASSERT_TRUE(run.Start(options));
+        MessageBoxSeen box;
+        ASSERT_TRUE(WaitForMessageBox(run.Id(), run.child.Handle(), kLogonLocationRefusedCaption, kStartTimeoutMs,
+                                      &box));
+        EXPECT_EQ(box.text, LogonLocationRefusedText(LocationVerdict::OthersMayChange));
+        const std::wstring block = L"Local\\TarnwickVirtualLaptop-" + std::to_wstring(run.Id());
+        HANDLE mapping = ::OpenFileMappingW(FILE_MAP_READ, FALSE, block.c_str());
+        EXPECT_EQ(mapping, nullptr) << "no virtual laptop was set up";
+        if (mapping != nullptr)
+            ::CloseHandle(mapping);
+        ASSERT_TRUE(PressFirstButton(box.window));
+        DWORD code = 0xDEAD;
+        ASSERT_TRUE(run.WaitForExit(&code));
+        EXPECT_EQ(code, kCleanExit);
+    }
+}
+
 TEST_F(ProgramStart, ALogOnStartFromAPlaceUsersMayChangeLoadsNothingAndSaysWhy)
 {
     // The prefix cannot protect a folder: the test build is presented the location's security.
@@ -425,7 +464,7 @@ TEST_F(ProgramStart, ALogOnStartFromAPlaceUsersMayChangeLoadsNothingAndSaysWhy)
         MessageBoxSeen box;
         ASSERT_TRUE(WaitForMessageBox(run.Id(), run.child.Handle(), kLogonLocationRefusedCaption, kStartTimeoutMs,
                                       &box));
-        EXPECT_EQ(box.text, kLogonLocationRefusedText);
+        EXPECT_EQ(box.text, LogonLocationRefusedText(LocationVerdict::OthersMayChange));
         if (!c.testBuild) {
             EXPECT_FALSE(SaveScreenshot("logon-refused").empty());
         }
@@ -437,4 +476,48 @@ TEST_F(ProgramStart, ALogOnStartFromAPlaceUsersMayChangeLoadsNothingAndSaysWhy)
         EXPECT_EQ(ReadProductValue(L"SessionOpenToken"), earlierOpen) << "nothing was started";
     }
     ::SetEnvironmentVariableW(L"TARNWICK_TEST_LOCATION_SDDL", nullptr);
+}
+
+TEST_F(ProgramStart, ALogOnStartThroughALinkedFolderLoadsNothingAndSaysWhy)
+{
+    // The test build is presented a protected location, so only the link on the way can refuse the start:
+    // a folder link (Wine: a Unix one, as Windows has junctions) that whoever made it could re-point.
+    TempFolder place(L"tarnwick-logon-link");
+    ASSERT_TRUE(place.Made());
+    const std::wstring real = place.File(L"real");
+    const std::wstring linked = place.File(L"linked");
+    ASSERT_TRUE(::CreateDirectoryW(real.c_str(), nullptr));
+    const std::wstring testBuildFolder = TestBuildProgramPath().substr(0, TestBuildProgramPath().rfind(L'\\'));
+    for (const wchar_t* file : {L"\\Tarnwick.exe", L"\\Kestramil.sys"}) {
+        ASSERT_TRUE(::CopyFileW((testBuildFolder + file).c_str(), (real + file).c_str(), FALSE));
+    }
+    const std::string unixPlace = UnixPath(place.Path());
+    ASSERT_FALSE(unixPlace.empty());
+    ASSERT_TRUE(StartUnixShell("ln -s real '" + unixPlace + "/linked'"));
+    const auto exists = [](const std::wstring& path) {
+        return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    };
+    ASSERT_TRUE(PollUntil([&] { return exists(linked + L"\\Tarnwick.exe"); }, kStartTimeoutMs));
+
+    ::SetEnvironmentVariableW(L"TARNWICK_TEST_LOCATION_SDDL", L"O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;BU)");
+    ASSERT_TRUE(StoreAcceptedAgreements(kMobileCore2DuoSignature));
+    const std::vector<uint8_t> earlierOpen = ReadProductValue(L"SessionOpenToken");
+    ProgramRun run;
+    ASSERT_TRUE(
+        run.child.Start(linked + L"\\Tarnwick.exe", L"/logon", {{L"TARNWICK_VIRTUAL_LAPTOP", L"core2duo-mobile"}}));
+    MessageBoxSeen box;
+    ASSERT_TRUE(WaitForMessageBox(run.Id(), run.child.Handle(), kLogonLocationRefusedCaption, kStartTimeoutMs, &box));
+    EXPECT_EQ(box.text, LogonLocationRefusedText(LocationVerdict::LinkOnTheWay));
+    EXPECT_NE(box.text.find(L"is a link"), std::wstring::npos) << "the reason is in the words";
+    EXPECT_FALSE(SaveScreenshot("logon-refused-link").empty());
+    ASSERT_TRUE(PressFirstButton(box.window));
+    DWORD code = 0xDEAD;
+    ASSERT_TRUE(run.WaitForExit(&code));
+    EXPECT_EQ(code, kCleanExit);
+    EXPECT_EQ(ReadProductValue(L"SessionOpenToken"), earlierOpen) << "nothing was started";
+    ::SetEnvironmentVariableW(L"TARNWICK_TEST_LOCATION_SDDL", nullptr);
+
+    // The link goes before the folder, so that removing it never follows the link.
+    ASSERT_TRUE(StartUnixShell("rm -f '" + unixPlace + "/linked'"));
+    ASSERT_TRUE(PollUntil([&] { return !exists(linked); }, kStartTimeoutMs));
 }

@@ -2,12 +2,16 @@
 // as a user would unpack it: a Kestramil.sys that is not the genuine one, or none, is refused before
 // anything is loaded; the genuine one is loaded, and this machine's processor (not an Intel Core 2) then
 // ends the start-up with its fatal error. After every one of these ends, and after a run that left its
-// service behind as a crash would, no driver service is left.
+// service behind as a crash would, no driver service is left. A folder on the program's path that is a
+// link, re-pointed the moment the program opens its driver, never gets another driver loaded, and no
+// service or copy of the driver is left afterwards.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/AppTexts.h"
@@ -17,6 +21,7 @@
 #include "tests/common/MessageBoxWatcher.h"
 #include "tests/common/FileBytes.h"
 #include "tests/common/PollUntil.h"
+#include "tests/common/UnixShell.h"
 
 namespace {
 
@@ -195,4 +200,132 @@ TEST_F(RealMachineDriver, AServiceLeftByACrashedRunIsRemovedAtTheNextStart)
         EXPECT_EQ(code, c.code);
         EXPECT_EQ(ServiceState(), 0u) << "the earlier run's service is gone too";
     }
+}
+
+namespace {
+
+// The genuine driver with its device renamed ("Kestramil" becomes "Kestramix" wherever it is written in
+// UTF-16): a driver of another content that still loads, and shows by its device which one was loaded.
+std::vector<char> DriverWithRenamedDevice(std::vector<char> bytes)
+{
+    const char from[] = {'K', 0, 'e', 0, 's', 0, 't', 0, 'r', 0, 'a', 0, 'm', 0, 'i', 0, 'l', 0};
+    for (size_t i = 0; i + sizeof from <= bytes.size(); ++i)
+        if (std::equal(from, from + sizeof from, bytes.begin() + static_cast<std::ptrdiff_t>(i)))
+            bytes[i + sizeof from - 2] = 'x';
+    return bytes;
+}
+
+const wchar_t kRenamedDevicePath[] = L"\\\\.\\Kestramix";
+
+bool DeviceOpens(const wchar_t* path)
+{
+    HANDLE device = ::CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (device == INVALID_HANDLE_VALUE)
+        return false;
+    ::CloseHandle(device);
+    return true;
+}
+
+bool Exists(const std::wstring& path)
+{
+    return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The driver copies left in the folder where the program makes them.
+std::vector<std::wstring> DriverCopiesLeft()
+{
+    wchar_t windows[MAX_PATH] = {};
+    ::GetSystemWindowsDirectoryW(windows, MAX_PATH);
+    const std::wstring base = std::wstring(windows) + L"\\Temp\\";
+    std::vector<std::wstring> left;
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileW((base + L"Tarnwick-Kestramil-*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return left;
+    do
+        left.push_back(base + found.cFileName);
+    while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return left;
+}
+
+}  // namespace
+
+TEST_F(RealMachineDriver, AFolderLinkRePointedWhileTheDriverIsCheckedNeverGetsAnotherDriverLoaded)
+{
+    // The program runs from a folder that is a link (a Unix one: Wine follows it as Windows follows a
+    // junction) to a folder with the genuine driver. The moment the program opens that driver, a watcher
+    // re-points the link to a folder with the same program and a driver whose device has another name.
+    const std::wstring genuineFolder = folder + L"\\genuine";
+    const std::wstring alteredFolder = folder + L"\\altered";
+    const std::wstring linked = folder + L"\\linked";
+    const std::wstring swapped = folder + L"\\swapped";
+    const std::wstring watching = folder + L"\\watching";
+    for (const std::wstring& f : {genuineFolder, alteredFolder}) {
+        ASSERT_TRUE(::CreateDirectoryW(f.c_str(), nullptr));
+        ASSERT_TRUE(::CopyFileW(Program().c_str(), (f + L"\\Tarnwick.exe").c_str(), FALSE));
+    }
+    ASSERT_TRUE(WriteFileBytes(genuineFolder + L"\\Kestramil.sys", genuine));
+    ASSERT_TRUE(WriteFileBytes(alteredFolder + L"\\Kestramil.sys", DriverWithRenamedDevice(genuine)));
+    const std::string unixFolder = UnixPath(folder);
+    ASSERT_FALSE(unixFolder.empty());
+    const std::string link = "'" + unixFolder + "/linked'";
+    ASSERT_TRUE(StartUnixShell("ln -sfn genuine " + link));
+    ASSERT_TRUE(PollUntil([&] { return Exists(linked + L"\\Kestramil.sys"); }, kServiceBoundMs));
+
+    // The watcher: one inotify wait for the first open of the genuine driver, then the link is replaced in
+    // one rename. It reports that it is watching, and that it has swapped, through files.
+    const std::string script = "timeout 120 inotifywait -e open '" + unixFolder + "/genuine/Kestramil.sys' 2>'" +
+                               unixFolder + "/watching' && ln -sfn altered " + link + ".new && mv -T " + link +
+                               ".new " + link + " && touch '" + unixFolder + "/swapped'";
+    ASSERT_TRUE(StartUnixShell(script));
+    ASSERT_TRUE(PollUntil(
+        [&] {
+            const std::vector<char> text = ReadFileBytes(watching);
+            return std::string(text.begin(), text.end()).find("Watches established") != std::string::npos;
+        },
+        kServiceBoundMs))
+        << "inotifywait (inotify-tools) is watching";
+
+    // The other driver's device is looked for all through the run.
+    std::atomic<bool> running{true};
+    std::atomic<bool> otherDeviceSeen{false};
+    std::thread lookout([&] {
+        while (running) {
+            if (DeviceOpens(kRenamedDevicePath))
+                otherDeviceSeen = true;
+            ::Sleep(1);
+        }
+    });
+    MessageBoxSeen box;
+    const bool started = run.Start(linked + L"\\Tarnwick.exe", L"", {{L"TARNWICK_VIRTUAL_LAPTOP", L""}});
+    // The genuine driver is loaded, and this machine's processor ends the start with its fatal error.
+    const bool fatal = started && WaitForMessageBox(run.Id(), run.Handle(), kFatalCaption, kMessageTimeoutMs, &box);
+    if (fatal) {
+        EXPECT_TRUE(PressFirstButton(box.window));
+        DWORD code = 0;
+        EXPECT_TRUE(run.WaitForExit(kExitTimeoutMs, &code));
+        EXPECT_EQ(code, kFatalExit);
+    }
+    running = false;
+    lookout.join();
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(fatal) << "the driver that was checked is the one that was loaded";
+    EXPECT_TRUE(Exists(swapped)) << "the link was re-pointed when the driver was opened";
+    EXPECT_FALSE(otherDeviceSeen) << "the other driver was never loaded";
+    EXPECT_EQ(ServiceState(), 0u) << "no service is left";
+    EXPECT_EQ(DriverCopiesLeft(), std::vector<std::wstring>()) << "no copy of the driver is left";
+
+    run.Kill();
+    // The link goes first, so that removing the folders never follows it.
+    ASSERT_TRUE(StartUnixShell("rm -f " + link + " " + link + ".new"));
+    ASSERT_TRUE(PollUntil([&] { return !Exists(linked); }, kServiceBoundMs));
+    for (const std::wstring& f : {genuineFolder, alteredFolder}) {
+        ::DeleteFileW((f + L"\\Kestramil.sys").c_str());
+        ::DeleteFileW((f + L"\\Tarnwick.exe").c_str());
+        ::RemoveDirectoryW(f.c_str());
+    }
+    ::DeleteFileW(swapped.c_str());
+    ::DeleteFileW(watching.c_str());
 }

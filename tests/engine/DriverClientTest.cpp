@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/common/FakeMachine.h"
+#include "tests/common/FileBytes.h"
 
 namespace {
 
@@ -58,30 +59,41 @@ TEST_F(DriverClientTest, BusClockFromMsrCd)
     EXPECT_EQ(ReadBusClockKhz(), 133333u);
 }
 
-TEST_F(DriverClientTest, RunningDriverIsSimplyOpened)
+TEST_F(DriverClientTest, TheDeviceIsOpenedOnlyAfterTheServiceStartedFromTheCheckedBytes)
 {
+    std::wstring path;
+    ASSERT_TRUE(DriverFilePath(&path));
+    const std::vector<char> genuine = ReadFileBytes(path);
+    ASSERT_FALSE(genuine.empty()) << "the build puts the genuine Kestramil.sys beside the test";
+
     ASSERT_EQ(OpenDriver(), DriverOpen::Opened);
+    ASSERT_EQ(machine.installs, std::vector<std::wstring>({L"TarnwickDriver"}));
+    EXPECT_EQ(machine.opensBeforeFirstInstall, 0) << "a device that opened before the install is never taken";
     EXPECT_EQ(machine.opens, 1);
-    EXPECT_TRUE(machine.installs.empty());
-    EXPECT_EQ(machine.uninstalls, 0);
+    EXPECT_EQ(machine.installedImages[0], std::vector<uint8_t>(genuine.begin(), genuine.end()))
+        << "the service is given the bytes that were checked";
 }
 
-TEST_F(DriverClientTest, InstallsFromTheProgramFolderOnlyWhenBothOpensFail)
+TEST_F(DriverClientTest, ADriverThatDidNotStartOrWhoseDeviceDoesNotOpenIsNotYetOpened)
 {
-    machine.opensToFail = 2;
-    ASSERT_EQ(OpenDriver(), DriverOpen::Opened);
-    EXPECT_EQ(machine.opens, 3);
-    ASSERT_EQ(machine.installs.size(), 1u);
-
-    std::wstring expected;
-    ASSERT_TRUE(DriverFilePath(&expected));
-    EXPECT_EQ(machine.installs[0], std::wstring(L"TarnwickDriver|") + expected);
-    EXPECT_EQ(expected.substr(expected.size() - 14), L"\\Kestramil.sys");
-}
-
-TEST_F(DriverClientTest, FailsWhenTheInstalledDriverDoesNotOpen)
-{
-    machine.opensToFail = 3;
-    EXPECT_EQ(OpenDriver(), DriverOpen::NotYet);
-    EXPECT_EQ(machine.installs.size(), 1u);
+    struct Case {
+        const char* what;
+        bool startFails;
+        int opensToFail;
+        int opens;
+    };
+    const Case cases[] = {
+        {"the service did not start: the device is not even tried", true, 0, 0},
+        {"the device does not open", false, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeMachine fake;
+        ScopedMachine use(&fake);
+        fake.failServiceStart = c.startFails;
+        fake.opensToFail = c.opensToFail;
+        EXPECT_EQ(OpenDriver(), DriverOpen::NotYet);
+        EXPECT_EQ(fake.installs.size(), 1u);
+        EXPECT_EQ(fake.opens, c.opens);
+    }
 }

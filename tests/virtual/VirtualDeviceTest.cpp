@@ -179,9 +179,9 @@ TEST(VirtualDeviceCounts, ThermalStatusReadsAreCountedByCoreFailedOnesToo)
 TEST(VirtualDeviceFailures, TheDeviceOpenFailsForANumberOfTries)
 {
     ScopedLaptop on("core2duo-mobile");
+    // Each try opens the device once, after its service has started.
     on.control.FailDeviceOpens(2);
-    EXPECT_EQ(OpenDriver(), DriverOpen::Opened) << "two opens fail, the service is installed, the third open succeeds";
-    on.control.FailDeviceOpens(3);
     EXPECT_EQ(OpenDriver(), DriverOpen::NotYet);
-    EXPECT_EQ(OpenDriver(), DriverOpen::Opened);
+    EXPECT_EQ(OpenDriver(), DriverOpen::NotYet);
+    EXPECT_EQ(OpenDriver(), DriverOpen::Opened) << "the third open succeeds";
 }
