@@ -26,6 +26,7 @@ int FirstCorruption(CVirtualLaptop& laptop, uint32_t core, int iterations)
 class VirtualStability : public ::testing::Test {
 protected:
     ScopedLaptop on{"core2duo-mobile"};
+    ScopedStabilitySeed seed;
     void SetUp() override { ASSERT_EQ(OpenDriver(), DriverOpen::Opened); }
 
     void RunBoth(uint32_t fid, uint32_t vid)
@@ -57,6 +58,18 @@ TEST_F(VirtualStability, BelowTheStableVidTheArithmeticGoesWrongNowAndThenByDefa
     EXPECT_GE(FirstCorruption(on.laptop, 0, 200000), 0);
     RunBoth(6, 0x11);
     EXPECT_EQ(FirstCorruption(on.laptop, 0, 200000), -1) << "the threshold follows the ratio";
+}
+
+TEST_F(VirtualStability, TheSameSeedGivesEveryWorkerTheSameDrawsAgain)
+{
+    RunBoth(12, 0x1F);  // two steps below: one iteration in a thousand goes wrong
+    ASSERT_TRUE(on.control.SetCoreLoad(0, 0));  // idle cores stay cool, so the stable VID stays put
+    ASSERT_TRUE(on.control.SetCoreLoad(1, 0));
+    const int first = FirstCorruption(on.laptop, 1, 200000);
+    ASSERT_GE(first, 0);
+    SeedVirtualStability(seed.seed);
+    FirstCorruption(on.laptop, 0, 5000);  // another worker's draws take none of core 1's
+    EXPECT_EQ(FirstCorruption(on.laptop, 1, 200000), first) << "the run repeats";
 }
 
 TEST_F(VirtualStability, UnderATimeScaleEachIterationCountsForThatMany)
