@@ -371,8 +371,9 @@ TEST_F(Buttons, SpaceOpensTheMenuAtItsReleaseAndAClickAtOnce)
     down.ki.wVk = VK_SPACE;
     ::SendInput(1, &down, sizeof(INPUT));
     // The thread's key state turns to "down" when it takes the press from its queue, and the poll hands the
-    // press to the button before it looks; whatever the button posted in answer is handled after that.
-    ASSERT_TRUE(PumpUntil([] { return ::GetKeyState(VK_SPACE) < 0; }, kClickTimeoutMs));
+    // press to the button before it looks; whatever the button posted in answer is handled after that. (A
+    // menu opened at the press ends the wait too: its own loop may take the key's state along.)
+    ASSERT_TRUE(PumpUntil([&] { return ::GetKeyState(VK_SPACE) < 0 || host.menusOpened > 0; }, kClickTimeoutMs));
     ASSERT_TRUE(host.HandledWhatWasPosted());
     EXPECT_EQ(host.menusOpened, 0) << "not at the key's press";
     INPUT up = down;
