@@ -7,6 +7,14 @@ JOBS="${JOBS:-$(nproc)}"
 # Every screenshot of a run or a test (the e2e harness reads the variable; without it, beside the test).
 export TARNWICK_SCREENSHOTS="$(realpath -m "$TARNWICK_BUILD_ROOT")/screenshots"
 
+# A ctest run whose filter matches no test fails instead of passing with nothing run: ctest 3.26 and later
+# read the variable; for this Debian's ctest (3.25, which does not) the function below adds the option to
+# every ctest that a shell which sourced this file runs.
+export CTEST_NO_TESTS_ACTION=error
+ctest() {
+  command ctest --no-tests=error "$@"
+}
+
 # configure_tree NAME [cmake args...]: configures build/NAME once (and again when CMake asks for it).
 configure_tree() {
   local name=$1; shift

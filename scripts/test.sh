@@ -21,7 +21,7 @@ ensure_wine_prefix
 mkdir -p "$TARNWICK_SCREENSHOTS"
 status=0
 echo "== native tests (sanitizers, fuzzing)"
-ctest --test-dir "$TARNWICK_BUILD_ROOT/native" --output-on-failure -j "$JOBS" || status=1
+ctest --test-dir "$TARNWICK_BUILD_ROOT/native" --no-tests=error --output-on-failure -j "$JOBS" || status=1
 echo "== Windows tests under Wine"
-ctest --test-dir "$TARNWICK_BUILD_ROOT/x64" --output-on-failure -j "${TEST_JOBS:-$((JOBS * 2))}" || status=1
+ctest --test-dir "$TARNWICK_BUILD_ROOT/x64" --no-tests=error --output-on-failure -j "${TEST_JOBS:-$((JOBS * 2))}" || status=1
 exit $status

@@ -17,4 +17,9 @@ void VirtualLaptopFaultHook(void* context, uint32_t workerIndex, double* data, s
 // outlive the hook: remove it with SetStressFaultHook(nullptr, nullptr) before destroying the laptop.
 void InstallVirtualLaptopFaultHook(CVirtualLaptop* laptop);
 
+// The random model's draws from now on come from this seed (each worker's from the seed and its index),
+// so that a run can be repeated; 0 goes back to seeds from each thread and the clock. Set it while no
+// stress worker runs.
+void SeedVirtualStability(uint64_t seed);
+
 #endif

@@ -10,16 +10,18 @@
 #include <thread>
 #include <vector>
 
+#include "tests/common/PollUntil.h"
+
 namespace wintest {
 
 // Waits (at most timeoutMs) for a visible top-level dialog with this caption; null when none came.
-HWND WaitForDialog(const wchar_t* caption, DWORD timeoutMs = 10000);
+HWND WaitForDialog(const wchar_t* caption, DWORD timeoutMs = kPollBoundMs);
 // This process's top-level windows, one a line (handle, class, caption, shown or hidden, owner, thread):
 // for the message of a wait that failed, to tell a window that never came from one that was hidden,
 // another one with the same caption, or one left over from an earlier test.
 std::string TopLevelWindows();
 // Waits (at most timeoutMs) until the window is gone.
-bool WaitForGone(HWND hwnd, DWORD timeoutMs = 10000);
+bool WaitForGone(HWND hwnd, DWORD timeoutMs = kPollBoundMs);
 // The text of a control of another thread's window (WM_GETTEXT).
 std::wstring ControlText(HWND dialog, int id);
 // The control's rectangle in its dialog's client coordinates.

@@ -14,6 +14,7 @@
 #include "engine/machine/DriverClient.h"
 #include "engine/machine/DriverCopy.h"
 #include "engine/machine/Machine.h"
+#include "tests/common/DriverService.h"
 #include "tests/common/FileBytes.h"
 #include "tests/common/PollUntil.h"
 #include "tests/common/TempFolder.h"
@@ -66,45 +67,10 @@ std::wstring ServicePath()
     return path;
 }
 
-// SERVICE_STOPPED when the service exists and is stopped, 0 when there is no such service.
-DWORD ServiceState()
-{
-    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-    DWORD state = 0;
-    if (SC_HANDLE service = OpenServiceW(manager, KESTRAMIL_SERVICE_NAME, SERVICE_QUERY_STATUS)) {
-        SERVICE_STATUS status;
-        if (QueryServiceStatus(service, &status))
-            state = status.dwCurrentState;
-        CloseServiceHandle(service);
-    }
-    CloseServiceHandle(manager);
-    return state;
-}
-
-// A service's stop and start complete asynchronously: the bound of their waits.
-constexpr DWORD kServiceBoundMs = 20000;
-
 HANDLE OpenDevice()
 {
     return CreateFileW(KESTRAMIL_DEVICE_PATH, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-// Stops and deletes the service whatever state it is in; used before and after every test, so that a
-// failed or crashed run leaves nothing behind for the next.
-void RemoveService()
-{
-    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-    if (manager == nullptr)
-        return;
-    if (SC_HANDLE service = OpenServiceW(manager, KESTRAMIL_SERVICE_NAME, SERVICE_ALL_ACCESS)) {
-        SERVICE_STATUS status;
-        ControlService(service, SERVICE_CONTROL_STOP, &status);
-        DeleteService(service);
-        CloseServiceHandle(service);
-    }
-    CloseServiceHandle(manager);
-    PollUntil([] { return ServiceState() == 0; }, kServiceBoundMs);
 }
 
 // A kernel-driver service of the protocol's name for a file, not started.

@@ -5,9 +5,11 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <map>
 #include <string>
 
 #include "controls/buttons/CButtonVE.h"
+#include "controls/buttons/CButtonVE_Base.h"
 #include "controls/buttons/CButtonVE2_Image.h"
 #include "controls/buttons/CButtonVE2_Menu.h"
 #include "controls/buttons/CButtonVE2_Task.h"
@@ -32,6 +34,18 @@ template <class Button>
 Button* ButtonOf(CWnd* dialog, int id)
 {
     return dynamic_cast<Button*>(CWnd::FromHandlePermanent(::GetDlgItem(dialog->m_hWnd, id)));
+}
+
+// The timer ticks each control of the thread has taken from its queue, by control id; counted by a hook on
+// the thread's message retrieval, so the buttons themselves stay as the program has them.
+std::map<int, int> g_timerTicks;
+
+LRESULT CALLBACK CountTimerTicks(int code, WPARAM removal, LPARAM lParam)
+{
+    const MSG* msg = reinterpret_cast<const MSG*>(lParam);
+    if (code == HC_ACTION && removal == PM_REMOVE && msg->message == WM_TIMER && msg->hwnd != nullptr)
+        ++g_timerTicks[::GetDlgCtrlID(msg->hwnd)];
+    return ::CallNextHookEx(nullptr, code, removal, lParam);
 }
 
 class ButtonGallery : public CDialog {
@@ -68,6 +82,20 @@ public:
             menu->SetMenu(&items);
         }
         return TRUE;
+    }
+
+    BOOL OnWndMsg(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override
+    {
+        if (msg == GALLERY_BUTTON_HOT) {
+            auto* button = ButtonOf<CButtonVE_Base>(this, static_cast<int>(wParam));
+            *result = button != nullptr && button->IsHot() ? 1 : 0;
+            return TRUE;
+        }
+        if (msg == GALLERY_BUTTON_TICKS) {
+            *result = g_timerTicks[static_cast<int>(wParam)];
+            return TRUE;
+        }
+        return CDialog::OnWndMsg(msg, wParam, lParam, result);
     }
 
 private:
@@ -115,6 +143,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
     const std::wstring what = commandLine ? commandLine : L"";
     if (what == L"question")
         return AskTheQuestion();
+    HHOOK hook = ::SetWindowsHookExW(WH_GETMESSAGE, CountTimerTicks, nullptr, ::GetCurrentThreadId());
     ButtonGallery gallery;
-    return static_cast<int>(gallery.DoModal());
+    const int result = static_cast<int>(gallery.DoModal());
+    if (hook != nullptr)
+        ::UnhookWindowsHookEx(hook);
+    return result;
 }

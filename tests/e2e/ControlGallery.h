@@ -13,6 +13,12 @@
 #define IDC_GALLERY_TASK 917           // CButtonVE_Task on an owner-drawn BUTTON
 #define IDC_GALLERY_WINDOW_TASK 918    // a "CButtonVE2_Task" window
 
+// Questions the button gallery answers (sent to its dialog), so that a test waits for what its buttons
+// count rather than for time: whether the button of control id wParam is hot (1) or not (0), and how many
+// ticks of its 50 ms timer (the hot poll and the fades' steps) it has handled.
+#define GALLERY_BUTTON_HOT (WM_APP + 1)
+#define GALLERY_BUTTON_TICKS (WM_APP + 2)
+
 // The gallery's window caption.
 #define GALLERY_CAPTION "Tarnwick controls"
 

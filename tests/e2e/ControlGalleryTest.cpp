@@ -6,6 +6,7 @@
 
 #include "resources/resource.h"
 #include "tests/common/ChildProcess.h"
+#include "tests/common/PollUntil.h"
 #include "tests/e2e/ControlGallery.h"
 #include "tests/e2e/E2eHarness.h"
 
@@ -33,13 +34,24 @@ POINT ScreenPointIn(HWND dialog, int id, int dx, int dy)
     return POINT{r.left + dx, r.top + dy};
 }
 
-// Lets the buttons' 50 ms timer see the pointer and their fades run out before a screenshot.
-void LetAnimationsSettle(HWND window)
+// The gallery's answer to one of its questions (ControlGallery.h) about a button; -1 when it gave none.
+LRESULT AskGallery(HWND window, UINT question, int id)
 {
-    for (int tick = 0; tick < 20; ++tick) {
-        Settle(window);
-        ::Sleep(50);
-    }
+    LRESULT answer = -1;
+    return Send(window, question, static_cast<WPARAM>(id), 0, &answer) ? answer : -1;
+}
+
+// Until the button under the pointer is hot and has handled more ticks of its 50 ms timer since then than
+// the longest fade takes (8): its light-up has run out, and so has every other button's fade, which the
+// same thread steps on the same timer period.
+bool WaitUntilLitAndAtRest(HWND window, int id)
+{
+    constexpr LRESULT kLongestFadeTicks = 8;
+    if (!PollUntil([&] { return AskGallery(window, GALLERY_BUTTON_HOT, id) == 1; }, kMessageTimeoutMs))
+        return false;
+    const LRESULT lit = AskGallery(window, GALLERY_BUTTON_TICKS, id);
+    return lit >= 0 && PollUntil([&] { return AskGallery(window, GALLERY_BUTTON_TICKS, id) > lit + kLongestFadeTicks; },
+                                 kMessageTimeoutMs);
 }
 
 }  // namespace
@@ -47,6 +59,7 @@ void LetAnimationsSettle(HWND window)
 TEST(ControlGallery, OneButtonOfEachKind)
 {
     ChildProcess gallery;
+    ::SetCursorPos(0, 0);  // no button lights up before the pointer is put on one
     ASSERT_TRUE(gallery.Start(GalleryPath(), L"buttons", {}));
     const std::wstring caption = TEXT(GALLERY_CAPTION);
     HWND window = WaitForGalleryDialog(gallery, caption.c_str());
@@ -56,7 +69,7 @@ TEST(ControlGallery, OneButtonOfEachKind)
     // The pointer rests on the window-based command link, which lights up.
     const POINT hot = ScreenPointIn(window, IDC_GALLERY_WINDOW_TASK, 60, 20);
     ::SetCursorPos(hot.x, hot.y);
-    LetAnimationsSettle(window);
+    ASSERT_TRUE(WaitUntilLitAndAtRest(window, IDC_GALLERY_WINDOW_TASK));
     const std::string shot = SaveScreenshot("buttons");
     EXPECT_FALSE(shot.empty());
 
@@ -73,13 +86,14 @@ TEST(ControlGallery, OneButtonOfEachKind)
 TEST(ControlGallery, TheQuestionWithItsRememberBox)
 {
     ChildProcess gallery;
+    // The pointer is away before the dialog shows: no command link lights up, so none fades afterwards.
+    ::SetCursorPos(0, 0);
     ASSERT_TRUE(gallery.Start(GalleryPath(), L"question", {}));
     HWND question = WaitForGalleryDialog(gallery, L"Application crash detected");
     ASSERT_NE(question, nullptr);
     EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(question, IDC_TASK_DONT_SHOW)));
     EXPECT_EQ(ControlText(question, IDC_TASK_DONT_SHOW), L"Do not show this message again");
-    ::SetCursorPos(0, 0);
-    LetAnimationsSettle(question);
+    ASSERT_TRUE(Settle(question));
     EXPECT_FALSE(SaveScreenshot("question-dialog-remember").empty());
 
     ASSERT_TRUE(ClickButton(question, IDC_TASK_SECOND_COMMAND));

@@ -305,6 +305,9 @@ TEST_F(ProgramStart, ACrashIsFoundAtTheNextStartAndTheUserAsked)
         }
 
         ProgramRun next;
+        // The pointer is away before the question shows: no command link lights up, so none fades while
+        // the picture is taken.
+        ::SetCursorPos(0, 0);
         ASSERT_TRUE(next.Start());
         MessageBoxSeen question;
         ASSERT_TRUE(WaitForMessageBox(next.Id(), next.child.Handle(), L"Application crash detected", kStartTimeoutMs,
@@ -316,11 +319,7 @@ TEST_F(ProgramStart, ACrashIsFoundAtTheNextStartAndTheUserAsked)
         EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(question.window, IDC_TASK_DONT_SHOW)))
             << "the store's questions remember no answer";
         if (!c.voltageTestRunning) {
-            ::SetCursorPos(0, 0);
-            for (int tick = 0; tick < 20; ++tick) {  // the command links' fades run out
-                Settle(question.window);
-                ::Sleep(50);
-            }
+            ASSERT_TRUE(Settle(question.window));
             EXPECT_FALSE(SaveScreenshot("question-dialog").empty());
         }
         ASSERT_TRUE(ClickButton(question.window, IDC_TASK_SECOND_COMMAND));

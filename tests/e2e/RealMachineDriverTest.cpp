@@ -1,10 +1,11 @@
 // Tarnwick.exe on the real-machine path under Wine (no virtual laptop), started from a folder of its own
 // as a user would unpack it: a Kestramil.sys that is not the genuine one, or none, is refused before
-// anything is loaded; the genuine one is loaded, and this machine's processor (not an Intel Core 2) then
-// ends the start-up with its fatal error. After every one of these ends, and after a run that left its
-// service behind as a crash would, no driver service is left. A folder on the program's path that is a
-// link, re-pointed the moment the program opens its driver, never gets another driver loaded, and no
-// service or copy of the driver is left afterwards.
+// anything is loaded; the genuine one is loaded, and the start-up then ends with the fatal error its
+// detection gives on this host under Wine (tests/common/HostProcessor.h: the same one at every run, whoever
+// made the host's processor). After every one of these ends, and after a run that left its service behind
+// as a crash would, no driver service is left. A folder on the program's path that is a link, re-pointed
+// the moment the program opens its driver, never gets another driver loaded, and no service or copy of the
+// driver is left afterwards.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -18,8 +19,10 @@
 #include "driver/DeviceProtocol.h"
 #include "engine/cpu/EngineTexts.h"
 #include "tests/common/ChildProcess.h"
+#include "tests/common/DriverService.h"
 #include "tests/common/MessageBoxWatcher.h"
 #include "tests/common/FileBytes.h"
+#include "tests/common/HostProcessor.h"
 #include "tests/common/PollUntil.h"
 #include "tests/common/UnixShell.h"
 
@@ -27,37 +30,8 @@ namespace {
 
 constexpr DWORD kMessageTimeoutMs = 60000;
 constexpr DWORD kExitTimeoutMs = 30000;
-constexpr DWORD kServiceBoundMs = 20000;
 constexpr DWORD kCleanExit = 0;
 constexpr DWORD kFatalExit = static_cast<DWORD>(-1);
-
-// The SERVICE_* state of the driver service, 0 when there is none.
-DWORD ServiceState()
-{
-    SC_HANDLE manager = ::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-    DWORD state = 0;
-    if (SC_HANDLE service = ::OpenServiceW(manager, KESTRAMIL_SERVICE_NAME, SERVICE_QUERY_STATUS)) {
-        SERVICE_STATUS status;
-        if (::QueryServiceStatus(service, &status))
-            state = status.dwCurrentState;
-        ::CloseServiceHandle(service);
-    }
-    ::CloseServiceHandle(manager);
-    return state;
-}
-
-void RemoveService()
-{
-    SC_HANDLE manager = ::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-    if (SC_HANDLE service = ::OpenServiceW(manager, KESTRAMIL_SERVICE_NAME, SERVICE_ALL_ACCESS)) {
-        SERVICE_STATUS status;
-        ::ControlService(service, SERVICE_CONTROL_STOP, &status);
-        ::DeleteService(service);
-        ::CloseServiceHandle(service);
-    }
-    ::CloseServiceHandle(manager);
-    PollUntil([] { return ServiceState() == 0; }, kServiceBoundMs);
-}
 
 // A started driver service for a file, as a run that crashed leaves it.
 bool StartLeftoverService(const std::wstring& driver)
@@ -171,7 +145,7 @@ TEST_F(RealMachineDriver, TheGenuineDriverIsLoadedAndGoesWithTheFatalEndOnThisPr
     PutDriver(DriverFile::Genuine);
     DWORD code = 0;
     const std::wstring text = RunUntilMessage(kFatalCaption, &code);
-    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(text, FatalTextFor(RealMachineVerdictOnThisHost()));
     EXPECT_EQ(code, kFatalExit);
     EXPECT_EQ(ServiceState(), 0u);
 }
@@ -196,7 +170,9 @@ TEST_F(RealMachineDriver, AServiceLeftByACrashedRunIsRemovedAtTheNextStart)
         ASSERT_TRUE(StartLeftoverService(earlier));
         PutDriver(c.file);
         DWORD code = 0xDEAD;
-        RunUntilMessage(c.caption, &code);
+        const std::wstring text = RunUntilMessage(c.caption, &code);
+        EXPECT_EQ(text, c.file == DriverFile::Genuine ? FatalTextFor(RealMachineVerdictOnThisHost())
+                                                      : DriverFileRefusedText(false, Driver()));
         EXPECT_EQ(code, c.code);
         EXPECT_EQ(ServiceState(), 0u) << "the earlier run's service is gone too";
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/CpuEngine.h"
+#include "tests/common/HostProcessor.h"
 #include "tests/engine/FakeLaptop.h"
 
 namespace {
@@ -118,4 +119,46 @@ TEST(CpuEngineDetect, FailedMiscEnableReadsEndInTheDisabledVerdict)
     machine.failingMsrs.insert(MSR_IA32_MISC_ENABLE);
     CCpuEngine engine;
     EXPECT_EQ(engine.IdentifyCpu(), CpuVerdict::EistDisabled) << "a failed read delivers 0";
+}
+
+// The real machine under Wine, as the tests that start the program without a virtual laptop meet it: the
+// host's CPUID, every MSR reading 0 and no MSR write taking. Hosts of either maker end in the verdict that
+// tests/common/HostProcessor.h expects for them, so those tests give the same answer on any host.
+TEST(CpuEngineDetect, UnderWineEveryHostEndsInTheVerdictTheHostTestsExpect)
+{
+    struct HostCase {
+        const char* what;
+        FakeCpuSpec cpu;
+        CpuVerdict verdict;
+    };
+    const auto wine = [](FakeCpuSpec& s) {
+        s.mobile = false;
+        s.miscEnable = 0;
+        s.miscEnableLocked = true;
+        s.busCode = 0;
+        s.currentFid = s.currentVid = s.maxFid = s.ceMaxVid = s.ceLowVid = 0;
+        s.thermReadout = 0;
+    };
+    const HostCase cases[] = {
+        {"another maker", CpuWith([](FakeCpuSpec& s) { s.intel = false; s.signature = 0xA20F12; }),
+         CpuVerdict::NotSupported},
+        {"an Intel host with Enhanced SpeedStep", CpuWith([](FakeCpuSpec& s) { s.signature = 0x906EA; }),
+         CpuVerdict::EistDisabled},
+        {"an Intel host whose hypervisor hides it",
+         CpuWith([](FakeCpuSpec& s) { s.signature = 0x50657; s.eistSupported = false; }), CpuVerdict::NoEist},
+        {"an Intel host in a refusing row", CpuWith([](FakeCpuSpec& s) { s.signature = 0x6D8; }),
+         CpuVerdict::NotSupported},
+    };
+    for (HostCase c : cases) {
+        SCOPED_TRACE(c.what);
+        wine(c.cpu);
+        FakeMachine machine;
+        ScopedMachine scope(&machine);
+        ConfigureCpu(machine, c.cpu);
+        const CpuidRegs leaf0 = {machine.cpuid[0][0], machine.cpuid[0][1], machine.cpuid[0][2], machine.cpuid[0][3]};
+        const CpuidRegs leaf1 = {machine.cpuid[1][0], machine.cpuid[1][1], machine.cpuid[1][2], machine.cpuid[1][3]};
+        EXPECT_EQ(RealMachineVerdictUnderWine(leaf0, leaf1), c.verdict) << "what the host tests expect";
+        CCpuEngine engine;
+        EXPECT_EQ(engine.IdentifyCpu(), c.verdict) << "what the engine concludes";
+    }
 }

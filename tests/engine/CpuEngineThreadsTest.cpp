@@ -509,6 +509,8 @@ TEST(CpuEngineThreads, DestructionWaitsForEveryThread)
     }
 }
 
+// The one check of a whole debug log as the engine writes it: the values it found at start-up, through the
+// formatter (whose own cases are in DebugLogTest), into a file. The virtual laptop's log would only repeat it.
 TEST(CpuEngineThreads, DebugLogOfTheMobileCore2Duo)
 {
     EngineOnFake f(FakeCpuSpec(), {Core2DuoAcpiStates()});

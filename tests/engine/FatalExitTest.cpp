@@ -1,13 +1,12 @@
 // The engine's fatal conditions, each in a child process: the message box (no owner, caption "Fatal
 // Error") carries the exact text, the process waits for it, and ends with exit code -1 once it is answered.
-#include <cpuid.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "engine/cpu/EngineTexts.h"
 #include "tests/common/ChildProcess.h"
+#include "tests/common/HostProcessor.h"
 #include "tests/common/MessageBoxWatcher.h"
 
 namespace {
@@ -45,13 +44,6 @@ void ExpectFatal(const FatalCase& c)
     EXPECT_EQ(code, 0xFFFFFFFFu);
 }
 
-bool HostIsIntel()
-{
-    unsigned a, b, c, d;
-    __cpuid(0, a, b, c, d);
-    return b == 0x756E6547u && d == 0x49656E69u && c == 0x6C65746Eu;
-}
-
 }  // namespace
 
 // A processor that reports its highest ratio below the lowest (no virtual profile does): no table to govern.
@@ -75,12 +67,12 @@ TEST(FatalExit, VirtualLaptopRefusals)
         ExpectFatal(c);
 }
 
+// Without TARNWICK_VIRTUAL_LAPTOP the program's own choice takes the real machine: under Wine it ends with the
+// message its detection gives on this host (tests/common/HostProcessor.h), whoever made the host's processor.
 TEST(FatalExit, RealMachineOnThisHost)
 {
-    if (HostIsIntel())
-        GTEST_SKIP() << "the real path refuses only processors of other makers";
-    // Without TARNWICK_VIRTUAL_LAPTOP the program's own choice takes the real machine.
-    ExpectFatal({"the real machine", L"--machine=env --run=initialize", kTextUnsupportedCpu, L""});
+    ExpectFatal({"the real machine", L"--machine=env --run=initialize", FatalTextFor(RealMachineVerdictOnThisHost()),
+                 L""});
 }
 
 TEST(FatalExit, SupportedProcessorsStartWithoutAMessage)

@@ -1,4 +1,5 @@
-// Detection, the P-state table, the governor and the debug log over the virtual laptop's profiles.
+// Detection, the P-state table, the governor, the power source and what the windows read over the virtual
+// laptop's profiles.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -187,78 +188,6 @@ TEST(VirtualProfiles, PerCoreGovernorOnNehalem)
     l.control.SetCoreLoad(2, 0);
     l.control.SetCoreLoad(0, 100);
     ASSERT_TRUE(PollUntil([&] { return RequestedFids(l, {20, 6, 6, 6}); }));
-}
-
-TEST(VirtualProfiles, DebugLogOfTheMobileCore2Duo)
-{
-    EngineOnLaptop l("core2duo-mobile");
-    l.Start();
-    const std::string text = l.DebugLogText("wb");
-    ASSERT_FALSE(text.empty()) << "the engine wrote its debug log";
-
-    const std::string expected =
-        "Tarnwick Debug Log\r\n"
-        "Software Version: 1\r\n"
-        "Number of physical cores: 2\r\n"
-        "FSB Speed: 166 MHz\r\n"
-        "Dynamic FSB Speed (DFSB / SuperLFM): No\r\n"
-        "Fractional multiplier support: No\r\n"
-        "Number of ACPI PSS states found in BIOS/EFI: 4\r\n"
-        "\r\n"
-        "[ACPI PSS state: 0] Frequency: 2000 MHz\r\n"
-        "[ACPI PSS state: 0] BM Latency: 10 us\r\n"
-        "[ACPI PSS state: 0] Latency: 10 us\r\n"
-        "[ACPI PSS state: 0] TDP (Power): 31000 mW\r\n"
-        "[ACPI PSS state: 0] Status: 0xc29 (hex)\r\n"
-        "[ACPI PSS state: 0] Control Field: 0xc29 (hex)\r\n"
-        "[ACPI PSS state: 0] FID: 0xc (hex)\r\n"
-        "[ACPI PSS state: 0] Multiplier: 12.0x\r\n"
-        "[ACPI PSS state: 0] VID: 0x29 (hex)\r\n"
-        "[ACPI PSS state: 0] Voltage: 1.225V\r\n"
-        "\r\n"
-        "[ACPI PSS state: 1] Frequency: 1667 MHz\r\n"
-        "[ACPI PSS state: 1] BM Latency: 10 us\r\n"
-        "[ACPI PSS state: 1] Latency: 10 us\r\n"
-        "[ACPI PSS state: 1] TDP (Power): 25000 mW\r\n"
-        "[ACPI PSS state: 1] Status: 0xa25 (hex)\r\n"
-        "[ACPI PSS state: 1] Control Field: 0xa25 (hex)\r\n"
-        "[ACPI PSS state: 1] FID: 0xa (hex)\r\n"
-        "[ACPI PSS state: 1] Multiplier: 10.0x\r\n"
-        "[ACPI PSS state: 1] VID: 0x25 (hex)\r\n"
-        "[ACPI PSS state: 1] Voltage: 1.175V\r\n"
-        "\r\n"
-        "[ACPI PSS state: 2] Frequency: 1333 MHz\r\n"
-        "[ACPI PSS state: 2] BM Latency: 10 us\r\n"
-        "[ACPI PSS state: 2] Latency: 10 us\r\n"
-        "[ACPI PSS state: 2] TDP (Power): 19000 mW\r\n"
-        "[ACPI PSS state: 2] Status: 0x820 (hex)\r\n"
-        "[ACPI PSS state: 2] Control Field: 0x820 (hex)\r\n"
-        "[ACPI PSS state: 2] FID: 0x8 (hex)\r\n"
-        "[ACPI PSS state: 2] Multiplier: 8.0x\r\n"
-        "[ACPI PSS state: 2] VID: 0x20 (hex)\r\n"
-        "[ACPI PSS state: 2] Voltage: 1.112V\r\n"
-        "\r\n"
-        "[ACPI PSS state: 3] Frequency: 1000 MHz\r\n"
-        "[ACPI PSS state: 3] BM Latency: 10 us\r\n"
-        "[ACPI PSS state: 3] Latency: 10 us\r\n"
-        "[ACPI PSS state: 3] TDP (Power): 13000 mW\r\n"
-        "[ACPI PSS state: 3] Status: 0x619 (hex)\r\n"
-        "[ACPI PSS state: 3] Control Field: 0x619 (hex)\r\n"
-        "[ACPI PSS state: 3] FID: 0x6 (hex)\r\n"
-        "[ACPI PSS state: 3] Multiplier: 6.0x\r\n"
-        "[ACPI PSS state: 3] VID: 0x19 (hex)\r\n"
-        "[ACPI PSS state: 3] Voltage: 1.025V\r\n"
-        "\r\n"
-        "\r\n"
-        "CPU[0] min. FID: 0x6\r\n"
-        "CPU[0] max. FID: 0xc\r\n"
-        "CPU[0] min. Multiplier: 6.0x\r\n"
-        "CPU[0] max. Multiplier: 12.0x\r\n"
-        "CPU[0] min. VID: 17\r\n"
-        "CPU[0] max. VID: 2a\r\n"
-        "CPU[0] min. Voltage: 1.000V\r\n"
-        "CPU[0] max. Voltage: 1.237V\r\n";
-    EXPECT_EQ(text, expected);
 }
 
 TEST(VirtualProfiles, PowerSourceOfTheLaptop)

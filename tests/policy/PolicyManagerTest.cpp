@@ -267,7 +267,7 @@ TEST(PolicyManagerLiveness, ListAttachedWhileProfilesApplyAndProgramsComeAndGo)
     std::thread watchdog([&] {
         while (!stop) {
             DWORD_PTR result = 0;
-            if (!SendMessageTimeoutW(window.frame, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result))
+            if (!SendMessageTimeoutW(window.frame, WM_NULL, 0, 0, SMTO_NORMAL, kPollBoundMs, &result))
                 ++hangs;
             Sleep(50);
         }

@@ -224,8 +224,17 @@ TEST(SessionEndToEnd, CancelDuringTheCoolDownLeavesManagementOnAndNoStressWorker
     SessionJournal journal;
     journal.sendTo = window;
     ASSERT_TRUE(s.Start(journal));
-    // The worker waits in its first notification until this thread handles the messages sent to it.
-    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(journal.cooldown, 200));
+    // The worker waits in its first notification until this thread handles the messages sent to it: once
+    // that notification has begun (a wait that handles no message), nothing after it can have come.
+    ASSERT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(journal.notified, kRunBoundMs));
+    {
+        std::lock_guard<std::mutex> lock(journal.lock);
+        int notifications = 0;
+        for (int count : journal.codes)
+            notifications += count;
+        EXPECT_EQ(1, notifications) << "the worker is in its first notification";
+    }
+    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(journal.cooldown, 0));
     // The second cool-down: one stress test has run and been stopped.
     ASSERT_EQ(WAIT_OBJECT_0, WaitDispatchingSentMessages(journal.cooldown, kRunBoundMs));
     ASSERT_EQ(WAIT_OBJECT_0, WaitDispatchingSentMessages(journal.cooldown, kRunBoundMs));

@@ -61,6 +61,7 @@ void SessionJournal::Callback(void* context, int code, const wchar_t* text, int 
         if (code == kUiLogChanged && text != nullptr)
             j->lastText = text;
     }
+    SetEvent(j->notified);
     if (j->sendTo != nullptr)
         SendMessageW(j->sendTo, WM_APP, static_cast<WPARAM>(code), 0);
     if (code == kUiFinished)

@@ -33,6 +33,7 @@ struct SessionJournal {
     HANDLE finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);  // code 5
     HANDLE cooldown = CreateEventW(nullptr, FALSE, FALSE, nullptr);  // code 6
     HANDLE testBegins = CreateEventW(nullptr, FALSE, FALSE, nullptr);  // code 4
+    HANDLE notified = CreateEventW(nullptr, TRUE, FALSE, nullptr);  // any code, set as its call begins
     HWND sendTo = nullptr;  // with a window: every notification is also sent to it, as the run page does
 
     ~SessionJournal()
@@ -40,6 +41,7 @@ struct SessionJournal {
         CloseHandle(finished);
         CloseHandle(cooldown);
         CloseHandle(testBegins);
+        CloseHandle(notified);
     }
     static void Callback(void* context, int code, const wchar_t* text, int a, int b, float x);
 };

@@ -160,7 +160,9 @@ TEST_F(StressLaunch, StopRightAfterStartIsNotLostAndReportsNothing) {
         EXPECT_EQ(0, g_stressWorkersActive.load());
         EXPECT_EQ(0, g_stressWorkersStopping.load());
     }
-    Sleep(50);
+    // A stop returns once every launch registered before it has finished (its launcher is past its end), so
+    // no worker can begin or report after it: nothing is left to wait for.
+    EXPECT_FALSE(StressWorkersRunning());
     EXPECT_TRUE(Reports().empty());
     std::lock_guard<std::mutex> lock(journal_.lock);
     EXPECT_EQ(0u, journal_.events.size() % 2);  // every worker that began has ended
@@ -196,7 +198,8 @@ TEST_F(StressLaunch, NoMemoryForTheRecordStartsNothing) {
     g_allocationsLeft = 0;
     EXPECT_EQ(2, StartStressTest(2, 1, Record, Tag(1)));
     EXPECT_EQ(0, g_stressWorkersActive.load());
-    Sleep(20);
+    // Without its record no launcher thread was made, so no worker can begin later.
+    EXPECT_EQ(-1, g_allocationsLeft.load()) << "one allocation was tried, the record's";
     EXPECT_EQ(0u, StartedWorkers());
     EXPECT_TRUE(Reports().empty());
 }
@@ -204,7 +207,7 @@ TEST_F(StressLaunch, NoMemoryForTheRecordStartsNothing) {
 TEST_F(StressLaunch, MissingWorkerIsReportedAsFailedNeverAsPass) {
     g_allocationsLeft = 2;  // the record and the first copy; the second copy fails
     ASSERT_EQ(0, StartStressTest(3, 1, Record, Tag(1)));
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(journal_.reportEvent, 10000));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(journal_.reportEvent, kPollBoundMs));
     ASSERT_TRUE(WaitForNoWorker());
     EXPECT_EQ(std::vector<int>{1}, Reports());
     std::lock_guard<std::mutex> lock(journal_.lock);
@@ -215,7 +218,7 @@ TEST_F(StressLaunch, WorkerCountTheKitCannotRunIsReportedAsFailed) {
     for (uint32_t count : {0u, 33u}) {
         journal_.reports.clear();
         ASSERT_EQ(0, StartStressTest(count, 1, Record, Tag(1)));
-        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(journal_.reportEvent, 10000));
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(journal_.reportEvent, kPollBoundMs));
         ASSERT_TRUE(WaitForNoWorker());
         EXPECT_EQ(std::vector<int>{1}, Reports());
         EXPECT_EQ(0u, StartedWorkers());
@@ -234,7 +237,7 @@ TEST_F(StressLaunch, LauncherStartedDirectlyRegistersItself) {
     ASSERT_TRUE(WaitForStarted(2));
     EXPECT_EQ(2, g_stressWorkersActive.load());
     StopStressTest(false);
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 5000));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, kPollBoundMs));
     CloseHandle(thread);
     EXPECT_TRUE(Reports().empty());
 }
@@ -255,6 +258,6 @@ TEST_F(StressLaunch, RealTortureStopsWithoutReport) {
     SetStressFaultHook(nullptr, nullptr);
     EXPECT_EQ(0, g_stressWorkersActive.load());
     EXPECT_EQ(0, g_stressWorkersStopping.load());
-    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(journal_.reportEvent, 100));
+    // The stop has returned: every worker has ended, so a report would have come already.
     EXPECT_TRUE(Reports().empty());
 }

@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -11,6 +14,7 @@
 #include "engine/machine/Machine.h"
 #include "platform/virtual/VirtualLaptop.h"
 #include "platform/virtual/VirtualLaptopControl.h"
+#include "platform/virtual/VirtualStabilityHook.h"
 
 inline const LaptopProfile& ProfileNamed(const char* name)
 {
@@ -45,6 +49,31 @@ private:
         GetProcessAffinityMask(GetCurrentProcess(), &process, &system);
         return process;
     }
+};
+
+// The random stability model seeded by the test for its life, so that its draws are the same at every run:
+// TARNWICK_STABILITY_SEED (decimal or 0x hexadecimal) when set, else a fixed seed. The seed is printed, so a
+// failure that a changed seed brings out can be repeated with it.
+class ScopedStabilitySeed {
+public:
+    ScopedStabilitySeed()
+    {
+        char text[32] = {};
+        if (GetEnvironmentVariableA("TARNWICK_STABILITY_SEED", text, sizeof text) - 1u < sizeof text - 1)
+            seed = std::strtoull(text, nullptr, 0);
+        if (seed == 0)
+            seed = kDefaultSeed;
+        std::printf("stability seed 0x%llx (TARNWICK_STABILITY_SEED repeats it)\n",
+                    static_cast<unsigned long long>(seed));
+        std::fflush(stdout);
+        SeedVirtualStability(seed);
+    }
+    ~ScopedStabilitySeed() { SeedVirtualStability(0); }
+    ScopedStabilitySeed(const ScopedStabilitySeed&) = delete;
+    ScopedStabilitySeed& operator=(const ScopedStabilitySeed&) = delete;
+
+    static constexpr uint64_t kDefaultSeed = 0x5EEDC0DE2BADF00Dull;
+    uint64_t seed = 0;
 };
 
 // Pins the calling thread to one of the laptop's cores through the seam.

@@ -26,7 +26,15 @@ int FirstCorruption(CVirtualLaptop& laptop, uint32_t core, int iterations)
 class VirtualStability : public ::testing::Test {
 protected:
     ScopedLaptop on{"core2duo-mobile"};
-    void SetUp() override { ASSERT_EQ(OpenDriver(), DriverOpen::Opened); }
+    ScopedStabilitySeed seed;
+    void SetUp() override
+    {
+        ASSERT_EQ(OpenDriver(), DriverOpen::Opened);
+        // Idle cores stay cool, so the stable VIDs stay cold: a core that followed the host's busy time
+        // would warm (and raise them) in the model time that a busy host's pauses stretch.
+        ASSERT_TRUE(on.control.SetCoreLoad(0, 0));
+        ASSERT_TRUE(on.control.SetCoreLoad(1, 0));
+    }
 
     void RunBoth(uint32_t fid, uint32_t vid)
     {
@@ -59,11 +67,19 @@ TEST_F(VirtualStability, BelowTheStableVidTheArithmeticGoesWrongNowAndThenByDefa
     EXPECT_EQ(FirstCorruption(on.laptop, 0, 200000), -1) << "the threshold follows the ratio";
 }
 
+TEST_F(VirtualStability, TheSameSeedGivesEveryWorkerTheSameDrawsAgain)
+{
+    RunBoth(12, 0x1F);  // two steps below: one iteration in a thousand goes wrong
+    const int first = FirstCorruption(on.laptop, 1, 200000);
+    ASSERT_GE(first, 0);
+    SeedVirtualStability(seed.seed);
+    FirstCorruption(on.laptop, 0, 5000);  // another worker's draws take none of core 1's
+    EXPECT_EQ(FirstCorruption(on.laptop, 1, 200000), first) << "the run repeats";
+}
+
 TEST_F(VirtualStability, UnderATimeScaleEachIterationCountsForThatMany)
 {
     RunBoth(12, 0x20);  // one step below: one iteration in ten thousand, one in about ten at scale 1000
-    ASSERT_TRUE(on.control.SetCoreLoad(0, 0));  // idle cores stay cool, so the stable VID stays put
-    ASSERT_TRUE(on.control.SetCoreLoad(1, 0));
     on.control.SetTimeScale(1000);
     EXPECT_GE(FirstCorruption(on.laptop, 0, 2000), 0);
     RunBoth(12, 0x21);
@@ -75,8 +91,6 @@ TEST_F(VirtualStability, UnderTheStrictModelTheFirstSquaringBelowTheStableVidGoe
     ASSERT_TRUE(on.control.SetStabilityModel(kStabilityStrict));
     EXPECT_FALSE(on.control.SetStabilityModel(2)) << "no third model";
     EXPECT_EQ(on.control.Block()->stabilityModel, kStabilityStrict);
-    ASSERT_TRUE(on.control.SetCoreLoad(0, 0));  // idle cores stay cool, so the stable VID stays put
-    ASSERT_TRUE(on.control.SetCoreLoad(1, 0));
     struct Case {
         uint32_t fid, vid;
         int first;  // the first corrupted squaring, -1 for none
@@ -111,8 +125,6 @@ TEST_F(VirtualStability, AThresholdSetThroughTheControlIsHonoured)
     ASSERT_TRUE(on.control.SetStableVid(12, 0x18));
     EXPECT_FALSE(on.control.SetStableVid(13, 0x20)) << "the processor runs no ratio 13";
     EXPECT_FALSE(on.control.SetStableVid(12, 0x40)) << "a VID has six bits";
-    ASSERT_TRUE(on.control.SetCoreLoad(0, 0));
-    ASSERT_TRUE(on.control.SetCoreLoad(1, 0));
 
     RunBoth(6, 0x26);
     VirtualLaptopState s;

@@ -29,6 +29,7 @@ void Record(void* context, int code)
 class VirtualStressKit : public ::testing::Test {
 protected:
     ScopedLaptop on{"core2duo-mobile"};
+    ScopedStabilitySeed seed;
     void SetUp() override
     {
         ASSERT_EQ(OpenDriver(), DriverOpen::Opened);

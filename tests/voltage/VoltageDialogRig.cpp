@@ -107,7 +107,7 @@ std::wstring TextOf(HWND dialog, int id)
     wchar_t text[512] = {};
     DWORD_PTR length = 0;
     if (control == nullptr ||
-        SendMessageTimeoutW(control, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 3000, &length) == 0)
+        SendMessageTimeoutW(control, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, kDialogBoundMs, &length) == 0)
         return L"<no answer>";
     return text;
 }

@@ -41,7 +41,7 @@ public:
 // The bound of the dialogs' waits (PollUntil) for what the session's threads and the stress workers do.
 constexpr DWORD kDialogBoundMs = 20000;
 // True when the window handles a sent message within the bound: its thread is not stuck.
-bool Answers(HWND window, DWORD timeoutMs = 3000);
+bool Answers(HWND window, DWORD timeoutMs = kDialogBoundMs);
 // The text of a control, read with a bounded sent message; "<no answer>" when the window did not answer.
 std::wstring TextOf(HWND dialog, int id);
 

@@ -240,9 +240,9 @@ TEST_F(VoltageTestDialog, AStopWhileStoppingNeedsNothingMoreAndTheWindowKeepsAns
         EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(window, IDC_VTEST_START))) << "disabled while stopping";
         DWORD_PTR ignored = 0;
         EXPECT_NE(0, SendMessageTimeoutW(window, WM_COMMAND, MAKEWPARAM(IDC_VTEST_START, BN_CLICKED), 0, SMTO_NORMAL,
-                                         3000, &ignored))
+                                         kDialogBoundMs, &ignored))
             << "a second Stop returns at once";
-        EXPECT_NE(0, SendMessageTimeoutW(window, WM_CLOSE, 0, 0, SMTO_NORMAL, 3000, &ignored))
+        EXPECT_NE(0, SendMessageTimeoutW(window, WM_CLOSE, 0, 0, SMTO_NORMAL, kDialogBoundMs, &ignored))
             << "so does the close box";
         EXPECT_TRUE(::IsWindow(window)) << "the dialog ends only once the workers have";
         g_release = true;

@@ -21,8 +21,6 @@
 namespace {
 
 constexpr DWORD kClickTimeoutMs = 15000;
-// Time for the rest of a press (a key's or button's release) to arrive after its click.
-constexpr DWORD kAfterClickMs = 300;
 
 POINT CentreOf(HWND window)
 {
@@ -43,11 +41,6 @@ template <class Pred>
 bool PumpUntil(Pred pred, DWORD timeoutMs)
 {
     return PollUntil(pred, timeoutMs, 20, FrameworkDispatch);
-}
-
-void PumpFor(DWORD ms)
-{
-    PumpUntil([] { return false; }, ms);
 }
 
 // Mouse input at a screen point. The points are absolute: a cursor moved by SetCursorPos reaches Wine's
@@ -126,9 +119,13 @@ public:
         item->Enable(FALSE);
         return TRUE;
     }
-    // A menu that opens is counted and closed again at once.
+    // A menu that opens is counted and closed again at once; so is its close, and the marker message.
     BOOL OnWndMsg(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override
     {
+        if (msg == kMarker)
+            ++markers;
+        if (msg == WM_EXITMENULOOP)
+            ++menusClosed;
         if (msg == WM_ENTERMENULOOP) {
             ++menusOpened;
             ::SetTimer(m_hWnd, kEndMenuTimer, 50, [](HWND window, UINT, UINT_PTR id, DWORD) {
@@ -142,7 +139,10 @@ public:
     static constexpr UINT kSwitchedOff = 2002;
     static constexpr UINT kUnhandled = 2003;
     static constexpr UINT_PTR kEndMenuTimer = 77;
+    static constexpr UINT kMarker = WM_APP + 7;
     int menusOpened = 0;
+    int menusClosed = 0;
+    int markers = 0;
     int Clicks(int id) const
     {
         auto found = notifications.find({id, BN_CLICKED});
@@ -164,6 +164,14 @@ public:
         return all;
     }
     HWND Item(int id) const { return ::GetDlgItem(m_hWnd, id); }
+    // Until the thread has handled every message posted to it before this call (posted messages are
+    // handled in order); false when that did not happen within the bound.
+    bool HandledWhatWasPosted()
+    {
+        const int seen = markers;
+        PostMessage(kMarker, 0, 0);
+        return PumpUntil([&] { return markers > seen; }, kClickTimeoutMs);
+    }
     void Focus(int id) { SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(id)), TRUE); }
 
     std::map<std::pair<int, int>, int> notifications;
@@ -357,12 +365,16 @@ TEST_F(Buttons, SpaceOpensTheMenuAtItsReleaseAndAClickAtOnce)
 {
     ButtonHost host;
     host.Focus(IDC_OWN_MENU_BUTTON);
-    PumpFor(50);
+    ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == host.Item(IDC_OWN_MENU_BUTTON); }, kClickTimeoutMs));
     INPUT down{};
     down.type = INPUT_KEYBOARD;
     down.ki.wVk = VK_SPACE;
     ::SendInput(1, &down, sizeof(INPUT));
-    PumpFor(200);
+    // The thread's key state turns to "down" when it takes the press from its queue, and the poll hands the
+    // press to the button before it looks; whatever the button posted in answer is handled after that. (A
+    // menu opened at the press ends the wait too: its own loop may take the key's state along.)
+    ASSERT_TRUE(PumpUntil([&] { return ::GetKeyState(VK_SPACE) < 0 || host.menusOpened > 0; }, kClickTimeoutMs));
+    ASSERT_TRUE(host.HandledWhatWasPosted());
     EXPECT_EQ(host.menusOpened, 0) << "not at the key's press";
     INPUT up = down;
     up.ki.dwFlags = KEYEVENTF_KEYUP;
@@ -370,8 +382,12 @@ TEST_F(Buttons, SpaceOpensTheMenuAtItsReleaseAndAClickAtOnce)
     EXPECT_TRUE(PumpUntil([&] { return host.menusOpened == 1; }, kClickTimeoutMs));
 
     ClickMouseAt(CentreOf(host.Item(IDC_OWN_MENU_BUTTON)));
-    EXPECT_TRUE(PumpUntil([&] { return host.menusOpened == 2; }, kClickTimeoutMs));
-    PumpFor(kAfterClickMs);
+    EXPECT_TRUE(PumpUntil([&] { return host.menusOpened == 2 && host.menusClosed == 2; }, kClickTimeoutMs));
+    // A click on another button after it: input is handled in order, so once that click has come, the
+    // rest of the press (its release) has been handled too.
+    ClickMouseAt(CentreOf(host.Item(IDC_OWN_TASK_BUTTON)));
+    EXPECT_TRUE(PumpUntil([&] { return host.Clicks(IDC_OWN_TASK_BUTTON) == 1; }, kClickTimeoutMs));
+    ASSERT_TRUE(host.HandledWhatWasPosted());
     EXPECT_EQ(host.menusOpened, 2) << "one menu per press";
 }
 

@@ -2,6 +2,7 @@
 // remembered answers that counts its writes.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "controls/ControlLibraryClasses.h"
 #include "controls/UxThemeLibrary.h"
 #include "resources/resource.h"
+#include "tests/common/PollUntil.h"
 #include "tests/common/WindowTestSupport.h"
 #include "tests/controls/dialogs/FakeRememberedAnswers.h"
 
@@ -46,10 +48,17 @@ protected:
     // Asks the question, answering it with `answer` once it shows (when it shows).
     int Ask(const wchar_t* key, bool showBox, Seen* seen, const std::function<void(HWND)>& answer)
     {
+        std::atomic<bool> returned{false};
         wintest::ModalScript script([&] {
-            HWND dialog = wintest::WaitForDialog(kCaption, 3000);
-            seen->shown = dialog != nullptr;
-            if (!dialog)
+            // Until the dialog shows, or the question was answered without it (the modal run has returned,
+            // so no dialog can come after): a bound of time alone would pass whatever comes later.
+            HWND dialog = nullptr;
+            PollUntil([&] {
+                dialog = ::FindWindowW(L"#32770", kCaption);
+                return (dialog != nullptr && ::IsWindowVisible(dialog)) || returned.load();
+            });
+            seen->shown = dialog != nullptr && ::IsWindowVisible(dialog);
+            if (!seen->shown)
                 return;
             seen->boxVisible = ::IsWindowVisible(::GetDlgItem(dialog, IDC_TASK_DONT_SHOW)) != FALSE;
             seen->box = wintest::ControlText(dialog, IDC_TASK_DONT_SHOW);
@@ -72,6 +81,7 @@ protected:
         dialog.m_showCheckBox = showBox;
         dialog.SetQuestionKey(key);
         const int result = static_cast<int>(dialog.DoModal());
+        returned = true;
         script.Join();
         seen->firstHot = dialog.m_firstCommand.m_hotBitmap;
         seen->secondHot = dialog.m_secondCommand.m_hotBitmap;
