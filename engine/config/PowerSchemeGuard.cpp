@@ -3,6 +3,7 @@
 #include <objbase.h>
 #include <powrprof.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "engine/config/ConfigStore.h"
@@ -62,6 +63,9 @@ struct CPowerSchemeGuard::Core {
     }
 
     bool CanEnforce() const { return isVistaOrLater != 0 && bound; }
+
+    // The guard thread's ticks handled so far, whatever each did.
+    std::atomic<unsigned long> ticks{0};
 
     int SaveOriginal(const GUID& scheme, const wchar_t* name, DWORD value)
     {
@@ -228,9 +232,15 @@ DWORD WINAPI CPowerSchemeGuard::ThreadProc(LPVOID param)
                 break;  // stopped, abandoned or failed
             if (core->CanEnforce())
                 core->Enforce();
+            ++core->ticks;
         }
     }
     return 0;
+}
+
+unsigned long CPowerSchemeGuard::TicksHandled() const
+{
+    return m_core->ticks.load();
 }
 
 bool CPowerSchemeGuard::ReapOldThread(DWORD waitMs)

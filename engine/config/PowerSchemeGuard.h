@@ -51,6 +51,9 @@ public:
     int SaveOriginalValue(const GUID& scheme, const wchar_t* name, DWORD value);
 
     bool IsRunning() const { return m_running != 0; }
+    // How many ticks the guard thread has handled since this object was made (a tick that cannot
+    // enforce counts too).
+    unsigned long TicksHandled() const;
     // Windows Vista or later with all seven power-scheme functions bound.
     bool CanEnforce() const;
     const std::wstring& SubstitutionsPath() const;

@@ -243,7 +243,8 @@ TEST_F(PowerSchemeGuardTest, BeforeVistaOrWithoutEveryFunctionNothingIsTouched)
         EXPECT_FALSE(guard.CanEnforce());
         EXPECT_EQ(guard.Enforce(), 0);
         ASSERT_TRUE(guard.Start());  // the thread exists and ticks, doing nothing
-        EXPECT_EQ(WaitForSingleObject(S().activated, 100), static_cast<DWORD>(WAIT_TIMEOUT));
+        ASSERT_TRUE(PollUntil([&] { return guard.TicksHandled() >= 1; }, kGenerousWaitMs)) << "the first tick";
+        EXPECT_EQ(WaitForSingleObject(S().activated, 0), static_cast<DWORD>(WAIT_TIMEOUT));
         guard.Stop();
         guard.RestoreOriginals();
     }
