@@ -476,7 +476,10 @@ void CPolicyManager::ApplyRowChanges(HWND list, const ProcessRowChanges& changes
             break;
         }
         case ProcessRowChange::Insert:
-            if (usable) {
+            // The page may have filled the list between this tick's changes and their coming here: a
+            // record it already shows keeps its one row (a second would outlive the record once the
+            // first is deleted with it).
+            if (usable && rows.Find(c.record) < 0) {
                 const int row = rows.Append(c.record);
                 repaint = (row >= 0 && rows.Visible(row)) || repaint;
             }

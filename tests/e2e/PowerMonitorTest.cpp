@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -306,7 +307,12 @@ std::vector<std::wstring> ColumnTexts(DWORD pid, HWND list, int column)
     return texts;
 }
 
-// Clicks a list's column heading with the mouse messages a user's click makes.
+// Clicks a list's column heading with the mouse messages a user's click makes, and returns once the
+// program has handled them. Sent messages are handled before posted ones, so no send tells that a posted
+// click was taken (a send may be answered between the button's press and its release). A marker is
+// therefore posted behind the click: the list's hover time, which this list never uses (no hot tracking).
+// A thread's posted messages are handled in the order they were posted; once the list reports the marker,
+// the click and its sort are done. The hover time is then put back.
 bool ClickHeading(DWORD pid, HWND list, int column)
 {
     LRESULT header = 0;
@@ -315,14 +321,24 @@ bool ClickHeading(DWORD pid, HWND list, int column)
         return false;
     RemoteBuffer remote(pid, sizeof(RECT));
     RECT r = {};
+    LRESULT hoverTime = 0;
     if (!Send(reinterpret_cast<HWND>(header), HDM_GETITEMRECT, static_cast<WPARAM>(column),
               reinterpret_cast<LPARAM>(remote.At(0))) ||
-        !remote.Read(0, &r, sizeof r))
+        !remote.Read(0, &r, sizeof r) || !Send(list, LVM_GETHOVERTIME, 0, 0, &hoverTime))
         return false;
+    const DWORD marker = static_cast<DWORD>(hoverTime) + 1;
     const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    ::PostMessageW(reinterpret_cast<HWND>(header), WM_LBUTTONDOWN, MK_LBUTTON, at);
-    ::PostMessageW(reinterpret_cast<HWND>(header), WM_LBUTTONUP, 0, at);
-    return Settle(reinterpret_cast<HWND>(header));
+    if (!::PostMessageW(reinterpret_cast<HWND>(header), WM_LBUTTONDOWN, MK_LBUTTON, at) ||
+        !::PostMessageW(reinterpret_cast<HWND>(header), WM_LBUTTONUP, 0, at) ||
+        !::PostMessageW(list, LVM_SETHOVERTIME, 0, static_cast<LPARAM>(marker)))
+        return false;
+    const bool handled = PollUntil(
+        [&] {
+            LRESULT now = 0;
+            return Send(list, LVM_GETHOVERTIME, 0, 0, &now) && static_cast<DWORD>(now) == marker;
+        },
+        kWindowTimeoutMs, kPollMs);
+    return Send(list, LVM_SETHOVERTIME, 0, hoverTime) && handled;
 }
 
 std::vector<unsigned long> Numbers(const std::vector<std::wstring>& texts)
@@ -417,43 +433,54 @@ TEST_F(PowerMonitor, FourPagesUnderChangingLoadAreShownAndPhotographed)
     // A heading click sorts by that column, ascending first, then descending; each column on its own. A
     // process that starts after the list settled gets its row appended unsorted until the next click: the
     // order is checked on the rows of the settled processes (leaving rows out keeps a sorted list sorted).
+    // The rows are read one message each while the monitor's tick may delete or append rows between two of
+    // them: a list is taken when two readings in a row agree.
     const std::vector<unsigned long> settledPids = Numbers(seen);
     const std::set<unsigned long> settled(settledPids.begin(), settledPids.end());
-    auto settledRows = [&](std::vector<std::wstring>* names) {
-        const std::vector<unsigned long> all = Numbers(ColumnTexts(run.Id(), list, 1));
-        const std::vector<std::wstring> allNames =
-            names != nullptr ? ColumnTexts(run.Id(), list, 0) : std::vector<std::wstring>();
-        std::vector<unsigned long> kept;
-        for (size_t i = 0; i < all.size(); ++i) {
-            if (settled.count(all[i]) == 0)
-                continue;
-            kept.push_back(all[i]);
-            if (names != nullptr && i < allNames.size())
-                names->push_back(allNames[i]);
-        }
-        return kept;
-    };
-    ASSERT_TRUE(ClickHeading(run.Id(), list, 1));
-    std::vector<unsigned long> pids = settledRows(nullptr);
-    ASSERT_GT(pids.size(), 3u);
-    EXPECT_TRUE(std::is_sorted(pids.begin(), pids.end())) << "PID ascending after one click";
-    // The second click turns the order. On a loaded two-core machine a click was seen to leave the list
-    // ascending once (a click taken twice, or a row of a reused process number): the heading is clicked
-    // again, a bounded number of times, until the order turns; a list that never turns still fails.
-    bool descending = false;
-    std::wstring seenOrders;
-    for (int click = 0; click < 3 && !descending; ++click) {
-        ASSERT_TRUE(ClickHeading(run.Id(), list, 1));
-        pids = settledRows(nullptr);
-        descending = std::is_sorted(pids.rbegin(), pids.rend());
-        for (unsigned long pid : pids)
-            seenOrders += std::to_wstring(pid) + L" ";
-        seenOrders += L"| ";
-    }
-    EXPECT_TRUE(descending) << "descending after the second click: " << std::string(seenOrders.begin(), seenOrders.end());
-    ASSERT_TRUE(ClickHeading(run.Id(), list, 0));
+    std::vector<unsigned long> pids;
     std::vector<std::wstring> names;
-    settledRows(&names);
+    auto readSettledRows = [&] {
+        std::vector<unsigned long> lastPids;
+        std::vector<std::wstring> lastNames;
+        bool first = true;
+        return PollUntil(
+            [&] {
+                const std::vector<unsigned long> all = Numbers(ColumnTexts(run.Id(), list, 1));
+                const std::vector<std::wstring> allNames = ColumnTexts(run.Id(), list, 0);
+                pids.clear();
+                names.clear();
+                for (size_t i = 0; i < all.size() && i < allNames.size(); ++i) {
+                    if (settled.count(all[i]) == 0)
+                        continue;
+                    pids.push_back(all[i]);
+                    names.push_back(allNames[i]);
+                }
+                const bool agree = !first && pids == lastPids && names == lastNames && all.size() == allNames.size();
+                first = false;
+                lastPids = pids;
+                lastNames = names;
+                return agree;
+            },
+            kWindowTimeoutMs, kPollMs);
+    };
+    auto listed = [&] {
+        std::string text;
+        for (unsigned long pid : pids)
+            text += std::to_string(pid) + " ";
+        return text;
+    };
+    // Strictly ordered: a row shown twice fails as much as a row out of order.
+    ASSERT_TRUE(ClickHeading(run.Id(), list, 1));
+    ASSERT_TRUE(readSettledRows()) << "the rows read the same twice";
+    ASSERT_GT(pids.size(), 3u);
+    EXPECT_EQ(std::adjacent_find(pids.begin(), pids.end(), std::greater_equal<unsigned long>()), pids.end())
+        << "PID ascending after one click: " << listed();
+    ASSERT_TRUE(ClickHeading(run.Id(), list, 1));
+    ASSERT_TRUE(readSettledRows()) << "the rows read the same twice";
+    EXPECT_EQ(std::adjacent_find(pids.begin(), pids.end(), std::less_equal<unsigned long>()), pids.end())
+        << "PID descending after the second click: " << listed();
+    ASSERT_TRUE(ClickHeading(run.Id(), list, 0));
+    ASSERT_TRUE(readSettledRows()) << "the rows read the same twice";
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
         return ::CompareStringW(LOCALE_USER_DEFAULT, SORT_STRINGSORT, a.c_str(), -1, b.c_str(), -1) == CSTR_LESS_THAN;
     })) << "names ascending at their first click";

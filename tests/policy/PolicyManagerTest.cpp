@@ -613,3 +613,43 @@ TEST_F(MonitorRows, RowThatCouldNotBeRemovedWhileDetachingIsGoneAfterAttachingAg
     EXPECT_EQ(ShareOf(rows, L"101"), L"100 %");
     ExpectRowsOfTheRecords();
 }
+
+// The page attaches the list and fills it with two takes of the lock: a tick in between counts a new process
+// and hands its row over, which the list's thread takes only after the fill already showed the process.
+// The process still has one row.
+TEST_F(MonitorRows, ProcessSeenBetweenAttachingAndFillingHasOneRow)
+{
+    manager->m_appListPaused = 1;
+    RunPumping([&] { manager->DetachAppList(); });
+    // The monitor looks at the processes while no list is attached only for per-application policies.
+    manager->m_perAppEnabled = 1;
+    manager->AddApplication(L"C:\\listed.exe", 0, 0);
+    AfterATick();
+
+    manager->AttachAppList(window.list);
+    SetProcesses({Idle(), A(), B(), {305, 33, 0, 10 * kSecond, u"c.exe"}});
+    // Waited for on another thread, so that this one takes no message meanwhile: the tick's row changes
+    // wait for it.
+    bool counted = false;
+    std::thread watch([&] {
+        counted = PollUntil([&] {
+            ScopedLock hold(*manager->Lock());
+            return std::any_of(manager->m_processes.begin(), manager->m_processes.end(),
+                               [](const CProcessRecord* r) { return r->pid == 305; });
+        });
+    });
+    watch.join();
+    ASSERT_TRUE(counted) << "the monitor counts the new process";
+    manager->FillAppList();
+
+    AfterATick();
+    const std::vector<Row> rows = Rows();
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const Row& r) { return r.pid == L"305"; }), 1);
+    ExpectRowsOfTheRecords();
+
+    // Once it ends, no row is left pointing at its record.
+    SetProcesses({Idle(), A(), B()});
+    AfterATick();
+    EXPECT_FALSE(HasRow(Rows(), L"305"));
+    ExpectRowsOfTheRecords();
+}
