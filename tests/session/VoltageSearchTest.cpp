@@ -223,7 +223,8 @@ public:
     }
     // Each core's reading is one its worker took after both cores had written the state.
     bool ReadingsAfterBothWrote() const { return m_readAfterBothWrote[0] && m_readAfterBothWrote[1]; }
-    bool takes = true;  // false: the package never runs the VID asked for
+    bool takes = true;      // false: the package never runs the VID asked for
+    bool underWay = false;  // each worker's first tick was under way at the request: it wrote the old state
 
     void SetManualState(int vid, int) override { m_asked = vid; }
     bool RunsState(int vid, int) override { return m_reading[0] == vid && m_reading[1] == vid; }
@@ -239,8 +240,11 @@ public:
 private:
     void Tick(int c)
     {
-        m_request[c] = m_asked;
-        m_written[c] = true;
+        if (!underWay || m_ticked[c]) {
+            m_request[c] = m_asked;
+            m_written[c] = true;
+        }
+        m_ticked[c] = true;
         ++m_ticks[c];
         const int package = std::max(m_request[0], m_request[1]);
         m_reading[c] = takes ? package : package + 1;
@@ -253,6 +257,7 @@ private:
     int m_request[2];
     int m_reading[2];
     uint64_t m_ticks[2];
+    bool m_ticked[2] = {false, false};
     bool m_written[2] = {false, false};
     bool m_readAfterBothWrote[2] = {false, false};
 };
@@ -261,19 +266,24 @@ struct HeldStateCase {
     const char* name;
     const char* schedule;
     bool takes;
+    bool underWay;
     WaitOutcome expected;
 };
 
 // "aaabbb": a host so busy that one core's worker ticks three times before the other's ticks at all, and
 // then the other's three times in a row: the first core's readings all date from before the second had
-// written the state, whichever state the package then runs.
+// written the state, whichever state the package then runs. Ticks under way at the request had written
+// the old state: each worker writes the new one only at its second tick.
 const HeldStateCase kHeldStateCases[] = {
-    {"Alternating", "", true, WaitOutcome::Passed},
-    {"OneWorkerFarAhead", "aaabbb", true, WaitOutcome::Passed},
-    {"OneWorkerFarAheadThenStalled", "aaabbb------", true, WaitOutcome::Passed},
-    {"SecondWorkerFarAhead", "--bbbbaaa", true, WaitOutcome::Passed},
-    {"NeverTakenAlternating", "", false, WaitOutcome::Failed},
-    {"NeverTakenOneWorkerFarAhead", "aaabbb", false, WaitOutcome::Failed},
+    {"Alternating", "", true, false, WaitOutcome::Passed},
+    {"OneWorkerFarAhead", "aaabbb", true, false, WaitOutcome::Passed},
+    {"OneWorkerFarAheadThenStalled", "aaabbb------", true, false, WaitOutcome::Passed},
+    {"SecondWorkerFarAhead", "--bbbbaaa", true, false, WaitOutcome::Passed},
+    {"TicksUnderWayAtTheRequest", "abab", true, true, WaitOutcome::Passed},
+    {"TicksUnderWayOneWorkerFarAhead", "aaabbb", true, true, WaitOutcome::Passed},
+    {"NeverTakenAlternating", "", false, false, WaitOutcome::Failed},
+    {"NeverTakenOneWorkerFarAhead", "aaabbb", false, false, WaitOutcome::Failed},
+    {"NeverTakenTicksUnderWay", "abba", false, true, WaitOutcome::Failed},
 };
 
 void PrintTo(const HeldStateCase& c, std::ostream* os)
@@ -293,6 +303,7 @@ TEST_P(HeldStateOfAPackage, RefusesOnlyOnReadingsTakenAfterEveryCoreWroteTheStat
     const HeldStateCase& c = GetParam();
     PackageOfTwo package(0x20, c.schedule);
     package.takes = c.takes;
+    package.underWay = c.underWay;
     package.SetManualState(0x1F, 8);
     const WaitOutcome outcome = AwaitHeldState(package, [&](uint32_t ms) { return package.Pause(ms); }, 0x1F, 8);
     EXPECT_EQ(c.expected, outcome);
