@@ -183,6 +183,17 @@ TEST(VoltageSearch, TheHeldStateVerdictWaitsForTheEnginesTicksNotForATime)
     EXPECT_EQ(2 + 4 * 50 - 2, never.pauses);
     EXPECT_TRUE(never.Logged(FormatLogState(kLogNotTestable, 0, 1000)));
 
+    // However far ahead one worker has got (missed ticks are never made up), a state never taken is refused
+    // after every worker's own four ticks, not after the slowest one has caught up with the fastest.
+    VoltageSearchWorld neverApart(1, 10);
+    neverApart.entries = {MakeEntry(0, 9)};
+    neverApart.runs = {false};
+    neverApart.pausesPerTick = 50;
+    neverApart.leadTicks = 100;
+    EXPECT_EQ(RunEnd::Finished, neverApart.Run());
+    EXPECT_EQ(0, neverApart.stressStarts);
+    EXPECT_EQ(2 + 4 * 50 - 2, neverApart.pauses);
+
     VoltageSearchWorld apart(1, 10);
     apart.entries = {MakeEntry(0, 9)};
     apart.pausesPerTick = 50;
