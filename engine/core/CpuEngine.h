@@ -138,8 +138,8 @@ public:
     CoreSnapshot Readings(unsigned core) const override;
     // The fewest worker ticks any core has counted, under m_readingsLock.
     uint64_t FewestCoreTicks() const;
-    // The most worker ticks any core has counted, under m_readingsLock.
-    uint64_t MostCoreTicks() const;
+    // The worker ticks each core has counted, in core order, under m_readingsLock.
+    std::vector<uint64_t> CoreTicks() const;
     // True when every core reports the state asked for (with IDA the highest ratio reads back accelerated).
     bool AllCoresRun(int fid, int vid) const;
 

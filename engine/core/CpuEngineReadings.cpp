@@ -43,14 +43,11 @@ uint64_t CCpuEngine::FewestCoreTicks() const
     return fewest;
 }
 
-uint64_t CCpuEngine::MostCoreTicks() const
+std::vector<uint64_t> CCpuEngine::CoreTicks() const
 {
     const unsigned cores = std::min<unsigned>(m_coreCount, kMaxCores);
     ScopedLock readings(m_readingsLock);
-    uint64_t most = 0;
-    for (unsigned c = 0; c < cores; ++c)
-        most = std::max(most, m_sampleCount[c]);
-    return most;
+    return std::vector<uint64_t>(m_sampleCount, m_sampleCount + cores);
 }
 
 bool CCpuEngine::AllCoresRun(int fid, int vid) const

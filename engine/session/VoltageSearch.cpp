@@ -437,27 +437,49 @@ WaitOutcome CVoltageSearch::TestOnce(size_t index, VoltageTestEntry& e, int r)
 
 WaitOutcome CVoltageSearch::SettleAt(int vid, int fid, uint32_t scale)
 {
-    // The cores' workers tick apart, and on a busy machine far apart: once the slowest core has passed the
-    // count of the fastest at the request, every core has ticked kHeldStateTicks times since it (measured
-    // from the slowest, the other cores' readings could still be older than the request).
-    const uint64_t ticksBefore = m.engine.MostCoreTicks();
     m.engine.SetManualState(vid, fid);
     WaitOutcome w = m.waits.Pause(ScaledMs(kSettleMs, scale));
     if (w != WaitOutcome::TimedOut)
         return w == WaitOutcome::Error ? WaitOutcome::Error : WaitOutcome::Cancelled;
     // The engine's core workers apply the state at their next tick; a shortened settle may come first, and
     // on a busy machine the ticks come late: the verdict waits for them, not for a time.
-    return AwaitHeldState(m.engine, [this](uint32_t ms) { return m.waits.Pause(ms); }, vid, fid, ticksBefore);
+    return AwaitHeldState(m.engine, [this](uint32_t ms) { return m.waits.Pause(ms); }, vid, fid);
 }
 
-WaitOutcome AwaitHeldState(IVoltageEngineOps& engine, const std::function<WaitOutcome(uint32_t)>& pause, int vid,
-                           int fid, uint64_t ticksBefore)
+namespace {
+
+// Whether every core's worker has counted at least `ticks` ticks more than at the mark.
+bool EveryCoreTickedSince(const std::vector<uint64_t>& mark, const std::vector<uint64_t>& now, uint64_t ticks)
 {
+    if (now.size() < mark.size())
+        return false;
+    for (size_t c = 0; c < mark.size(); ++c)
+        if (now[c] < mark[c] + ticks)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+WaitOutcome AwaitHeldState(IVoltageEngineOps& engine, const std::function<WaitOutcome(uint32_t)>& pause, int vid,
+                           int fid)
+{
+    // Two marks: from the first, every core has written the state once its worker has ticked enough; from
+    // the second, set then, every core has read back what it runs with all the writes made.
+    std::vector<uint64_t> mark = engine.CoreTicks();
+    bool written = false;
     for (uint32_t waited = 0;; waited += CVoltageSearch::kHeldStatePollMs) {
+        // The counts before the readings: readings at least as new as the counts promise.
+        const std::vector<uint64_t> ticks = engine.CoreTicks();
         if (engine.RunsState(vid, fid))
             return WaitOutcome::Passed;
-        if (engine.CoreTicks() >= ticksBefore + CVoltageSearch::kHeldStateTicks ||
-            waited >= CVoltageSearch::kHeldStateBoundMs)
+        if (EveryCoreTickedSince(mark, ticks, CVoltageSearch::kHeldStateTicks)) {
+            if (written)
+                return WaitOutcome::Failed;
+            written = true;
+            mark = ticks;
+        }
+        if (waited >= CVoltageSearch::kHeldStateBoundMs)
             return WaitOutcome::Failed;
         const WaitOutcome w = pause(CVoltageSearch::kHeldStatePollMs);
         if (w != WaitOutcome::TimedOut)

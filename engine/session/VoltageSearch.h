@@ -70,10 +70,9 @@ public:
     virtual void SetManualState(int vid, int fid) = 0;
     // True when every core reports running that FID byte and VID.
     virtual bool RunsState(int vid, int fid) = 0;
-    // The fewest ticks any core's worker has completed so far; it only grows.
-    virtual uint64_t CoreTicks() = 0;
-    // The most ticks any core's worker has completed so far.
-    virtual uint64_t MostCoreTicks() = 0;
+    // The ticks each core's worker has completed so far, in core order; each count only grows. A worker
+    // writes the state it holds, then counts its tick, then reads what its core runs.
+    virtual std::vector<uint64_t> CoreTicks() = 0;
     virtual int CoreCount() = 0;
     // Whole degrees Celsius, as last read.
     virtual int CoreTemperature(int core) = 0;
@@ -200,13 +199,15 @@ private:
 // FID/VID released, with the governor left off.
 void RestoreManagement(IVoltageEngineOps& engine, IVoltageGuardOps& guard, bool managementWasOn);
 
-// The held-state check: once a FID/VID has been asked of every core (ticksBefore: the most ticks any core
-// had counted then), Passed as soon as every core runs it; Failed once every core has ticked
-// CVoltageSearch::kHeldStateTicks times since without it, or after CVoltageSearch::kHeldStateBoundMs when the
-// cores stop ticking; Cancelled or Error when a pause between polls (kHeldStatePollMs, as IWorkerWaits::Pause
-// answers) ends so.
+// The held-state check, once a FID/VID has been asked of every core: Passed as soon as every core runs it.
+// What a core runs may hang on the other cores' requests too (a package runs the highest of them), so the
+// verdict that the state was not taken rests only on readings taken after every core has written it:
+// Failed once every core's worker has ticked CVoltageSearch::kHeldStateTicks times since the check began
+// (each has written the state then), and then that many times again (each has read its core back since),
+// without it; or after CVoltageSearch::kHeldStateBoundMs when the cores stop ticking. Cancelled or Error
+// when a pause between polls (kHeldStatePollMs, as IWorkerWaits::Pause answers) ends so.
 WaitOutcome AwaitHeldState(IVoltageEngineOps& engine, const std::function<WaitOutcome(uint32_t)>& pause, int vid,
-                           int fid, uint64_t ticksBefore);
+                           int fid);
 
 // A duration shortened by the time scale (which is 1 on a real machine); a wait of some length never
 // becomes 0.
@@ -251,11 +252,12 @@ public:
     static constexpr uint32_t kSettleMs = 2000;
     static constexpr uint32_t kWaitSliceMs = 3000;
     static constexpr uint32_t kFailGraceMs = 200;
-    // The processor has not taken the state under test once every core's worker has completed this many
-    // ticks after the state was asked for (the first may have begun before, the second reads the state
-    // only after counting itself). Polled this often; a machine whose workers stop ticking is given up on
+    // Ticks a core's worker counts from a moment on until it has both written its state and recorded a
+    // reading of its core after that moment: the first may have been under way (written before, read
+    // after); the second writes after the first was counted, and counts itself only after the first
+    // one's reading is recorded. Polled this often; a machine whose workers stop ticking is given up on
     // after the bound.
-    static constexpr uint64_t kHeldStateTicks = 3;
+    static constexpr uint64_t kHeldStateTicks = 2;
     static constexpr uint32_t kHeldStatePollMs = 10;
     static constexpr uint32_t kHeldStateBoundMs = 60000;
 

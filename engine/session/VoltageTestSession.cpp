@@ -71,11 +71,10 @@ public:
         // the highest ratio is asked for, under management as during the test.
         return s.m_pEngine != nullptr && s.m_pEngine->AllCoresRun(fid, vid);
     }
-    uint64_t CoreTicks() override
+    std::vector<uint64_t> CoreTicks() override
     {
-        return s.m_pEngine != nullptr ? s.m_pEngine->FewestCoreTicks() : 0;
+        return s.m_pEngine != nullptr ? s.m_pEngine->CoreTicks() : std::vector<uint64_t>();
     }
-    uint64_t MostCoreTicks() override { return s.m_pEngine != nullptr ? s.m_pEngine->MostCoreTicks() : 0; }
     int CoreCount() override
     {
         return s.m_pEngine != nullptr ? static_cast<int>(std::min<unsigned>(s.m_pEngine->CoreCount(), kMaxCores)) : 0;
@@ -429,8 +428,7 @@ void CVoltageTestSession::StopAndWait()
 
 bool CVoltageTestSession::CoresHold(int vid, int fid)
 {
-    // The state was asked for before: counted from now, every core has had the ticks that the check allows.
-    const uint64_t ticksBefore = m_plumbing->MostCoreTicks();
+    // The state was asked for before the check, which counts the cores' ticks from now.
     HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (never == nullptr)
         return false;
@@ -440,7 +438,7 @@ bool CVoltageTestSession::CoresHold(int vid, int fid)
         default: return WaitOutcome::Error;
         }
     };
-    const WaitOutcome held = AwaitHeldState(*m_plumbing, pause, vid, fid, ticksBefore);
+    const WaitOutcome held = AwaitHeldState(*m_plumbing, pause, vid, fid);
     CloseHandle(never);
     return held == WaitOutcome::Passed;
 }

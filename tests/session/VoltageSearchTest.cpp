@@ -158,9 +158,9 @@ INSTANTIATE_TEST_SUITE_P(Search, Verdicts, testing::ValuesIn(kVerdictCases),
 
 // The held-state verdict counts the engine's ticks, not time: a machine so busy that its core workers tick
 // only every thousand polls still has its state taken late rather than refused; a state never taken is
-// refused once every worker has ticked three times after it was asked for. Workers that tick far apart
-// (one three ticks ahead of the other) each get their three ticks: counted from the slowest one's count
-// at the request, the verdict came after the fastest one had ticked none since it.
+// refused once every worker has ticked four times after it was asked for. Workers that tick far apart
+// (one three ticks ahead of the other) each get their own four ticks: the ticks of the fastest one never
+// stand for the slowest one's.
 TEST(VoltageSearch, TheHeldStateVerdictWaitsForTheEnginesTicksNotForATime)
 {
     VoltageSearchWorld late(1, 10);
@@ -178,20 +178,155 @@ TEST(VoltageSearch, TheHeldStateVerdictWaitsForTheEnginesTicksNotForATime)
     never.pausesPerTick = 50;
     EXPECT_EQ(RunEnd::Finished, never.Run());
     EXPECT_EQ(0, never.stressStarts);
-    // Cool-down and settle, then polls until the third tick after the set.
-    EXPECT_EQ(2 + 3 * 50 - 2, never.pauses);
+    // Cool-down and settle, then polls until every worker's fourth tick after the set: two for the
+    // state to be written, two for it to be read back.
+    EXPECT_EQ(2 + 4 * 50 - 2, never.pauses);
     EXPECT_TRUE(never.Logged(FormatLogState(kLogNotTestable, 0, 1000)));
+
+    // However far ahead one worker has got (missed ticks are never made up), a state never taken is refused
+    // after every worker's own four ticks, not after the slowest one has caught up with the fastest.
+    VoltageSearchWorld neverApart(1, 10);
+    neverApart.entries = {MakeEntry(0, 9)};
+    neverApart.runs = {false};
+    neverApart.pausesPerTick = 50;
+    neverApart.leadTicks = 100;
+    EXPECT_EQ(RunEnd::Finished, neverApart.Run());
+    EXPECT_EQ(0, neverApart.stressStarts);
+    EXPECT_EQ(2 + 4 * 50 - 2, neverApart.pauses);
 
     VoltageSearchWorld apart(1, 10);
     apart.entries = {MakeEntry(0, 9)};
     apart.pausesPerTick = 50;
     apart.leadTicks = 3;
-    apart.takesStateAfterPauses = 4 * 50;  // shown after the slowest worker's fourth tick
+    apart.takesStateAfterPauses = 4 * 50 - 1;  // shown at the slowest worker's fourth tick
     apart.script[1] = Stress::ReportFail;
     EXPECT_EQ(RunEnd::Finished, apart.Run());
     EXPECT_EQ(1, apart.stressStarts) << "the state was taken: its test ran";
     EXPECT_FALSE(apart.Logged(FormatLogState(kLogNotTestable, 0, 1000)));
 }
+
+namespace {
+
+// Two cores of one package, which runs the highest VID either core asks for (as a Core 2 Duo does). Each
+// poll's pause lets the core workers of the schedule tick, in its order; a tick writes the state asked
+// for, counts itself and reads back what the package runs.
+class PackageOfTwo : public IVoltageEngineOps {
+public:
+    PackageOfTwo(int vid, const std::string& schedule) : m_schedule(schedule)
+    {
+        m_asked = vid;
+        for (int c = 0; c < 2; ++c) {
+            m_request[c] = vid;
+            m_reading[c] = vid;
+            m_ticks[c] = 5;
+        }
+    }
+
+    // The pause between polls: the next step of the schedule ("a", "b": that core's worker ticks; "-":
+    // neither does); after the schedule both tick in turn.
+    WaitOutcome Pause(uint32_t)
+    {
+        const char step = m_next < m_schedule.size() ? m_schedule[m_next] : (m_next % 2 ? 'b' : 'a');
+        ++m_next;
+        if (step == 'a' || step == 'b')
+            Tick(step - 'a');
+        return WaitOutcome::TimedOut;
+    }
+    // Each core's reading is one its worker took after both cores had written the state.
+    bool ReadingsAfterBothWrote() const { return m_readAfterBothWrote[0] && m_readAfterBothWrote[1]; }
+    bool takes = true;      // false: the package never runs the VID asked for
+    bool underWay = false;  // each worker's first tick was under way at the request: it wrote the old state
+
+    void SetManualState(int vid, int) override { m_asked = vid; }
+    bool RunsState(int vid, int) override { return m_reading[0] == vid && m_reading[1] == vid; }
+    std::vector<uint64_t> CoreTicks() override { return {m_ticks[0], m_ticks[1]}; }
+    int CoreCount() override { return 2; }
+    void StopGovernor() override {}
+    void StartGovernor() override {}
+    void EndManualState() override {}
+    void ReturnToStatesBeforeRun() override {}
+    bool IsGovernorOn() override { return false; }
+    int CoreTemperature(int) override { return 40; }
+
+private:
+    void Tick(int c)
+    {
+        if (!underWay || m_ticked[c]) {
+            m_request[c] = m_asked;
+            m_written[c] = true;
+        }
+        m_ticked[c] = true;
+        ++m_ticks[c];
+        const int package = std::max(m_request[0], m_request[1]);
+        m_reading[c] = takes ? package : package + 1;
+        m_readAfterBothWrote[c] = m_written[0] && m_written[1];
+    }
+
+    std::string m_schedule;
+    size_t m_next = 0;
+    int m_asked = 0;
+    int m_request[2];
+    int m_reading[2];
+    uint64_t m_ticks[2];
+    bool m_ticked[2] = {false, false};
+    bool m_written[2] = {false, false};
+    bool m_readAfterBothWrote[2] = {false, false};
+};
+
+struct HeldStateCase {
+    const char* name;
+    const char* schedule;
+    bool takes;
+    bool underWay;
+    WaitOutcome expected;
+};
+
+// "aaabbb": a host so busy that one core's worker ticks three times before the other's ticks at all, and
+// then the other's three times in a row: the first core's readings all date from before the second had
+// written the state, whichever state the package then runs. Ticks under way at the request had written
+// the old state: each worker writes the new one only at its second tick.
+const HeldStateCase kHeldStateCases[] = {
+    {"Alternating", "", true, false, WaitOutcome::Passed},
+    {"OneWorkerFarAhead", "aaabbb", true, false, WaitOutcome::Passed},
+    {"OneWorkerFarAheadThenStalled", "aaabbb------", true, false, WaitOutcome::Passed},
+    {"SecondWorkerFarAhead", "--bbbbaaa", true, false, WaitOutcome::Passed},
+    {"TicksUnderWayAtTheRequest", "abab", true, true, WaitOutcome::Passed},
+    {"TicksUnderWayOneWorkerFarAhead", "aaabbb", true, true, WaitOutcome::Passed},
+    {"NeverTakenAlternating", "", false, false, WaitOutcome::Failed},
+    {"NeverTakenOneWorkerFarAhead", "aaabbb", false, false, WaitOutcome::Failed},
+    {"NeverTakenTicksUnderWay", "abba", false, true, WaitOutcome::Failed},
+};
+
+void PrintTo(const HeldStateCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HeldStateOfAPackage : public testing::TestWithParam<HeldStateCase> {};
+
+}  // namespace
+
+// The held-state check over a package whose cores run the highest request of both: the verdict that the
+// state was not taken comes only once every core's reading was taken after every core had written it, so
+// a core that ticked far ahead of the other never turns a state that was taken into one refused.
+TEST_P(HeldStateOfAPackage, RefusesOnlyOnReadingsTakenAfterEveryCoreWroteTheState)
+{
+    const HeldStateCase& c = GetParam();
+    PackageOfTwo package(0x20, c.schedule);
+    package.takes = c.takes;
+    package.underWay = c.underWay;
+    package.SetManualState(0x1F, 8);
+    const WaitOutcome outcome = AwaitHeldState(package, [&](uint32_t ms) { return package.Pause(ms); }, 0x1F, 8);
+    EXPECT_EQ(c.expected, outcome);
+    if (outcome == WaitOutcome::Failed) {
+        EXPECT_TRUE(package.ReadingsAfterBothWrote()) << "refused on a reading from before a core's write";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Search, HeldStateOfAPackage, testing::ValuesIn(kHeldStateCases),
+                         [](const testing::TestParamInfo<HeldStateCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(VoltageSearch, ATestRunningItsFullTimePassesOnlyAfterTheWholeTime)
 {

@@ -150,9 +150,12 @@ public:
             return false;
         return CurrentScript() != Stress::NotHeld && vid == heldVid && fid == heldFid;
     }
-    // Each core's worker completes one tick every pausesPerTick pauses.
-    uint64_t CoreTicks() override { return static_cast<uint64_t>(pauses / pausesPerTick); }
-    uint64_t MostCoreTicks() override { return CoreTicks() + static_cast<uint64_t>(leadTicks); }
+    // Each core's worker completes one tick every pausesPerTick pauses, the second core's leadTicks ahead.
+    std::vector<uint64_t> CoreTicks() override
+    {
+        const uint64_t slowest = static_cast<uint64_t>(pauses / pausesPerTick);
+        return {slowest, slowest + static_cast<uint64_t>(leadTicks)};
+    }
     int CoreCount() override { return 2; }
     int CoreTemperature(int) override { return coreTemperature; }
 
