@@ -1,6 +1,7 @@
 // Processor detection: who made the processor, which model it is, and whether Enhanced SpeedStep is there
 // and switched on.
 #include "engine/core/CpuEngine.h"
+#include "engine/core/PinnedToCore.h"
 #include "driver/DeviceProtocol.h"
 #include "engine/machine/DriverClient.h"
 #include "engine/cpu/EngineTexts.h"
@@ -25,22 +26,6 @@ CpuidRegs Cpuid(uint32_t leaf)
     QueryCpuid(leaf, &r.eax, &r.ebx, &r.ecx, &r.edx);
     return r;
 }
-
-// Pins the calling thread to core 0 for the life of the object and puts the previous mask back after.
-class PinnedToCoreZero {
-public:
-    PinnedToCoreZero() : m_previous(Machine().SetThreadAffinity(GetCurrentThread(), 1)) {}
-    ~PinnedToCoreZero()
-    {
-        if (m_previous != 0)
-            Machine().SetThreadAffinity(GetCurrentThread(), m_previous);
-    }
-    PinnedToCoreZero(const PinnedToCoreZero&) = delete;
-    PinnedToCoreZero& operator=(const PinnedToCoreZero&) = delete;
-
-private:
-    DWORD_PTR m_previous;
-};
 
 }  // namespace
 
@@ -76,7 +61,7 @@ CpuVerdict CCpuEngine::IdentifyCpu()
     // IA32_MISC_ENABLE is per core: the read, the write and the re-read must all reach the same one.
     uint64_t miscEnable;
     {
-        PinnedToCoreZero pinned;
+        PinnedToCore pinned(0);
         miscEnable = ReadMsr64(MSR_IA32_MISC_ENABLE);
         if (!EistEnabledIn(miscEnable)) {
             const uint64_t wanted = miscEnable | kMiscEnableSpeedStepBit;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/core/CpuEngine.h"
+#include "engine/core/PinnedToCore.h"
 #include "driver/DeviceProtocol.h"
 #include "engine/cpu/CpuCodes.h"
 #include "platform/sync/ScopedLock.h"
@@ -111,12 +112,9 @@ void CCpuEngine::DynamicStep(unsigned core)
     if (m_perCoreControl == 1) {
         written = SetCoreState(core, index, fid, vid);
     } else {
-        HANDLE self = GetCurrentThread();
         for (unsigned c = 0; c < m_coreCount; ++c) {
-            const DWORD_PTR previous = Machine().SetThreadAffinity(self, static_cast<DWORD_PTR>(1) << c);
+            PinnedToCore pinned(c);
             written = SetCoreState(c, index, fid, vid) && written;
-            if (previous != 0)
-                Machine().SetThreadAffinity(self, previous);
         }
     }
     // A write that failed is made again at the next step.
@@ -137,9 +135,8 @@ bool CCpuEngine::SetCoreState(unsigned core, int stateIndex, int fid, int vid)
 
 bool CCpuEngine::WriteCoreChecked(unsigned core, int stateIndex, int fid, int vid)
 {
-    HANDLE self = GetCurrentThread();
     // Pinned to the core for the read-back; the driver's own move to the core leaves it there too.
-    const DWORD_PTR previous = Machine().SetThreadAffinity(self, static_cast<DWORD_PTR>(1) << core);
+    PinnedToCore pinned(core);
     // The request is what is checked, IA32_PERF_CTL bits 15:8 and 7:0 as the driver writes them: what a core
     // runs (IA32_PERF_STATUS) may differ by design, the package running its cores' highest request and a
     // processor holding a ratio below its own lowest at that lowest.
@@ -155,8 +152,6 @@ bool CCpuEngine::WriteCoreChecked(unsigned core, int stateIndex, int fid, int vi
         RecordCoreWrite(core, stateIndex, fid, vid);
     else
         ReportCoreOffTable(core, fid, vid);
-    if (previous != 0)
-        Machine().SetThreadAffinity(self, previous);
     return confirmed;
 }
 
@@ -178,15 +173,14 @@ void CCpuEngine::ReportCoreOffTable(unsigned core, int fid, int vid)
     o.core = static_cast<int>(core);
     o.fid = fid;
     o.vid = vid;
-    HANDLE self = GetCurrentThread();
-    const DWORD_PTR previous = Machine().SetThreadAffinity(self, static_cast<DWORD_PTR>(1) << core);
-    uint32_t low = 0, high = 0;
-    if (ReadMsr(MSR_IA32_PERF_STATUS, &low, &high)) {
-        o.runningFid = static_cast<int>((low >> 8) & 0xFFu);
-        o.runningVid = static_cast<int>(low & kVidMask);
+    {
+        PinnedToCore pinned(core);
+        uint32_t low = 0, high = 0;
+        if (ReadMsr(MSR_IA32_PERF_STATUS, &low, &high)) {
+            o.runningFid = static_cast<int>((low >> 8) & 0xFFu);
+            o.runningVid = static_cast<int>(low & kVidMask);
+        }
     }
-    if (previous != 0)
-        Machine().SetThreadAffinity(self, previous);
     ScopedLock readings(m_readingsLock);
     const CoreOffTable& known = m_coreOffTable[core];
     if (known.core != o.core || known.fid != fid || known.vid != vid)
