@@ -1,12 +1,12 @@
 #include "app/UserFile.h"
 
 #include <windows.h>
-#include <ntsecapi.h>
 
 #include <cstdint>
 #include <vector>
 
 #include "app/FilePaths.h"
+#include "platform/system/RandomNumber.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ bool WriteAll(HANDLE file, const std::string& bytes)
 std::wstring TemporaryName(const std::wstring& full)
 {
     uint64_t bits = 0;
-    if (!::RtlGenRandom(&bits, sizeof bits))
+    if (!RandomNumber(&bits))
         return std::wstring();
     wchar_t digits[17];
     for (int i = 15; i >= 0; --i, bits >>= 4)

@@ -1,12 +1,12 @@
 #include "engine/machine/DriverCopy.h"
 
 #include <sddl.h>
-#include <wincrypt.h>
 
 #include <algorithm>
 #include <cwctype>
 
 #include "driver/DeviceProtocol.h"
+#include "platform/system/RandomNumber.h"
 
 namespace {
 
@@ -29,16 +29,6 @@ bool SameText(const std::wstring& a, const std::wstring& b)
         if (std::towlower(a[i]) != std::towlower(b[i]))
             return false;
     return true;
-}
-
-bool RandomNumber(uint64_t* number)
-{
-    HCRYPTPROV provider = 0;
-    if (!::CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT))
-        return false;
-    const BOOL made = ::CryptGenRandom(provider, sizeof *number, reinterpret_cast<BYTE*>(number));
-    ::CryptReleaseContext(provider, 0);
-    return made != FALSE;
 }
 
 // The folder, opened without following a final link and shared for reading and writing only (so that no
