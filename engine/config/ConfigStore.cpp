@@ -4,9 +4,6 @@
 
 namespace {
 
-constexpr const wchar_t* kMakerName = L"Brakmoorwell LLC";
-constexpr const wchar_t* kProductName = L"Tarnwick";
-
 // A stored delay is taken unsigned, so a negative number counts as huge and becomes the maximum.
 int32_t ClampStartupDelay(int32_t stored)
 {
@@ -15,8 +12,6 @@ int32_t ClampStartupDelay(int32_t stored)
 }
 
 }  // namespace
-
-std::wstring ProductKeyPath() { return std::wstring(L"SOFTWARE\\") + kMakerName + L"\\" + kProductName; }
 
 CConfigStore::CConfigStore(std::wstring keyPath) : m_keyPath(std::move(keyPath))
 {

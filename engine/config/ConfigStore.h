@@ -15,11 +15,9 @@
 #include <string>
 
 #include "engine/config/ConfigParticipants.h"
+#include "engine/config/ProductKey.h"
 #include "engine/config/Registry.h"
 #include "engine/config/SessionToken.h"
-
-// The product key, relative to HKEY_LOCAL_MACHINE: "SOFTWARE\<maker>\<product>".
-std::wstring ProductKeyPath();
 
 // Value names under the product key.
 inline constexpr const wchar_t* kCpuIdValue = L"CPUID";

@@ -25,12 +25,20 @@ void CRegistry::Flush(HKEY key) const
         RegFlushKey(key);
 }
 
-int CRegistry::CreateKey(const std::wstring& path)
+int CRegistry::CreateKey(const std::wstring& path, SECURITY_ATTRIBUTES* security)
 {
     HKEY key = nullptr;
-    if (RegCreateKeyExW(m_rootKey, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
-                        nullptr) != ERROR_SUCCESS)
+    DWORD disposition = 0;
+    if (RegCreateKeyExW(m_rootKey, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, security, &key,
+                        &disposition) != ERROR_SUCCESS)
         return 0;
+    // Given once more through the new key's handle: Wine makes every key with its default security.
+    if (security != nullptr && security->lpSecurityDescriptor != nullptr && disposition == REG_CREATED_NEW_KEY &&
+        RegSetKeySecurity(key, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                          security->lpSecurityDescriptor) != ERROR_SUCCESS) {
+        RegCloseKey(key);
+        return 0;
+    }
     Flush(key);
     RegCloseKey(key);
     m_currentPath = path;
@@ -184,4 +192,50 @@ int CRegistry::DeleteValue(const wchar_t* name)
     const LONG result = RegDeleteValueW(key, name);
     RegCloseKey(key);
     return result == ERROR_SUCCESS ? 1 : 0;
+}
+
+int CRegistry::ValueNames(std::vector<std::wstring>* names) const
+{
+    names->clear();
+    HKEY key = OpenCurrent(KEY_READ);
+    if (key == nullptr)
+        return 0;
+    DWORD count = 0;
+    DWORD longest = 0;
+    LONG result = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &longest,
+                                   nullptr, nullptr, nullptr);
+    std::vector<wchar_t> name(longest + 1);
+    for (DWORD i = 0; result == ERROR_SUCCESS && i < count; ++i) {
+        DWORD length = static_cast<DWORD>(name.size());
+        result = RegEnumValueW(key, i, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
+        if (result == ERROR_SUCCESS)
+            names->emplace_back(name.data(), length);
+    }
+    RegCloseKey(key);
+    if (result != ERROR_SUCCESS) {
+        names->clear();
+        return 0;
+    }
+    return 1;
+}
+
+int CRegistry::ReadSecurity(SECURITY_INFORMATION parts, std::vector<uint8_t>* descriptor) const
+{
+    descriptor->clear();
+    HKEY key = OpenCurrent(READ_CONTROL);
+    if (key == nullptr)
+        return 0;
+    DWORD size = 0;
+    LONG result = RegGetKeySecurity(key, parts, nullptr, &size);
+    if (result == ERROR_INSUFFICIENT_BUFFER && size > 0) {
+        descriptor->resize(size);
+        result = RegGetKeySecurity(key, parts, descriptor->data(), &size);
+    }
+    RegCloseKey(key);
+    if (result != ERROR_SUCCESS || descriptor->empty()) {
+        descriptor->clear();
+        return 0;
+    }
+    descriptor->resize(size);
+    return 1;
 }

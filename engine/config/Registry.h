@@ -23,7 +23,9 @@ public:
     const std::wstring& CurrentPath() const { return m_currentPath; }
 
     // All results are 1 for success and 0 for failure unless said otherwise.
-    int CreateKey(const std::wstring& path);
+    int CreateKey(const std::wstring& path) { return CreateKey(path, nullptr); }
+    // A key made new gets the security given (none: the one it inherits); an existing key keeps its own.
+    int CreateKey(const std::wstring& path, SECURITY_ATTRIBUTES* security);
     // An empty path empties the current path without touching the registry. On failure the current path
     // stays as it was.
     int SetKey(const std::wstring& path, int create);
@@ -46,6 +48,10 @@ public:
     // Always flushed.
     int WriteBinary(const wchar_t* name, const void* bytes, DWORD count);
     int DeleteValue(const wchar_t* name);
+    // The names of the current key's values.
+    int ValueNames(std::vector<std::wstring>* names) const;
+    // The parts asked for of the current key's security descriptor (self-relative).
+    int ReadSecurity(SECURITY_INFORMATION parts, std::vector<uint8_t>* descriptor) const;
 
 private:
     HKEY OpenCurrent(REGSAM access) const;

@@ -3,6 +3,9 @@
 
 #include <windows.h>
 
+#include <sddl.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -140,4 +143,62 @@ TEST_F(RegistryTest, BinaryValuesAndDeletion)
     EXPECT_EQ(registry.DeleteValue(L"Blob"), 1);
     EXPECT_EQ(registry.DeleteValue(L"Blob"), 0);
     EXPECT_EQ(registry.ValueExists(L"Blob"), 0);
+}
+
+namespace {
+
+// The owner and access list of a security descriptor, in the system's text form.
+std::wstring OwnerAndAccessList(const std::vector<uint8_t>& descriptor)
+{
+    wchar_t* text = nullptr;
+    if (descriptor.empty() ||
+        !::ConvertSecurityDescriptorToStringSecurityDescriptorW(
+            const_cast<uint8_t*>(descriptor.data()), SDDL_REVISION_1,
+            OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &text, nullptr))
+        return L"(none)";
+    const std::wstring result(text);
+    ::LocalFree(text);
+    return result;
+}
+
+}  // namespace
+
+TEST_F(RegistryTest, AKeyMadeWithSecurityHasItAnExistingKeyKeepsItsOwnAndItsValuesAreNamed)
+{
+    const wchar_t kAdministratorsOnly[] = L"O:BAD:P(A;CI;KA;;;SY)(A;CI;KA;;;BA)";
+    SECURITY_ATTRIBUTES security{};
+    security.nLength = sizeof security;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(kAdministratorsOnly, SDDL_REVISION_1,
+                                                                       &security.lpSecurityDescriptor, nullptr));
+    SECURITY_ATTRIBUTES open{};
+    open.nLength = sizeof open;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"O:BAD:P(A;CI;KA;;;WD)", SDDL_REVISION_1,
+                                                                       &open.lpSecurityDescriptor, nullptr));
+    const std::wstring path = key.Path() + L"\\Protected";
+    std::vector<uint8_t> descriptor;
+    EXPECT_EQ(registry.CreateKey(path, &security), 1);
+    EXPECT_EQ(registry.CurrentPath(), path);
+    EXPECT_EQ(registry.ReadSecurity(OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &descriptor), 1);
+    EXPECT_EQ(OwnerAndAccessList(descriptor), kAdministratorsOnly) << "a new key has the security given";
+    EXPECT_EQ(registry.CreateKey(path, &open), 1);
+    EXPECT_EQ(registry.ReadSecurity(OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &descriptor), 1);
+    EXPECT_EQ(OwnerAndAccessList(descriptor), kAdministratorsOnly) << "an existing key keeps its own";
+    ::LocalFree(security.lpSecurityDescriptor);
+    ::LocalFree(open.lpSecurityDescriptor);
+
+    std::vector<std::wstring> names = {L"stale"};
+    EXPECT_EQ(registry.ValueNames(&names), 1);
+    EXPECT_EQ(names, std::vector<std::wstring>()) << "a key without values";
+    EXPECT_EQ(registry.WriteInt(L"First", 1), 1);
+    EXPECT_EQ(registry.WriteString(L"A longer second name", L"x"), 1);
+    EXPECT_EQ(registry.ValueNames(&names), 1);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, std::vector<std::wstring>({L"A longer second name", L"First"}));
+
+    ASSERT_EQ(::RegDeleteTreeW(HKEY_LOCAL_MACHINE, path.c_str()), ERROR_SUCCESS);
+    ASSERT_EQ(registry.CurrentPath(), path);
+    EXPECT_EQ(registry.ValueNames(&names), 0) << "no key: no names";
+    EXPECT_TRUE(names.empty());
+    EXPECT_EQ(registry.ReadSecurity(DACL_SECURITY_INFORMATION, &descriptor), 0);
+    EXPECT_TRUE(descriptor.empty());
 }
