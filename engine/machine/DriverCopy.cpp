@@ -1,11 +1,13 @@
 #include "engine/machine/DriverCopy.h"
 
 #include <sddl.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <cwctype>
 
 #include "driver/DeviceProtocol.h"
+#include "engine/machine/DriverCopyRecord.h"
 #include "platform/system/RandomNumber.h"
 
 namespace {
@@ -21,6 +23,19 @@ const wchar_t kCopyFolderSddl[] = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
 constexpr int kRemoveTries = 50;
 constexpr DWORD kRemovePauseMs = 100;
 
+using NtOpenFileFn = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK, ULONG, ULONG);
+using NtSetInformationFileFn = NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, ULONG);
+constexpr ULONG kFileDispositionInformation = 13;
+constexpr NTSTATUS kStatusObjectNameNotFound = static_cast<NTSTATUS>(0xC0000034L);
+constexpr NTSTATUS kStatusObjectPathNotFound = static_cast<NTSTATUS>(0xC000003AL);
+
+template <typename Fn>
+Fn NtFunction(const char* name)
+{
+    HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr ? reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(ntdll, name))) : nullptr;
+}
+
 bool SameText(const std::wstring& a, const std::wstring& b)
 {
     if (a.size() != b.size())
@@ -34,14 +49,14 @@ bool SameText(const std::wstring& a, const std::wstring& b)
 // The folder, opened without following a final link and shared for reading and writing only (so that no
 // one can rename, delete or replace it while the handle is held), when it is a folder and no link of any
 // kind: checked through that handle, and by the attributes of the path, which is where Wine shows a Unix
-// link. INVALID_HANDLE_VALUE otherwise.
+// link. The handle may delete the folder. INVALID_HANDLE_VALUE otherwise.
 HANDLE OpenPlainFolder(const std::wstring& path)
 {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
         (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
         return INVALID_HANDLE_VALUE;
-    HANDLE folder = ::CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+    HANDLE folder = ::CreateFileW(path.c_str(), DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (folder == INVALID_HANDLE_VALUE)
@@ -70,26 +85,75 @@ bool Gone(DWORD error)
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-// Removes a copy's folder and the driver in it, holding the folder (checked to be no link) while the file
-// is deleted, and trying as often as asked while the file is still in use. A folder that is a link is left
-// alone, and so is whatever it leads to. True when nothing of the copy is left.
+// Marks what the handle opened for deletion: it goes when its last handle is closed.
+bool DeleteByHandle(HANDLE file)
+{
+    static const auto setInformation = NtFunction<NtSetInformationFileFn>("NtSetInformationFile");
+    if (setInformation == nullptr)
+        return false;
+    IO_STATUS_BLOCK status{};
+    BOOLEAN deleteFile = TRUE;
+    return NT_SUCCESS(setInformation(file, &status, &deleteFile, sizeof deleteFile, kFileDispositionInformation));
+}
+
+// Deletes the file of that name in the held folder: opened relative to the folder's handle, so that no path
+// is looked up again, and without following a link at its name (a link would go itself, never what it
+// leads to). True when the file is gone, or was not there.
+bool DeleteInFolder(HANDLE folder, const wchar_t* name)
+{
+    static const auto openFile = NtFunction<NtOpenFileFn>("NtOpenFile");
+    if (openFile == nullptr)
+        return false;
+    UNICODE_STRING objectName{};
+    objectName.Buffer = const_cast<wchar_t*>(name);
+    objectName.Length = static_cast<USHORT>(wcslen(name) * sizeof(wchar_t));
+    objectName.MaximumLength = objectName.Length;
+    OBJECT_ATTRIBUTES attributes{};
+    InitializeObjectAttributes(&attributes, &objectName, OBJ_CASE_INSENSITIVE, folder, nullptr);
+    IO_STATUS_BLOCK status{};
+    HANDLE file = nullptr;
+    const NTSTATUS opened = openFile(&file, DELETE | SYNCHRONIZE, &attributes, &status,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT);
+    if (opened == kStatusObjectNameNotFound || opened == kStatusObjectPathNotFound)
+        return true;
+    if (!NT_SUCCESS(opened))
+        return false;
+    const bool marked = DeleteByHandle(file);
+    ::CloseHandle(file);
+    return marked;
+}
+
+bool PathGone(const std::wstring& path)
+{
+    return ::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES && Gone(::GetLastError());
+}
+
+// Removes a copy's folder and the driver in it: the folder is held, checked to be a folder and no link, the
+// driver is deleted by its name within that held folder (tried as often as asked while it is still in use),
+// and the folder then through the same handle. A folder that is a link is left alone, and so is whatever it
+// leads to. Once nothing of the copy is left its record goes too. True when nothing of the copy is left.
 bool RemoveCopyFolder(const std::wstring& folder, int tries)
 {
-    if (::GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES && Gone(::GetLastError()))
-        return true;
-    HANDLE held = OpenPlainFolder(folder);
-    if (held == INVALID_HANDLE_VALUE)
-        return false;
-    const std::wstring file = folder + L"\\" + KESTRAMIL_DRIVER_FILE;
-    bool deleted = false;
-    for (int attempt = 0; attempt < tries && !deleted; ++attempt) {
-        if (attempt != 0)
-            ::Sleep(kRemovePauseMs);
-        deleted = ::DeleteFileW(file.c_str()) || Gone(::GetLastError());
+    const std::wstring name = folder.substr(folder.rfind(L'\\') + 1);
+    if (!PathGone(folder)) {
+        HANDLE held = OpenPlainFolder(folder);
+        if (held == INVALID_HANDLE_VALUE)
+            return false;
+        bool deleted = false;
+        for (int attempt = 0; attempt < tries && !deleted; ++attempt) {
+            if (attempt != 0)
+                ::Sleep(kRemovePauseMs);
+            deleted = DeleteInFolder(held, KESTRAMIL_DRIVER_FILE);
+        }
+        if (deleted)
+            DeleteByHandle(held);
+        ::CloseHandle(held);
+        if (!PathGone(folder))
+            return false;
     }
-    ::CloseHandle(held);
-    // The folder goes once empty; should it have become a link meanwhile, only the link would go.
-    return deleted && (::RemoveDirectoryW(folder.c_str()) || Gone(::GetLastError()));
+    ForgetDriverCopy(name);
+    return true;
 }
 
 }  // namespace
@@ -171,7 +235,8 @@ bool CDriverCopy::Make(const std::vector<uint8_t>& image)
         return false;
     m_folder = folder;
     m_path = folder + L"\\" + KESTRAMIL_DRIVER_FILE;
-    if (!IsPlainFolder(folder))
+    // Recorded before anything else happens to it, so that only copies made here are ever swept.
+    if (!RecordDriverCopy(folder.substr(base.size() + 1)) || !IsPlainFolder(folder))
         return false;  // the destructor removes what was made
 
     // A new file (never one that is there already, nor through a link), written from the checked bytes.
@@ -220,18 +285,13 @@ void RemoveLeftoverDriverCopies()
     std::wstring base;
     if (!DriverCopyBase(&base))
         return;
-    std::vector<std::wstring> folders;
-    WIN32_FIND_DATAW found;
-    HANDLE search = ::FindFirstFileW((base + L"\\" + kCopyFolderPrefix + L"*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        const std::wstring folder = base + L"\\" + found.cFileName;
-        if (!DriverCopyFolderOf(base, folder + L"\\" + KESTRAMIL_DRIVER_FILE).empty())
-            folders.push_back(folder);
-    } while (::FindNextFileW(search, &found));
-    ::FindClose(search);
-    // One try each: a copy still in use belongs to a driver that has not gone yet and stays for later.
-    for (const std::wstring& folder : folders)
-        RemoveCopyFolder(folder, 1);
+    // Recorded copies only: anyone may make a folder of a copy's name there, and such a folder is never
+    // touched, not even opened. One try each: a copy still in use belongs to a driver that has not gone yet
+    // and stays, recorded, for later.
+    for (const std::wstring& name : RecordedDriverCopies()) {
+        const std::wstring folder =
+            DriverCopyFolderOf(base, base + L"\\" + name + L"\\" + KESTRAMIL_DRIVER_FILE);
+        if (!folder.empty())
+            RemoveCopyFolder(folder, 1);
+    }
 }

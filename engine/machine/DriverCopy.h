@@ -4,7 +4,10 @@
 // names a copy of exactly the bytes that were checked, written into a folder of its own that is made new
 // for every load, under the system's Windows folder (never a path from the environment), with an access
 // list that lets only Administrators and SYSTEM in, and checked through its handle to be a folder and no
-// link. The copy goes with the service (RealMachine's removal of the service removes it as well).
+// link. The copy is recorded (DriverCopyRecord.h) as soon as its folder is made, before any service names
+// it, and goes with the service (RealMachine's removal of the service removes it as well), its record with
+// it. Removal holds the folder, checked to be no link, and deletes the driver in it and then the folder
+// through handles, never through a path looked up again.
 #ifndef TARNWICK_ENGINE_MACHINE_DRIVERCOPY_H
 #define TARNWICK_ENGINE_MACHINE_DRIVERCOPY_H
 
@@ -53,8 +56,9 @@ private:
 // unloaded is tried again for a while. A folder that is a link is never removed through.
 bool RemoveDriverCopy(const std::wstring& imagePath);
 
-// Removes every copy that no service names any more (a run that ended between removing its service and
-// its copy), once the service is gone: each is tried once, and never through a link.
+// Removes every recorded copy that no service names any more (a run that ended before it removed its
+// copy), once the service is gone: each is tried once, and never through a link. A folder of a copy's name
+// that is not recorded was not made here (anyone may make one) and is left alone, not even opened.
 void RemoveLeftoverDriverCopies();
 
 #endif

@@ -5,11 +5,14 @@
 // made the host's processor). After every one of these ends, and after a run that left its service behind
 // as a crash would, no driver service is left. A folder on the program's path that is a link, re-pointed
 // the moment the program opens its driver, never gets another driver loaded, and no service or copy of the
-// driver is left afterwards.
+// driver is left afterwards. Folders of a driver copy's name that Tarnwick did not make are never touched,
+// also when each is re-pointed at another folder the moment it is opened, and a copy that an ended run left
+// behind goes at the next start, its record with it.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -18,6 +21,8 @@
 #include "app/AppTexts.h"
 #include "driver/DeviceProtocol.h"
 #include "engine/cpu/EngineTexts.h"
+#include "engine/machine/DriverCopy.h"
+#include "engine/machine/DriverCopyRecord.h"
 #include "tests/common/ChildProcess.h"
 #include "tests/common/DriverService.h"
 #include "tests/common/MessageBoxWatcher.h"
@@ -45,6 +50,29 @@ bool StartLeftoverService(const std::wstring& driver)
         ::CloseServiceHandle(service);
     ::CloseServiceHandle(manager);
     return started && PollUntil([] { return ServiceState() == SERVICE_RUNNING; }, kServiceBoundMs);
+}
+
+bool Exists(const std::wstring& path)
+{
+    return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The driver copies left in the folder where the program makes them.
+std::vector<std::wstring> DriverCopiesLeft()
+{
+    wchar_t windows[MAX_PATH] = {};
+    ::GetSystemWindowsDirectoryW(windows, MAX_PATH);
+    const std::wstring base = std::wstring(windows) + L"\\Temp\\";
+    std::vector<std::wstring> left;
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileW((base + L"Tarnwick-Kestramil-*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return left;
+    do
+        left.push_back(base + found.cFileName);
+    while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return left;
 }
 
 enum class DriverFile { Genuine, Tampered, Missing };
@@ -148,6 +176,8 @@ TEST_F(RealMachineDriver, TheGenuineDriverIsLoadedAndGoesWithTheFatalEndOnThisPr
     EXPECT_EQ(text, FatalTextFor(RealMachineVerdictOnThisHost()));
     EXPECT_EQ(code, kFatalExit);
     EXPECT_EQ(ServiceState(), 0u);
+    EXPECT_EQ(DriverCopiesLeft(), std::vector<std::wstring>()) << "the copy went with the service";
+    EXPECT_EQ(RecordedDriverCopies(), std::vector<std::wstring>()) << "and its record with it";
 }
 
 TEST_F(RealMachineDriver, AServiceLeftByACrashedRunIsRemovedAtTheNextStart)
@@ -201,29 +231,6 @@ bool DeviceOpens(const wchar_t* path)
         return false;
     ::CloseHandle(device);
     return true;
-}
-
-bool Exists(const std::wstring& path)
-{
-    return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// The driver copies left in the folder where the program makes them.
-std::vector<std::wstring> DriverCopiesLeft()
-{
-    wchar_t windows[MAX_PATH] = {};
-    ::GetSystemWindowsDirectoryW(windows, MAX_PATH);
-    const std::wstring base = std::wstring(windows) + L"\\Temp\\";
-    std::vector<std::wstring> left;
-    WIN32_FIND_DATAW found;
-    HANDLE search = ::FindFirstFileW((base + L"Tarnwick-Kestramil-*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return left;
-    do
-        left.push_back(base + found.cFileName);
-    while (::FindNextFileW(search, &found));
-    ::FindClose(search);
-    return left;
 }
 
 }  // namespace
@@ -304,4 +311,162 @@ TEST_F(RealMachineDriver, AFolderLinkRePointedWhileTheDriverIsCheckedNeverGetsAn
     }
     ::DeleteFileW(swapped.c_str());
     ::DeleteFileW(watching.c_str());
+}
+
+namespace {
+
+constexpr int kPlantedFolders = 40;
+
+// Folders of a driver copy's name that Tarnwick did not make, as any user may make them in the Windows
+// folder's Temp, each watched by a watcher of its own that replaces it with a link to the victim folder the
+// moment a program opens it (as an opportunistic lock lets one do on Windows). The victim folder holds a
+// Kestramil.sys of its own. Beside them, one plain folder of a copy's name holding a Kestramil.sys.
+class PlantedCopyFolders {
+public:
+    explicit PlantedCopyFolders(const std::wstring& work) : m_work(work)
+    {
+        DriverCopyBase(&m_base);
+        for (int i = 0; i < kPlantedFolders; ++i)
+            m_folders.push_back(m_base + L"\\" + DriverCopyFolderName(0x5EED000000000000ull + i));
+        m_plain = m_base + L"\\" + DriverCopyFolderName(0x5EED0000000000FFull);
+    }
+    ~PlantedCopyFolders() { Remove(); }
+
+    std::wstring Victim() const { return m_work + L"\\victim\\Kestramil.sys"; }
+    std::wstring PlainFile() const { return m_plain + L"\\Kestramil.sys"; }
+
+    bool Plant()
+    {
+        if (m_base.empty() || !::CreateDirectoryW(m_work.c_str(), nullptr) ||
+            !::CreateDirectoryW((m_work + L"\\victim").c_str(), nullptr) ||
+            !WriteFileBytes(Victim(), std::vector<char>(16, 'v')) || !::CreateDirectoryW(m_plain.c_str(), nullptr) ||
+            !WriteFileBytes(PlainFile(), std::vector<char>(16, 'p')))
+            return false;
+        std::string script = "cd '" + UnixPath(m_work) + "' || exit 1\n";
+        for (int i = 0; i < kPlantedFolders; ++i) {
+            const std::string d = "'" + UnixPath(m_folders[i]) + "'";
+            const std::string n = std::to_string(i);
+            script += "mkdir " + d + " && (timeout 120 inotifywait -e open " + d +
+                      " >/dev/null 2>>watching && touch opened-" + n + " && mv -T " + d + " " + d +
+                      ".away 2>/dev/null && ln -sfn \"$PWD/victim\" " + d + "; touch done-" + n + ") &\n";
+        }
+        if (!WriteFileBytes(m_work + L"\\plant.sh", std::vector<char>(script.begin(), script.end())) ||
+            !StartUnixShell("sh '" + UnixPath(m_work) + "/plant.sh'"))
+            return false;
+        m_planted = true;
+        return PollUntil(
+            [&] {
+                const std::vector<char> text = ReadFileBytes(m_work + L"\\watching");
+                const std::string said(text.begin(), text.end());
+                int watching = 0;
+                for (size_t at = said.find("Watches established"); at != std::string::npos;
+                     at = said.find("Watches established", at + 1))
+                    ++watching;
+                return watching == kPlantedFolders;
+            },
+            kServiceBoundMs);
+    }
+
+    // The planted folders that a program opened (their watcher saw it and re-pointed the folder, unless the
+    // program had removed it first).
+    int Opened() const
+    {
+        int opened = 0;
+        for (int i = 0; i < kPlantedFolders; ++i)
+            opened += Exists(m_work + L"\\opened-" + std::to_wstring(i)) ? 1 : 0;
+        return opened;
+    }
+
+private:
+    // Ends every watcher by opening the folder it watches, waits for all of them, then removes the links
+    // (never following them) and the folders.
+    void Remove()
+    {
+        if (m_planted) {
+            for (const std::wstring& f : m_folders) {
+                HANDLE h = ::CreateFileW(f.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                         nullptr);
+                if (h != INVALID_HANDLE_VALUE)
+                    ::CloseHandle(h);
+            }
+            PollUntil(
+                [&] {
+                    for (int i = 0; i < kPlantedFolders; ++i)
+                        if (!Exists(m_work + L"\\done-" + std::to_wstring(i)))
+                            return false;
+                    return true;
+                },
+                kServiceBoundMs);
+            StartUnixShell("rm -rf '" + UnixPath(m_base) + "'/Tarnwick-Kestramil-5eed* '" + UnixPath(m_work) + "'");
+            PollUntil([&] { return !Exists(m_work) && !Exists(m_folders[0]) && !Exists(m_plain); }, kServiceBoundMs);
+        }
+        m_planted = false;
+    }
+
+    std::wstring m_work;
+    std::wstring m_base;
+    std::vector<std::wstring> m_folders;
+    std::wstring m_plain;
+    bool m_planted = false;
+};
+
+}  // namespace
+
+TEST_F(RealMachineDriver, FoldersOfACopysNameThatTarnwickDidNotMakeAreNeverTouchedAtStartExitOrFatalEnd)
+{
+    struct Case {
+        const char* what;
+        DriverFile file;
+        const wchar_t* caption;
+        DWORD code;
+    };
+    const Case cases[] = {
+        {"a start that ends in order (a refused driver file)", DriverFile::Tampered, kDriverLoadErrorCaption,
+         kCleanExit},
+        {"a start that loads the driver and ends with the fatal error", DriverFile::Genuine, kFatalCaption, kFatalExit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlantedCopyFolders planted(folder + L"\\planted");
+        ASSERT_TRUE(planted.Plant()) << "inotifywait (inotify-tools) watches every planted folder";
+        PutDriver(c.file);
+        DWORD code = 0xDEAD;
+        RunUntilMessage(c.caption, &code);
+        EXPECT_EQ(code, c.code);
+        EXPECT_TRUE(Exists(planted.Victim())) << "the victim folder's file was never deleted";
+        EXPECT_EQ(planted.Opened(), 0) << "no planted folder was even opened";
+        EXPECT_TRUE(Exists(planted.PlainFile())) << "a plain folder of a copy's name that Tarnwick did not make stays";
+        EXPECT_EQ(ServiceState(), 0u);
+    }
+}
+
+TEST_F(RealMachineDriver, ACopyThatAnEndedRunLeftIsRemovedAtTheNextStartAndItsRecordWithIt)
+{
+    // A run ended before it removed its copy leaves the copy and its record; no service names it any more.
+    std::wstring leftover;
+    {
+        CDriverCopy copy;
+        ASSERT_TRUE(copy.Make(std::vector<uint8_t>(genuine.begin(), genuine.end())));
+        copy.Release();
+        copy.Keep();
+        leftover = copy.Path();
+    }
+    std::wstring base;
+    ASSERT_TRUE(DriverCopyBase(&base));
+    const std::wstring folder = DriverCopyFolderOf(base, leftover);
+    const std::wstring name = folder.substr(base.size() + 1);
+    const auto recorded = [&] {
+        const std::vector<std::wstring> names = RecordedDriverCopies();
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    ASSERT_TRUE(Exists(leftover));
+    ASSERT_TRUE(recorded());
+
+    PutDriver(DriverFile::Tampered);  // a start that loads nothing still removes what earlier runs left
+    DWORD code = 0xDEAD;
+    RunUntilMessage(kDriverLoadErrorCaption, &code);
+    EXPECT_EQ(code, kCleanExit);
+    EXPECT_FALSE(Exists(folder)) << "the leftover copy is gone, its folder too";
+    EXPECT_FALSE(recorded()) << "and its record";
 }
