@@ -2,10 +2,14 @@
 #include "tests/e2e/E2eHarness.h"
 
 #include <cstdio>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
 
 #include "engine/config/ConfigStore.h"
 #include "platform/virtual/LaptopProfileModel.h"
 #include "tests/common/AcceptedAgreements.h"
+#include "tests/common/FileBytes.h"
 #include "tests/common/MainWindowSearch.h"
 #include "tests/common/MessageBoxWatcher.h"
 #include "tests/common/PollUntil.h"
@@ -383,12 +387,23 @@ std::string SaveScreenshot(const std::string& name, const RECT* area)
                                         std::to_string(area->bottom - area->top) + "+" + std::to_string(area->left) +
                                         "+" + std::to_string(area->top) + " +repage"
                                   : std::string();
-    const std::string script = "xwd -root -silent | convert xwd:-" + crop + " png:'" + target + ".part' && mv '" +
-                               target + ".part' '" + target + "'";
+    // The picture's count of colours is written beside it before it is complete.
+    const std::wstring coloursFile = file + L".colours";
+    ::DeleteFileW(coloursFile.c_str());
+    const std::string script = "xwd -root -silent | convert xwd:-" + crop + " png:'" + target + ".part' && " +
+                               "identify -format %k '" + target + ".part' >'" + target + ".colours' && mv '" + target +
+                               ".part' '" + target + "'";
     if (!StartUnixShell(script))
         return std::string();
     if (!PollUntil([&] { return FileExists(file); }, kScreenshotTimeoutMs, 50))
         return std::string();
+    // A picture of one colour shows nothing painted (a window the display showed black, an area beyond the
+    // program's desktop), whatever the test read from the screen: the test that saves it fails.
+    const long colours = std::strtol(ReadFileText(coloursFile).c_str(), nullptr, 10);
+    ::DeleteFileW(coloursFile.c_str());
+    if (colours < 2)
+        ADD_FAILURE() << "the screenshot " << target << (colours == 1 ? " is of one colour" : " has no colour count")
+                      << ": nothing painted shows in it";
     return target;
 }
 

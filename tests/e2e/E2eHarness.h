@@ -131,7 +131,7 @@ bool WriteStoredConfiguration(const ConfigurationBlob& blob);
 // The whole display as a PNG (xwd -root through ImageMagick), <name>.png in the folder TARNWICK_SCREENSHOTS
 // names (a Unix path; the scripts set it to <build root>/screenshots), else in screenshots beside the test;
 // the Unix path of the file, empty when it could not be made. With an area (screen coordinates), only that
-// part of the display; without one, the program's desktop.
+// part of the display; without one, the program's desktop. A picture of a single colour fails the test.
 std::string SaveScreenshot(const std::string& name, const RECT* area = nullptr);
 
 // The colour of a screen pixel, read through the screen's device context.

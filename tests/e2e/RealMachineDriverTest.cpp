@@ -30,6 +30,7 @@
 #include "tests/common/HostProcessor.h"
 #include "tests/common/PollUntil.h"
 #include "tests/common/UnixShell.h"
+#include "tests/common/UnixShellJob.h"
 
 namespace {
 
@@ -258,11 +259,13 @@ TEST_F(RealMachineDriver, AFolderLinkRePointedWhileTheDriverIsCheckedNeverGetsAn
     ASSERT_TRUE(PollUntil([&] { return Exists(linked + L"\\Kestramil.sys"); }, kServiceBoundMs));
 
     // The watcher: one inotify wait for the first open of the genuine driver, then the link is replaced in
-    // one rename. It reports that it is watching, and that it has swapped, through files.
-    const std::string script = "timeout 120 inotifywait -e open '" + unixFolder + "/genuine/Kestramil.sys' 2>'" +
-                               unixFolder + "/watching' && ln -sfn altered " + link + ".new && mv -T " + link +
-                               ".new " + link + " && touch '" + unixFolder + "/swapped'";
-    ASSERT_TRUE(StartUnixShell(script));
+    // one rename. It reports that it is watching, and that it has swapped, through files; it ends with the
+    // test, however the test ends.
+    UnixShellJob watcher(folder, L"watcher",
+                         "inotifywait -e open '" + unixFolder + "/genuine/Kestramil.sys' 2>'" + unixFolder +
+                             "/watching' && ln -sfn altered " + link + ".new && mv -T " + link + ".new " + link +
+                             " && touch '" + unixFolder + "/swapped'");
+    ASSERT_TRUE(watcher.Started());
     ASSERT_TRUE(PollUntil(
         [&] {
             const std::vector<char> text = ReadFileBytes(watching);

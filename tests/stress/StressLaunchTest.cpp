@@ -2,6 +2,7 @@
 // and the failures that must never read as a pass. Most cases run a scripted torture routine through the
 // launch seams; the stop cases also run the real torture loop.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -69,12 +70,54 @@ int ScriptedTorture(int, uint32_t workerNumber, int, uint32_t, int, int, StressR
     return result;
 }
 
-std::atomic<int> g_allocationsLeft{-1};  // < 0: every allocation succeeds
+// The allocator seam counts every allocation it is asked for; once the budget is spent, it and every later
+// one fail, so a retry shows as one more allocation and never slips through.
+std::atomic<int> g_allocations{0};
+std::atomic<int> g_allocationBudget{-1};  // < 0: every allocation succeeds
 void* CountedAllocate(size_t bytes) {
-    if (g_allocationsLeft.load() >= 0 && g_allocationsLeft.fetch_sub(1) <= 0) {
+    const int made = g_allocations.fetch_add(1);
+    const int budget = g_allocationBudget.load();
+    if (budget >= 0 && made >= budget) {
         return nullptr;
     }
     return std::malloc(bytes);
+}
+
+// The ids of this process's threads.
+std::set<DWORD> ProcessThreads() {
+    std::set<DWORD> ids;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        ADD_FAILURE() << "no snapshot of the threads";
+        return ids;
+    }
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID == GetCurrentProcessId()) {
+            ids.insert(entry.th32ThreadID);
+        }
+    }
+    CloseHandle(snapshot);
+    return ids;
+}
+
+// Until every thread of this process that is not among `before` has ended (a thread exists from the moment
+// its maker's CreateThread returns); false when one still runs at the bound.
+bool WaitForThreadsMadeSince(const std::set<DWORD>& before) {
+    bool ended = true;
+    for (DWORD id : ProcessThreads()) {
+        if (before.count(id) != 0) {
+            continue;
+        }
+        HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, id);
+        if (thread == nullptr) {
+            continue;  // already gone
+        }
+        ended = WaitForSingleObject(thread, kPollBoundMs) == WAIT_OBJECT_0 && ended;
+        CloseHandle(thread);
+    }
+    return ended;
 }
 
 // Until every worker of the launch has ended.
@@ -89,7 +132,8 @@ protected:
     void SetUp() override {
         journal_.reportEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
         g_journal = &journal_;
-        g_allocationsLeft = -1;
+        g_allocations = 0;
+        g_allocationBudget = -1;
         InitStressEngine();
         SetStressLaunchSeams({CountedAllocate, ScriptedTorture});
     }
@@ -195,22 +239,31 @@ TEST_F(StressLaunch, NewLaunchStopsTheRunningOneBeforeItsWorkersStart) {
 }
 
 TEST_F(StressLaunch, NoMemoryForTheRecordStartsNothing) {
-    g_allocationsLeft = 0;
+    g_allocationBudget = 0;
+    const std::set<DWORD> threadsBefore = ProcessThreads();
     EXPECT_EQ(2, StartStressTest(2, 1, Record, Tag(1)));
-    EXPECT_EQ(0, g_stressWorkersActive.load());
-    // Without its record no launcher thread was made, so no worker can begin later.
-    EXPECT_EQ(-1, g_allocationsLeft.load()) << "one allocation was tried, the record's";
+    // Whatever the start left running has ended, and the launch layer counts no worker: only then is what
+    // it did read.
+    ASSERT_TRUE(WaitForThreadsMadeSince(threadsBefore)) << "a thread the failed start made still runs";
+    ASSERT_TRUE(WaitForNoWorker());
+    EXPECT_EQ(1, g_allocations.load()) << "one allocation was tried, the record's";
     EXPECT_EQ(0u, StartedWorkers());
     EXPECT_TRUE(Reports().empty());
 }
 
 TEST_F(StressLaunch, MissingWorkerIsReportedAsFailedNeverAsPass) {
-    g_allocationsLeft = 2;  // the record and the first copy; the second copy fails
+    g_allocationBudget = 2;  // the record and the first copy; the second copy fails
     ASSERT_EQ(0, StartStressTest(3, 1, Record, Tag(1)));
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(journal_.reportEvent, kPollBoundMs));
     ASSERT_TRUE(WaitForNoWorker());
     EXPECT_EQ(std::vector<int>{1}, Reports());
+    EXPECT_EQ(3, g_allocations.load()) << "the copy that failed was not tried again";
     std::lock_guard<std::mutex> lock(journal_.lock);
+    // Only the worker whose copy was made may have begun (and was stopped): never the launcher's own one
+    // without its fellow, nor one without a copy.
+    for (int e : journal_.events) {
+        EXPECT_EQ(101, e < 0 ? -e : e);
+    }
     EXPECT_EQ(0u, journal_.events.size() % 2);
 }
 
