@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -349,14 +350,15 @@ public:
         for (int i = 0; i < kPlantedFolders; ++i) {
             const std::string d = "'" + UnixPath(m_folders[i]) + "'";
             const std::string n = std::to_string(i);
-            script += "mkdir " + d + " && (timeout 120 inotifywait -e open " + d +
+            script += "mkdir " + d + " && (inotifywait -e open " + d +
                       " >/dev/null 2>>watching && touch opened-" + n + " && mv -T " + d + " " + d +
-                      ".away 2>/dev/null && ln -sfn \"$PWD/victim\" " + d + "; touch done-" + n + ") &\n";
+                      ".away 2>/dev/null && ln -sfn \"$PWD/victim\" " + d + ") &\n";
         }
-        if (!WriteFileBytes(m_work + L"\\plant.sh", std::vector<char>(script.begin(), script.end())) ||
-            !StartUnixShell("sh '" + UnixPath(m_work) + "/plant.sh'"))
-            return false;
+        script += "wait\n";  // the job lasts as long as its watchers
         m_planted = true;
+        m_watchers.reset(new UnixShellJob(m_work, L"watchers", script));
+        if (!m_watchers->Started())
+            return false;
         return PollUntil(
             [&] {
                 const std::vector<char> text = ReadFileBytes(m_work + L"\\watching");
@@ -381,26 +383,12 @@ public:
     }
 
 private:
-    // Ends every watcher by opening the folder it watches, waits for all of them, then removes the links
-    // (never following them) and the folders.
+    // Ends every watcher, then removes the links (never following them) and the folders.
     void Remove()
     {
+        if (m_watchers)
+            m_watchers->Stop();
         if (m_planted) {
-            for (const std::wstring& f : m_folders) {
-                HANDLE h = ::CreateFileW(f.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                         nullptr);
-                if (h != INVALID_HANDLE_VALUE)
-                    ::CloseHandle(h);
-            }
-            PollUntil(
-                [&] {
-                    for (int i = 0; i < kPlantedFolders; ++i)
-                        if (!Exists(m_work + L"\\done-" + std::to_wstring(i)))
-                            return false;
-                    return true;
-                },
-                kServiceBoundMs);
             StartUnixShell("rm -rf '" + UnixPath(m_base) + "'/Tarnwick-Kestramil-5eed* '" + UnixPath(m_work) + "'");
             PollUntil([&] { return !Exists(m_work) && !Exists(m_folders[0]) && !Exists(m_plain); }, kServiceBoundMs);
         }
@@ -412,6 +400,7 @@ private:
     std::vector<std::wstring> m_folders;
     std::wstring m_plain;
     bool m_planted = false;
+    std::unique_ptr<UnixShellJob> m_watchers;
 };
 
 }  // namespace
