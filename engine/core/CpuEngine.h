@@ -189,7 +189,7 @@ public:
     // The workers' sampling period in milliseconds, under m_lock.
     int SamplePeriodMs() const;
     bool OnBattery() const override { return m_onBattery.load() == 1; }
-    void SetNotifyWindow(HWND window) override { m_hNotifyWnd = window; }
+    void SetNotifyWindow(HWND window) override;
     HWND NotifyWindow() const { return m_hNotifyWnd.load(); }
 
     // Queues a change for a core's worker, which carries it out on its own core at its next tick (a core
@@ -309,7 +309,8 @@ private:
     std::vector<FidChoice*> m_fidTable;             // [start-up]
     std::atomic<int> m_onBattery{0};
     std::atomic<HWND> m_hNotifyWnd{nullptr};
-    std::atomic<bool> m_offTableNews{false};        // a core was reported that the window has not been told of
+    std::atomic<bool> m_offTableNews{false};        // a core was reported anew since the last telling
+    std::atomic<bool> m_offTableUntold{false};      // a telling no window has had yet (none was registered)
     DWORD m_acpiRetryDelayMs = 5000;                                    // [start-up]
     HMODULE m_hNtdll = nullptr;                                         // [start-up]
     NtQuerySystemInformationFn m_pfnNtQuerySystemInformation = nullptr;  // [start-up]
@@ -360,8 +361,10 @@ private:
     // debug log) until a write of the core succeeds.
     void ReportCoreOffTable(unsigned core, int fid, int vid);
     // After a step, a restore or an edit: when a core was reported anew, one WM_COREOFFTABLE to the notify
-    // window.
+    // window, or to the next one registered when there is none.
     void TellOfCoresOffTable();
+    // The WM_COREOFFTABLE not yet posted, to the window, when cores are still reported.
+    void PostUntoldCoresOffTable(HWND window);
     void PowerSourceTick();
     void SetIdaDisengaged(bool disengaged);
     void FreeTables();

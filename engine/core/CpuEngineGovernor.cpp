@@ -41,13 +41,15 @@ void CCpuEngine::ManualStep(unsigned core)
         ThrottleOff(core);
     }
     // Sent every tick, whether or not the core already runs the state: the voltage tests rely on it. A
-    // write that failed is sent again at the next tick.
+    // write that failed is sent again at the next tick. One that landed ends what was reported of the core,
+    // so that a later failure of the same state is told again.
     const bool written =
         SetFidVid(core, static_cast<uint32_t>(m_manualFid), static_cast<uint32_t>(m_manualVid)) != FALSE;
     ScopedLock readings(m_readingsLock);
     if (written) {
         m_coreSetVid[core] = m_manualVid;
         m_coreSetFid[core] = m_manualFid;
+        m_coreOffTable[core] = CoreOffTable{};
     }
     m_coreDutyPercent[core] = 100.0f;
     m_coreThrottleLevel[core] = kThrottleLevelManual;
@@ -195,10 +197,29 @@ void CCpuEngine::TellOfCoresOffTable()
     const std::vector<CoreOffTable> off = CoresOffTable();
     for (const CoreOffTable& o : off)
         std::printf("%s\n", DescribeCoreOffTable(o).c_str());
-    // Posted, not sent: the caller may hold the engine's locks, and the window answers when it can.
-    const HWND window = m_hNotifyWnd;
-    if (window != nullptr && !off.empty())
-        PostMessageW(window, WM_COREOFFTABLE, off.size(), 0);
+    if (off.empty())
+        return;
+    // Kept until a window takes it: marked before the window is read, and SetNotifyWindow marks its window
+    // before it looks at the mark, so a window registered meanwhile is told by one of the two, once.
+    m_offTableUntold = true;
+    PostUntoldCoresOffTable(m_hNotifyWnd);
+}
+
+void CCpuEngine::SetNotifyWindow(HWND window)
+{
+    m_hNotifyWnd = window;
+    PostUntoldCoresOffTable(window);
+}
+
+void CCpuEngine::PostUntoldCoresOffTable(HWND window)
+{
+    if (window == nullptr || !m_offTableUntold.exchange(false))
+        return;
+    // Posted, not sent: the caller may hold the engine's locks, and the window answers when it can. A core
+    // written since the report is no longer named; the window reads the cores when it shows them.
+    const size_t cores = CoresOffTable().size();
+    if (cores != 0)
+        PostMessageW(window, WM_COREOFFTABLE, cores, 0);
 }
 
 int CCpuEngine::ChooseThrottleLevel(unsigned core, float load)

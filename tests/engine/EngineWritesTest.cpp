@@ -257,3 +257,40 @@ TEST(EngineWrites, TheGovernorTellsOfWritesThatKeepFailing)
     EXPECT_TRUE(e.CoresOffTable().empty());
     e.SetNotifyWindow(nullptr);
 }
+
+// A restore that fails before any window listens is told to the first window that registers, once; after a
+// write of the cores that lands, the same failed restore again is news and is told again.
+TEST(EngineWrites, EveryFailedRestoreIsToldEvenToAWindowThatComesLater)
+{
+    EngineOnLaptop l("core2duo-mobile");
+    l.control.SetCoreLoad(0, 0);
+    l.control.SetCoreLoad(1, 0);
+    CCpuEngine& e = l.Start();
+    const int top = static_cast<int>(e.PStateCount()) - 1;
+    auto failedRestore = [&] {
+        LeaveCoresAt(l, e, 8, 0x17);
+        ASSERT_TRUE(l.control.FailMsrReads(MSR_IA32_PERF_CTL, 40));
+        EXPECT_FALSE(e.SetTableStates({top, top}));
+        ASSERT_TRUE(l.control.FailMsrReads(MSR_IA32_PERF_CTL, 0));
+        EXPECT_EQ(e.CoresOffTable().size(), 2u);
+    };
+
+    failedRestore();
+    OffTableWindow window;
+    e.SetNotifyWindow(window.hwnd);
+    ASSERT_TRUE(PollUntil([&] { return !g_offTable.empty(); })) << "the report waited for the window";
+    EXPECT_EQ(g_offTable.size(), 1u);
+    EXPECT_EQ(g_offTable[0].first, 2u) << "two cores";
+
+    // The manual state's writes land: the cores run what they were last given.
+    e.SetManualState(0x1A, 9);
+    ASSERT_TRUE(PollUntil([&] { return AllCoresAsk(l, 9, 0x1A); }, kTicksBoundMs)) << Asks(l);
+    ASSERT_TRUE(WaitForEngineTicks(l.control, 1));
+    EXPECT_TRUE(e.CoresOffTable().empty()) << "a write that landed clears the report";
+    e.EndManualState();
+
+    failedRestore();
+    ASSERT_TRUE(PollUntil([&] { return g_offTable.size() >= 2; })) << "the second failure is told as well";
+    EXPECT_EQ(g_offTable.size(), 2u);
+    e.SetNotifyWindow(nullptr);
+}
