@@ -101,11 +101,15 @@ void CCpuEngine::DynamicStep(unsigned core)
     int index = -1;
     if (decision.outcome == GovernorOutcome::Up || decision.outcome == GovernorOutcome::Down)
         index = decision.index;
-    else if (m_coreWriteDue[core] == 1 && decision.outcome != GovernorOutcome::Invalid)
-        // Management has just started (or a write failed): the cores get the table's FID/VID of the state
-        // they keep, not the firmware's or a voltage edited since they moved there.
+    else if (m_coreWriteDue[core] >= 0 && decision.outcome != GovernorOutcome::Invalid)
+        // A write that failed (the governor's own, a restore's or an edit's) is made again: the entry it
+        // meant, with the FID/VID the table holds for it now.
+        index = m_coreWriteDue[core];
+    else if (m_coreWriteDue[core] == kWriteStateOfRatio && decision.outcome != GovernorOutcome::Invalid)
+        // Management has just started: the cores get the table's FID/VID of the state they keep, not the
+        // firmware's or a voltage edited since they moved there.
         index = StateIndexForFid(m_pStates, in.currentFid, m_busClockKhz);
-    if (index < 0)
+    if (index < 0 || static_cast<size_t>(index) >= m_pStates.size())
         return;
     const int fid = m_pStates[index]->fid;
     const int vid = m_pStates[index]->vid;
@@ -120,7 +124,7 @@ void CCpuEngine::DynamicStep(unsigned core)
         }
     }
     // A write that failed is made again at the next step.
-    m_coreWriteDue[core] = written ? 0 : 1;
+    m_coreWriteDue[core] = written ? kNoWriteDue : index;
     TellOfCoresOffTable();
 }
 
@@ -150,10 +154,14 @@ bool CCpuEngine::WriteCoreChecked(unsigned core, int stateIndex, int fid, int vi
         confirmed = SetFidVid(core, static_cast<uint32_t>(fid), static_cast<uint32_t>(vid)) &&
                     ReadMsr(MSR_IA32_PERF_CTL, &low, &high) && (low & mask) == wanted;
     }
-    if (confirmed)
+    if (confirmed) {
         RecordCoreWrite(core, stateIndex, fid, vid);
-    else
+    } else {
         ReportCoreOffTable(core, fid, vid);
+        // The governor's next step makes the write again, as after a failed write of its own (in package
+        // control the governing worker, the last core's, writes every core).
+        m_coreWriteDue[m_perCoreControl == 1 ? core : m_coreCount - 1] = stateIndex;
+    }
     return confirmed;
 }
 
