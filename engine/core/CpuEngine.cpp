@@ -43,6 +43,7 @@ CCpuEngine::CCpuEngine()
     std::fill(std::begin(m_coreThrottleLevel), std::end(m_coreThrottleLevel), kThrottleLevelOff);
     std::fill(std::begin(m_coreSetVid), std::end(m_coreSetVid), -1);
     std::fill(std::begin(m_coreSetFid), std::end(m_coreSetFid), -1);
+    std::fill(std::begin(m_coreWriteDue), std::end(m_coreWriteDue), kNoWriteDue);
     // Every slot's locks exist from the start, so that the destructor and the setters never meet an
     // uninitialised one, whatever start-up reached.
     for (unsigned c = 0; c < kMaxCores; ++c) {

@@ -52,6 +52,11 @@ constexpr int kRequestSetVid = 0x1000;
 constexpr int kRequestSetFid = 0x1001;
 constexpr int kRequestSetFidVid = 0x1002;
 
+// The governor's write due at a core's next step, beside an entry's index: none, or the entry of the ratio
+// the core runs.
+constexpr int kNoWriteDue = -2;
+constexpr int kWriteStateOfRatio = -1;
+
 // What the windows use is declared, and described, in ICpuEngine.
 class CCpuEngine : public ICpuEngine {
 public:
@@ -189,7 +194,7 @@ public:
     // The workers' sampling period in milliseconds, under m_lock.
     int SamplePeriodMs() const;
     bool OnBattery() const override { return m_onBattery.load() == 1; }
-    void SetNotifyWindow(HWND window) override { m_hNotifyWnd = window; }
+    void SetNotifyWindow(HWND window) override;
     HWND NotifyWindow() const { return m_hNotifyWnd.load(); }
 
     // Queues a change for a core's worker, which carries it out on its own core at its next tick (a core
@@ -294,10 +299,11 @@ private:
     int m_samplePeriodMs = 0;                       // [all]; the workers' timers keep the period of start-up
     GovernorTunables m_tunables;                    // [all]; read through Tunables() outside the workers
     int64_t m_coreLastChange[kMaxCores] = {};       // [readings]
-    // [all], or the core's own worker under its core lock: the governing worker of the core writes the
-    // state it chooses at its next step even when it keeps the ratio (set when management starts, and
-    // while a write of the governor fails).
-    uint8_t m_coreWriteDue[kMaxCores] = {};
+    // [all], or the core's own worker under its core lock: a write the governing worker of the core makes
+    // at its next step even when it keeps the ratio. kWriteStateOfRatio when management starts (the entry
+    // of the ratio the core runs); the entry meant while a write of the governor fails and after a checked
+    // write of a restore or an edit failed; kNoWriteDue otherwise.
+    int m_coreWriteDue[kMaxCores];
     CoreOffTable m_coreOffTable[kMaxCores] = {};    // [readings]: core -1 when the core runs what it was given
     mutable CRITICAL_SECTION m_readingsLock;
     HANDLE m_hPowerThread = nullptr;                // [start-up]
@@ -309,7 +315,8 @@ private:
     std::vector<FidChoice*> m_fidTable;             // [start-up]
     std::atomic<int> m_onBattery{0};
     std::atomic<HWND> m_hNotifyWnd{nullptr};
-    std::atomic<bool> m_offTableNews{false};        // a core was reported that the window has not been told of
+    std::atomic<bool> m_offTableNews{false};        // a core was reported anew since the last telling
+    std::atomic<bool> m_offTableUntold{false};      // a telling no window has had yet (none was registered)
     DWORD m_acpiRetryDelayMs = 5000;                                    // [start-up]
     HMODULE m_hNtdll = nullptr;                                         // [start-up]
     NtQuerySystemInformationFn m_pfnNtQuerySystemInformation = nullptr;  // [start-up]
@@ -350,7 +357,8 @@ private:
     bool SetCoreState(unsigned core, int stateIndex, int fid, int vid);
     // A write whose caller holds every lock (a restore, an edit of the entry the core runs): sent, read back
     // from the core's IA32_PERF_CTL and sent again until the core asks for the pair, at most kCoreWriteTries
-    // times; recorded only when it does, else reported. The calling thread's affinity is kept.
+    // times; recorded only when it does, else reported and left to the governor's next step (the core's
+    // m_coreWriteDue, or the governing core's in package control). The calling thread's affinity is kept.
     bool WriteCoreChecked(unsigned core, int stateIndex, int fid, int vid);
     // The cores whose last write was of that FID byte, under m_readingsLock.
     std::vector<unsigned> CoresLastGiven(int fid) const;
@@ -360,8 +368,10 @@ private:
     // debug log) until a write of the core succeeds.
     void ReportCoreOffTable(unsigned core, int fid, int vid);
     // After a step, a restore or an edit: when a core was reported anew, one WM_COREOFFTABLE to the notify
-    // window.
+    // window, or to the next one registered when there is none.
     void TellOfCoresOffTable();
+    // The WM_COREOFFTABLE not yet posted, to the window, when cores are still reported.
+    void PostUntoldCoresOffTable(HWND window);
     void PowerSourceTick();
     void SetIdaDisengaged(bool disengaged);
     void FreeTables();

@@ -41,13 +41,15 @@ void CCpuEngine::ManualStep(unsigned core)
         ThrottleOff(core);
     }
     // Sent every tick, whether or not the core already runs the state: the voltage tests rely on it. A
-    // write that failed is sent again at the next tick.
+    // write that failed is sent again at the next tick. One that landed ends what was reported of the core,
+    // so that a later failure of the same state is told again.
     const bool written =
         SetFidVid(core, static_cast<uint32_t>(m_manualFid), static_cast<uint32_t>(m_manualVid)) != FALSE;
     ScopedLock readings(m_readingsLock);
     if (written) {
         m_coreSetVid[core] = m_manualVid;
         m_coreSetFid[core] = m_manualFid;
+        m_coreOffTable[core] = CoreOffTable{};
     }
     m_coreDutyPercent[core] = 100.0f;
     m_coreThrottleLevel[core] = kThrottleLevelManual;
@@ -99,11 +101,15 @@ void CCpuEngine::DynamicStep(unsigned core)
     int index = -1;
     if (decision.outcome == GovernorOutcome::Up || decision.outcome == GovernorOutcome::Down)
         index = decision.index;
-    else if (m_coreWriteDue[core] == 1 && decision.outcome != GovernorOutcome::Invalid)
-        // Management has just started (or a write failed): the cores get the table's FID/VID of the state
-        // they keep, not the firmware's or a voltage edited since they moved there.
+    else if (m_coreWriteDue[core] >= 0 && decision.outcome != GovernorOutcome::Invalid)
+        // A write that failed (the governor's own, a restore's or an edit's) is made again: the entry it
+        // meant, with the FID/VID the table holds for it now.
+        index = m_coreWriteDue[core];
+    else if (m_coreWriteDue[core] == kWriteStateOfRatio && decision.outcome != GovernorOutcome::Invalid)
+        // Management has just started: the cores get the table's FID/VID of the state they keep, not the
+        // firmware's or a voltage edited since they moved there.
         index = StateIndexForFid(m_pStates, in.currentFid, m_busClockKhz);
-    if (index < 0)
+    if (index < 0 || static_cast<size_t>(index) >= m_pStates.size())
         return;
     const int fid = m_pStates[index]->fid;
     const int vid = m_pStates[index]->vid;
@@ -118,7 +124,7 @@ void CCpuEngine::DynamicStep(unsigned core)
         }
     }
     // A write that failed is made again at the next step.
-    m_coreWriteDue[core] = written ? 0 : 1;
+    m_coreWriteDue[core] = written ? kNoWriteDue : index;
     TellOfCoresOffTable();
 }
 
@@ -148,10 +154,14 @@ bool CCpuEngine::WriteCoreChecked(unsigned core, int stateIndex, int fid, int vi
         confirmed = SetFidVid(core, static_cast<uint32_t>(fid), static_cast<uint32_t>(vid)) &&
                     ReadMsr(MSR_IA32_PERF_CTL, &low, &high) && (low & mask) == wanted;
     }
-    if (confirmed)
+    if (confirmed) {
         RecordCoreWrite(core, stateIndex, fid, vid);
-    else
+    } else {
         ReportCoreOffTable(core, fid, vid);
+        // The governor's next step makes the write again, as after a failed write of its own (in package
+        // control the governing worker, the last core's, writes every core).
+        m_coreWriteDue[m_perCoreControl == 1 ? core : m_coreCount - 1] = stateIndex;
+    }
     return confirmed;
 }
 
@@ -195,10 +205,29 @@ void CCpuEngine::TellOfCoresOffTable()
     const std::vector<CoreOffTable> off = CoresOffTable();
     for (const CoreOffTable& o : off)
         std::printf("%s\n", DescribeCoreOffTable(o).c_str());
-    // Posted, not sent: the caller may hold the engine's locks, and the window answers when it can.
-    const HWND window = m_hNotifyWnd;
-    if (window != nullptr && !off.empty())
-        PostMessageW(window, WM_COREOFFTABLE, off.size(), 0);
+    if (off.empty())
+        return;
+    // Kept until a window takes it: marked before the window is read, and SetNotifyWindow marks its window
+    // before it looks at the mark, so a window registered meanwhile is told by one of the two, once.
+    m_offTableUntold = true;
+    PostUntoldCoresOffTable(m_hNotifyWnd);
+}
+
+void CCpuEngine::SetNotifyWindow(HWND window)
+{
+    m_hNotifyWnd = window;
+    PostUntoldCoresOffTable(window);
+}
+
+void CCpuEngine::PostUntoldCoresOffTable(HWND window)
+{
+    if (window == nullptr || !m_offTableUntold.exchange(false))
+        return;
+    // Posted, not sent: the caller may hold the engine's locks, and the window answers when it can. A core
+    // written since the report is no longer named; the window reads the cores when it shows them.
+    const size_t cores = CoresOffTable().size();
+    if (cores != 0)
+        PostMessageW(window, WM_COREOFFTABLE, cores, 0);
 }
 
 int CCpuEngine::ChooseThrottleLevel(unsigned core, float load)

@@ -52,7 +52,7 @@ void CCpuEngine::StartGovernor()
     // The first step writes the state it chooses even when the ratio stays: until then the cores run the
     // firmware's pair, or one set before management started.
     for (unsigned c = 0; c < m_coreCount; ++c)
-        m_coreWriteDue[c] = 1;
+        m_coreWriteDue[c] = kWriteStateOfRatio;
 }
 
 void CCpuEngine::StopGovernor()

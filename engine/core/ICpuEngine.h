@@ -85,7 +85,9 @@ public:
     // Starts the load measurement afresh, so that a gap (a resume, a change of user) does not count.
     virtual void ResetLoadHistory() = 0;
     virtual bool OnBattery() const = 0;
-    // The window the power-source thread sends WM_POWERSOURCECHANGED to (null: none).
+    // The window the power-source thread sends WM_POWERSOURCECHANGED to and the engine posts
+    // WM_COREOFFTABLE to (null: none). A report of cores made while none was registered is posted to the
+    // window that registers next, so a warning from before the main window existed is not lost.
     virtual void SetNotifyWindow(HWND window) = 0;
     // The debug log's text, as it is saved to a file.
     virtual std::string DebugLogText() = 0;

@@ -1,9 +1,16 @@
 // The configuration window on the virtual laptop, from outside: the tree and the Overview page, CPU
 // management off at the first start, switched on (the virtual processor's ratio follows its load) and off
 // again (the Windows power-scheme values go back), and the choice kept across a restart.
+#include <windows.h>
+#include <prsht.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/AppTexts.h"
 #include "app/CVelthorncascadeDlg.h"
@@ -186,6 +193,76 @@ TEST_F(OverviewPage, ACoreThatCannotBeSetIsNamedInAWarning)
     ASSERT_TRUE(PressFirstButton(box.window));
     ASSERT_TRUE(PollUntil([&] { return !::IsWindow(box.window); }, kGovernorBoundMs));
     EXPECT_TRUE(PollUntil([&] { return EveryCoreRuns(kLowestFid); }, kGovernorBoundMs)) << "governed again";
+    ExitCleanly();
+}
+
+// A run of the voltage test resumed after a crash, cancelled at once, whose restore of the cores' states
+// fails: the report comes while the Overview page is still being made, before the main window listens for
+// it, and the main window shows it once it exists.
+TEST_F(OverviewPage, ACoreNotSetBeforeTheMainWindowExistsIsNamedOnceItDoes)
+{
+    {
+        ProgramRun crashed;
+        ASSERT_TRUE(crashed.Start(options));
+        HWND first = crashed.WaitForMainWindow();
+        ASSERT_NE(first, nullptr);
+        ASSERT_TRUE(WaitForVisibility(first, true));
+        crashed.Kill();  // no orderly end
+    }
+    // The record the voltage test writes before each step: the run's token, one entry per P-state.
+    const std::vector<uint8_t> open = ReadProductValue(L"SessionOpenToken");
+    ASSERT_GE(open.size(), kTokenPrefixSize);
+    VoltageTestBlob record;
+    std::copy(open.begin(), open.begin() + kTokenPrefixSize, record.tokenPrefix.begin());
+    record.testNumber = 1;
+    record.minutesPerVoltage = 1;
+    for (size_t i = 0; i < kMobileCore2DuoPStates; ++i) {
+        VoltageTestBlobEntry entry;
+        entry.stateIndex = static_cast<int32_t>(i);
+        entry.startVidIndex = 0;
+        record.entries.push_back(entry);
+    }
+    std::vector<uint8_t> bytes(WriteVoltageTestBlob(record, nullptr, 0));
+    ASSERT_EQ(WriteVoltageTestBlob(record, bytes.data(), bytes.size()), bytes.size());
+    ASSERT_TRUE(WriteProductValue(L"VoltageTestingData", bytes));
+
+    // The next start asks; resumed, the run starts inside the Overview page's initialisation.
+    ASSERT_TRUE(run.Start(options));
+    MessageBoxSeen question;
+    ASSERT_TRUE(WaitForMessageBox(run.Id(), run.child.Handle(), L"Application crash detected", kStartTimeoutMs,
+                                  &question));
+    laptop = std::make_unique<CVirtualLaptopControl>();
+    ASSERT_TRUE(laptop->Open(run.Id()));
+    ASSERT_TRUE(ClickButton(question.window, IDC_TASK_FIRST_COMMAND));
+    HWND wizard = WaitForTopLevel(run.Id(), L"#32770", L"Power Optimization Wizard", kStartTimeoutMs);
+    ASSERT_NE(wizard, nullptr) << "the resumed run's wizard";
+    window = run.WaitForMainWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(::IsWindowVisible(window)) << "the main window is not made yet";
+
+    // Every write of a P-state fails from here on: the cancelled run's restore cannot set the cores.
+    ASSERT_TRUE(laptop->FailMsrReads(MSR_IA32_PERF_CTL, 1000000));
+    ASSERT_TRUE(::PostMessageW(wizard, PSM_PRESSBUTTON, PSBTN_CANCEL, 0));
+    ASSERT_TRUE(PollUntil([&] { return !::IsWindow(wizard); }, kStartTimeoutMs)) << "Cancel closes the wizard";
+
+    MessageBoxSeen box;
+    ASSERT_TRUE(WaitForMessageBox(run.Id(), run.child.Handle(), kCoresOffTableCaption, kGovernorBoundMs, &box))
+        << "the warning made before the main window existed is shown";
+    ASSERT_TRUE(PollUntil([&] { return !ControlText(box.window, taskdlg::kContentId).empty(); }, kGovernorBoundMs));
+    const std::wstring content = ControlText(box.window, taskdlg::kContentId);
+    for (const wchar_t* core : {L"CPU[0]", L"CPU[1]"})
+        EXPECT_NE(content.find(std::wstring(core) + L" does not run the state written to it: "), std::wstring::npos)
+            << content;
+    ASSERT_TRUE(PollUntil([&] { return WaitUntilPainted(box.window) && ShowsColour(box.window, RGB(255, 255, 255)); },
+                          kGovernorBoundMs));
+    const std::string shot = PhotographAlone(box.window, "core-state-not-set-at-start");
+    EXPECT_FALSE(shot.empty());
+    std::printf("screenshot: %s\n", shot.c_str());
+
+    ASSERT_TRUE(laptop->FailMsrReads(MSR_IA32_PERF_CTL, 0));
+    ASSERT_TRUE(PressFirstButton(box.window));
+    ASSERT_TRUE(PollUntil([&] { return !::IsWindow(box.window); }, kGovernorBoundMs));
+    EXPECT_TRUE(WaitForVisibility(window, true)) << "the main window comes after the warning";
     ExitCleanly();
 }
 

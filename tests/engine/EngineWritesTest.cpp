@@ -257,3 +257,90 @@ TEST(EngineWrites, TheGovernorTellsOfWritesThatKeepFailing)
     EXPECT_TRUE(e.CoresOffTable().empty());
     e.SetNotifyWindow(nullptr);
 }
+
+// A restore that fails before any window listens is told to the first window that registers, once; after a
+// write of the cores that lands, the same failed restore again is news and is told again.
+TEST(EngineWrites, EveryFailedRestoreIsToldEvenToAWindowThatComesLater)
+{
+    EngineOnLaptop l("core2duo-mobile");
+    l.control.SetCoreLoad(0, 0);
+    l.control.SetCoreLoad(1, 0);
+    CCpuEngine& e = l.Start();
+    const int top = static_cast<int>(e.PStateCount()) - 1;
+    auto failedRestore = [&] {
+        LeaveCoresAt(l, e, 8, 0x17);
+        ASSERT_TRUE(l.control.FailMsrReads(MSR_IA32_PERF_CTL, 40));
+        EXPECT_FALSE(e.SetTableStates({top, top}));
+        ASSERT_TRUE(l.control.FailMsrReads(MSR_IA32_PERF_CTL, 0));
+        EXPECT_EQ(e.CoresOffTable().size(), 2u);
+    };
+
+    failedRestore();
+    OffTableWindow window;
+    e.SetNotifyWindow(window.hwnd);
+    ASSERT_TRUE(PollUntil([&] { return !g_offTable.empty(); })) << "the report waited for the window";
+    EXPECT_EQ(g_offTable.size(), 1u);
+    EXPECT_EQ(g_offTable[0].first, 2u) << "two cores";
+
+    // The manual state's writes land: the cores run what they were last given.
+    e.SetManualState(0x1A, 9);
+    ASSERT_TRUE(PollUntil([&] { return AllCoresAsk(l, 9, 0x1A); }, kTicksBoundMs)) << Asks(l);
+    ASSERT_TRUE(WaitForEngineTicks(l.control, 1));
+    EXPECT_TRUE(e.CoresOffTable().empty()) << "a write that landed clears the report";
+    e.EndManualState();
+
+    failedRestore();
+    ASSERT_TRUE(PollUntil([&] { return g_offTable.size() >= 2; })) << "the second failure is told as well";
+    EXPECT_EQ(g_offTable.size(), 2u);
+    e.SetNotifyWindow(nullptr);
+}
+
+// An edit whose writes to the cores fail (a VID of the state the cores run, the Super LFM ratio while they
+// run it): the governor writes the edited state at its next tick once writes land again, in package control
+// and with each core governed by its own worker.
+TEST(EngineWrites, AnEditThatCannotBeWrittenIsWrittenByTheGovernorsNextTick)
+{
+    struct Case {
+        const char* profile;
+        bool superLfmRatio;  // the Super LFM entry's ratio is edited, else the lowest entry's VID
+    };
+    for (const Case& c : {Case{"core2duo-mobile", false}, Case{"nehalem-percore", false}, Case{"penryn-slfm", true}}) {
+        SCOPED_TRACE(c.profile);
+        EngineOnLaptop l(c.profile);
+        for (uint32_t core = 0; core < l.State().coreCount; ++core)
+            l.control.SetCoreLoad(core, 0);
+        CCpuEngine& e = l.Start();
+        e.ApplySettings(CpuManagementSettings());
+        e.StartGovernor();
+        const PStateRecord lowest = e.PState(0);
+        ASSERT_EQ(lowest.superLfm == 1, c.superLfmRatio);
+        ASSERT_TRUE(PollUntil([&] { return AllCoresAsk(l, static_cast<uint32_t>(lowest.fid),
+                                                       static_cast<uint32_t>(lowest.vid)); },
+                              kTicksBoundMs))
+            << Asks(l);
+
+        ASSERT_TRUE(l.control.FailMsrReads(MSR_IA32_PERF_CTL, 1000000));
+        if (c.superLfmRatio) {
+            e.SetStateMultiplier(0, 7.0f);
+        } else {
+            int vidIndex = -1;
+            const std::vector<VidChoice*>& vids = e.UnlockedVidTable();
+            for (size_t k = 0; k < vids.size(); ++k)
+                if (vids[k]->vid == lowest.vid + 2)
+                    vidIndex = static_cast<int>(k);
+            ASSERT_GE(vidIndex, 0);
+            e.SetStateVid(vidIndex, 0, 1);
+        }
+        const PStateRecord edited = e.PState(0);
+        ASSERT_TRUE(edited.fid != lowest.fid || edited.vid != lowest.vid);
+        EXPECT_TRUE(AllCoresAsk(l, static_cast<uint32_t>(lowest.fid), static_cast<uint32_t>(lowest.vid)))
+            << "the edit's writes failed: " << Asks(l);
+        EXPECT_EQ(e.CoresOffTable().size(), e.CoreCount());
+
+        ASSERT_TRUE(l.control.FailMsrReads(MSR_IA32_PERF_CTL, 0));
+        // A tick under way at the change may still have failed; the one after it writes.
+        ASSERT_TRUE(WaitForEngineTicks(l.control, 2));
+        EXPECT_TRUE(AllCoresAsk(l, static_cast<uint32_t>(edited.fid), static_cast<uint32_t>(edited.vid))) << Asks(l);
+        EXPECT_TRUE(e.CoresOffTable().empty());
+    }
+}
