@@ -167,39 +167,66 @@ TEST_F(DebugLogFile, ALinkAtAnExpectedTemporaryNameIsNeverWrittenThrough)
     }
 }
 
+// A link at the very name the user chose is replaced by the saved file; what it led to is left as it was.
+TEST_F(DebugLogFile, ALinkAtTheChosenNameIsReplacedNeverFollowed)
+{
+    const std::string expected = laptop.DebugLogText("wb");
+    const std::string protectedText = "a file only administrators may change";
+    const std::wstring victim = root + L"\\protected.txt";
+    const std::wstring chosen = root + L"\\log.txt";
+    ASSERT_TRUE(WriteText(victim, protectedText));
+    ASSERT_TRUE(MakeSymbolicLink(chosen, victim));
+    ASSERT_EQ(ReadFileText(chosen), protectedText) << "the link leads to the file";
+
+    EXPECT_EQ(SaveDebugLog(*laptop.engine, chosen), SaveResult::Saved);
+    EXPECT_EQ(ReadFileText(victim), protectedText) << "the file behind the link is as it was";
+    EXPECT_EQ(ReadFileText(chosen), expected);
+    EXPECT_EQ(NamesIn(root), (std::vector<std::wstring>{L"log.txt", L"protected.txt"}));
+    ::DeleteFileW(chosen.c_str());
+    EXPECT_EQ(ReadFileText(victim), protectedText) << "the saved file was a file of its own, not the link";
+}
+
 // A folder the user chose that is a link, or lies behind one (a junction or mount point on Windows, a Unix
-// symbolic link under Wine): the save writes nothing, there or anywhere, and says why.
+// symbolic link under Wine), also at a path past 260 characters: the save writes nothing, there or
+// anywhere, and says why.
 TEST_F(DebugLogFile, ASaveThroughAFolderLinkLandsNothingAnywhereAndSaysWhy)
 {
     const std::string older = "the file that was there";
     const std::wstring elsewhere = root + L"\\elsewhere";
     ASSERT_TRUE(::CreateDirectoryW(elsewhere.c_str(), nullptr));
-    ASSERT_TRUE(::CreateDirectoryW((elsewhere + L"\\inner").c_str(), nullptr));
-    ASSERT_TRUE(WriteText(elsewhere + L"\\log.txt", older));
-    ASSERT_TRUE(WriteText(elsewhere + L"\\inner\\log.txt", older));
+    std::wstring folder = elsewhere + L"\\inner";
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+    for (int i = 0; i < 3; ++i) {
+        folder += L"\\" + std::wstring(100, L'd');
+        ASSERT_TRUE(::CreateDirectoryW(ExtendedLengthPath(folder).c_str(), nullptr));
+    }
+    const std::wstring deep = folder.substr(elsewhere.size());
+    for (const std::wstring& place : {elsewhere, elsewhere + L"\\inner", folder})
+        ASSERT_TRUE(WriteText(ExtendedLengthPath(place + L"\\log.txt"), older));
 
     const struct {
         const char* name;
-        const wchar_t* link;   // in root, to elsewhere
-        const wchar_t* chosen; // the file the user chose, below the link
-        const wchar_t* landed; // where the link leads it, in elsewhere
+        std::wstring link;    // in root, to elsewhere
+        std::wstring landed;  // the chosen file's folder behind the link, below elsewhere
     } cases[] = {
-        {"the chosen folder is a link", L"linked", L"linked\\log.txt", L""},
-        {"a folder on the way is a link", L"above", L"above\\inner\\log.txt", L"\\inner"},
+        {"the chosen folder is a link", L"linked", L""},
+        {"a folder on the way is a link", L"above", L"\\inner"},
+        {"a folder on the way is a link, past 260 characters", L"far", deep},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::wstring link = root + L"\\" + c.link;
-        ASSERT_TRUE(MakeSymbolicLink(link, elsewhere));
-        ASSERT_EQ(ReadFileText(root + L"\\" + c.chosen), older) << "the link leads to the older file";
-
-        EXPECT_EQ(SaveDebugLog(*laptop.engine, root + L"\\" + c.chosen), SaveResult::FolderNotSure);
-        EXPECT_TRUE(RemoveSymbolicLink(link));
+        const std::wstring chosen = link + c.landed + L"\\log.txt";
         const std::wstring landed = elsewhere + c.landed;
-        EXPECT_EQ(ReadFileText(landed + L"\\log.txt"), older) << "the file behind the link is as it was";
-        const std::vector<std::wstring> expected =
-            *c.landed ? std::vector<std::wstring>{L"log.txt"} : std::vector<std::wstring>{L"inner", L"log.txt"};
-        EXPECT_EQ(NamesIn(landed), expected) << "no temporary file either";
+        const std::vector<std::wstring> before = NamesIn(ExtendedLengthPath(landed));
+        ASSERT_TRUE(MakeSymbolicLink(link, elsewhere));
+        ASSERT_EQ(ReadFileText(ExtendedLengthPath(chosen)), older) << "the link leads to the older file";
+
+        EXPECT_EQ(SaveDebugLog(*laptop.engine, chosen), SaveResult::FolderNotSure);
+        EXPECT_TRUE(RemoveSymbolicLink(link));
+        EXPECT_EQ(ReadFileText(ExtendedLengthPath(landed + L"\\log.txt")), older)
+            << "the file behind the link is as it was";
+        EXPECT_EQ(NamesIn(ExtendedLengthPath(landed)), before) << "no temporary file either";
     }
     EXPECT_EQ(NamesIn(root), (std::vector<std::wstring>{L"elsewhere"}));
 }
