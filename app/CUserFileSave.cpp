@@ -42,7 +42,7 @@ bool CUserFileSave::Open(const std::wstring& path)
     m_folderPath = FolderOfPath(full);
     const size_t slash = full.find_last_of(L'\\');
     m_name = slash == std::wstring::npos ? std::wstring() : full.substr(slash + 1);
-    if (m_folderPath.empty() || m_name.empty() || m_name.find(L':') != std::wstring::npos)
+    if (m_folderPath.empty() || m_name.empty())
         return Fail(SaveResult::NotWritten);
 
     m_folder = OpenFolderNoLink(m_folderPath);
