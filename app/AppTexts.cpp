@@ -44,6 +44,16 @@ const wchar_t kTrayExitText[] = L"Exit";
 const wchar_t kEulaDialogTitle[] = L"End User License Agreement";
 const wchar_t kNoticeDialogTitle[] = L"Important Notice";
 
+std::wstring NotSavedText(const std::wstring& pageMessage, SaveResult result)
+{
+    if (result != SaveResult::FolderNotSure)
+        return pageMessage;
+    return pageMessage +
+           L"\n\nThe file was not saved: the folder you chose, or a folder on the way to it, is a link (a junction "
+           L"or symbolic link) or was moved or replaced while Tarnwick wrote the file, so the file could have "
+           L"landed in a folder someone else chose. Choose a folder that is no link and save again.";
+}
+
 namespace {
 
 // Why a place is not protected, as the refusals put it.

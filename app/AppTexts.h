@@ -7,6 +7,7 @@
 
 #include "engine/cpu/DebugLog.h"
 
+#include "app/UserFile.h"
 #include "app/autorun/ProgramLocationRule.h"
 
 // The single-instance mutex: global, so that it covers every log-on session of the machine.
@@ -39,6 +40,10 @@ extern const wchar_t kTrayExitText[];
 // The first-run dialogs' captions (as their templates have them), by which tools and tests find them.
 extern const wchar_t kEulaDialogTitle[];
 extern const wchar_t kNoticeDialogTitle[];
+
+// A save that did not end Saved: the page's own message, and for a folder that could not be trusted, why
+// nothing was saved.
+std::wstring NotSavedText(const std::wstring& pageMessage, SaveResult result);
 
 // Autostart refused because the place Tarnwick runs from is not protected, with the reason in the words.
 std::wstring UnprotectedLocationText(LocationVerdict verdict);

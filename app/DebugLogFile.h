@@ -6,11 +6,13 @@
 
 #include <string>
 
+#include "app/UserFile.h"
+
 class ICpuEngine;
 
-// Writes the log into the file (created or replaced). True when all of it reached the file; false when
-// the file could not be opened (a folder that does not exist, no permission) or a write failed, and then
-// the caller shows its error.
-bool SaveDebugLog(ICpuEngine& engine, const std::wstring& path);
+// Writes the log into the file (created or replaced). Saved when all of it reached the file; otherwise the
+// file could not be made (a folder that does not exist, no permission), a write failed, or the folder is no
+// folder to trust (a link on the way, or put aside meanwhile), and then the caller shows its error.
+SaveResult SaveDebugLog(ICpuEngine& engine, const std::wstring& path);
 
 #endif

@@ -1,18 +1,26 @@
 // Saving a file at a place the user chose (the P-state times export, the About page's debug log): any
-// path length, every write and the close checked, and never a half-written file. The bytes go to a
-// temporary file beside the target, which replaces the target only when all of it was written and closed;
-// on any failure the temporary file is deleted and the target is as it was. The temporary file has a
-// random name and is made new: a link that someone placed beside the target is never written through, and
-// a link at the target's own name is replaced, not followed.
+// path length, every write and the close checked, and never a half-written file, nor a file anywhere but in
+// the folder the user chose. The program runs with administrator rights and the folder may be anyone's, so
+// the save holds that folder, checked by its handle to be the folder asked for and no link (CUserFileSave),
+// and works only inside it.
 #ifndef TARNWICK_APP_USERFILE_H
 #define TARNWICK_APP_USERFILE_H
 
 #include <string>
 
+// How a save ended.
+enum class SaveResult {
+    Saved,         // the file holds exactly the bytes
+    NotWritten,    // no such folder, or the file could not be made, written or put in the target's place
+    FolderNotSure, // the folder, or one on the way to it, is a link or was put aside while the file was
+                   // written: nothing was saved
+};
+
 // The full, clean form of a path the user gave (GetFullPathNameW takes any length).
 std::wstring FullUserPath(const std::wstring& path);
 
-// True when the file holds exactly the bytes afterwards.
-bool SaveUserFile(const std::wstring& path, const std::string& bytes);
+// Saves the bytes as the file at path (made, or replaced whole); on any failure the file at path is as it
+// was and nothing is left in the folder.
+SaveResult SaveUserFile(const std::wstring& path, const std::string& bytes);
 
 #endif

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "app/AppTexts.h"
 #include "app/UserFile.h"
 #include "app/monitor/ListColumns.h"
 #include "app/monitor/MonitorMath.h"
@@ -195,7 +196,7 @@ BOOL CCpuPowerStatesPage::OnCommand(WPARAM wParam, LPARAM lParam)
     return CResizablePage::OnCommand(wParam, lParam);
 }
 
-bool CCpuPowerStatesPage::WriteExportFile(const std::wstring& path)
+SaveResult CCpuPowerStatesPage::WriteExportFile(const std::wstring& path)
 {
     std::string text = monitor::kExportHeader;
     const unsigned cores = m_pEngine->CoreCount() ? m_pEngine->CoreCount() : 1;
@@ -227,10 +228,12 @@ void CCpuPowerStatesPage::OnExport()
     ofn.Flags = OFN_OVERWRITEPROMPT | OFN_ENABLESIZING;
     if (!::GetSaveFileNameW(&ofn))
         return;
-    if (!WriteExportFile(name.data())) {
+    const SaveResult result = WriteExportFile(name.data());
+    if (result != SaveResult::Saved) {
         CString message;
         message.LoadString(IDS_FILE_SAVE_ERROR);
-        ::MessageBoxW(m_hWnd, message, L"File Save Error", MB_ICONHAND);
+        ::MessageBoxW(m_hWnd, NotSavedText(message.Str(), result).c_str(), L"File Save Error",
+                      MB_ICONHAND);
     }
 }
 

@@ -5,6 +5,7 @@
 #define TARNWICK_APP_MONITOR_CCPUPOWERSTATESPAGE_H
 
 #include "app/AppServices.h"
+#include "app/UserFile.h"
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,8 +33,8 @@ public:
     void InsertColumns();
     void FillList();
 
-    // Writes the time table to a file; false (and nothing reported) when it cannot be opened.
-    bool WriteExportFile(const std::wstring& path);
+    // Writes the time table to a file; how the save ended (nothing is reported here).
+    SaveResult WriteExportFile(const std::wstring& path);
 
 private:
     // Marks a row of the list for painting (erasing it first).

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/AppPrompts.h"
+#include "app/AppTexts.h"
 #include "app/DebugLogFile.h"
 #include "app/firstrun/CEulaDlg.h"
 #include "controls/dialogs/ShowTaskMessageBox.h"
@@ -108,10 +109,11 @@ void CAboutPage::WriteDebugLog()
 
 bool CAboutPage::WriteDebugLogTo(const std::wstring& path)
 {
-    if (m_services.engine && SaveDebugLog(*m_services.engine, path))
+    const SaveResult result = m_services.engine ? SaveDebugLog(*m_services.engine, path) : SaveResult::NotWritten;
+    if (result == SaveResult::Saved)
         return true;
-    ShowTaskMessageBox(LoadAppString(IDS_LOG_WRITE_ERROR), LoadAppString(IDS_LOG_WRITE_ERROR_CAPTION),
-                       MB_OK | MB_ICONERROR);
+    ShowTaskMessageBox(NotSavedText(LoadAppString(IDS_LOG_WRITE_ERROR).Str(), result).c_str(),
+                       LoadAppString(IDS_LOG_WRITE_ERROR_CAPTION), MB_OK | MB_ICONERROR);
     return false;
 }
 

@@ -1,6 +1,6 @@
 // The Unix side of a Windows test under Wine: the Unix path of a file of the prefix, and a shell command
-// started from the test. Wine starts a Unix program from CreateProcess, but its handle cannot be waited
-// for, so a command tells its end through a file it makes, and the test waits for that file.
+// started from the test. Wine starts a Unix program from CreateProcess, but gives no handle to wait for,
+// so a command tells its end through a file it makes, and the test waits for that file.
 #ifndef TARNWICK_TESTS_COMMON_UNIXSHELL_H
 #define TARNWICK_TESTS_COMMON_UNIXSHELL_H
 
@@ -39,14 +39,11 @@ inline bool StartUnixShell(const std::string& script)
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    if (!::CreateProcessW(L"Z:\\bin\\sh", &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                          &info))
-        return false;
-    if (info.hThread != nullptr)
-        ::CloseHandle(info.hThread);
-    if (info.hProcess != nullptr)
-        ::CloseHandle(info.hProcess);
-    return true;
+    // Wine gives no process for a Unix program: what it leaves in info is whatever lay on its stack (closing
+    // the "thread handle" found there once closed the test's own standard output), so nothing of it is
+    // closed.
+    return ::CreateProcessW(L"Z:\\bin\\sh", &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &info) != FALSE;
 }
 
 #endif

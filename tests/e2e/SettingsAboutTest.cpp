@@ -7,12 +7,14 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/AppTexts.h"
 #include "app/CVelthorncascadeDlg.h"
 #include "app/autorun/AutorunRules.h"
 #include "resources/resource.h"
 #include "tests/common/AcceptedAgreements.h"
+#include "tests/common/FileLink.h"
 #include "tests/common/PollUntil.h"
 #include "tests/e2e/E2eHarness.h"
 #include "tests/e2e/MainWindowTest.h"
@@ -64,6 +66,40 @@ std::wstring FullPath(const std::wstring& path)
     return full;
 }
 
+// The texts of every window below a window of the program, one a line.
+std::wstring TextsBelow(HWND window)
+{
+    std::vector<HWND> children;
+    ::EnumChildWindows(
+        window,
+        [](HWND child, LPARAM found) {
+            reinterpret_cast<std::vector<HWND>*>(found)->push_back(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&children));
+    std::wstring texts;
+    for (HWND child : children)
+        texts += TextOf(child) + L"\n";
+    return texts;
+}
+
+// The names in a folder, "." and ".." left out.
+std::vector<std::wstring> NamesIn(const std::wstring& folder)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..")
+            names.push_back(name);
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return names;
+}
+
 int32_t ProductInt(const wchar_t* name)
 {
     const std::vector<uint8_t> bytes = ReadProductValue(name);
@@ -102,6 +138,32 @@ protected:
     }
 
     HWND Page(int anyControl) { return ::GetParent(Control(anyControl)); }
+    // The About page's "Write debug log to file", with the path typed into the save dialog and Save pressed.
+    bool SaveDebugLogAs(const std::wstring& path)
+    {
+        if (!::PostMessageW(Page(IDC_ABOUT_VERSION), WM_COMMAND, MAKEWPARAM(IDC_ABOUT_WRITE_LOG, BN_CLICKED),
+                            reinterpret_cast<LPARAM>(Control(IDC_ABOUT_WRITE_LOG))))
+            return false;
+        HWND dialog = WaitForCaption(run, L"Save As");
+        if (dialog == nullptr)
+            return false;
+        // The file name box (the combo box's edit on newer dialogs, the plain edit on older ones).
+        HWND name = ::GetDlgItem(dialog, 0x47c);
+        if (name == nullptr)
+            name = ::GetDlgItem(dialog, 0x480);
+        if (name == nullptr || !Send(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str())))
+            return false;
+        return ::PostMessageW(dialog, WM_COMMAND, IDOK, 0) != FALSE;
+    }
+    // Opens the About page from the system menu.
+    void OpenAbout()
+    {
+        ASSERT_TRUE(Send(window, WM_SYSCOMMAND, IDM_ABOUTBOX, 0));
+        Settle(window);
+        HWND version = Control(IDC_ABOUT_VERSION);
+        ASSERT_NE(version, nullptr);
+        EXPECT_TRUE(::IsWindowVisible(version)) << "the About page is shown";
+    }
     // Selects the tree's root items in turn, as a click would, until the Settings page shows.
     void OpenSettings()
     {
@@ -291,12 +353,8 @@ TEST_F(QuietPages, AutostartThroughTheTaskFailsCleanlyOnThisWine)
 TEST_F(QuietPages, AboutFromTheSystemMenuSavesTheDebugLogAndReportsAMissingFolder)
 {
     ASSERT_TRUE(Start());
-    ASSERT_TRUE(Send(window, WM_SYSCOMMAND, IDM_ABOUTBOX, 0));
-    Settle(window);
-    HWND version = Control(IDC_ABOUT_VERSION);
-    ASSERT_NE(version, nullptr);
-    EXPECT_TRUE(::IsWindowVisible(version)) << "the About page is shown";
-    EXPECT_EQ(TextOf(version).rfind(L"Version 1.5 (built on: ", 0), 0u);
+    OpenAbout();
+    EXPECT_EQ(TextOf(Control(IDC_ABOUT_VERSION)).rfind(L"Version 1.5 (built on: ", 0), 0u);
     const std::string shot = SaveScreenshot("about-page");
     EXPECT_FALSE(shot.empty());
     std::printf("screenshot: %s\n", shot.c_str());
@@ -310,27 +368,12 @@ TEST_F(QuietPages, AboutFromTheSystemMenuSavesTheDebugLogAndReportsAMissingFolde
     const std::wstring typed = file;
     ::DeleteFileW(file.c_str());
 
-    auto saveThroughDialog = [&](const std::wstring& path) -> bool {
-        if (!::PostMessageW(Page(IDC_ABOUT_VERSION), WM_COMMAND, MAKEWPARAM(IDC_ABOUT_WRITE_LOG, BN_CLICKED),
-                            reinterpret_cast<LPARAM>(Control(IDC_ABOUT_WRITE_LOG))))
-            return false;
-        HWND dialog = WaitForCaption(run, L"Save As");
-        if (dialog == nullptr)
-            return false;
-        // The file name box (the combo box's edit on newer dialogs, the plain edit on older ones).
-        HWND name = ::GetDlgItem(dialog, 0x47c);
-        if (name == nullptr)
-            name = ::GetDlgItem(dialog, 0x480);
-        if (name == nullptr || !Send(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str())))
-            return false;
-        return ::PostMessageW(dialog, WM_COMMAND, IDOK, 0) != FALSE;
-    };
-    ASSERT_TRUE(saveThroughDialog(typed));
+    ASSERT_TRUE(SaveDebugLogAs(typed));
     EXPECT_TRUE(PollUntil([&] { return ::GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES; }, kDialogTimeoutMs))
         << "the log was written";
     EXPECT_EQ(ShownWindow(run, L"File Open/Write Error"), nullptr);
 
-    ASSERT_TRUE(saveThroughDialog(FullPath(temp) + L"tarnwick-no-such-folder\\debug-log.txt"));
+    ASSERT_TRUE(SaveDebugLogAs(FullPath(temp) + L"tarnwick-no-such-folder\\debug-log.txt"));
     HWND error = WaitForCaption(run, L"File Open/Write Error");
     if (error == nullptr) {
         // The dialog itself may refuse a folder that does not exist: then nothing was saved either.
@@ -343,6 +386,43 @@ TEST_F(QuietPages, AboutFromTheSystemMenuSavesTheDebugLogAndReportsAMissingFolde
                               kDialogTimeoutMs));
     }
     ::DeleteFileW(file.c_str());
+    Settle(window);
+    ExitCleanly();
+}
+
+// A folder the user chose that is a link to another (a junction or mount point on Windows, a Unix symbolic
+// link here): the log goes nowhere, and the message says that it was not saved, and why.
+TEST_F(QuietPages, TheDebugLogIsNotSavedThroughAFolderLinkAndTheMessageSaysWhy)
+{
+    wchar_t temp[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, temp);
+    const std::wstring base = FullPath(temp) + L"tarnwick-save-" + std::to_wstring(::GetCurrentProcessId());
+    const std::wstring elsewhere = base + L"-elsewhere";
+    const std::wstring linked = base + L"-linked";
+    ASSERT_TRUE(::CreateDirectoryW(elsewhere.c_str(), nullptr));
+    ASSERT_TRUE(MakeSymbolicLink(linked, elsewhere));
+
+    ASSERT_TRUE(Start());
+    OpenAbout();
+    ASSERT_TRUE(SaveDebugLogAs(linked + L"\\debug-log.txt"));
+    HWND error = WaitForCaption(run, L"File Open/Write Error");
+    ASSERT_NE(error, nullptr) << "the save is refused with the page's message";
+    std::wstring words;
+    PollUntil([&] {
+        words = TextsBelow(error);
+        return words.find(L"Choose a folder") != std::wstring::npos;
+    });
+    EXPECT_NE(words.find(L"Error writing log file to disk"), std::wstring::npos) << "the page's own message";
+    EXPECT_NE(words.find(L"The file was not saved"), std::wstring::npos);
+    EXPECT_NE(words.find(L"is a link"), std::wstring::npos) << "the reason is in the words";
+    EXPECT_FALSE(PhotographAlone(error, "about-log-not-saved-folder-link").empty());
+    ::PostMessageW(error, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(PollUntil([&] { return ShownWindow(run, L"File Open/Write Error") == nullptr; }, kDialogTimeoutMs));
+
+    EXPECT_TRUE(RemoveSymbolicLink(linked));
+    EXPECT_EQ(NamesIn(elsewhere), std::vector<std::wstring>())
+        << "nothing reached the folder behind the link, no temporary file either";
+    EXPECT_TRUE(::RemoveDirectoryW(elsewhere.c_str()));
     Settle(window);
     ExitCleanly();
 }

@@ -1,0 +1,46 @@
+// Working in a folder that a user without administrator rights may change (a folder the user chose to save a
+// file in, the Windows folder's Temp): the program runs with administrator rights, so a link placed on the
+// way there, or a folder put aside and replaced by a link while the program works, must never make it make,
+// replace or remove a file elsewhere.
+//
+// The folder is opened once, without following a link at its name, and held without sharing deletion, so
+// that nobody can rename or delete it while it is held (where the system honours that: Windows does, Unix
+// programs under Wine do not). By the handle it must be a folder, no reparse point, and at the very path
+// asked for (a link in a folder above it is seen there). Every file in it is then made, opened, renamed and
+// removed relative to that handle, never by a path that is resolved again. Windows XP cannot tell a
+// handle's path: there a junction above the folder goes unseen.
+#ifndef TARNWICK_PLATFORM_SYSTEM_NOLINKFOLDER_H
+#define TARNWICK_PLATFORM_SYSTEM_NOLINKFOLDER_H
+
+#include <windows.h>
+
+#include <string>
+
+// Opens the folder at path (a full path; the "\\?\" form is taken too) and checks it by the handle.
+// INVALID_HANDLE_VALUE with the last error when it cannot be opened, and with ERROR_CANT_ACCESS_FILE when
+// it is no plain folder at that path.
+HANDLE OpenFolderNoLink(const std::wstring& path);
+
+// True when path still names the held folder itself, and as a plain folder: whether it was put aside (and
+// something else put at its name) since it was opened.
+bool FolderStillAt(HANDLE folder, const std::wstring& path);
+
+// How a file in a held folder is opened.
+enum class InFolder {
+    MakeNew,   // made new; fails (ERROR_FILE_EXISTS) when anything, a link too, has the name
+    Existing,  // opened as it is: a link at the name is opened itself, never what it points to
+};
+
+// Opens the file of that name (one name, no folders) in the held folder, for synchronous reads and writes
+// as access allows. INVALID_HANDLE_VALUE with the last error when it cannot be opened.
+HANDLE OpenInFolder(HANDLE folder, const std::wstring& name, ACCESS_MASK access, DWORD shareMode, InFolder how);
+
+// Gives the open file (opened with DELETE access) the name in the held folder, replacing a file of that
+// name when replace is set (never a folder, nor a file open elsewhere). False with the last error.
+bool RenameInFolder(HANDLE file, HANDLE folder, const std::wstring& name, bool replace);
+
+// Marks the open file (opened with DELETE access) to go when its last handle closes. False with the last
+// error.
+bool RemoveByHandle(HANDLE file);
+
+#endif
