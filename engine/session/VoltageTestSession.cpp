@@ -346,6 +346,10 @@ void CVoltageTestSession::RunWorker()
                                            m_temperatures});
     search.Run();
     RestoreOnce();
+    // A run that was stopped is over, also when the Stop gave up waiting for this worker: its record goes
+    // with it, so the next start offers no resume of a run the user stopped.
+    if (m_stopRequested.load() && m_pConfig != nullptr)
+        m_pConfig->DeleteVoltageTestData();
 }
 
 void CVoltageTestSession::RestoreOnce()

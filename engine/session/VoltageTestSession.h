@@ -76,8 +76,8 @@ public:
     // stress test the session started and, once the worker has ended (it restores management as it was
     // before the run at its end), deletes the resume record. With a parent, the parent is disabled and the
     // stop dialog shown meanwhile. May be called again at any time. False when the worker did not end
-    // within kStopWaitMs (it is then waited for again, and the record deleted, by the next Stop and by the
-    // destructor).
+    // within kStopWaitMs (the worker deletes the record itself when it ends; the next Stop and the
+    // destructor wait for it again).
     bool Stop(HWND parent);
     // Stop without a window; when the worker has not ended by then, waits for it without a bound (while
     // handling messages sent to this thread). Afterwards no thread of the session uses the engine.
