@@ -30,6 +30,7 @@
 #include "engine/session/VoltageTestSession.h"
 #include "platform/virtual/VirtualLaptopStartup.h"
 #include "platform/system/SystemLibrary.h"
+#include "platform/wait/WaitBudget.h"
 
 namespace {
 
@@ -244,12 +245,20 @@ void CVelthorncascadeApp::TakeDownEngine()
 
 void CVelthorncascadeApp::EndForLogOff()
 {
-    // A run's worker restores management as it was before the run at its end, also when this waits for it.
+    const WaitBudget budget(kLogOffWaitMs);
+    // The engine first: from here on no thread starts the governor or sets a test state, so whatever still
+    // runs after the bounded waits below (a worker that did not stop) cannot undo what they restore.
+    if (m_pCpuEngine != nullptr)
+        m_pCpuEngine->EndSession();
+    // Then the run's worker, which drives the guard: once it no longer may, the guard stops first, before
+    // the waits for workers that may not stop. Its thread ends at once unless a power call hangs.
     if (m_pVoltageTestSession != nullptr)
-        m_pVoltageTestSession->StopAndWait();
-    EndManualVoltageTestForLogOff();
+        m_pVoltageTestSession->EndSession();
     if (m_pPowerSchemeGuard != nullptr)
-        m_pPowerSchemeGuard->Stop();  // writes the saved Windows values back
+        m_pPowerSchemeGuard->StopWithin(budget.LeftMs());  // writes the saved Windows values back
+    if (m_pVoltageTestSession != nullptr)
+        m_pVoltageTestSession->EndForLogOff(budget.LeftMs());
+    EndManualVoltageTestForLogOff(budget.LeftMs());
     m_configStore.CloseSession(m_restoreDefaultsAtExit);
     UninstallDriverService();
 }
@@ -330,7 +339,8 @@ void CVelthorncascadeApp::ResumeManagement()
 
 bool CVelthorncascadeApp::SetManagement(bool on)
 {
-    if (m_pCpuEngine == nullptr)
+    // After the end of the log-on nothing starts again.
+    if (m_pCpuEngine == nullptr || m_pCpuEngine->SessionEnded())
         return false;
     // The run's worker restores management as it was before the run at its end, and drives the guard
     // until then.

@@ -60,11 +60,16 @@ public:
     CVelthorncascadeDlg* MainDialog() const;
     // The end of the log-on or a shutdown (WM_ENDSESSION): Windows may end the process as soon as the main
     // window's handler has returned, from inside whatever dialog runs, so what the orderly end does to the
-    // machine is done now: a voltage optimization run is stopped and waited for (its resume record goes
-    // with it), a manual voltage test is ended, every core has its table FID/VID, the saved power-scheme
-    // values go back, the configuration session is closed and the driver service removed. The windows
-    // and the engine stay until the main window has ended.
+    // machine is done now, within kLogOffWaitMs of waiting: a voltage optimization run is stopped (its
+    // resume record goes), a manual voltage test is ended, every core has its table FID/VID, the saved
+    // power-scheme values go back, the configuration session is closed and the driver service removed,
+    // also when a worker does not stop in time; nothing starts again afterwards (the engine refuses). The
+    // windows and the engine stay until the main window has ended.
     void EndForLogOff();
+    // The most the end of the log-on waits, for all it waits for together (the run's worker, the stress
+    // workers, the power-scheme guard's thread): Windows offers to end a program that has not returned a
+    // few seconds after WM_ENDSESSION, and a program ended there restores nothing.
+    static constexpr DWORD kLogOffWaitMs = 2000;
 
     int m_restoreDefaultsAtExit = 0;
     int m_themeActive = 0;

@@ -340,6 +340,11 @@ int CProfileListDlg::RunVoltageTest(int vid, int index)
 
 void CProfileListDlg::ApplyVid(int entry, int index)
 {
+    // After the end of the log-on the table stays as the end left it.
+    if (m_pEngine->SessionEnded()) {
+        ShowRecordVid(index);
+        return;
+    }
     m_pEngine->SetStateVid(entry, index, VidListSelector(m_unlocked));
     ShowRecordVid(index);
     if (m_services.shell)

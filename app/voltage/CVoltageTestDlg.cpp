@@ -20,7 +20,6 @@
 #include "engine/policy/ProcessSnapshot.h"
 #include "engine/session/VoltageTestSession.h"
 #include "engine/stress/StressLaunch.h"
-#include "platform/wait/SentMessageWait.h"
 #include "resources/resource.h"
 
 namespace {
@@ -55,12 +54,6 @@ CRect ChildRect(CWnd* dialog, int id)
     ::GetWindowRect(::GetDlgItem(dialog->m_hWnd, id), &r);
     dialog->ScreenToClient(&r);
     return r;
-}
-
-DWORD WINAPI StopperThread(LPVOID)
-{
-    ::StopStressTest(false);
-    return 0;
 }
 
 }  // namespace
@@ -200,6 +193,9 @@ uint64_t CVoltageTestDlg::ElapsedMs() const
 
 void CVoltageTestDlg::StartTest()
 {
+    // After the end of the log-on nothing starts again.
+    if (m_pEngine != nullptr && m_pEngine->SessionEnded())
+        return;
     EnterCriticalSection(&m_stateLock);
     const bool begun = m_state.Begin();
     LeaveCriticalSection(&m_stateLock);
@@ -290,7 +286,7 @@ bool CVoltageTestDlg::CoresRunTheState()
     return m_services.voltageTest != nullptr && m_services.voltageTest->CoresHold(m_vid, m_fid);
 }
 
-void CVoltageTestDlg::StopTest(bool userStop)
+void CVoltageTestDlg::StopTest(bool userStop, DWORD waitMs)
 {
     EnterCriticalSection(&m_stateLock);
     const bool mine = m_state.RequestStop();
@@ -307,11 +303,14 @@ void CVoltageTestDlg::StopTest(bool userStop)
         m_result.SetWindowText(kStoppedText);
 
     // Every worker is stopped and has ended, also after a pass: the others may still report to this
-    // dialog, which must not go before they have.
-    StopStressWorkersAndWait();
+    // dialog, which must not go before they have (OnDestroy waits for workers a bounded stop left).
+    if (!StopStressTestWithin(waitMs))
+        m_workersLeft = true;
 
+    // After the end of the log-on the guard is the end's to stop, within its bound.
     CPowerSchemeGuard* guard = m_services.powerSchemeGuard;
-    if (guard != nullptr && guard->IsRunning() && m_pEngine != nullptr && !m_pEngine->IsGovernorOn())
+    if (guard != nullptr && guard->IsRunning() && m_pEngine != nullptr && !m_pEngine->IsGovernorOn() &&
+        !m_pEngine->SessionEnded())
         guard->Stop();
 
     EnterCriticalSection(&m_stateLock);
@@ -325,19 +324,6 @@ void CVoltageTestDlg::StopTest(bool userStop)
     m_duration.EnableWindow(TRUE);
     if (m_closeRequested)
         EndDialog(IDCANCEL);
-}
-
-void CVoltageTestDlg::StopStressWorkersAndWait()
-{
-    // The stop protocol blocks until the workers have ended; it runs on a short-lived thread while this
-    // thread waits for it and handles what other threads send meanwhile.
-    HANDLE stopper = CreateThread(nullptr, 0, StopperThread, nullptr, 0, nullptr);
-    if (stopper == nullptr) {
-        ::StopStressTest(true);
-        return;
-    }
-    WaitDispatchingSentMessages(stopper, INFINITE);
-    CloseHandle(stopper);
 }
 
 void CVoltageTestDlg::OnStressResult(void* context, int code)
@@ -478,11 +464,14 @@ void CVoltageTestDlg::OnDestroy()
     LeaveCriticalSection(&m_stateLock);
     if (busy) {
         KillTimer(kTestTimer);
-        StopStressWorkersAndWait();
+        StopStressTestWithin(INFINITE);
         EnterCriticalSection(&m_stateLock);
         m_state.EndStop();
         m_passed = m_state.Passed();
         LeaveCriticalSection(&m_stateLock);
+    } else if (m_workersLeft) {
+        StopStressTestWithin(INFINITE);
     }
+    m_workersLeft = false;
     CDialog::OnDestroy();
 }

@@ -54,8 +54,10 @@ public:
 
     void OnStartStopTest();
     void StartTest();
-    // userStop: the user's Stop, Esc, the close box or the temperature limit ("Stopped" is shown).
-    void StopTest(bool userStop);
+    // userStop: the user's Stop, Esc, the close box or the temperature limit ("Stopped" is shown). The
+    // end of the log-on bounds the wait for the stress workers (waitMs); workers that have not ended by
+    // then are waited for when the window goes.
+    void StopTest(bool userStop, DWORD waitMs = INFINITE);
 
     // The dialog's StressResultCallback (context: the dialog), on a stress-test thread.
     static void OnStressResult(void* context, int code);
@@ -67,7 +69,6 @@ private:
     void HandleReport(int code);
     // The held-state check of the state under test (m_fid, m_vid); false without a session to ask.
     bool CoresRunTheState();
-    void StopStressWorkersAndWait();
     void ShowLowerPart(bool shown);
     uint64_t ElapsedMs() const;
     int SelectedItem() const;
@@ -87,6 +88,7 @@ private:
     int m_running = 0;
     int m_enlarged = 0;
     bool m_closeRequested = false;
+    bool m_workersLeft = false;  // a bounded stop gave up: the workers (which report here) end before the window
     int m_durationSeconds = 0;
     int64_t m_ticksPerMs = 1;
     int64_t m_startCount = 0;

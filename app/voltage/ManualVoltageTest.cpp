@@ -25,7 +25,7 @@ int RunManualVoltageTest(const AppServices& services, CWnd* parent, int vid, int
     IAppShell* shell = services.shell;
     ICpuEngine* engine = services.engine;
     if (shell == nullptr || engine == nullptr || g_running != nullptr || stateIndex < 0 ||
-        static_cast<size_t>(stateIndex) >= engine->PStateCount())
+        static_cast<size_t>(stateIndex) >= engine->PStateCount() || engine->SessionEnded())
         return 0;
     if (RefuseWhileRunEnds(services))
         return 0;
@@ -70,12 +70,12 @@ int RunManualVoltageTest(const AppServices& services, CWnd* parent, int vid, int
     return dialog.m_passed == 1 ? 1 : 0;
 }
 
-bool EndManualVoltageTestForLogOff()
+bool EndManualVoltageTestForLogOff(DWORD waitMs)
 {
     if (g_running == nullptr || g_running->endedForLogOff)
         return false;
     g_running->endedForLogOff = true;
-    g_running->dialog->StopTest(true);
+    g_running->dialog->StopTest(true, waitMs);
     g_running->engine->StopGovernor();
     g_running->engine->SetTableStates(g_running->statesBefore);
     return true;

@@ -6,6 +6,7 @@
 #include "app/voltage/VoltageRunGate.h"
 #include "app/voltage/VoltageWizardRules.h"
 #include "controls/sheets/CAeroWizard.h"
+#include "engine/core/ICpuEngine.h"
 #include "engine/session/VoltageTestSession.h"
 #include "resources/resource.h"
 
@@ -43,7 +44,9 @@ void FillWizardPage(CWnd& page, CDC* dc, bool white)
 
 int RunVoltageOptimizationWizard(CWnd* parent, const AppServices& services)
 {
-    if (services.voltageTest == nullptr || RefuseWhileRunEnds(services))
+    // After the end of the log-on nothing starts again.
+    if (services.voltageTest == nullptr || (services.engine != nullptr && services.engine->SessionEnded()) ||
+        RefuseWhileRunEnds(services))
         return 0;
     const WizardPagePlan plan = PlanWizardPages(services.voltageTest->m_resume == 1);
 

@@ -265,11 +265,13 @@ int CConfigStore::LoadVoltageTestData(IVoltageTestState& session, const SessionT
     return 1;
 }
 
-int CConfigStore::DeleteVoltageTestData()
+int CConfigStore::DeleteVoltageTestData() const
 {
-    if (!OpenKey() || !m_registry.ValueExists(kVoltageTestingDataValue))
+    CRegistry registry;  // the caller's own helper: the session's worker deletes the record of a stopped run
+    registry.SetRootKey(HKEY_LOCAL_MACHINE);
+    if (!registry.SetKey(m_keyPath, 0) || !registry.ValueExists(kVoltageTestingDataValue))
         return 0;
-    return m_registry.DeleteValue(kVoltageTestingDataValue);
+    return registry.DeleteValue(kVoltageTestingDataValue);
 }
 
 bool CConfigStore::IsEulaAccepted() { return OpenKey() && m_registry.ValueExists(kEulaAcceptedValue); }

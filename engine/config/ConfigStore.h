@@ -4,8 +4,9 @@
 // resume a voltage test that crashed the machine, and at the orderly end saves the configuration (or
 // deletes it for a restore of defaults) and records the clean end.
 //
-// All operations run on the user-interface thread, except BuildVoltageTestData and SaveVoltageTestData,
-// which the voltage-test session's worker calls; the latter writes through a registry helper of its own.
+// All operations run on the user-interface thread, except BuildVoltageTestData, SaveVoltageTestData and
+// DeleteVoltageTestData, which the voltage-test session's worker calls; the latter two write through a
+// registry helper of their own.
 #ifndef TARNWICK_ENGINE_CONFIG_CONFIGSTORE_H
 #define TARNWICK_ENGINE_CONFIG_CONFIGSTORE_H
 
@@ -80,7 +81,8 @@ public:
     int SaveVoltageTestData(const uint8_t* bytes, size_t length) const;
     // After a crash: checks the record, asks whether to resume and restores the session; 1 to resume.
     int LoadVoltageTestData(IVoltageTestState& session, const SessionToken& crashedOpenToken);
-    int DeleteVoltageTestData();
+    // Deletes "VoltageTestingData"; its own registry helper.
+    int DeleteVoltageTestData() const;
 
     bool IsEulaAccepted();
     bool IsNoticeAccepted();

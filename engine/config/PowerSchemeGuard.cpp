@@ -196,9 +196,8 @@ CPowerSchemeGuard::CPowerSchemeGuard(const std::wstring& keyPath, int isVistaOrL
 
 CPowerSchemeGuard::~CPowerSchemeGuard()
 {
-    Stop();
     // This also restores values saved by an earlier run that crashed while its guard was on.
-    if (ReapOldThread(kStopWaitMs))
+    if (StopWithin(kStopWaitMs))
         m_core->RestoreOriginals();
     // A thread that still has not ended keeps the shared state alive until it does; only the handle goes
     // (with m_thread).
@@ -277,24 +276,30 @@ bool CPowerSchemeGuard::Start()
     return true;
 }
 
-void CPowerSchemeGuard::Stop()
+void CPowerSchemeGuard::Stop() { StopWithin(kStopWaitMs); }
+
+bool CPowerSchemeGuard::StopWithin(DWORD waitMs)
 {
-    if (!m_running)
-        return;
     Core& core = *m_core;
-    SetEvent(core.stopEvent);
-    const DWORD result = WaitForSingleObject(m_thread.Get(), kStopWaitMs);
+    if (m_running) {
+        SetEvent(core.stopEvent);
+        m_running = 0;
+    }
+    // Also a thread left by an earlier stop that gave up: its saved values are written back once it ends.
+    if (!m_thread.Valid())
+        return true;
+    const DWORD result = WaitForSingleObject(m_thread.Get(), waitMs);
     CancelWaitableTimer(core.timer);
-    m_running = 0;
     if (result != WAIT_OBJECT_0) {
         // The thread is inside Enforce (a power-scheme call that hangs). It is never killed: the stop event
         // stays set, so it ends at its next wait without pinning again, and its handle is kept so that no
-        // second thread starts before it has ended. The saved values are written back by the next Stop or
+        // second thread starts before it has ended. The saved values are written back by the next stop or
         // at exit, once the lock is free.
-        return;
+        return false;
     }
     m_thread.Reset();
     ResetEvent(core.stopEvent);
     if (core.CanEnforce())
         core.RestoreOriginals();
+    return true;
 }

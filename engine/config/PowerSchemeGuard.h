@@ -43,8 +43,12 @@ public:
     // (Re)starts the guard thread; false when it could not (a previous thread has still not ended, or the
     // thread could not be created).
     bool Start();
-    // Stops the thread and writes the saved values back.
+    // Stops the thread and writes the saved values back (StopWithin(kStopWaitMs)).
     void Stop();
+    // Stops the thread, waiting for it at most waitMs, also for one left by an earlier stop that gave up,
+    // and once it has ended writes the saved values back. True when no thread is left (the values are back
+    // when the guard had run); false when the thread has not ended within the wait.
+    bool StopWithin(DWORD waitMs);
     // Writes every saved value back to its scheme, deletes it and re-activates the active scheme.
     void RestoreOriginals();
     // Saves a setting's value before the guard changes it; 1 when saved.

@@ -121,6 +121,8 @@ public:
     // A copy of the governor's tunables in force, taken under m_lock.
     GovernorTunables Tunables() const;
     void SetManualState(int vid, int fid) override;
+    void EndSession() override;
+    bool SessionEnded() override;
     void StartGovernor() override;
     void StopGovernor() override;
     void EndManualState() override;
@@ -257,6 +259,7 @@ private:
     uint8_t m_stopAtTempLimit = 0;                                      // [all]
     uint8_t m_governorOn = 0;                                           // [all]
     uint8_t m_manualMode = 0;                                           // [all]
+    uint8_t m_sessionEnded = 0;                                         // [all], never cleared
     uint8_t m_transitionsOn = 1;                                        // [all]
     uint8_t m_throttlingOn = 0;                                         // [all]
     uint8_t m_stateEnabled[kStateEnabledSlots];                         // [all], all 1 at first

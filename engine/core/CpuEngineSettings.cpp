@@ -33,6 +33,8 @@ GovernorTunables CCpuEngine::Tunables() const
 void CCpuEngine::SetManualState(int vid, int fid)
 {
     AllLocks hold(*this);
+    if (m_sessionEnded)
+        return;
     m_governorOn = 0;
     m_manualMode = 1;
     m_manualVid = vid;
@@ -44,9 +46,27 @@ void CCpuEngine::SetManualState(int vid, int fid)
     }
 }
 
+void CCpuEngine::EndSession()
+{
+    // Under every lock, as SetManualState and StartGovernor check it: a thread that still runs (a voltage
+    // run's worker that did not stop) sets no state after this.
+    AllLocks hold(*this);
+    m_sessionEnded = 1;
+    m_governorOn = 0;
+    m_manualMode = 0;
+}
+
+bool CCpuEngine::SessionEnded()
+{
+    AllLocks hold(*this);
+    return m_sessionEnded != 0;
+}
+
 void CCpuEngine::StartGovernor()
 {
     AllLocks hold(*this);
+    if (m_sessionEnded)
+        return;
     m_manualMode = 0;
     m_governorOn = 1;
     // The first step writes the state it chooses even when the ratio stays: until then the cores run the

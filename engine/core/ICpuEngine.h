@@ -119,6 +119,10 @@ public:
     virtual void StopGovernor() = 0;
     // Stops the governor and holds every core at one VID/FID until EndManualState or StartGovernor.
     virtual void SetManualState(int vid, int fid) = 0;
+    // The end of the log-on: stops the governor and ends the manual state for good. Afterwards
+    // StartGovernor and SetManualState change nothing; SetTableStates still writes the table's states.
+    virtual void EndSession() = 0;
+    virtual bool SessionEnded() = 0;
     virtual void EndManualState() = 0;
     // The index of the table entry each core runs, by the FID byte it last reported (one per core).
     virtual std::vector<int> RunningStateIndices() = 0;

@@ -12,6 +12,7 @@
 #include "platform/sync/ScopedLock.h"
 #include "engine/machine/Machine.h"
 #include "platform/wait/SentMessageWait.h"
+#include "platform/wait/WaitBudget.h"
 #include "engine/stress/StressLaunch.h"
 #include "engine/session/VoltageLogTexts.h"
 
@@ -87,26 +88,33 @@ public:
     }
 
     // ---- IVoltageGuardOps
+    // After the end of the log-on the guard is the end's alone: it has stopped it and written the values back.
     bool IsRunning() override { return s.m_pGuard != nullptr && s.m_pGuard->IsRunning(); }
     void Enforce() override
     {
-        if (s.m_pGuard != nullptr && s.m_pGuard->CanEnforce())
+        std::lock_guard<std::mutex> hold(s.m_endLock);
+        if (s.m_pGuard != nullptr && s.m_pGuard->CanEnforce() && !s.m_sessionEnded.load())
             s.m_pGuard->Enforce();
     }
     void Start() override
     {
-        if (s.m_pGuard != nullptr)
+        std::lock_guard<std::mutex> hold(s.m_endLock);
+        if (s.m_pGuard != nullptr && !s.m_sessionEnded.load())
             s.m_pGuard->Start();
     }
     void Stop() override
     {
-        if (s.m_pGuard != nullptr)
+        std::lock_guard<std::mutex> hold(s.m_endLock);
+        if (s.m_pGuard != nullptr && !s.m_sessionEnded.load())
             s.m_pGuard->Stop();
     }
 
     // ---- IStressRunner
     bool Start(int workers, int minutes) override
     {
+        std::lock_guard<std::mutex> hold(s.m_endLock);
+        if (s.m_sessionEnded.load())
+            return false;
         return StartStressTest(static_cast<uint32_t>(std::max(1, workers)), minutes,
                                &CVoltageTestSession::OnStressResult, &s) == 0;
     }
@@ -117,7 +125,9 @@ public:
     // ---- IResumeRecordSink
     void Save(int entryUnderTest, int vidIndex, int testNumber) override
     {
-        if (s.m_pConfig == nullptr)
+        // Checked and written under the end's lock: no record comes after the end of the log-on deleted it.
+        std::lock_guard<std::mutex> hold(s.m_endLock);
+        if (s.m_pConfig == nullptr || s.m_sessionEnded.load())
             return;
         const size_t length =
             s.m_pConfig->BuildVoltageTestData(*this, nullptr, 0, entryUnderTest, vidIndex, testNumber);
@@ -279,6 +289,8 @@ IVoltageTestState& CVoltageTestSession::ConfigState() { return *m_plumbing; }
 
 bool CVoltageTestSession::OpenLogFile(HWND owner)
 {
+    if (m_sessionEnded.load())
+        return false;
     m_log.Close();
     std::wstring folder = m_documentsFolder;
     if (folder.empty()) {
@@ -300,6 +312,8 @@ bool CVoltageTestSession::OpenLogFile(HWND owner)
 
 bool CVoltageTestSession::StartWorker()
 {
+    if (m_sessionEnded.load())
+        return false;
     if (m_hWorker != nullptr) {
         if (WaitForSingleObject(m_hWorker, 0) == WAIT_TIMEOUT)
             return false;
@@ -346,6 +360,10 @@ void CVoltageTestSession::RunWorker()
                                            m_temperatures});
     search.Run();
     RestoreOnce();
+    // A run that was stopped is over, also when the Stop gave up waiting for this worker: its record goes
+    // with it, so the next start offers no resume of a run the user stopped.
+    if (m_stopRequested.load() && m_pConfig != nullptr)
+        m_pConfig->DeleteVoltageTestData();
 }
 
 void CVoltageTestSession::RestoreOnce()
@@ -424,6 +442,34 @@ void CVoltageTestSession::StopAndWait()
     m_gate->StopIfRunning();
     if (m_pConfig != nullptr)
         m_pConfig->DeleteVoltageTestData();
+}
+
+void CVoltageTestSession::EndSession()
+{
+    std::lock_guard<std::mutex> hold(m_endLock);
+    m_sessionEnded.store(true);
+}
+
+bool CVoltageTestSession::EndForLogOff(DWORD waitMs)
+{
+    const WaitBudget budget(waitMs);
+    EndSession();
+    bool ended = true;
+    if (m_hWorker != nullptr) {
+        m_stopRequested.store(true);
+        SetEvent(m_cancelEvent);
+    }
+    // The stress workers are asked to stop, also when the worker that started them does not come to it.
+    StopStressTestWithin(budget.LeftMs());
+    // A Stop that is waiting (this may run in a message it handles) owns the handle; it is only waited on.
+    if (m_hWorker != nullptr)
+        ended = WaitDispatchingSentMessages(m_hWorker, budget.LeftMs()) == WAIT_OBJECT_0;
+    // Whether or not the worker has ended: a worker that restored already has set these states itself.
+    if (m_restorePending.exchange(false))
+        m_plumbing->ReturnToStatesBeforeRun();
+    if (m_pConfig != nullptr)
+        m_pConfig->DeleteVoltageTestData();
+    return ended;
 }
 
 bool CVoltageTestSession::CoresHold(int vid, int fid)

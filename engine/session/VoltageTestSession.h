@@ -8,7 +8,9 @@
 // the worker, calls Stop and reads the entries once the run has ended; the worker runs the search and
 // calls the callback; stress-test threads call OnStressResult, which only sets events.
 //
-// Locks, in the order they may be taken: the stress gate's lock, then the engine's locks. The log's and
+// Locks, in the order they may be taken: the stress gate's lock, the end lock (m_endLock: held while the
+// worker writes its record or calls the guard or the stress launch, so none of them comes after the end of
+// the log-on), then the engine's, the guard's and the launch's own locks. The log's and
 // the notifier's locks are leaves, held only to change or copy their data and never while the callback
 // runs, so the worker never sends a window message while it holds any of the session's locks.
 #ifndef TARNWICK_ENGINE_SESSION_VOLTAGETESTSESSION_H
@@ -19,6 +21,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -64,11 +67,12 @@ public:
     void ClearUiCallback();
 
     // Composes the log's path and opens it: fresh, or for a resumed run appended to, reloading its earlier
-    // lines into the text once (then a code 0 notification). False when no file could be opened.
+    // lines into the text once (then a code 0 notification). False when no file could be opened or the
+    // log-on has ended.
     bool OpenLogFile(HWND owner = nullptr);
 
     // Resets the events, notes whether management is on and starts the worker; false when a worker still
-    // runs or none could be started.
+    // runs, none could be started or the log-on has ended.
     bool StartWorker();
     static DWORD WINAPI WorkerThread(LPVOID session);
 
@@ -76,12 +80,22 @@ public:
     // stress test the session started and, once the worker has ended (it restores management as it was
     // before the run at its end), deletes the resume record. With a parent, the parent is disabled and the
     // stop dialog shown meanwhile. May be called again at any time. False when the worker did not end
-    // within kStopWaitMs (it is then waited for again, and the record deleted, by the next Stop and by the
-    // destructor).
+    // within kStopWaitMs (the worker deletes the record itself when it ends; the next Stop and the
+    // destructor wait for it again).
     bool Stop(HWND parent);
     // Stop without a window; when the worker has not ended by then, waits for it without a bound (while
     // handling messages sent to this thread). Afterwards no thread of the session uses the engine.
     void StopAndWait();
+    // The end of the log-on, first step: from now on the session starts nothing, and a worker that still
+    // runs writes no record and drives neither the stress test nor the power-scheme guard (the end of the
+    // log-on stops the guard itself). The engine, ended before, takes no test state from it.
+    void EndSession();
+    // The end of the log-on, within waitMs for all it waits for (while handling messages sent to this
+    // thread), also from a message handled while a Stop waits: EndSession, the run cancelled and its stress
+    // test stopped, every core set to the table's state it ran before the run whether or not the worker
+    // has ended, and the resume record deleted. The worker's handle stays for Stop and the destructor.
+    // True when the worker (if any) has ended.
+    bool EndForLogOff(DWORD waitMs);
     static constexpr DWORD kStopWaitMs = 60000;
     // Another bound for Stop's wait (tests).
     void SetStopWaitMs(DWORD ms) { m_stopWaitMs = ms; }
@@ -146,6 +160,10 @@ private:
     HANDLE m_hWorker = nullptr;
     DWORD m_workerId = 0;
     std::atomic<bool> m_stopRequested{false};
+    // Set by EndForLogOff, never cleared; the worker's record and guard and stress-test calls check it
+    // under m_endLock, so none of them comes after the end's own work.
+    std::atomic<bool> m_sessionEnded{false};
+    std::mutex m_endLock;
     // Set when a run starts; whoever restores management first (the worker at its end, or Stop) clears it.
     std::atomic<bool> m_restorePending{false};
     // Set by a resume from the record; the next run re-enters the crashed one and clears it.

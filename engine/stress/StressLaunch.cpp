@@ -7,6 +7,7 @@
 
 #include "engine/stress/TortureTest.h"
 #include "platform/stress/StressWords.h"
+#include "platform/wait/SentMessageWait.h"
 
 // Launches are numbered. A stop applies to every launch registered before it, even one whose launcher has
 // not started its workers yet; a new launch stops the one before it and then waits for it to end, so only
@@ -244,6 +245,35 @@ void StopStressTest(bool dispatchMessages) {
         }
         Sleep(50);
     }
+}
+
+namespace {
+
+DWORD WINAPI StopperThread(LPVOID) {
+    StopStressTest(false);
+    return 0;
+}
+
+}  // namespace
+
+bool StopStressTestWithin(DWORD waitMs) {
+    HANDLE stopper = CreateThread(nullptr, 0, StopperThread, nullptr, 0, nullptr);
+    if (stopper == nullptr) {
+        if (waitMs == INFINITE) {
+            StopStressTest(true);
+            return true;
+        }
+        // No thread to wait for: the workers are asked to stop and not waited for.
+        std::lock_guard<std::mutex> lock(g_stateLock);
+        if (g_stressWorkersActive.load() != 0) {
+            g_stopSerial = g_lastSerial;
+            StopStressWorkers();
+        }
+        return g_stressWorkersActive.load() == 0;
+    }
+    const bool ended = WaitDispatchingSentMessages(stopper, waitMs) == WAIT_OBJECT_0;
+    CloseHandle(stopper);
+    return ended;
 }
 
 bool StressWorkersRunning() {

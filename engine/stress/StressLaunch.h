@@ -55,6 +55,11 @@ void DispatchStressWorker(StressLaunchRecord* record);
 // thread keeps dispatching its window messages while it waits. Callers serialise it under their own lock.
 void StopStressTest(bool dispatchMessages);
 
+// The stop protocol on a short-lived thread of its own while the calling user-interface thread waits for it
+// at most waitMs (INFINITE: without a bound), handling the messages other threads send it meanwhile. True
+// when every worker has ended; otherwise the stop goes on by itself.
+bool StopStressTestWithin(DWORD waitMs);
+
 // True while some launch has not finished: its workers run, or have been asked to stop and not yet ended.
 bool StressWorkersRunning();
 

@@ -291,3 +291,30 @@ TEST_F(PowerSchemeGuardTest, StopDuringAHangingPowerCallNeverStartsASecondThread
     CloseHandle(S().entered);
     S().entered = nullptr;
 }
+
+// A guard whose Stop gave up still has values to write back once its thread has ended: a later stop (the
+// end of the log-on's, bounded) writes them back instead of taking the guard for stopped.
+TEST_F(PowerSchemeGuardTest, AStopAfterOneThatGaveUpWritesTheSavedValuesBack)
+{
+    S().entered = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    S().release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    CPowerSchemeGuard guard(key.Path(), 1);
+    ASSERT_TRUE(guard.Start());
+    ASSERT_EQ(WaitForSingleObject(S().entered, kGenerousWaitMs), WAIT_OBJECT_0);  // the tick hangs in a read
+    guard.Stop();
+    ASSERT_FALSE(guard.IsRunning());
+
+    // The released tick finishes: it saves Scheme A's values below 100, pins them and activates the scheme.
+    const HANDLE release = S().release;
+    S().release = nullptr;
+    SetEvent(release);
+    ASSERT_TRUE(WaitActivated());
+    ASSERT_EQ(Get(kSchemeA).maxDc, 100u);
+    guard.Stop();
+    EXPECT_EQ(Get(kSchemeA).maxDc, 80u);
+    EXPECT_EQ(Get(kSchemeA).minAc, 5u);
+    EXPECT_TRUE(Saved(kSchemeA).empty());
+    CloseHandle(release);
+    CloseHandle(S().entered);
+    S().entered = nullptr;
+}

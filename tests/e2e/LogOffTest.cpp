@@ -118,13 +118,9 @@ protected:
         EXPECT_TRUE(ReadProductValue(kResumeRecord).empty()) << what << ": the resume record is gone";
         EXPECT_GT(ServiceRemovals(), removalsBefore) << what << ": the driver service is removed";
 
-        const uint32_t watchUntil = FewestEngineTicks(*laptop) + kWatchTicks + 1;
         std::string off;
-        PollUntil([&] {
-            off = CoresOffTheTable();
-            return !off.empty() || FewestEngineTicks(*laptop) >= watchUntil;
-        }, kTicksBoundMs);
-        EXPECT_EQ(off, "") << what << ": within " << kWatchTicks << " ticks after it";
+        EXPECT_TRUE(HoldsForTicks(*laptop, [&] { return (off = CoresOffTheTable()).empty(); }))
+            << what << ": after it: " << off;
 
         run.Kill();  // Windows ends the process
         EXPECT_EQ(CoresOffTheTable(), "") << what << ": after the process has ended";

@@ -201,6 +201,30 @@ TEST(SessionStop, ResumeRecordStaysUntilTheWorkerHasEnded)
     s.session->ClearUiCallback();
 }
 
+// After a Stop that gave up, the worker that ends on its own takes the record with it: the next start must not
+// offer to resume a run the user stopped.
+TEST(SessionStop, AWorkerThatEndsAfterAStopThatGaveUpDeletesTheRecord)
+{
+    TestKey key;
+    TempFolder folder;
+    SessionOnLaptop s("core2duo-mobile", kScale, key.Path(), folder.Path());
+    s.store.OpenSession();
+    HeldPage page;
+    s.session->SetUiCallback(&HeldPage::Callback, &page);
+    s.session->OpenLogFile();
+    s.session->SetStopWaitMs(300);
+    ASSERT_TRUE(s.session->StartWorker());
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(page.inCooldown, 60000));
+    ASSERT_FALSE(s.session->Stop(nullptr)) << "the worker is held in its notification";
+    ASSERT_TRUE(RecordExists(key.Path()));
+
+    SetEvent(page.release);
+    ASSERT_TRUE(PollUntil([&] { return !s.session->IsWorkerRunning(); }, 60000));
+    EXPECT_FALSE(RecordExists(key.Path())) << "no Stop came after the worker's end";
+    EXPECT_FALSE(s.engine->ManualMode());
+    s.session->ClearUiCallback();
+}
+
 namespace {
 
 // A page whose handler of the log notification holds the worker once the log has said "Setting CPU to FID"

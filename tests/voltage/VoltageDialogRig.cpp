@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 
 #include "controls/ControlLibraryClasses.h"
 #include "controls/SharedFonts.h"
@@ -110,4 +111,25 @@ std::wstring TextOf(HWND dialog, int id)
         SendMessageTimeoutW(control, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, kDialogBoundMs, &length) == 0)
         return L"<no answer>";
     return text;
+}
+
+RunWorkerHeld::RunWorkerHeld()
+    : held(CreateEventW(nullptr, TRUE, FALSE, nullptr)), release(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+{
+}
+
+RunWorkerHeld::~RunWorkerHeld()
+{
+    CloseHandle(held);
+    CloseHandle(release);
+}
+
+void RunWorkerHeld::Callback(void* context, int code, const wchar_t* text, int, int, float)
+{
+    auto* page = static_cast<RunWorkerHeld*>(context);
+    if (code != kUiLogChanged || text == nullptr || page->done || std::wcsstr(text, L"Setting CPU to FID") == nullptr)
+        return;
+    page->done = true;
+    SetEvent(page->held);
+    WaitForSingleObject(page->release, INFINITE);
 }

@@ -38,6 +38,20 @@ public:
     CVelthorncascadeApp app;
 };
 
+// The run page's handler of the session's log, held once the log says "Setting CPU to FID" for the first
+// time: the run's worker stays in it (a Stop waits for it in vain) and sets its test state as soon as it is
+// released.
+struct RunWorkerHeld {
+    RunWorkerHeld();
+    ~RunWorkerHeld();
+    RunWorkerHeld(const RunWorkerHeld&) = delete;
+    RunWorkerHeld& operator=(const RunWorkerHeld&) = delete;
+    static void Callback(void* context, int code, const wchar_t* text, int, int, float);
+    bool done = false;
+    HANDLE held;
+    HANDLE release;
+};
+
 // The bound of the dialogs' waits (PollUntil) for what the session's threads and the stress workers do.
 constexpr DWORD kDialogBoundMs = 20000;
 // True when the window handles a sent message within the bound: its thread is not stuck.

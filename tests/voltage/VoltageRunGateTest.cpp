@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cwchar>
 #include <functional>
 
 #include "app/AppTexts.h"
@@ -27,28 +26,6 @@ constexpr uint32_t kScale = 1200;
 constexpr DWORD kWorkerBoundMs = 60000;
 constexpr DWORD kStopGivesUpMs = 300;
 constexpr DWORD kMessageBoundMs = 60000;
-
-// The run page's handler of the log, held once the log says "Setting CPU to FID" for the first time: the
-// worker sets its test state as soon as it is released.
-struct WorkerHeld {
-    ~WorkerHeld()
-    {
-        CloseHandle(held);
-        CloseHandle(release);
-    }
-    static void Callback(void* context, int code, const wchar_t* text, int, int, float)
-    {
-        auto* page = static_cast<WorkerHeld*>(context);
-        if (code != kUiLogChanged || text == nullptr || page->done || std::wcsstr(text, L"Setting CPU to FID") == nullptr)
-            return;
-        page->done = true;
-        SetEvent(page->held);
-        WaitForSingleObject(page->release, INFINITE);
-    }
-    bool done = false;
-    HANDLE held = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-};
 
 // Runs an action on this thread while a helper closes the message it shows; true when the program's
 // message came. The message is modal: while it shows, the action has not returned, so the helper watches
@@ -88,8 +65,8 @@ TEST(VoltageRunGate, UntilAGivenUpRunsWorkerHasEndedNothingElseDrivesTheStates)
     const int top = static_cast<int>(rig.engine->PStateCount()) - 1;
     const int topVid = rig.engine->PState(static_cast<size_t>(top)).vid;
 
-    WorkerHeld page;
-    session.SetUiCallback(&WorkerHeld::Callback, &page);
+    RunWorkerHeld page;
+    session.SetUiCallback(&RunWorkerHeld::Callback, &page);
     session.OpenLogFile();
     session.SetStopWaitMs(kStopGivesUpMs);
     ASSERT_TRUE(session.StartWorker());
