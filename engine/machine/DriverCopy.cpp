@@ -1,13 +1,13 @@
 #include "engine/machine/DriverCopy.h"
 
 #include <sddl.h>
-#include <winternl.h>
 
 #include <algorithm>
 #include <cwctype>
 
 #include "driver/DeviceProtocol.h"
 #include "engine/machine/DriverCopyRecord.h"
+#include "platform/system/NoLinkFolder.h"
 #include "platform/system/RandomNumber.h"
 
 namespace {
@@ -23,19 +23,6 @@ const wchar_t kCopyFolderSddl[] = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
 constexpr int kRemoveTries = 50;
 constexpr DWORD kRemovePauseMs = 100;
 
-using NtOpenFileFn = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK, ULONG, ULONG);
-using NtSetInformationFileFn = NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, ULONG);
-constexpr ULONG kFileDispositionInformation = 13;
-constexpr NTSTATUS kStatusObjectNameNotFound = static_cast<NTSTATUS>(0xC0000034L);
-constexpr NTSTATUS kStatusObjectPathNotFound = static_cast<NTSTATUS>(0xC000003AL);
-
-template <typename Fn>
-Fn NtFunction(const char* name)
-{
-    HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-    return ntdll != nullptr ? reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(ntdll, name))) : nullptr;
-}
-
 bool SameText(const std::wstring& a, const std::wstring& b)
 {
     if (a.size() != b.size())
@@ -48,27 +35,15 @@ bool SameText(const std::wstring& a, const std::wstring& b)
 
 // The folder, opened without following a final link and shared for reading and writing only (so that no
 // one can rename, delete or replace it while the handle is held), when it is a folder and no link of any
-// kind: checked through that handle, and by the attributes of the path, which is where Wine shows a Unix
-// link. The handle may delete the folder. INVALID_HANDLE_VALUE otherwise.
+// kind, at the very path asked for: checked through that handle, and by the attributes of the path, which is
+// where Wine shows a Unix link. The handle may delete the folder. INVALID_HANDLE_VALUE otherwise.
 HANDLE OpenPlainFolder(const std::wstring& path)
 {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
         (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
         return INVALID_HANDLE_VALUE;
-    HANDLE folder = ::CreateFileW(path.c_str(), DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (folder == INVALID_HANDLE_VALUE)
-        return INVALID_HANDLE_VALUE;
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!::GetFileInformationByHandle(folder, &information) ||
-        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
-        (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        ::CloseHandle(folder);
-        return INVALID_HANDLE_VALUE;
-    }
-    return folder;
+    return OpenFolderNoLink(path, DELETE);
 }
 
 bool IsPlainFolder(const std::wstring& path)
@@ -85,41 +60,16 @@ bool Gone(DWORD error)
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-// Marks what the handle opened for deletion: it goes when its last handle is closed.
-bool DeleteByHandle(HANDLE file)
-{
-    static const auto setInformation = NtFunction<NtSetInformationFileFn>("NtSetInformationFile");
-    if (setInformation == nullptr)
-        return false;
-    IO_STATUS_BLOCK status{};
-    BOOLEAN deleteFile = TRUE;
-    return NT_SUCCESS(setInformation(file, &status, &deleteFile, sizeof deleteFile, kFileDispositionInformation));
-}
-
 // Deletes the file of that name in the held folder: opened relative to the folder's handle, so that no path
 // is looked up again, and without following a link at its name (a link would go itself, never what it
 // leads to). True when the file is gone, or was not there.
 bool DeleteInFolder(HANDLE folder, const wchar_t* name)
 {
-    static const auto openFile = NtFunction<NtOpenFileFn>("NtOpenFile");
-    if (openFile == nullptr)
-        return false;
-    UNICODE_STRING objectName{};
-    objectName.Buffer = const_cast<wchar_t*>(name);
-    objectName.Length = static_cast<USHORT>(wcslen(name) * sizeof(wchar_t));
-    objectName.MaximumLength = objectName.Length;
-    OBJECT_ATTRIBUTES attributes{};
-    InitializeObjectAttributes(&attributes, &objectName, OBJ_CASE_INSENSITIVE, folder, nullptr);
-    IO_STATUS_BLOCK status{};
-    HANDLE file = nullptr;
-    const NTSTATUS opened = openFile(&file, DELETE | SYNCHRONIZE, &attributes, &status,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT);
-    if (opened == kStatusObjectNameNotFound || opened == kStatusObjectPathNotFound)
-        return true;
-    if (!NT_SUCCESS(opened))
-        return false;
-    const bool marked = DeleteByHandle(file);
+    HANDLE file = OpenInFolder(folder, name, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               InFolder::Existing);
+    if (file == INVALID_HANDLE_VALUE)
+        return Gone(::GetLastError());
+    const bool marked = RemoveByHandle(file);
     ::CloseHandle(file);
     return marked;
 }
@@ -147,7 +97,7 @@ bool RemoveCopyFolder(const std::wstring& folder, int tries)
             deleted = DeleteInFolder(held, KESTRAMIL_DRIVER_FILE);
         }
         if (deleted)
-            DeleteByHandle(held);
+            RemoveByHandle(held);
         ::CloseHandle(held);
         if (!PathGone(folder))
             return false;

@@ -51,13 +51,14 @@ bool IdentityOf(HANDLE handle, FileIdentity* identity)
 
 }  // namespace
 
-HANDLE OpenFolderNoLink(const std::wstring& path)
+HANDLE OpenFolderNoLink(const std::wstring& path, ACCESS_MASK extraAccess)
 {
     if (path.empty()) {
         ::SetLastError(ERROR_INVALID_NAME);
         return INVALID_HANDLE_VALUE;
     }
-    HANDLE folder = ::CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+    const ACCESS_MASK access = extraAccess | FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+    HANDLE folder = ::CreateFileW(path.c_str(), access,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (folder == INVALID_HANDLE_VALUE)

@@ -16,10 +16,11 @@
 
 #include <string>
 
-// Opens the folder at path (a full path; the "\\?\" form is taken too) and checks it by the handle.
+// Opens the folder at path (a full path; the "\\?\" form is taken too) and checks it by the handle; the
+// handle may also do what extraAccess allows (DELETE: remove the folder once it is empty).
 // INVALID_HANDLE_VALUE with the last error when it cannot be opened, and with ERROR_CANT_ACCESS_FILE when
 // it is no plain folder at that path.
-HANDLE OpenFolderNoLink(const std::wstring& path);
+HANDLE OpenFolderNoLink(const std::wstring& path, ACCESS_MASK extraAccess = 0);
 
 // True when path still names the held folder itself, and as a plain folder: whether it was put aside (and
 // something else put at its name) since it was opened.
