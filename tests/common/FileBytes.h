@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -40,4 +41,22 @@ bool WriteFileBytes(const std::wstring& path, const Bytes& bytes)
     const DWORD size = static_cast<DWORD>(bytes.size());
     const bool ok = size == 0 || (::WriteFile(file, bytes.data(), size, &written, nullptr) && written == size);
     return ::CloseHandle(file) && ok;
+}
+
+// The names in a folder ("." and ".." left out), sorted; none when it cannot be listed.
+inline std::vector<std::wstring> NamesIn(const std::wstring& folder)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..")
+            names.push_back(name);
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
 }

@@ -1,11 +1,13 @@
 #include "tests/common/StoredBlob.h"
 #include "tests/e2e/E2eHarness.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
 
+#include "engine/config/ConfigBlob.h"
 #include "engine/config/ConfigStore.h"
 #include "platform/virtual/LaptopProfileModel.h"
 #include "tests/common/AcceptedAgreements.h"
@@ -355,6 +357,26 @@ bool WriteStoredConfiguration(const ConfigurationBlob& blob)
 {
     const std::vector<uint8_t> bytes = StoredBlobBytes(blob);
     return !bytes.empty() && WriteProductValue(L"ConfigurationData", bytes);
+}
+
+bool WriteCrashedRunRecord(size_t pStateCount)
+{
+    const std::vector<uint8_t> open = ReadProductValue(L"SessionOpenToken");
+    if (open.size() < kTokenPrefixSize)
+        return false;
+    VoltageTestBlob record;
+    std::copy(open.begin(), open.begin() + kTokenPrefixSize, record.tokenPrefix.begin());
+    record.testNumber = 1;
+    record.minutesPerVoltage = 1;
+    for (size_t i = 0; i < pStateCount; ++i) {
+        VoltageTestBlobEntry entry;
+        entry.stateIndex = static_cast<int32_t>(i);
+        entry.startVidIndex = 0;
+        record.entries.push_back(entry);
+    }
+    std::vector<uint8_t> bytes(WriteVoltageTestBlob(record, nullptr, 0));
+    return !bytes.empty() && WriteVoltageTestBlob(record, bytes.data(), bytes.size()) == bytes.size() &&
+           WriteProductValue(L"VoltageTestingData", bytes);
 }
 
 std::string SaveScreenshot(const std::string& name, const RECT* area)

@@ -127,6 +127,10 @@ bool WriteProductValue(const wchar_t* name, const std::vector<uint8_t>& bytes);
 bool ReadStoredConfiguration(size_t pStateCount, ConfigurationBlob* blob);
 // Replaces the stored configuration with this one; false when it could not be written.
 bool WriteStoredConfiguration(const ConfigurationBlob& blob);
+// The resume record of a voltage run that crashed at its first test, as the run writes it before each step:
+// the open session's token and one entry per P-state, each from the first VID. False when there is no open
+// session's token or the record could not be written.
+bool WriteCrashedRunRecord(size_t pStateCount);
 
 // The whole display as a PNG (xwd -root through ImageMagick), <name>.png in the folder TARNWICK_SCREENSHOTS
 // names (a Unix path; the scripts set it to <build root>/screenshots), else in screenshots beside the test;

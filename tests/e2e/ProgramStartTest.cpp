@@ -287,21 +287,8 @@ TEST_F(ProgramStart, ACrashIsFoundAtTheNextStartAndTheUserAsked)
         crashed.Kill();  // no orderly end
         if (c.voltageTestRunning) {
             // The record the voltage test writes before each step: the run's token, one entry per P-state.
-            const std::vector<uint8_t> open = ReadProductValue(L"SessionOpenToken");
-            ASSERT_EQ(open.size(), kTokenSize);
-            VoltageTestBlob record;
-            std::copy(open.begin(), open.begin() + kTokenPrefixSize, record.tokenPrefix.begin());
-            record.testNumber = 1;
-            record.minutesPerVoltage = 1;
-            for (size_t i = 0; i < kMobileCore2DuoPStates; ++i) {
-                VoltageTestBlobEntry entry;
-                entry.stateIndex = static_cast<int32_t>(i);
-                entry.startVidIndex = 0;
-                record.entries.push_back(entry);
-            }
-            std::vector<uint8_t> bytes(WriteVoltageTestBlob(record, nullptr, 0));
-            ASSERT_EQ(WriteVoltageTestBlob(record, bytes.data(), bytes.size()), bytes.size());
-            ASSERT_TRUE(WriteProductValue(L"VoltageTestingData", bytes));
+            ASSERT_EQ(ReadProductValue(L"SessionOpenToken").size(), kTokenSize);
+            ASSERT_TRUE(WriteCrashedRunRecord(kMobileCore2DuoPStates));
         }
 
         ProgramRun next;

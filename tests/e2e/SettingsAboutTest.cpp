@@ -14,6 +14,7 @@
 #include "app/autorun/AutorunRules.h"
 #include "resources/resource.h"
 #include "tests/common/AcceptedAgreements.h"
+#include "tests/common/FileBytes.h"
 #include "tests/common/FileLink.h"
 #include "tests/common/PollUntil.h"
 #include "tests/e2e/E2eHarness.h"
@@ -81,23 +82,6 @@ std::wstring TextsBelow(HWND window)
     for (HWND child : children)
         texts += TextOf(child) + L"\n";
     return texts;
-}
-
-// The names in a folder, "." and ".." left out.
-std::vector<std::wstring> NamesIn(const std::wstring& folder)
-{
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        const std::wstring name = found.cFileName;
-        if (name != L"." && name != L"..")
-            names.push_back(name);
-    } while (::FindNextFileW(search, &found));
-    ::FindClose(search);
-    return names;
 }
 
 int32_t ProductInt(const wchar_t* name)
