@@ -134,9 +134,6 @@ bool WriteStoredConfiguration(const ConfigurationBlob& blob);
 // part of the display; without one, the program's desktop.
 std::string SaveScreenshot(const std::string& name, const RECT* area = nullptr);
 
-// The colour of a screen pixel, read through the screen's device context.
-COLORREF ScreenPixel(int x, int y);
-
 }  // namespace e2e
 
 #endif
