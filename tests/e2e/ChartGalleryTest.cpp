@@ -97,7 +97,8 @@ TEST(ChartGallery, EachControlDrawsInItsWindow)
     ASSERT_NE(graph, nullptr);
     RECT graphRect = ScreenRect(graph);
     const RECT middle{graphRect.left + 150, graphRect.top + 2, graphRect.left + 151, graphRect.bottom - 2};
-    EXPECT_TRUE(ReadScreenUntil(middle, [](const ScreenArea& s) { return s.Shows(RGB(0, 255, 0)); }).Shows(RGB(0, 255, 0)))
+    const COLORREF line = RGB(0, 255, 0);
+    EXPECT_TRUE(ReadScreenUntil(middle, [&](const ScreenArea& s) { return s.Shows(line); }).Shows(line))
         << "the load line crosses the middle of the plot";
     Save("controls-graph", Grown(graphRect, 4));
 
@@ -134,16 +135,18 @@ TEST(ChartGallery, EachControlDrawsInItsWindow)
     ASSERT_NE(header, nullptr);
     RECT headerRect = ScreenRect(header);
     const POINT cell{headerRect.left + 190, headerRect.bottom + 4 * 16 + 5};
-    const ScreenArea listShown = ReadScreenUntil(listRect, [&](const ScreenArea& s) { return IsBlue(s.At(cell.x, cell.y)); });
+    const ScreenArea listShown =
+        ReadScreenUntil(listRect, [&](const ScreenArea& s) { return IsBlue(s.At(cell.x, cell.y)); });
     EXPECT_TRUE(IsBlue(listShown.At(cell.x, cell.y))) << "a full bar: " << std::hex << listShown.At(cell.x, cell.y);
     Save("controls-list", Grown(listRect, 4));
 
     // The log window: light grey on dark blue.
     const RECT logClient = ClientScreenRect(log);
     const POINT corner{logClient.right - 30, logClient.bottom - 10};
+    const COLORREF background = RGB(0x00, 0x20, 0x40);
     const ScreenArea logShown =
-        ReadScreenUntil(logClient, [&](const ScreenArea& s) { return s.At(corner.x, corner.y) == RGB(0x00, 0x20, 0x40); });
-    EXPECT_EQ(logShown.At(corner.x, corner.y), RGB(0x00, 0x20, 0x40));
+        ReadScreenUntil(logClient, [&](const ScreenArea& s) { return s.At(corner.x, corner.y) == background; });
+    EXPECT_EQ(logShown.At(corner.x, corner.y), background);
     Save("controls-log", ScreenRect(log));
 
     ::SetCursorPos(cursorBefore.x, cursorBefore.y);

@@ -200,7 +200,8 @@ TEST_F(ProgramStart, WithACompositedDesktopTheStatusBandIsGlassAndItsTextGlows)
     auto glow = [&](const ScreenArea& s) {
         return s.Count([](COLORREF c) { return GetRValue(c) > 100; }, 2);
     };
-    const ScreenArea shownText = ReadScreenUntil(textStart, [&](const ScreenArea& s) { return glow(s) > kGlowingPixels; });
+    const ScreenArea shownText =
+        ReadScreenUntil(textStart, [&](const ScreenArea& s) { return glow(s) > kGlowingPixels; });
     EXPECT_GT(glow(shownText), kGlowingPixels);
     const ScreenArea shown = ReadScreenUntil(client, [&](const ScreenArea& s) {
         return s.At(band.x, band.y) == RGB(0, 0, 0) && s.At(page.x, page.y) == RGB(255, 255, 255);

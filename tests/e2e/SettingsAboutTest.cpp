@@ -15,8 +15,8 @@
 #include "tests/common/AcceptedAgreements.h"
 #include "tests/common/PollUntil.h"
 #include "tests/e2e/E2eHarness.h"
-#include "tests/e2e/ScreenArea.h"
 #include "tests/e2e/MainWindowTest.h"
+#include "tests/e2e/ScreenArea.h"
 
 using namespace e2e;
 
@@ -388,7 +388,8 @@ TEST_F(QuietPages, PowerWizardShowsItsFourPagesInOrderAndChangesNothing)
         // The page may still be repainting after the switch (or the main window's move): wait for it.
         const POINT corner{pageRect.right - 4, pageRect.bottom - 4};
         const ScreenArea shown = ReadScreenUntil(
-            pageRect, [&](const ScreenArea& s) { return s.At(corner.x, corner.y) == RGB(255, 255, 255); }, kDialogTimeoutMs);
+            pageRect, [&](const ScreenArea& s) { return s.At(corner.x, corner.y) == RGB(255, 255, 255); },
+            kDialogTimeoutMs);
         EXPECT_EQ(shown.At(corner.x, corner.y), RGB(255, 255, 255)) << "the white page " << i + 1;
         const RECT shotArea = ScreenRect(wizard);
         RECT overlap{};
