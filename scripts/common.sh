@@ -160,8 +160,26 @@ stop_recorded_xvfb() {
 XVFB_PID=
 # A persistent wineserver, warmed up by one program so that Wine's own background processes (services,
 # explorer) start here with their output closed, not under ctest, whose pipe they would hold open.
+# Wine's desktop process (explorer.exe, the display's first client) ends about a second after the last
+# other program of its desktop has, and with it the desktop's X window, the parent of every window of the
+# prefix. A program that joins the desktop in that moment can take that window as its parent just before it
+# goes, and dies of X's BadWindow in X_CreateWindow. So before the warm-up one idle program joins the
+# desktop and stays until the wineserver ends it: cmd waiting for a line that never comes (its input is a
+# pipe it holds open itself). With it the desktop never ends while the prefix's programs come and go.
 start_wineserver() {
   wineserver -p </dev/null >/dev/null 2>&1
+  local dir i
+  dir=$(mktemp -d)
+  mkfifo "$dir/in"
+  # It has joined the desktop once it writes: Wine connects a program to its desktop before its code runs.
+  $WINE cmd /c "echo holding& set /p line=" <>"$dir/in" >"$dir/out" 2>/dev/null &
+  for i in $(seq 1 600); do
+    grep -q holding "$dir/out" 2>/dev/null && break
+    kill -0 $! 2>/dev/null || break
+    sleep 0.1
+  done
+  grep -q holding "$dir/out" 2>/dev/null || echo "start_wineserver: the desktop's holder did not start" >&2
+  rm -rf "$dir"
   $WINE cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
 

@@ -9,6 +9,7 @@
 #include "tests/common/PollUntil.h"
 #include "tests/common/ChildProcess.h"
 #include "tests/e2e/E2eHarness.h"
+#include "tests/e2e/ScreenArea.h"
 
 using namespace e2e;
 
@@ -95,10 +96,10 @@ TEST(ChartGallery, EachControlDrawsInItsWindow)
     HWND graph = ::GetDlgItem(window, kGraphId);
     ASSERT_NE(graph, nullptr);
     RECT graphRect = ScreenRect(graph);
-    int green = 0;
-    for (int y = graphRect.top + 2; y < graphRect.bottom - 2; ++y)
-        green += ScreenPixel(graphRect.left + 150, y) == RGB(0, 255, 0);
-    EXPECT_GT(green, 0) << "the load line crosses the middle of the plot";
+    const RECT middle{graphRect.left + 150, graphRect.top + 2, graphRect.left + 151, graphRect.bottom - 2};
+    const COLORREF line = RGB(0, 255, 0);
+    EXPECT_TRUE(ReadScreenUntil(middle, [&](const ScreenArea& s) { return s.Shows(line); }).Shows(line))
+        << "the load line crosses the middle of the plot";
     Save("controls-graph", Grown(graphRect, 4));
 
     // The bar chart, hovered over its second bar (4 slots of 44 pixels centred in 210), low in the chart so
@@ -119,7 +120,10 @@ TEST(ChartGallery, EachControlDrawsInItsWindow)
     const RECT tipRect = ScreenRect(tip);
     EXPECT_EQ(tipRect.left, overBar.x + 10);
     EXPECT_EQ(tipRect.top, overBar.y + 20);
-    EXPECT_EQ(ScreenPixel(tipRect.left + 60, tipRect.bottom - 8), RGB(255, 255, 220)) << "the tooltip's fill";
+    const POINT fill{tipRect.left + 60, tipRect.bottom - 8};
+    const ScreenArea tipShown =
+        ReadScreenUntil(tipRect, [&](const ScreenArea& s) { return s.At(fill.x, fill.y) == RGB(255, 255, 220); });
+    EXPECT_EQ(tipShown.At(fill.x, fill.y), RGB(255, 255, 220)) << "the tooltip's fill";
     Save("controls-chart", Grown(Union(chartRect, tipRect), 4));
 
     // The list: percentage cells are bars, blue over their filled part.
@@ -131,15 +135,18 @@ TEST(ChartGallery, EachControlDrawsInItsWindow)
     ASSERT_NE(header, nullptr);
     RECT headerRect = ScreenRect(header);
     const POINT cell{headerRect.left + 190, headerRect.bottom + 4 * 16 + 5};
-    EXPECT_TRUE(IsBlue(ScreenPixel(cell.x, cell.y))) << "a full bar";
+    const ScreenArea listShown =
+        ReadScreenUntil(listRect, [&](const ScreenArea& s) { return IsBlue(s.At(cell.x, cell.y)); });
+    EXPECT_TRUE(IsBlue(listShown.At(cell.x, cell.y))) << "a full bar: " << std::hex << listShown.At(cell.x, cell.y);
     Save("controls-list", Grown(listRect, 4));
 
     // The log window: light grey on dark blue.
-    RECT logClient{};
-    ::GetClientRect(log, &logClient);
-    POINT corner{logClient.right - 30, logClient.bottom - 10};
-    ::ClientToScreen(log, &corner);
-    EXPECT_EQ(ScreenPixel(corner.x, corner.y), RGB(0x00, 0x20, 0x40));
+    const RECT logClient = ClientScreenRect(log);
+    const POINT corner{logClient.right - 30, logClient.bottom - 10};
+    const COLORREF background = RGB(0x00, 0x20, 0x40);
+    const ScreenArea logShown =
+        ReadScreenUntil(logClient, [&](const ScreenArea& s) { return s.At(corner.x, corner.y) == background; });
+    EXPECT_EQ(logShown.At(corner.x, corner.y), background);
     Save("controls-log", ScreenRect(log));
 
     ::SetCursorPos(cursorBefore.x, cursorBefore.y);

@@ -9,6 +9,7 @@
 #include "tests/common/PollUntil.h"
 #include "tests/e2e/ControlGallery.h"
 #include "tests/e2e/E2eHarness.h"
+#include "tests/e2e/ScreenArea.h"
 
 using namespace e2e;
 
@@ -75,7 +76,9 @@ TEST(ControlGallery, OneButtonOfEachKind)
 
     // The first command link's face is white; its left margin holds no text.
     const POINT face = ScreenPointIn(window, IDC_GALLERY_TASK, 6, 10);
-    EXPECT_EQ(ScreenPixel(face.x, face.y), kWhite);
+    const ScreenArea link = ReadScreenUntil(ScreenRect(::GetDlgItem(window, IDC_GALLERY_TASK)),
+                                            [&](const ScreenArea& s) { return s.At(face.x, face.y) == kWhite; });
+    EXPECT_EQ(link.At(face.x, face.y), kWhite);
 
     ASSERT_TRUE(Send(window, WM_CLOSE, 0, 0));
     DWORD code = 0xDEAD;

@@ -429,12 +429,4 @@ std::string SaveScreenshot(const std::string& name, const RECT* area)
     return target;
 }
 
-COLORREF ScreenPixel(int x, int y)
-{
-    HDC screen = ::GetDC(nullptr);
-    const COLORREF colour = ::GetPixel(screen, x, y);
-    ::ReleaseDC(nullptr, screen);
-    return colour;
-}
-
 }  // namespace e2e

@@ -138,9 +138,6 @@ bool WriteCrashedRunRecord(size_t pStateCount);
 // part of the display; without one, the program's desktop. A picture of a single colour fails the test.
 std::string SaveScreenshot(const std::string& name, const RECT* area = nullptr);
 
-// The colour of a screen pixel, read through the screen's device context.
-COLORREF ScreenPixel(int x, int y);
-
 }  // namespace e2e
 
 #endif

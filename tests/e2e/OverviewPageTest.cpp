@@ -25,21 +25,11 @@
 #include "tests/common/PollUntil.h"
 #include "tests/e2e/E2eHarness.h"
 #include "tests/e2e/MainWindowTest.h"
+#include "tests/e2e/ScreenArea.h"
 
 using namespace e2e;
 
 namespace {
-
-// True when some pixel of the window's rectangle on the screen has this colour.
-bool ShowsColour(HWND window, COLORREF colour)
-{
-    const RECT rect = ScreenRect(window);
-    for (LONG y = rect.top; y < rect.bottom; ++y)
-        for (LONG x = rect.left; x < rect.right; ++x)
-            if (ScreenPixel(x, y) == colour)
-                return true;
-    return false;
-}
 
 // Windows power-scheme values the guard saved before pinning them (under one sub-key per scheme), and
 // has not written back yet.
@@ -86,10 +76,15 @@ protected:
         EXPECT_EQ(Text(IDC_OVERVIEW_STATUS), ProgramString(on ? IDS_MANAGING : IDS_NOT_MANAGING));
         EXPECT_EQ(Text(IDC_MANAGEMENT_VALUE), ProgramString(on ? IDS_ON : IDS_OFF));
         EXPECT_EQ(Text(IDC_SWITCH_MANAGEMENT), ProgramString(on ? IDS_DISABLE_MANAGEMENT : IDS_ENABLE_MANAGEMENT));
+        // The value is read from the screen until it shows its colour: the program paints it after it has
+        // answered what was sent.
+        const COLORREF red = RGB(255, 0, 0);
+        const ScreenArea value = ReadScreenUntil(ScreenRect(Control(IDC_MANAGEMENT_VALUE)),
+                                                 [&](const ScreenArea& s) { return s.Shows(red) != on; });
         if (on)
-            EXPECT_FALSE(ShowsColour(Control(IDC_MANAGEMENT_VALUE), RGB(255, 0, 0))) << "\"On\" is black";
+            EXPECT_FALSE(value.Shows(red)) << "\"On\" is black";
         else
-            EXPECT_TRUE(ShowsColour(Control(IDC_MANAGEMENT_VALUE), RGB(255, 0, 0))) << "\"Off\" is red";
+            EXPECT_TRUE(value.Shows(red)) << "\"Off\" is red";
     }
 };
 
@@ -177,8 +172,11 @@ TEST_F(OverviewPage, ACoreThatCannotBeSetIsNamedInAWarning)
                   std::wstring::npos)
             << content;
     // Until the box shows its white content band on the screen.
-    ASSERT_TRUE(PollUntil([&] { return WaitUntilPainted(box.window) && ShowsColour(box.window, RGB(255, 255, 255)); },
-                          kGovernorBoundMs));
+    ASSERT_TRUE(ReadScreenUntil(
+                    ScreenRect(box.window),
+                    [&](const ScreenArea& s) { return WaitUntilPainted(box.window) && s.Shows(RGB(255, 255, 255)); },
+                    kGovernorBoundMs)
+                    .Shows(RGB(255, 255, 255)));
     // A window over another of the program's shows black in the display's screenshot (platform notes): the
     // main window moves aside, and the box alone is taken.
     const RECT mainRect = ScreenRect(window);

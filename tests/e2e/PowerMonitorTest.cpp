@@ -24,6 +24,7 @@
 #include "tests/common/EngineTicks.h"
 #include "tests/common/PollUntil.h"
 #include "tests/e2e/E2eHarness.h"
+#include "tests/e2e/ScreenArea.h"
 
 using namespace e2e;
 
@@ -135,14 +136,15 @@ bool SaveAs(DWORD pid, const std::wstring& windowsPath)
     return ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, IDOK))) != FALSE;
 }
 
-// A signature of the screen's pixels in a rectangle (screen coordinates; every other column of every
-// fourth row), to see whether what is drawn there changed.
-uint64_t PlotSignature(const RECT& r)
+// A signature of a reading of the screen (every other column of every fourth row), to see whether what is
+// drawn there changed.
+uint64_t PlotSignature(const ScreenArea& shown)
 {
+    const RECT& r = shown.Area();
     uint64_t h = 1469598103934665603ull;
     for (int y = r.top; y < r.bottom; y += 4)
         for (int x = r.left; x < r.right; x += 2) {
-            h ^= ScreenPixel(x, y);
+            h ^= shown.At(x, y);
             h *= 1099511628211ull;
         }
     return h;
@@ -569,7 +571,7 @@ TEST_F(PowerMonitor, AlwaysOnTopTogglesAndExitOnlyHidesWhileTheHistoryKeepsScrol
     ::InflateRect(&plot, -24, -24);
     ASSERT_TRUE(PollUntil([&] { return ShownOnTop(sheet, plot); })) << "nothing covers the graphs";
     Settle(sheet);
-    const uint64_t before = PlotSignature(plot);
+    const uint64_t before = PlotSignature(ScreenArea::Read(plot));
 
     ASSERT_TRUE(Command(sheet, ID_EXIT_POWER_MONITOR));
     EXPECT_TRUE(WaitForVisibility(sheet, false)) << "Exit only hides";
@@ -581,8 +583,9 @@ TEST_F(PowerMonitor, AlwaysOnTopTogglesAndExitOnlyHidesWhileTheHistoryKeepsScrol
     EXPECT_EQ(again, sheet) << "the same window comes back";
     ::SetWindowPos(sheet, HWND_TOP, 40, 30, 0, 0, SWP_NOSIZE);
     // A busy machine may take a while to paint the window again; what it then shows has moved on.
-    EXPECT_TRUE(PollUntil([&] { return ShownOnTop(sheet, plot) && Settle(sheet) && PlotSignature(plot) != before; }))
-        << "the history moved on while hidden";
+    const ScreenArea after = ReadScreenUntil(
+        plot, [&](const ScreenArea& s) { return ShownOnTop(sheet, plot) && PlotSignature(s) != before; });
+    EXPECT_TRUE(ShownOnTop(sheet, plot) && PlotSignature(after) != before) << "the history moved on while hidden";
     Send(sheet, WM_CLOSE, 0, 0);
     EXPECT_TRUE(WaitForGone(sheet));
 }

@@ -20,6 +20,7 @@
 #include "tests/common/UnixShell.h"
 #include "tests/e2e/CleanExit.h"
 #include "tests/e2e/E2eHarness.h"
+#include "tests/e2e/ScreenArea.h"
 
 using namespace e2e;
 
@@ -130,14 +131,15 @@ TEST_F(ProgramStart, AStartWritesANewOpenTokenAndACleanExitRecordsItAsTheCloseTo
 
     // What the user sees: the main window with its logo band above a white area.
     Settle(window);
-    RECT client{};
-    ::GetClientRect(window, &client);
-    POINT origin{0, 0};
-    ::ClientToScreen(window, &origin);
-    const COLORREF logo = ScreenPixel(origin.x + 4, origin.y + 4);
-    const COLORREF page = ScreenPixel(origin.x + client.right / 2, origin.y + client.bottom / 2);
-    EXPECT_GT(GetBValue(logo), GetRValue(logo) + 40) << "the logo band is blue";
-    EXPECT_EQ(page, RGB(255, 255, 255)) << "the sheet's area is white";
+    const RECT client = ClientScreenRect(window);
+    const POINT logo{client.left + 4, client.top + 4};
+    const POINT page{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
+    auto blue = [](COLORREF c) { return GetBValue(c) > GetRValue(c) + 40; };
+    const ScreenArea shown = ReadScreenUntil(client, [&](const ScreenArea& s) {
+        return blue(s.At(logo.x, logo.y)) && s.At(page.x, page.y) == RGB(255, 255, 255);
+    });
+    EXPECT_TRUE(blue(shown.At(logo.x, logo.y))) << "the logo band is blue: " << std::hex << shown.At(logo.x, logo.y);
+    EXPECT_EQ(shown.At(page.x, page.y), RGB(255, 255, 255)) << "the sheet's area is white";
     const std::string shot = SaveScreenshot("main-window");
     EXPECT_FALSE(shot.empty()) << "screenshot saved";
     std::printf("screenshot: %s\n", shot.c_str());
@@ -187,22 +189,25 @@ TEST_F(ProgramStart, WithACompositedDesktopTheStatusBandIsGlassAndItsTextGlows)
     ::RedrawWindow(status, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
     Settle(window);
 
-    RECT client{};
-    ::GetClientRect(window, &client);
-    POINT origin{0, 0};
-    ::ClientToScreen(window, &origin);
-    EXPECT_EQ(ScreenPixel(origin.x + 4, origin.y + client.bottom - 4), RGB(0, 0, 0))
-        << "the band is black, where the glass shows through";
-    EXPECT_EQ(ScreenPixel(origin.x + client.right / 2, origin.y + client.bottom / 2), RGB(255, 255, 255))
-        << "the sheet's area stays white";
-    // The text is drawn as composited text with a light glow around dark letters.
-    RECT text{};
-    ::GetWindowRect(status, &text);
-    int glow = 0;
-    for (LONG y = text.top; y < text.bottom; y += 2)
-        for (LONG x = text.left; x < text.left + 200; x += 2)
-            glow += GetRValue(ScreenPixel(x, y)) > 100;
-    EXPECT_GT(glow, 50);
+    const RECT client = ClientScreenRect(window);
+    const POINT band{client.left + 4, client.bottom - 4};
+    const POINT page{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
+    // The text is drawn as composited text with a light glow around dark letters; the band's text shows
+    // once the program has painted it, which comes after it answered what was sent.
+    const RECT text = ScreenRect(status);
+    const RECT textStart{text.left, text.top, text.left + 200, text.bottom};
+    constexpr int kGlowingPixels = 50;
+    auto glow = [&](const ScreenArea& s) {
+        return s.Count([](COLORREF c) { return GetRValue(c) > 100; }, 2);
+    };
+    const ScreenArea shownText =
+        ReadScreenUntil(textStart, [&](const ScreenArea& s) { return glow(s) > kGlowingPixels; });
+    EXPECT_GT(glow(shownText), kGlowingPixels);
+    const ScreenArea shown = ReadScreenUntil(client, [&](const ScreenArea& s) {
+        return s.At(band.x, band.y) == RGB(0, 0, 0) && s.At(page.x, page.y) == RGB(255, 255, 255);
+    });
+    EXPECT_EQ(shown.At(band.x, band.y), RGB(0, 0, 0)) << "the band is black, where the glass shows through";
+    EXPECT_EQ(shown.At(page.x, page.y), RGB(255, 255, 255)) << "the sheet's area stays white";
     const std::string shot = SaveScreenshot("main-window-glass");
     EXPECT_FALSE(shot.empty()) << "screenshot saved";
     std::printf("screenshot: %s\n", shot.c_str());

@@ -19,6 +19,7 @@
 #include "tests/common/PollUntil.h"
 #include "tests/e2e/E2eHarness.h"
 #include "tests/e2e/MainWindowTest.h"
+#include "tests/e2e/ScreenArea.h"
 
 using namespace e2e;
 
@@ -449,8 +450,11 @@ TEST_F(QuietPages, PowerWizardShowsItsFourPagesInOrderAndChangesNothing)
             Send(::GetDlgItem(page, IDC_WIZARD_BATTERY_PERFORMANCE), BM_CLICK, 0, 0);
         const RECT pageRect = ScreenRect(page);
         // The page may still be repainting after the switch (or the main window's move): wait for it.
-        auto white = [&] { return ScreenPixel(pageRect.right - 4, pageRect.bottom - 4) == RGB(255, 255, 255); };
-        EXPECT_TRUE(PollUntil(white, kDialogTimeoutMs)) << "the white page " << i + 1;
+        const POINT corner{pageRect.right - 4, pageRect.bottom - 4};
+        const ScreenArea shown = ReadScreenUntil(
+            pageRect, [&](const ScreenArea& s) { return s.At(corner.x, corner.y) == RGB(255, 255, 255); },
+            kDialogTimeoutMs);
+        EXPECT_EQ(shown.At(corner.x, corner.y), RGB(255, 255, 255)) << "the white page " << i + 1;
         const RECT shotArea = ScreenRect(wizard);
         RECT overlap{};
         const RECT mainNow = ScreenRect(window);

@@ -93,7 +93,11 @@ TEST(Resources, IconsBitmapsAndStringsLoad)
                    {IDS_OFF, L"Off"},                            {IDS_ON, L"On"},
                    {IDS_TRAY_TIP, L"Tarnwick"},                  {IDS_ENABLE_MANAGEMENT, L"&Enable CPU Management"},
                    {IDS_DISABLE_MANAGEMENT, L"&Disable CPU Management"}, {IDS_ENABLE_THROTTLING, L"Enable Throttling"},
-                   {IDS_DISABLE_THROTTLING, L"Disable Throttling"}};
+                   {IDS_DISABLE_THROTTLING, L"Disable Throttling"},
+                   {IDS_OPTIMIZATION_SUCCEEDED,
+                    L"Congratulations! Power Optimization Session has been completed successfully! After you click "
+                    L"\"Finish\" lowest stable voltages will be applied to the CPU speed management policy. Click on "
+                    L"'Cancel' if you do not wish voltages to be applied."}};
     for (const auto& s : strings) {
         CString text;
         EXPECT_TRUE(text.LoadString(s.id)) << s.id;
