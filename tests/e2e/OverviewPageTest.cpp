@@ -237,8 +237,11 @@ TEST_F(OverviewPage, ACoreNotSetBeforeTheMainWindowExistsIsNamedOnceItDoes)
     for (const wchar_t* core : {L"CPU[0]", L"CPU[1]"})
         EXPECT_NE(content.find(std::wstring(core) + L" does not run the state written to it: "), std::wstring::npos)
             << content;
-    ASSERT_TRUE(PollUntil([&] { return WaitUntilPainted(box.window) && ShowsColour(box.window, RGB(255, 255, 255)); },
-                          kGovernorBoundMs));
+    ASSERT_TRUE(ReadScreenUntil(
+                    ScreenRect(box.window),
+                    [&](const ScreenArea& s) { return WaitUntilPainted(box.window) && s.Shows(RGB(255, 255, 255)); },
+                    kGovernorBoundMs)
+                    .Shows(RGB(255, 255, 255)));
     const std::string shot = PhotographAlone(box.window, "core-state-not-set-at-start");
     EXPECT_FALSE(shot.empty());
     std::printf("screenshot: %s\n", shot.c_str());
