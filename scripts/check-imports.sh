@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Checks the import tables of Tarnwick.exe builds (32-bit and 64-bit, each given by its path):
 # - Every DLL imported is one that Windows loads only from the system folder on every version the program
-#   supports: its known DLLs (ADVAPI32, COMDLG32, GDI32, KERNEL32, OLE32, OLEAUT32, SHELL32, USER32), the C
-#   runtime (msvcrt, which the toolchain links and which cannot be loaded later), and the two that come
-#   through the manifest's side-by-side assemblies (COMCTL32, gdiplus). Any other DLL would be looked for
+#   supports: ntdll (which the system maps into every process before any import is looked for), its known
+#   DLLs (ADVAPI32, COMDLG32, GDI32, KERNEL32, OLE32, OLEAUT32, SHELL32, USER32), the C runtime (msvcrt,
+#   which the toolchain links and which cannot be loaded later), and the two that come through the
+#   manifest's side-by-side assemblies (COMCTL32, gdiplus). Any other DLL would be looked for
 #   in the program's folder first, before the program's own code could stop it: such DLLs are
 #   delay-loaded from the system folder instead.
 # - The 32-bit build imports no function that Windows XP's system DLLs lack: such a program does not even
@@ -11,7 +12,7 @@
 #   at run time instead.
 set -euo pipefail
 [ $# -ge 1 ] || { echo "usage: check-imports.sh Tarnwick.exe..." >&2; exit 2; }
-allowed='^(advapi32|comdlg32|gdi32|kernel32|ole32|oleaut32|shell32|user32|msvcrt|comctl32|gdiplus)\.dll$'
+allowed='^(ntdll|advapi32|comdlg32|gdi32|kernel32|ole32|oleaut32|shell32|user32|msvcrt|comctl32|gdiplus)\.dll$'
 newer='^(GetTickCount64|K32[A-Za-z]+|[A-Za-z]*SRWLock[A-Za-z]*|[A-Za-z]*ConditionVariable[A-Za-z]*|InitOnce[A-Za-z]*|CreateEventEx[AW]|CreateMutexEx[AW]|CreateSemaphoreEx[AW]|GetThreadId|QueryFullProcessImageName[AW]|CancelIoEx|GetFinalPathNameByHandle[AW]|LocaleNameToLCID|GetLocaleInfoEx|SetThreadErrorMode|RegDeleteTree[AW]|RegGetValue[AW]|Dwm[A-Za-z]+|TaskDialog[A-Za-z]*|BufferedPaint[A-Za-z]*|BeginBufferedPaint|GetThemeBitmap|Wow64[A-Za-z]+|Power[A-Z][A-Za-z]+|KeGetCurrentProcessorNumberEx|GetCurrentProcessorNumber|InitializeCriticalSectionEx|FlsAlloc|GetErrorMode|SetDefaultDllDirectories|SetDllDirectory[AW]|[A-Za-z0-9_]+_s)$'
 failed=0
 for exe in "$@"; do
