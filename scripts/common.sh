@@ -164,15 +164,17 @@ XVFB_PID=
 # other program of its desktop has, and with it the desktop's X window, the parent of every window of the
 # prefix. A program that joins the desktop in that moment can take that window as its parent just before it
 # goes, and dies of X's BadWindow in X_CreateWindow. So before the warm-up one idle program joins the
-# desktop and stays until the wineserver ends it: cmd waiting for a line that never comes (its input is a
-# pipe it holds open itself). With it the desktop never ends while the prefix's programs come and go.
+# desktop and stays until the wineserver ends it: find, reading lines that end only with the input, which is
+# a pipe it holds open itself. Not cmd: the tests run cmd as a listed application, and a cmd that always runs
+# would keep its profile on. With it the desktop never ends while the prefix's programs come and go.
 start_wineserver() {
   wineserver -p </dev/null >/dev/null 2>&1
   local dir i
   dir=$(mktemp -d)
   mkfifo "$dir/in"
   # It has joined the desktop once it writes: Wine connects a program to its desktop before its code runs.
-  $WINE cmd /c "echo holding& set /p line=" <>"$dir/in" >"$dir/out" 2>/dev/null &
+  $WINE find "holding" <>"$dir/in" >"$dir/out" 2>/dev/null &
+  echo holding >"$dir/in"
   for i in $(seq 1 600); do
     grep -q holding "$dir/out" 2>/dev/null && break
     kill -0 $! 2>/dev/null || break
