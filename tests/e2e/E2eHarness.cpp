@@ -16,6 +16,7 @@
 #include "tests/common/MessageBoxWatcher.h"
 #include "tests/common/PollUntil.h"
 #include "tests/common/UnixShell.h"
+#include "tests/e2e/ScreenArea.h"
 
 namespace e2e {
 
@@ -403,6 +404,13 @@ std::string SaveScreenshot(const std::string& name, const RECT* area)
     RECT desktop;
     if (!area && ::GetWindowRect(::GetDesktopWindow(), &desktop))
         area = &desktop;
+    // The display may still show an area black that a window has just uncovered (a window that stepped
+    // aside from over another of the program's): it is read until it shows more than one colour.
+    if (area)
+        ReadScreenUntil(*area, [](const ScreenArea& shown) {
+            const COLORREF first = shown.At(shown.Area().left, shown.Area().top);
+            return shown.Count([first](COLORREF colour) { return colour != first; }) > 0;
+        });
     // Wine starts a Unix program from CreateProcess, but its handle cannot be waited for: the file is made
     // under another name and renamed when complete, and that name is waited for.
     const std::string crop = area ? " -crop " + std::to_string(area->right - area->left) + "x" +
