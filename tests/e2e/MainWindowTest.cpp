@@ -102,6 +102,8 @@ bool MainWindowTest::WaitUntilPainted(HWND root)
 
 std::string MainWindowTest::PhotographAlone(HWND shown, const std::string& name)
 {
+    // A dialog exists before it is placed and shown: its place is taken once it shows.
+    EXPECT_TRUE(WaitForVisibility(shown, true));
     const RECT mainRect = ScreenRect(window);
     const RECT area = ScreenRect(shown);
     ::SetWindowPos(window, nullptr, area.right + 8, mainRect.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
