@@ -166,11 +166,17 @@ TEST_F(OverviewPage, ACoreThatCannotBeSetIsNamedInAWarning)
     EXPECT_EQ(ControlText(box.window, taskdlg::kInstructionId),
               L"A processor core does not run the voltage Tarnwick set for it...");
     const std::wstring content = ControlText(box.window, taskdlg::kContentId);
-    for (const wchar_t* core : {L"CPU[0]", L"CPU[1]"})
-        EXPECT_NE(content.find(std::wstring(core) + L" does not run the state written to it: FID 0x6, VID 0x19 was "
-                                                    L"written; it runs FID 0xc, VID 0x29."),
-                  std::wstring::npos)
-            << content;
+    // The governor's way down from the highest ratio may pass a state between (its load is an average), so
+    // the state named is any of the table's below the highest, with the table's VID for it.
+    const std::wstring named[] = {L"FID 0x6, VID 0x19", L"FID 0x7, VID 0x20", L"FID 0x8, VID 0x20",
+                                  L"FID 0x9, VID 0x25", L"FID 0xa, VID 0x25", L"FID 0xb, VID 0x29"};
+    for (const wchar_t* core : {L"CPU[0]", L"CPU[1]"}) {
+        bool found = false;
+        for (const std::wstring& state : named)
+            found = found || content.find(std::wstring(core) + L" does not run the state written to it: " + state +
+                                          L" was written; it runs FID 0xc, VID 0x29.") != std::wstring::npos;
+        EXPECT_TRUE(found) << content;
+    }
     // Until the box shows its white content band on the screen.
     ASSERT_TRUE(ReadScreenUntil(
                     ScreenRect(box.window),
