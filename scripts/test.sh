@@ -2,7 +2,9 @@
 # Installs what is missing, checks the layering of the includes, builds every tree and runs every test: the
 # native pure-code tests with the sanitizers and the fuzz targets, then the Windows tests under Wine. Fails
 # when an include crosses a layer's boundary or any test fails.
-set -euo pipefail
+set -Eeuo pipefail
+# A step that fails says which, also inside the sourced functions (whose output is often silenced).
+trap 'echo "test.sh: failed: $BASH_COMMAND (line $LINENO)" >&2' ERR
 here="$(cd "$(dirname "$0")" && pwd)"
 bash "$here/setup.sh"
 source "$here/common.sh"
