@@ -2,13 +2,14 @@
 // voltage-test log in the documents folder, a temporary file): the program runs with administrator rights,
 // so a link placed there must never make it truncate or write a file that only administrators may.
 //
-// The file is opened, or made, without truncating it and without following a link at its name; then, by
-// the handle, it must be a plain file (no folder, no reparse point), have one name only (a hard link gives
-// a file a second one) and be at the very path asked for (a link in a folder above it is seen there); only
-// then is it emptied. Anything else is refused, and a file the open itself made elsewhere is removed again
-// (a missing file is made first, by a handle that may delete it, and then opened as an existing one).
-// Windows XP cannot tell a handle's path: there the last check is left out (it has no symbolic links to
-// files; a junction in a folder above the file goes unseen there).
+// The file's folder is opened first and checked by its handle, as NoLinkFolder.h does (a plain folder at the
+// very path asked for: a link at it or in a folder above it is seen there), and the file is opened, or made,
+// relative to that held folder, without truncating it and without following a link at its name. So nothing
+// is ever made, not even for a moment, in a folder that a link leads to. By its handle the file must then be
+// a plain file (no folder, no reparse point), have one name only (a hard link gives a file a second one) and
+// be at the very path asked for (Wine follows a Unix link at the name: its handle's path shows that); only
+// then is it emptied. Anything else is refused. Windows XP cannot tell a handle's path: there a
+// junction in a folder above the file goes unseen.
 #ifndef TARNWICK_PLATFORM_SYSTEM_NOLINKFILE_H
 #define TARNWICK_PLATFORM_SYSTEM_NOLINKFILE_H
 

@@ -34,60 +34,9 @@ bool PlainName(const std::wstring& name)
            name.size() * sizeof(wchar_t) < 0xFFFF;
 }
 
-struct FileIdentity {
-    DWORD volume = 0;
-    DWORD high = 0;
-    DWORD low = 0;
-};
-
-bool IdentityOf(HANDLE handle, FileIdentity* identity)
-{
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(handle, &info))
-        return false;
-    *identity = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
-    return true;
-}
-
-}  // namespace
-
-HANDLE OpenFolderNoLink(const std::wstring& path, ACCESS_MASK extraAccess)
-{
-    if (path.empty()) {
-        ::SetLastError(ERROR_INVALID_NAME);
-        return INVALID_HANDLE_VALUE;
-    }
-    const ACCESS_MASK access = extraAccess | FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
-    HANDLE folder = ::CreateFileW(path.c_str(), access,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (folder == INVALID_HANDLE_VALUE)
-        return INVALID_HANDLE_VALUE;
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool plain = ::GetFileInformationByHandle(folder, &info) &&
-                       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-                       (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 && HandleIsAtPath(folder, path);
-    if (!plain) {
-        ::CloseHandle(folder);
-        ::SetLastError(ERROR_CANT_ACCESS_FILE);
-        return INVALID_HANDLE_VALUE;
-    }
-    return folder;
-}
-
-bool FolderStillAt(HANDLE folder, const std::wstring& path)
-{
-    HANDLE again = OpenFolderNoLink(path);
-    if (again == INVALID_HANDLE_VALUE)
-        return false;
-    FileIdentity held, found;
-    const bool same = IdentityOf(folder, &held) && IdentityOf(again, &found) && held.volume == found.volume &&
-                      held.high == found.high && held.low == found.low;
-    ::CloseHandle(again);
-    return same;
-}
-
-HANDLE OpenInFolder(HANDLE folder, const std::wstring& name, ACCESS_MASK access, DWORD shareMode, InFolder how)
+// NtCreateFile of one name relative to the held folder, never following a reparse point at that name.
+HANDLE CreateRelative(HANDLE folder, const std::wstring& name, ACCESS_MASK access, DWORD shareMode,
+                      ULONG disposition, ULONG options, PSECURITY_DESCRIPTOR security)
 {
     if (!PlainName(name)) {
         ::SetLastError(ERROR_INVALID_NAME);
@@ -98,17 +47,111 @@ HANDLE OpenInFolder(HANDLE folder, const std::wstring& name, ACCESS_MASK access,
     relative.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
     relative.MaximumLength = relative.Length;
     OBJECT_ATTRIBUTES attributes;
-    InitializeObjectAttributes(&attributes, &relative, OBJ_CASE_INSENSITIVE, folder, nullptr);
+    InitializeObjectAttributes(&attributes, &relative, OBJ_CASE_INSENSITIVE, folder, security);
     IO_STATUS_BLOCK io{};
     HANDLE file = nullptr;
-    const NTSTATUS status = ::NtCreateFile(
-        &file, access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, shareMode,
-        how == InFolder::MakeNew ? FILE_CREATE : FILE_OPEN,
-        FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT, nullptr, 0);
+    const NTSTATUS status =
+        ::NtCreateFile(&file, access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, shareMode,
+                       disposition, options | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT, nullptr, 0);
     if (!NT_SUCCESS(status)) {
         Failed(status);
         return INVALID_HANDLE_VALUE;
     }
+    return file;
+}
+
+// Folders are held readable by others, and never shared for deletion (see the header).
+constexpr ACCESS_MASK kFolderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+constexpr DWORD kFolderSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+}  // namespace
+
+bool IdentityOf(HANDLE handle, FileIdentity* identity)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle, &info))
+        return false;
+    identity->volume = info.dwVolumeSerialNumber;
+    identity->indexHigh = info.nFileIndexHigh;
+    identity->indexLow = info.nFileIndexLow;
+    return true;
+}
+
+bool SameIdentity(const FileIdentity& a, const FileIdentity& b)
+{
+    return a.volume == b.volume && a.indexHigh == b.indexHigh && a.indexLow == b.indexLow;
+}
+
+HANDLE OpenFolderNoLink(const std::wstring& path, ACCESS_MASK extraAccess)
+{
+    if (path.empty()) {
+        ::SetLastError(ERROR_INVALID_NAME);
+        return INVALID_HANDLE_VALUE;
+    }
+    HANDLE folder = ::CreateFileW(path.c_str(), extraAccess | kFolderAccess, kFolderSharing, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (folder == INVALID_HANDLE_VALUE)
+        return INVALID_HANDLE_VALUE;
+    BY_HANDLE_FILE_INFORMATION info{};
+    DWORD refused = NO_ERROR;
+    if (!::GetFileInformationByHandle(folder, &info))
+        refused = ::GetLastError();
+    else if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !HandleIsAtPath(folder, path))
+        refused = ERROR_CANT_ACCESS_FILE;
+    else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        refused = ERROR_DIRECTORY;
+    if (refused != NO_ERROR) {
+        ::CloseHandle(folder);
+        ::SetLastError(refused);
+        return INVALID_HANDLE_VALUE;
+    }
+    return folder;
+}
+
+bool LinkOnTheWay(const std::wstring& path)
+{
+    // From the folder up to the drive's root or the share (the root itself is no link a user could make).
+    std::wstring place = path;
+    while (!place.empty()) {
+        const DWORD attributes = ::GetFileAttributesW(place.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+            return true;
+        const size_t slash = place.find_last_of(L'\\');
+        if (slash == std::wstring::npos || slash == 0 || place[slash - 1] == L':' || place[slash - 1] == L'\\' ||
+            place[slash - 1] == L'?')
+            break;
+        place.erase(slash);
+    }
+    return false;
+}
+
+bool FolderStillAt(HANDLE folder, const std::wstring& path)
+{
+    HANDLE again = OpenFolderNoLink(path);
+    if (again == INVALID_HANDLE_VALUE)
+        return false;
+    FileIdentity held, found;
+    const bool same = IdentityOf(folder, &held) && IdentityOf(again, &found) && SameIdentity(held, found);
+    ::CloseHandle(again);
+    return same;
+}
+
+HANDLE MakeFolderIn(HANDLE folder, const std::wstring& name, PSECURITY_DESCRIPTOR security, ACCESS_MASK extraAccess)
+{
+    HANDLE made = CreateRelative(folder, name, extraAccess | kFolderAccess, kFolderSharing, FILE_CREATE,
+                                 FILE_DIRECTORY_FILE, security);
+    if (made == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS)
+        ::SetLastError(ERROR_ALREADY_EXISTS);
+    return made;
+}
+
+HANDLE OpenInFolder(HANDLE folder, const std::wstring& name, ACCESS_MASK access, DWORD shareMode, InFolder how)
+{
+    HANDLE file = CreateRelative(folder, name, access, shareMode, how == InFolder::MakeNew ? FILE_CREATE : FILE_OPEN,
+                                 FILE_NON_DIRECTORY_FILE, nullptr);
+    // The system says a name is taken in two ways (STATUS_OBJECT_NAME_COLLISION is ERROR_ALREADY_EXISTS).
+    if (file == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_ALREADY_EXISTS)
+        ::SetLastError(ERROR_FILE_EXISTS);
     return file;
 }
 

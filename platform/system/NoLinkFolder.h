@@ -18,9 +18,31 @@
 
 // Opens the folder at path (a full path; the "\\?\" form is taken too) and checks it by the handle; the
 // handle may also do what extraAccess allows (DELETE: remove the folder once it is empty).
-// INVALID_HANDLE_VALUE with the last error when it cannot be opened, and with ERROR_CANT_ACCESS_FILE when
-// it is no plain folder at that path.
+// INVALID_HANDLE_VALUE with the last error when it cannot be opened, with ERROR_DIRECTORY when it is no
+// folder, and with ERROR_CANT_ACCESS_FILE when it is a link or not at that path.
 HANDLE OpenFolderNoLink(const std::wstring& path, ACCESS_MASK extraAccess = 0);
+
+// Why OpenFolderNoLink found a folder not at its path: true when the folder or one on the way to it is a link
+// (a reparse point, as its attributes show), false when the path reaches it in another way (a mapped
+// network drive, a drive made with SUBST).
+bool LinkOnTheWay(const std::wstring& path);
+
+// Makes the folder of that name (one name, no folders) new in the held folder, with the security given (none:
+// the one it inherits), and answers it held as OpenFolderNoLink does: nothing stands between its making and
+// its handle. INVALID_HANDLE_VALUE with the last error when it was not made (ERROR_ALREADY_EXISTS when
+// anything, a link too, has the name).
+HANDLE MakeFolderIn(HANDLE folder, const std::wstring& name, PSECURITY_DESCRIPTOR security,
+                    ACCESS_MASK extraAccess = 0);
+
+// What tells one file or folder from every other while it exists: its volume's serial number and its file
+// index on that volume (NTFS counts a reused index up, so a folder made later at the same name differs).
+struct FileIdentity {
+    DWORD volume = 0;
+    DWORD indexHigh = 0;
+    DWORD indexLow = 0;
+};
+bool IdentityOf(HANDLE handle, FileIdentity* identity);
+bool SameIdentity(const FileIdentity& a, const FileIdentity& b);
 
 // True when path still names the held folder itself, and as a plain folder: whether it was put aside (and
 // something else put at its name) since it was opened.

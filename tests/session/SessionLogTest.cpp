@@ -146,8 +146,9 @@ TEST(SessionLog, WithoutAFileLinesStillReachTheText)
 }
 
 // The log is written with administrator rights in a folder the user may change: a link placed at its name,
-// or a folder on its path that is a link, must never make the session empty or write another file. The log
-// then goes nowhere (its lines stay in the text) and the file behind the link is as it was.
+// or a folder on its path that is a link, must never make the session empty or write another file, nor make
+// and remove one behind the link (the folder there keeps its last-written time). The log then goes nowhere
+// (its lines stay in the text) and the file behind the link is as it was.
 TEST(SessionLog, ALinkAtTheLogsPlaceIsNeverWrittenThrough)
 {
     enum class Place { HardLink, SymbolicLink, LinkToNothing, LinkedFolder, LinkedFolderNoFile };
@@ -190,6 +191,13 @@ TEST(SessionLog, ALinkAtTheLogsPlaceIsNeverWrittenThrough)
             }
         }
 
+        // A time long past: making or removing a file in the folder would set it to now.
+        const FILETIME past{0x12345600u, 0x01C00000u};
+        HANDLE held = CreateFileW(elsewhere.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, held);
+        EXPECT_TRUE(SetFileTime(held, nullptr, nullptr, &past));
+        CloseHandle(held);
         CVoltageTestSession session(nullptr, nullptr, documents);
         if (c.resume)
             session.ConfigState().Resume(EmptyResumeRecord());
@@ -197,6 +205,10 @@ TEST(SessionLog, ALinkAtTheLogsPlaceIsNeverWrittenThrough)
         session.WriteLog(L"the run goes on");
         EXPECT_NE(std::wstring::npos, session.CopyLogText().find(L"] - the run goes on\r\n"));
 
+        WIN32_FILE_ATTRIBUTE_DATA after{};
+        ASSERT_TRUE(GetFileAttributesExW(elsewhere.c_str(), GetFileExInfoStandard, &after));
+        EXPECT_EQ(past.dwLowDateTime, after.ftLastWriteTime.dwLowDateTime) << "nothing made or removed behind the link";
+        EXPECT_EQ(past.dwHighDateTime, after.ftLastWriteTime.dwHighDateTime);
         if (c.place == Place::LinkedFolderNoFile || c.place == Place::LinkToNothing) {
             EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(victim.c_str())) << "nothing made behind the link";
         } else {
