@@ -7,6 +7,7 @@
 
 #include "driver/DeviceProtocol.h"
 #include "engine/machine/DriverCopyRecord.h"
+#include "platform/system/HandlePath.h"
 #include "platform/system/NoLinkFolder.h"
 #include "platform/system/RandomNumber.h"
 
@@ -30,28 +31,6 @@ bool SameText(const std::wstring& a, const std::wstring& b)
     for (size_t i = 0; i < a.size(); ++i)
         if (std::towlower(a[i]) != std::towlower(b[i]))
             return false;
-    return true;
-}
-
-// The folder, opened without following a final link and shared for reading and writing only (so that no
-// one can rename, delete or replace it while the handle is held), when it is a folder and no link of any
-// kind, at the very path asked for: checked through that handle, and by the attributes of the path, which is
-// where Wine shows a Unix link. The handle may delete the folder. INVALID_HANDLE_VALUE otherwise.
-HANDLE OpenPlainFolder(const std::wstring& path)
-{
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
-        (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-        return INVALID_HANDLE_VALUE;
-    return OpenFolderNoLink(path, DELETE);
-}
-
-bool IsPlainFolder(const std::wstring& path)
-{
-    HANDLE folder = OpenPlainFolder(path);
-    if (folder == INVALID_HANDLE_VALUE)
-        return false;
-    ::CloseHandle(folder);
     return true;
 }
 
@@ -79,29 +58,60 @@ bool PathGone(const std::wstring& path)
     return ::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES && Gone(::GetLastError());
 }
 
-// Removes a copy's folder and the driver in it: the folder is held, checked to be a folder and no link, the
-// driver is deleted by its name within that held folder (tried as often as asked while it is still in use),
-// and the folder then through the same handle. A folder that is a link is left alone, and so is whatever it
-// leads to. Once nothing of the copy is left its record goes too. True when nothing of the copy is left.
-bool RemoveCopyFolder(const std::wstring& folder, int tries)
+// Empties the held copy's folder and marks it to go when its handle closes: the driver is deleted by its
+// name within the folder (tried as often as asked while it is still in use), then the folder through its
+// own handle. False when the driver stayed.
+bool EmptyAndMarkCopyFolder(HANDLE held, int tries)
 {
-    const std::wstring name = folder.substr(folder.rfind(L'\\') + 1);
-    if (!PathGone(folder)) {
-        HANDLE held = OpenPlainFolder(folder);
-        if (held == INVALID_HANDLE_VALUE)
-            return false;
-        bool deleted = false;
-        for (int attempt = 0; attempt < tries && !deleted; ++attempt) {
-            if (attempt != 0)
-                ::Sleep(kRemovePauseMs);
-            deleted = DeleteInFolder(held, KESTRAMIL_DRIVER_FILE);
-        }
-        if (deleted)
-            RemoveByHandle(held);
-        ::CloseHandle(held);
-        if (!PathGone(folder))
-            return false;
+    bool deleted = false;
+    for (int attempt = 0; attempt < tries && !deleted; ++attempt) {
+        if (attempt != 0)
+            ::Sleep(kRemovePauseMs);
+        deleted = DeleteInFolder(held, KESTRAMIL_DRIVER_FILE);
     }
+    return deleted && RemoveByHandle(held);
+}
+
+// Removes a recorded copy's folder and the driver in it. Only a folder recorded with its identity is opened:
+// without following a link, as a plain folder at that path (DELETE access, held against renaming), and it
+// must be the very folder that was recorded, compared through that handle. A link or another folder at the
+// recorded name (someone made it once the copy's own had gone), or a record that proves nothing, is left
+// alone and the record forgotten. Once nothing of the copy is left its record goes too. True when nothing of
+// the copy is left.
+bool RemoveRecordedCopy(const std::wstring& base, const std::wstring& name, int tries)
+{
+    const std::wstring folder = base + L"\\" + name;
+    FileIdentity recorded;
+    switch (RecordedDriverCopy(name, &recorded)) {
+    case CopyRecord::None:
+        return PathGone(folder);
+    case CopyRecord::NameOnly:
+        ForgetDriverCopy(name);
+        return PathGone(folder);
+    case CopyRecord::Proven:
+        break;
+    }
+    if (PathGone(folder)) {
+        ForgetDriverCopy(name);
+        return true;
+    }
+    HANDLE held = OpenFolderNoLink(folder, DELETE);
+    if (held == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_CANT_ACCESS_FILE || error == ERROR_DIRECTORY)
+            ForgetDriverCopy(name);  // a link, or no folder: not the copy's
+        return false;
+    }
+    FileIdentity found;
+    if (!IdentityOf(held, &found) || !SameIdentity(found, recorded)) {
+        ::CloseHandle(held);
+        ForgetDriverCopy(name);
+        return false;
+    }
+    EmptyAndMarkCopyFolder(held, tries);
+    ::CloseHandle(held);
+    if (!PathGone(folder))
+        return false;
     ForgetDriverCopy(name);
     return true;
 }
@@ -151,47 +161,55 @@ std::wstring DriverCopyFolderOf(const std::wstring& base, const std::wstring& im
 CDriverCopy::~CDriverCopy()
 {
     Release();
-    if (m_kept || m_folder.empty())
+    if (m_folder == INVALID_HANDLE_VALUE)
         return;
-    // Never through a link: a folder that is one goes alone, whatever it leads to stays.
-    if (!RemoveCopyFolder(m_folder, kRemoveTries) && !IsPlainFolder(m_folder))
-        ::RemoveDirectoryW(m_folder.c_str());
+    // Not kept: removed through the handle held since the folder was made.
+    const bool removed = !m_kept && EmptyAndMarkCopyFolder(m_folder, kRemoveTries);
+    ::CloseHandle(m_folder);
+    if (removed)
+        ForgetDriverCopy(m_name);
 }
 
 bool CDriverCopy::Make(const std::vector<uint8_t>& image)
 {
     std::wstring base;
-    if (m_file != INVALID_HANDLE_VALUE || !m_folder.empty() || image.empty() || !DriverCopyBase(&base))
+    if (m_file != INVALID_HANDLE_VALUE || m_folder != INVALID_HANDLE_VALUE || image.empty() || !DriverCopyBase(&base))
         return false;
-    SECURITY_ATTRIBUTES security{};
-    security.nLength = sizeof security;
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kCopyFolderSddl, SDDL_REVISION_1,
-                                                                &security.lpSecurityDescriptor, nullptr))
+    PSECURITY_DESCRIPTOR security = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kCopyFolderSddl, SDDL_REVISION_1, &security,
+                                                                nullptr))
         return false;
-    // A new folder of an unforeseeable name: one that exists already, whoever made it, is never used.
-    std::wstring folder;
-    for (int attempt = 0; attempt < kFolderTries && folder.empty(); ++attempt) {
+    // A new folder of an unforeseeable name, made in the held Temp folder and held from that moment: one that
+    // exists already, whoever made it, is never used.
+    HANDLE temp = OpenFolderNoLink(base);
+    for (int attempt = 0; temp != INVALID_HANDLE_VALUE && attempt < kFolderTries; ++attempt) {
         uint64_t number = 0;
         if (!RandomNumber(&number))
             break;
-        const std::wstring candidate = base + L"\\" + DriverCopyFolderName(number);
-        if (::CreateDirectoryW(candidate.c_str(), &security))
-            folder = candidate;
-        else if (::GetLastError() != ERROR_ALREADY_EXISTS)
+        const std::wstring name = DriverCopyFolderName(number);
+        m_folder = MakeFolderIn(temp, name, security, DELETE);
+        if (m_folder != INVALID_HANDLE_VALUE) {
+            m_name = name;
+            break;
+        }
+        if (::GetLastError() != ERROR_ALREADY_EXISTS)
             break;
     }
-    ::LocalFree(security.lpSecurityDescriptor);
-    if (folder.empty())
+    if (temp != INVALID_HANDLE_VALUE)
+        ::CloseHandle(temp);
+    ::LocalFree(security);
+    if (m_folder == INVALID_HANDLE_VALUE)
         return false;
-    m_folder = folder;
+    const std::wstring folder = base + L"\\" + m_name;
     m_path = folder + L"\\" + KESTRAMIL_DRIVER_FILE;
-    // Recorded before anything else happens to it, so that only copies made here are ever swept.
-    if (!RecordDriverCopy(folder.substr(base.size() + 1)) || !IsPlainFolder(folder))
+    // Recorded, with what proves it is this folder, before anything else happens to it; and the path the
+    // service will name must lead to it.
+    FileIdentity identity;
+    if (!IdentityOf(m_folder, &identity) || !RecordDriverCopy(m_name, identity) || !HandleIsAtPath(m_folder, folder))
         return false;  // the destructor removes what was made
 
-    // A new file (never one that is there already, nor through a link), written from the checked bytes.
-    HANDLE file = ::CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    // A new file in the held folder, written from the checked bytes.
+    HANDLE file = OpenInFolder(m_folder, KESTRAMIL_DRIVER_FILE, GENERIC_WRITE, 0, InFolder::MakeNew);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     size_t written = 0;
@@ -207,8 +225,7 @@ bool CDriverCopy::Make(const std::vector<uint8_t>& image)
     if (!complete)
         return false;
     // Held for reading only: the system's loader may read it, nobody may change or replace it.
-    m_file = ::CreateFileW(m_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    m_file = OpenInFolder(m_folder, KESTRAMIL_DRIVER_FILE, GENERIC_READ, FILE_SHARE_READ, InFolder::Existing);
     return m_file != INVALID_HANDLE_VALUE;
 }
 
@@ -227,7 +244,7 @@ bool RemoveDriverCopy(const std::wstring& imagePath)
     const std::wstring folder = DriverCopyFolderOf(base, imagePath);
     if (folder.empty())
         return true;  // not a copy of ours: nothing of it is touched
-    return RemoveCopyFolder(folder, kRemoveTries);
+    return RemoveRecordedCopy(base, folder.substr(base.size() + 1), kRemoveTries);
 }
 
 void RemoveLeftoverDriverCopies()
@@ -239,9 +256,7 @@ void RemoveLeftoverDriverCopies()
     // touched, not even opened. One try each: a copy still in use belongs to a driver that has not gone yet
     // and stays, recorded, for later.
     for (const std::wstring& name : RecordedDriverCopies()) {
-        const std::wstring folder =
-            DriverCopyFolderOf(base, base + L"\\" + name + L"\\" + KESTRAMIL_DRIVER_FILE);
-        if (!folder.empty())
-            RemoveCopyFolder(folder, 1);
+        if (!DriverCopyFolderOf(base, base + L"\\" + name + L"\\" + KESTRAMIL_DRIVER_FILE).empty())
+            RemoveRecordedCopy(base, name, 1);
     }
 }

@@ -3,11 +3,14 @@
 // there could be a link that its owner re-points between the check and the load. The service therefore
 // names a copy of exactly the bytes that were checked, written into a folder of its own that is made new
 // for every load, under the system's Windows folder (never a path from the environment), with an access
-// list that lets only Administrators and SYSTEM in, and checked through its handle to be a folder and no
-// link. The copy is recorded (DriverCopyRecord.h) as soon as its folder is made, before any service names
+// list that lets only Administrators and SYSTEM in. The folder is made relative to the held Temp folder and
+// held from its making (nobody may rename or delete it meanwhile) until the copy's object goes, after the
+// service has started; the file is made and opened again relative to that handle. The copy is recorded
+// (DriverCopyRecord.h) with the folder's identity as soon as the folder is made, before any service names
 // it, and goes with the service (RealMachine's removal of the service removes it as well), its record with
-// it. Removal holds the folder, checked to be no link, and deletes the driver in it and then the folder
-// through handles, never through a path looked up again.
+// it. Removal takes only a recorded folder, opens it without following a link, compares its identity with
+// the record's through that handle, and deletes the driver in it and then the folder through handles, never
+// through a path looked up again; a folder that is another one is left alone and its record forgotten.
 #ifndef TARNWICK_ENGINE_MACHINE_DRIVERCOPY_H
 #define TARNWICK_ENGINE_MACHINE_DRIVERCOPY_H
 
@@ -36,29 +39,34 @@ public:
     ~CDriverCopy();
 
     // Makes the folder and writes the bytes into Kestramil.sys in it; the file stays open, shared for
-    // reading only, until Release. False (and nothing left behind) when any step fails.
+    // reading only, until Release, and the folder until the object goes. False (and nothing left behind)
+    // when any step fails.
     bool Make(const std::vector<uint8_t>& image);
     const std::wstring& Path() const { return m_path; }
-    // Lets others read and the copy be removed again (once the service has started from it).
+    // Lets the copy be removed again (once the service has started from it).
     void Release();
     // The copy now belongs to the service: it goes when the service is removed.
     void Keep() { m_kept = true; }
 
 private:
-    std::wstring m_folder;
+    std::wstring m_name;
     std::wstring m_path;
+    HANDLE m_folder = INVALID_HANDLE_VALUE;
     HANDLE m_file = INVALID_HANDLE_VALUE;
     bool m_kept = false;
 };
 
-// Removes the copy that a service named, file and folder, when the path is one of the copies; true when
-// nothing of it is left (also when the path was not a copy). Removing a copy whose driver is still being
-// unloaded is tried again for a while. A folder that is a link is never removed through.
+// Removes the copy that a service named, file and folder, when the path is one of the copies and its folder
+// the one recorded; true when nothing of it is left (also when the path was not a copy). Removing a copy
+// whose driver is still being unloaded is tried again for a while. A folder that is not recorded is left
+// alone, not even opened; one at a recorded name that is a link or another folder is left alone too, and its
+// record forgotten.
 bool RemoveDriverCopy(const std::wstring& imagePath);
 
 // Removes every recorded copy that no service names any more (a run that ended before it removed its
-// copy), once the service is gone: each is tried once, and never through a link. A folder of a copy's name
-// that is not recorded was not made here (anyone may make one) and is left alone, not even opened.
+// copy), once the service is gone: each is tried once, as RemoveDriverCopy does. A folder of a copy's name
+// that is not recorded was not made here (anyone may make one) and is left alone, not even opened. A record
+// by name alone (an earlier version's) proves nothing: it is forgotten and its folder left.
 void RemoveLeftoverDriverCopies();
 
 #endif

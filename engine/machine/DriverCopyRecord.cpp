@@ -4,10 +4,9 @@
 
 #include <sddl.h>
 
-#include <cstdint>
+#include <cstring>
 
 #include "engine/config/ProductKey.h"
-#include "engine/config/Registry.h"
 
 namespace {
 
@@ -17,6 +16,12 @@ const wchar_t kRecordKeySddl[] = L"O:BAD:P(A;CI;KA;;;SY)(A;CI;KA;;;BA)";
 // What lets an account change a key, its values or who may.
 constexpr ACCESS_MASK kChangingRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC |
                                         WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL | MAXIMUM_ALLOWED;
+// What the program does with the key, through its one handle.
+constexpr REGSAM kRecordAccess = KEY_QUERY_VALUE | KEY_SET_VALUE | READ_CONTROL;
+// The value a registry link holds, naming the key it leads to.
+const wchar_t kLinkValueName[] = L"SymbolicLinkValue";
+// A value of the record: the folder's identity, three little-endian 32-bit words.
+constexpr DWORD kIdentityBytes = 3 * sizeof(DWORD);
 
 bool IsAdministration(PSID sid)
 {
@@ -24,14 +29,86 @@ bool IsAdministration(PSID sid)
            (::IsWellKnownSid(sid, WinLocalSystemSid) || ::IsWellKnownSid(sid, WinBuiltinAdministratorsSid));
 }
 
-// The owner is SYSTEM or Administrators, and no entry of the access list that applies to the key itself
-// lets anyone else change it (an entry of a kind not known here counts as letting them).
+bool IsRegistryLink(HKEY key)
+{
+    DWORD type = REG_NONE;
+    DWORD size = 0;
+    const LONG result = ::RegQueryValueExW(key, kLinkValueName, nullptr, &type, nullptr, &size);
+    return (result == ERROR_SUCCESS || result == ERROR_MORE_DATA) && type == REG_LINK;
+}
+
+bool KeyTrusted(HKEY key)
+{
+    if (IsRegistryLink(key))
+        return false;
+    const SECURITY_INFORMATION parts = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    DWORD size = 0;
+    if (::RegGetKeySecurity(key, parts, nullptr, &size) != ERROR_INSUFFICIENT_BUFFER || size == 0)
+        return false;
+    std::vector<uint8_t> descriptor(size);
+    return ::RegGetKeySecurity(key, parts, descriptor.data(), &size) == ERROR_SUCCESS &&
+           OnlyAdministrationMayChange(descriptor);
+}
+
+// The record's key, opened once without following a registry link at its name (made, with its security,
+// when missing and asked for), and only when it is no link and nobody else may change it; null otherwise.
+class CRecordKey {
+public:
+    explicit CRecordKey(bool make)
+    {
+        HKEY key = nullptr;
+        LONG result;
+        if (make) {
+            SECURITY_ATTRIBUTES security{};
+            security.nLength = sizeof security;
+            if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kRecordKeySddl, SDDL_REVISION_1,
+                                                                        &security.lpSecurityDescriptor, nullptr))
+                return;
+            DWORD disposition = 0;
+            result = ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, DriverCopiesKeyPath().c_str(), 0, nullptr,
+                                       REG_OPTION_NON_VOLATILE | REG_OPTION_OPEN_LINK,
+                                       kRecordAccess | WRITE_DAC | WRITE_OWNER, &security, &key, &disposition);
+            // Given once more through the new key's handle: Wine makes every key with its default security.
+            if (result == ERROR_SUCCESS && disposition == REG_CREATED_NEW_KEY)
+                result = ::RegSetKeySecurity(key, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                             security.lpSecurityDescriptor);
+            ::LocalFree(security.lpSecurityDescriptor);
+        } else {
+            result = ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, DriverCopiesKeyPath().c_str(), REG_OPTION_OPEN_LINK,
+                                     kRecordAccess, &key);
+        }
+        if (result == ERROR_SUCCESS && KeyTrusted(key)) {
+            m_key = key;
+            return;
+        }
+        if (key != nullptr)
+            ::RegCloseKey(key);
+    }
+    ~CRecordKey()
+    {
+        if (m_key != nullptr)
+            ::RegCloseKey(m_key);
+    }
+    CRecordKey(const CRecordKey&) = delete;
+    CRecordKey& operator=(const CRecordKey&) = delete;
+
+    HKEY Get() const { return m_key; }
+
+private:
+    HKEY m_key = nullptr;
+};
+
+}  // namespace
+
 bool OnlyAdministrationMayChange(const std::vector<uint8_t>& bytes)
 {
+    if (bytes.empty())
+        return false;
     auto* descriptor = const_cast<uint8_t*>(bytes.data());
     PSID owner = nullptr;
     BOOL defaulted = FALSE;
-    if (!::GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) || !IsAdministration(owner))
+    if (!::IsValidSecurityDescriptor(descriptor) || !::GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) ||
+        !IsAdministration(owner))
         return false;
     BOOL present = FALSE;
     PACL dacl = nullptr;
@@ -54,49 +131,61 @@ bool OnlyAdministrationMayChange(const std::vector<uint8_t>& bytes)
     return true;
 }
 
-// Makes the record key the helper's current path: made (with its access list) when missing and asked for.
-// False when it is not there or others may change it.
-bool OpenRecord(CRegistry* registry, bool make)
+bool RecordDriverCopy(const std::wstring& folderName, const FileIdentity& identity)
 {
-    registry->SetRootKey(HKEY_LOCAL_MACHINE);
-    if (make) {
-        SECURITY_ATTRIBUTES security{};
-        security.nLength = sizeof security;
-        if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kRecordKeySddl, SDDL_REVISION_1,
-                                                                    &security.lpSecurityDescriptor, nullptr))
-            return false;
-        const int made = registry->CreateKey(DriverCopiesKeyPath(), &security);
-        ::LocalFree(security.lpSecurityDescriptor);
-        if (!made)
-            return false;
-    } else if (!registry->SetKey(DriverCopiesKeyPath(), 0)) {
+    if (folderName.empty())
         return false;
-    }
-    std::vector<uint8_t> descriptor;
-    return registry->ReadSecurity(OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &descriptor) &&
-           OnlyAdministrationMayChange(descriptor);
-}
-
-}  // namespace
-
-bool RecordDriverCopy(const std::wstring& folderName)
-{
-    CRegistry registry;
-    return !folderName.empty() && OpenRecord(&registry, true) && registry.WriteInt(folderName.c_str(), 1) != 0;
+    CRecordKey key(true);
+    if (key.Get() == nullptr)
+        return false;
+    const DWORD words[3] = {identity.volume, identity.indexHigh, identity.indexLow};
+    return ::RegSetValueExW(key.Get(), folderName.c_str(), 0, REG_BINARY, reinterpret_cast<const BYTE*>(words),
+                            kIdentityBytes) == ERROR_SUCCESS &&
+           ::RegFlushKey(key.Get()) == ERROR_SUCCESS;
 }
 
 void ForgetDriverCopy(const std::wstring& folderName)
 {
-    CRegistry registry;
-    if (!folderName.empty() && OpenRecord(&registry, false))
-        registry.DeleteValue(folderName.c_str());
+    CRecordKey key(false);
+    if (!folderName.empty() && key.Get() != nullptr) {
+        ::RegDeleteValueW(key.Get(), folderName.c_str());
+        ::RegFlushKey(key.Get());
+    }
 }
 
 std::vector<std::wstring> RecordedDriverCopies()
 {
-    CRegistry registry;
     std::vector<std::wstring> names;
-    if (OpenRecord(&registry, false))
-        registry.ValueNames(&names);
+    CRecordKey key(false);
+    if (key.Get() == nullptr)
+        return names;
+    for (DWORD index = 0;; ++index) {
+        wchar_t name[256];  // the longest name a registry value may have, and its end
+        DWORD length = 256;
+        if (::RegEnumValueW(key.Get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        names.emplace_back(name, length);
+    }
     return names;
+}
+
+CopyRecord RecordedDriverCopy(const std::wstring& folderName, FileIdentity* identity)
+{
+    CRecordKey key(false);
+    if (folderName.empty() || key.Get() == nullptr)
+        return CopyRecord::None;
+    BYTE bytes[kIdentityBytes + 1] = {};
+    DWORD type = REG_NONE;
+    DWORD size = sizeof bytes;
+    const LONG result = ::RegQueryValueExW(key.Get(), folderName.c_str(), nullptr, &type, bytes, &size);
+    if (result == ERROR_FILE_NOT_FOUND)
+        return CopyRecord::None;
+    if (result != ERROR_SUCCESS || type != REG_BINARY || size != kIdentityBytes)
+        return CopyRecord::NameOnly;
+    DWORD words[3];
+    std::memcpy(words, bytes, kIdentityBytes);
+    identity->volume = words[0];
+    identity->indexHigh = words[1];
+    identity->indexLow = words[2];
+    return CopyRecord::Proven;
 }

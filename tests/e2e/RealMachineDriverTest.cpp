@@ -6,8 +6,9 @@
 // as a crash would, no driver service is left. A folder on the program's path that is a link, re-pointed
 // the moment the program opens its driver, never gets another driver loaded, and no service or copy of the
 // driver is left afterwards. Folders of a driver copy's name that Tarnwick did not make are never touched,
-// also when each is re-pointed at another folder the moment it is opened, and a copy that an ended run left
-// behind goes at the next start, its record with it.
+// also when each is re-pointed at another folder the moment it is opened, or made at the name of a recorded
+// copy whose own folder has gone, and a copy that an ended run left behind goes at the next start, its
+// record with it.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -40,18 +41,19 @@ constexpr DWORD kExitTimeoutMs = 30000;
 constexpr DWORD kCleanExit = 0;
 constexpr DWORD kFatalExit = static_cast<DWORD>(-1);
 
-// A started driver service for a file, as a run that crashed leaves it.
-bool StartLeftoverService(const std::wstring& driver)
+// A driver service for a file, as a run that crashed leaves it: started, or (start false) as one whose
+// driver has stopped.
+bool LeftoverService(const std::wstring& driver, bool start = true)
 {
     SC_HANDLE manager = ::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
     SC_HANDLE service = ::CreateServiceW(manager, KESTRAMIL_SERVICE_NAME, KESTRAMIL_SERVICE_NAME, SERVICE_ALL_ACCESS,
                                          SERVICE_KERNEL_DRIVER, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
                                          driver.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
-    const bool started = service != nullptr && ::StartServiceW(service, 0, nullptr);
+    const bool made = service != nullptr && (!start || ::StartServiceW(service, 0, nullptr));
     if (service != nullptr)
         ::CloseServiceHandle(service);
     ::CloseServiceHandle(manager);
-    return started && PollUntil([] { return ServiceState() == SERVICE_RUNNING; }, kServiceBoundMs);
+    return made && (!start || PollUntil([] { return ServiceState() == SERVICE_RUNNING; }, kServiceBoundMs));
 }
 
 bool Exists(const std::wstring& path)
@@ -199,7 +201,7 @@ TEST_F(RealMachineDriver, AServiceLeftByACrashedRunIsRemovedAtTheNextStart)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(StartLeftoverService(earlier));
+        ASSERT_TRUE(LeftoverService(earlier));
         PutDriver(c.file);
         DWORD code = 0xDEAD;
         const std::wstring text = RunUntilMessage(c.caption, &code);
@@ -403,6 +405,39 @@ private:
     std::unique_ptr<UnixShellJob> m_watchers;
 };
 
+// A copy that an ended run left, whose folder then went (a clean-up of Temp) while its record stayed; anyone
+// may read the name (a leftover service names it) and make a folder of their own there, holding a
+// Kestramil.sys of theirs. The folder is made beside it first, so that it is a folder of its own whatever
+// the file system reuses. The path of that file; empty when it could not be planted.
+std::wstring PlantAtARecordedName()
+{
+    std::wstring base;
+    std::wstring file;
+    {
+        CDriverCopy copy;  // held until it goes
+        if (!DriverCopyBase(&base) || !copy.Make(std::vector<uint8_t>(64, 0x6B)))
+            return std::wstring();
+        copy.Release();
+        copy.Keep();
+        file = copy.Path();
+    }
+    const std::wstring folder = DriverCopyFolderOf(base, file);
+    const std::wstring made = folder + L"-planted";
+    if (!::CreateDirectoryW(made.c_str(), nullptr) ||
+        !WriteFileBytes(made + L"\\Kestramil.sys", std::vector<char>(16, 'p')) || !::DeleteFileW(file.c_str()) ||
+        !::RemoveDirectoryW(folder.c_str()) || !::MoveFileW(made.c_str(), folder.c_str()))
+        return std::wstring();
+    return file;
+}
+
+void RemovePlantedFile(const std::wstring& file)
+{
+    const std::wstring folder = file.substr(0, file.rfind(L'\\'));
+    ::DeleteFileW(file.c_str());
+    ::RemoveDirectoryW(folder.c_str());
+    ForgetDriverCopy(folder.substr(folder.rfind(L'\\') + 1));
+}
+
 }  // namespace
 
 TEST_F(RealMachineDriver, FoldersOfACopysNameThatTarnwickDidNotMakeAreNeverTouchedAtStartExitOrFatalEnd)
@@ -422,6 +457,11 @@ TEST_F(RealMachineDriver, FoldersOfACopysNameThatTarnwickDidNotMakeAreNeverTouch
         SCOPED_TRACE(c.what);
         PlantedCopyFolders planted(folder + L"\\planted");
         ASSERT_TRUE(planted.Plant()) << "inotifywait (inotify-tools) watches every planted folder";
+        // A folder made at a recorded name, which a service that an ended run left names too: the start
+        // removes that service and sweeps, and the end (in order, or fatal) removes the service and sweeps.
+        const std::wstring atRecordedName = PlantAtARecordedName();
+        ASSERT_FALSE(atRecordedName.empty());
+        ASSERT_TRUE(LeftoverService(atRecordedName, false));
         PutDriver(c.file);
         DWORD code = 0xDEAD;
         RunUntilMessage(c.caption, &code);
@@ -429,7 +469,9 @@ TEST_F(RealMachineDriver, FoldersOfACopysNameThatTarnwickDidNotMakeAreNeverTouch
         EXPECT_TRUE(Exists(planted.Victim())) << "the victim folder's file was never deleted";
         EXPECT_EQ(planted.Opened(), 0) << "no planted folder was even opened";
         EXPECT_TRUE(Exists(planted.PlainFile())) << "a plain folder of a copy's name that Tarnwick did not make stays";
+        EXPECT_TRUE(Exists(atRecordedName)) << "a folder made at a recorded name keeps its file";
         EXPECT_EQ(ServiceState(), 0u);
+        RemovePlantedFile(atRecordedName);
     }
 }
 
