@@ -46,12 +46,27 @@ const wchar_t kNoticeDialogTitle[] = L"Important Notice";
 
 std::wstring NotSavedText(const std::wstring& pageMessage, SaveResult result)
 {
-    if (result != SaveResult::FolderNotSure)
-        return pageMessage;
-    return pageMessage +
-           L"\n\nThe file was not saved: the folder you chose, or a folder on the way to it, is a link (a junction "
-           L"or symbolic link) or was moved or replaced while Tarnwick wrote the file, so the file could have "
-           L"landed in a folder someone else chose. Choose a folder that is no link and save again.";
+    switch (result) {
+    case SaveResult::FolderIsLink:
+        return pageMessage +
+               L"\n\nThe file was not saved: the folder you chose, or a folder on the way to it, is a link (a "
+               L"junction or symbolic link), so the file could have landed in a folder someone else chose. Choose a "
+               L"folder that is no link and save again.";
+    case SaveResult::FolderOtherWay:
+        return pageMessage +
+               L"\n\nThe file was not saved: the path you chose reaches its folder by another way than the "
+               L"folder's own path (a mapped network drive or a drive made with SUBST, for example), so Tarnwick "
+               L"cannot make sure that the file lands in the folder you chose. Choose the folder by its own path "
+               L"(a network folder as \\\\server\\share\\...) and save again.";
+    case SaveResult::FolderMoved:
+        return pageMessage +
+               L"\n\nThe file was not saved: the folder you chose was moved or replaced while Tarnwick wrote the "
+               L"file, so the file could have landed in a folder someone else chose. Save again.";
+    case SaveResult::Saved:
+    case SaveResult::NotWritten:
+        break;
+    }
+    return pageMessage;
 }
 
 namespace {

@@ -5,7 +5,6 @@
 
 #include "app/FilePaths.h"
 #include "platform/system/NoLinkFolder.h"
-#include "platform/system/RandomNumber.h"
 
 namespace {
 
@@ -15,10 +14,10 @@ constexpr DWORD kWriteChunk = 1 << 20;
 constexpr int kNameTries = 4;
 
 // A name beside the target that no one can foresee: 64 random bits. Empty when no random number came.
-std::wstring TemporaryName(const std::wstring& name)
+std::wstring TemporaryName(const std::wstring& name, bool (*random)(uint64_t*))
 {
     uint64_t bits = 0;
-    if (!RandomNumber(&bits))
+    if (!random(&bits))
         return std::wstring();
     wchar_t digits[17];
     for (int i = 15; i >= 0; --i, bits >>= 4)
@@ -47,10 +46,12 @@ bool CUserFileSave::Open(const std::wstring& path)
 
     m_folder = OpenFolderNoLink(m_folderPath);
     if (m_folder == INVALID_HANDLE_VALUE)
-        return Fail(::GetLastError() == ERROR_CANT_ACCESS_FILE ? SaveResult::FolderNotSure : SaveResult::NotWritten);
+        return Fail(::GetLastError() != ERROR_CANT_ACCESS_FILE ? SaveResult::NotWritten
+                    : LinkOnTheWay(m_folderPath)        ? SaveResult::FolderIsLink
+                                                        : SaveResult::FolderOtherWay);
     // Made new with nobody else allowed in, never an existing file or link of that name.
     for (int i = 0; i < kNameTries && m_temporary == INVALID_HANDLE_VALUE; ++i) {
-        const std::wstring temporary = TemporaryName(m_name);
+        const std::wstring temporary = TemporaryName(m_name, m_random);
         if (temporary.empty())
             break;
         m_temporary = OpenInFolder(m_folder, temporary, GENERIC_WRITE | DELETE, 0, InFolder::MakeNew);
@@ -82,7 +83,7 @@ bool CUserFileSave::Finish()
     // The folder's path must lead to the held folder still: one put aside and replaced (by a link to
     // another folder, say) gets nothing.
     if (!FolderStillAt(m_folder, m_folderPath))
-        return Fail(SaveResult::FolderNotSure);
+        return Fail(SaveResult::FolderMoved);
     if (!RenameInFolder(m_temporary, m_folder, m_name, true))
         return Fail(SaveResult::NotWritten);
     const bool closed = ::CloseHandle(m_temporary) != FALSE;

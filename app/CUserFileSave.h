@@ -13,10 +13,13 @@
 #include <string>
 
 #include "app/UserFile.h"
+#include "platform/system/RandomNumber.h"
 
 class CUserFileSave {
 public:
-    CUserFileSave() = default;
+    // The temporary file's name is the target's, a dot, 16 hexadecimal digits of a number from random (the
+    // system's random source; a test gives one it can foresee) and ".tmp".
+    explicit CUserFileSave(bool (*random)(uint64_t*) = RandomNumber) : m_random(random) {}
     ~CUserFileSave();
     CUserFileSave(const CUserFileSave&) = delete;
     CUserFileSave& operator=(const CUserFileSave&) = delete;
@@ -33,6 +36,7 @@ private:
     bool Fail(SaveResult why);
     void Close();
 
+    bool (*m_random)(uint64_t*);
     std::wstring m_folderPath;
     std::wstring m_name;
     HANDLE m_folder = INVALID_HANDLE_VALUE;

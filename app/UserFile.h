@@ -8,12 +8,14 @@
 
 #include <string>
 
-// How a save ended.
+// How a save ended. Each of the Folder... results means that nothing was saved anywhere.
 enum class SaveResult {
-    Saved,         // the file holds exactly the bytes
-    NotWritten,    // no such folder, or the file could not be made, written or put in the target's place
-    FolderNotSure, // the folder, or one on the way to it, is a link or was put aside while the file was
-                   // written: nothing was saved
+    Saved,            // the file holds exactly the bytes
+    NotWritten,       // no such folder, or the file could not be made, written or put in the target's place
+    FolderIsLink,     // the folder, or one on the way to it, is a link (a junction or symbolic link)
+    FolderOtherWay,   // the path reaches the folder by another way than the folder's own path, with no link on
+                      // the way (a mapped network drive, a drive made with SUBST)
+    FolderMoved,      // the folder was put aside or replaced while the file was written
 };
 
 // The full, clean form of a path the user gave (GetFullPathNameW takes any length).

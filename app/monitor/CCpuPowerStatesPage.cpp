@@ -1,10 +1,9 @@
 #include "app/monitor/CCpuPowerStatesPage.h"
 
-#include <commdlg.h>
-
 #include <cstdio>
 
 #include "app/AppTexts.h"
+#include "app/SaveFileDialog.h"
 #include "app/UserFile.h"
 #include "app/monitor/ListColumns.h"
 #include "app/monitor/MonitorMath.h"
@@ -20,7 +19,6 @@ namespace {
 
 constexpr int kBarWidth = 40;
 constexpr int kBarGap = 24;
-constexpr DWORD kFileNameChars = 4096;
 
 std::wstring TimeText(uint64_t timeInStateMs, unsigned cores)
 {
@@ -217,18 +215,11 @@ void CCpuPowerStatesPage::OnExport()
 {
     if (!m_pEngine)
         return;
-    std::vector<wchar_t> name(kFileNameChars, L'\0');
     static const wchar_t kFilter[] = L"Text Files (*.txt)\0*.txt\0All Files (*.*)\0*.*\0";
-    OPENFILENAMEW ofn = {};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = m_hWnd;
-    ofn.lpstrFilter = kFilter;
-    ofn.lpstrFile = name.data();
-    ofn.nMaxFile = kFileNameChars;
-    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_ENABLESIZING;
-    if (!::GetSaveFileNameW(&ofn))
+    const std::wstring name = ChooseSaveFile(m_hWnd, kFilter);
+    if (name.empty())
         return;
-    const SaveResult result = WriteExportFile(name.data());
+    const SaveResult result = WriteExportFile(name);
     if (result != SaveResult::Saved) {
         CString message;
         message.LoadString(IDS_FILE_SAVE_ERROR);

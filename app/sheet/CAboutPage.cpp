@@ -1,12 +1,9 @@
 #include "app/sheet/CAboutPage.h"
 
-#include <commdlg.h>
-
-#include <vector>
-
 #include "app/AppPrompts.h"
 #include "app/AppTexts.h"
 #include "app/DebugLogFile.h"
+#include "app/SaveFileDialog.h"
 #include "app/firstrun/CEulaDlg.h"
 #include "controls/dialogs/ShowTaskMessageBox.h"
 #include "controls/SharedFonts.h"
@@ -23,7 +20,6 @@ constexpr int kVersionMinor = 5;
 // The separator lines end this far left of the page's right edge.
 constexpr int kSeparatorRightGap = 16;
 // The save dialog's buffer: a path as long as the user can type into it.
-constexpr size_t kFileBufferChars = 4096;
 
 constexpr int kSeparators[] = {IDC_ABOUT_SEPARATOR_1, IDC_ABOUT_SEPARATOR_2, IDC_ABOUT_SEPARATOR_3};
 
@@ -94,17 +90,9 @@ BOOL CAboutPage::OnCommand(WPARAM wParam, LPARAM lParam)
 
 void CAboutPage::WriteDebugLog()
 {
-    std::vector<wchar_t> file(kFileBufferChars, L'\0');
-    OPENFILENAMEW dialog{};
-    dialog.lStructSize = sizeof(dialog);
-    dialog.hwndOwner = m_hWnd;
-    dialog.lpstrFilter = L"Text Files (*.txt)\0*.txt\0";
-    dialog.lpstrFile = file.data();
-    dialog.nMaxFile = static_cast<DWORD>(file.size());
-    dialog.Flags = OFN_OVERWRITEPROMPT | OFN_ENABLESIZING;
-    if (!::GetSaveFileNameW(&dialog))
-        return;
-    WriteDebugLogTo(file.data());
+    const std::wstring file = ChooseSaveFile(m_hWnd, L"Text Files (*.txt)\0*.txt\0");
+    if (!file.empty())
+        WriteDebugLogTo(file);
 }
 
 bool CAboutPage::WriteDebugLogTo(const std::wstring& path)

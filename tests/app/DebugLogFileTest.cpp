@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <commdlg.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -12,7 +14,9 @@
 
 #include "app/CUserFileSave.h"
 #include "app/DebugLogFile.h"
+#include "app/AppTexts.h"
 #include "app/FilePaths.h"
+#include "app/SaveFileDialog.h"
 #include "tests/common/FileBytes.h"
 #include "tests/common/FileLink.h"
 #include "tests/common/TempFolder.h"
@@ -117,18 +121,15 @@ TEST_F(DebugLogFile, AFailedSaveLeavesNoHalfWrittenFileAndTheOlderFileAsItWas)
     EXPECT_EQ(NamesIn(root), (std::vector<std::wstring>{L"folder.txt", L"held.txt"}));
 }
 
-// The save's temporary file beside the target: a link that a program of the user's placed at a name the
-// save could be expected to take is never written through, and the save still succeeds.
-TEST_F(DebugLogFile, ALinkAtAnExpectedTemporaryNameIsNeverWrittenThrough)
+// The save's temporary file beside the target: a link that a program of the user's placed at the very name
+// the save takes is never written through; the save takes the next name and still succeeds. (The names come
+// from the system's random source; here from numbers the test foresees.)
+TEST_F(DebugLogFile, ALinkAtTheTemporaryNameTheSaveTakesIsNeverWrittenThrough)
 {
     const std::string expected = laptop.DebugLogText("wb");
     const std::string protectedText = "a file only administrators may change";
     const std::wstring victim = root + L"\\protected.txt";
-    HANDLE file = ::CreateFileW(victim.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    ::WriteFile(file, protectedText.data(), static_cast<DWORD>(protectedText.size()), &written, nullptr);
-    ::CloseHandle(file);
+    ASSERT_TRUE(WriteText(victim, protectedText));
 
     const struct {
         const char* name;
@@ -137,9 +138,19 @@ TEST_F(DebugLogFile, ALinkAtAnExpectedTemporaryNameIsNeverWrittenThrough)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::wstring target = root + (c.hard ? L"\\hard.txt" : L"\\symbolic.txt");
-        const std::wstring squatter = target + L"." + std::to_wstring(::GetCurrentProcessId()) + L".tmp";
+        static uint64_t next;
+        next = 0x0123456789ABCDEFull;
+        const auto foreseen = [](uint64_t* number) {
+            *number = next++;
+            return true;
+        };
+        const std::wstring squatter = target + L".0123456789abcdef.tmp";  // the first name the save takes
         ASSERT_TRUE(c.hard ? MakeHardLink(squatter, victim) : MakeSymbolicLink(squatter, victim));
-        EXPECT_EQ(SaveDebugLog(*laptop.engine, target), SaveResult::Saved);
+
+        CUserFileSave save(foreseen);
+        EXPECT_TRUE(save.Open(target) && save.Write(expected) && save.Finish());
+        EXPECT_EQ(save.Result(), SaveResult::Saved);
+        EXPECT_EQ(next, 0x0123456789ABCDF1ull) << "the save took the name with the link, then the next one";
         EXPECT_EQ(ReadFileText(target), expected);
         EXPECT_EQ(ReadFileText(victim), protectedText) << "the file behind the link is as it was";
         EXPECT_EQ(ReadFileText(squatter), protectedText) << "the link is left to its owner";
@@ -204,7 +215,7 @@ TEST_F(DebugLogFile, ASaveThroughAFolderLinkLandsNothingAnywhereAndSaysWhy)
         ASSERT_TRUE(MakeSymbolicLink(link, elsewhere));
         ASSERT_EQ(ReadFileText(ExtendedLengthPath(chosen)), older) << "the link leads to the older file";
 
-        EXPECT_EQ(SaveDebugLog(*laptop.engine, chosen), SaveResult::FolderNotSure);
+        EXPECT_EQ(SaveDebugLog(*laptop.engine, chosen), SaveResult::FolderIsLink);
         EXPECT_TRUE(RemoveSymbolicLink(link));
         EXPECT_EQ(ReadFileText(ExtendedLengthPath(landed + L"\\log.txt")), older)
             << "the file behind the link is as it was";
@@ -253,7 +264,7 @@ TEST_F(DebugLogFile, AFolderPutAsideAndReplacedByALinkWhileTheFileIsWrittenGetsN
         << "the chosen folder's name leads to the other folder";
 
     EXPECT_FALSE(save.Finish());
-    EXPECT_EQ(save.Result(), SaveResult::FolderNotSure);
+    EXPECT_EQ(save.Result(), SaveResult::FolderMoved);
     EXPECT_TRUE(RemoveSymbolicLink(chosen));
     EXPECT_EQ(ReadFileText(victim + L"\\log.txt"), older) << "nothing reached the other folder";
     EXPECT_EQ(NamesIn(victim), (std::vector<std::wstring>{L"log.txt", L"victim.txt"}));
@@ -269,25 +280,51 @@ TEST_F(DebugLogFile, AFolderPutAsideAndReplacedByALinkWhileTheFileIsWrittenGetsN
     }
 }
 
-TEST(SaveDebug, Paths)
+// A path that reaches the chosen folder by another way than the folder's own path, with no link on the way
+// (here Wine's drive Z:, which maps the whole Unix file system, as a mapped network drive or a SUBST drive
+// maps a folder on Windows): nothing is saved, and the refusal says so, not that there is a link.
+TEST_F(DebugLogFile, AFolderReachedByAnotherWayThanItsOwnPathGetsNothingAndTheMessageSaysWhy)
 {
-    TempFolder t{L"Dbg"};
-    std::wstring folder = t.Path();
-    while (folder.size() < 2 * kShortPathLimit) {
-        folder += L"\\" + std::wstring(100, L'd');
-        ASSERT_TRUE(::CreateDirectoryW(ExtendedLengthPath(folder).c_str(), nullptr));
+    const std::string unixRoot = UnixPath(root);
+    ASSERT_FALSE(unixRoot.empty());
+    std::wstring otherWay = L"Z:";
+    for (char c : unixRoot)
+        otherWay += c == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(c));
+    ASSERT_TRUE(WriteText(root + L"\\mark.txt", "the chosen folder"));
+    ASSERT_EQ(ReadFileText(otherWay + L"\\mark.txt"), "the chosen folder") << "the other way reaches the folder";
+
+    EXPECT_EQ(SaveDebugLog(*laptop.engine, otherWay + L"\\log.txt"), SaveResult::FolderOtherWay);
+    EXPECT_EQ(NamesIn(root), std::vector<std::wstring>{L"mark.txt"}) << "nothing saved, no temporary file either";
+}
+
+// Each refusal of a folder says its own reason, after the page's message.
+TEST(SaveRefusal, EachRefusalOfAFolderSaysItsOwnReason)
+{
+    const std::wstring page = L"Error writing log file to disk.";
+    const struct {
+        SaveResult result;
+        const wchar_t* says;
+    } cases[] = {
+        {SaveResult::FolderIsLink, L"is a link (a junction or symbolic link)"},
+        {SaveResult::FolderOtherWay, L"a mapped network drive or a drive made with SUBST"},
+        {SaveResult::FolderMoved, L"was moved or replaced while Tarnwick wrote the file"},
+    };
+    for (const auto& c : cases) {
+        const std::wstring text = NotSavedText(page, c.result);
+        SCOPED_TRACE(std::string(text.begin(), text.end()));
+        EXPECT_EQ(text.rfind(page + L"\n\nThe file was not saved: ", 0), 0u);
+        EXPECT_NE(text.find(c.says), std::wstring::npos);
+        EXPECT_EQ(text.find(L"link") != std::wstring::npos, c.result == SaveResult::FolderIsLink)
+            << "a link is named only where there is one";
     }
-    for (const std::wstring& p : {t.Path(), ExtendedLengthPath(folder)}) {
-        HANDLE h = ::CreateFileW(p.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-        std::vector<wchar_t> b(4000);
-        DWORD n = ::GetFinalPathNameByHandleW(h, b.data(), 4000, 0);
-        DWORD e = ::GetLastError();
-        std::vector<wchar_t> c(4000);
-        DWORD m = ::GetFullPathNameW(p.c_str(), 4000, c.data(), nullptr);
-        std::vector<wchar_t> d(4000);
-        DWORD k = ::GetLongPathNameW(c.data(), d.data(), 4000);
-        DWORD small = ::GetFinalPathNameByHandleW(h, b.data(), 260, 0);
-        printf("path %zu final %lu err %lu full %lu long %lu small %lu\n[%ls]\n[%ls]\n", p.size(), n, e, m, k, small, b.data(), d.data());
-        ::CloseHandle(h);
-    }
+    EXPECT_EQ(NotSavedText(page, SaveResult::NotWritten), page);
+}
+
+// Every save dialog: a shortcut (.lnk) the user picks is the file chosen, never the file it leads to, and an
+// existing file is replaced only when the user agrees. (Wine's dialog ignores the shortcut flag, so only
+// the flags given can be read here.)
+TEST(SaveDialog, AShortcutThatIsPickedIsTheFileChosenNeverTheFileItLeadsTo)
+{
+    EXPECT_NE(SaveDialogFlags() & OFN_NODEREFERENCELINKS, 0u);
+    EXPECT_NE(SaveDialogFlags() & OFN_OVERWRITEPROMPT, 0u);
 }
