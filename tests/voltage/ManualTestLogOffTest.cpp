@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cwchar>
 #include <functional>
 #include <thread>
@@ -156,15 +157,30 @@ private:
     std::thread m_thread;
 };
 
-// The stress tests started: every torture routine the launcher ran (the program's, held to its shortest
-// length).
-std::atomic<int> g_tortureRuns{0};
+// The stress tests started: every launch record allocated (each start allocates one before anything
+// runs, also a start that a stop overtakes before its workers begin).
+std::atomic<int> g_stressStarts{0};
 
-int CountedTorture(int memoryMb, uint32_t workerNumber, int minutes, uint32_t workerCount, int, int,
-                   StressResultCallback callback, void* context)
+void* CountedAllocate(size_t bytes)
 {
-    ++g_tortureRuns;
+    ++g_stressStarts;
+    return std::malloc(bytes);
+}
+
+int ShortTorture(int memoryMb, uint32_t workerNumber, int minutes, uint32_t workerCount, int, int,
+                 StressResultCallback callback, void* context)
+{
     return RunTortureTest(memoryMb, workerNumber, minutes, workerCount, 8, 8, callback, context);
+}
+
+// The program's torture routine held to its shortest length, with every stress start counted (the rig
+// puts the launch's defaults back at its end).
+void CountStressStarts()
+{
+    StressLaunchSeams seams{};
+    seams.allocate = CountedAllocate;
+    seams.torture = ShortTorture;
+    SetStressLaunchSeams(seams);
 }
 
 size_t Occurrences(const wchar_t* text, const wchar_t* part)
@@ -335,7 +351,7 @@ TEST(ManualTestLogOff, StressWorkersThatDoNotStopLeaveTheHandlerWithinItsBound)
 TEST(ManualTestLogOff, ARunWhoseWorkerDoesNotStopIsEndedWithinTheBoundAndChangesNothingAfterwards)
 {
     VoltageDialogRig rig("core2duo-mobile", 1200);
-    rig.UseTorture(&CountedTorture);
+    CountStressStarts();
     const std::vector<DWORD> original = ActiveSchemeValues();
     ManageIdle(rig);
     CVoltageTestSession& session = *rig.app.m_pVoltageTestSession;
@@ -352,11 +368,11 @@ TEST(ManualTestLogOff, ARunWhoseWorkerDoesNotStopIsEndedWithinTheBoundAndChanges
     ASSERT_TRUE(RecordExists(rig)) << "written before the test";
     ASSERT_NE(CoresOffStates(rig, std::vector<int>(8, 0)), "") << "the cores run a test state off the table";
     uint32_t powerCalls = 0;
-    int tortureRuns = 0;
+    int stressStarts = 0;
     {
         Releaser releaser(release);
         const DWORD handlerMs = TimedMs([&] { rig.app.EndForLogOff(); });
-        tortureRuns = g_tortureRuns.load();
+        stressStarts = g_stressStarts.load();
         EXPECT_LE(handlerMs, kHandlerLimitMs) << "the handler's time";
         EXPECT_FALSE(releaser.late.load()) << "the handler returned while the worker was held";
         EXPECT_TRUE(session.IsWorkerRunning());
@@ -376,7 +392,7 @@ TEST(ManualTestLogOff, ARunWhoseWorkerDoesNotStopIsEndedWithinTheBoundAndChanges
     }));
     EXPECT_FALSE(RecordExists(rig));
     EXPECT_EQ(VirtualPowerSchemeCalls(), powerCalls) << "no power-scheme call after the handler";
-    EXPECT_EQ(g_tortureRuns.load(), tortureRuns) << "no stress test after the handler";
+    EXPECT_EQ(g_stressStarts.load(), stressStarts) << "no stress test after the handler";
     EXPECT_EQ(ActiveSchemeValues(), original);
     EXPECT_FALSE(rig.app.m_pPowerSchemeGuard->IsRunning());
     session.ClearUiCallback();
@@ -405,7 +421,7 @@ TEST(ManualTestLogOff, AWorkerHungInAGuardCallLeavesTheHandlerWithinItsBound)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.guardCall);
         VoltageDialogRig rig("core2duo-mobile", 1200);
-        rig.UseTorture(&CountedTorture);
+        CountStressStarts();
         const std::vector<DWORD> original = ActiveSchemeValues();
         if (c.managed)
             ManageIdle(rig);
@@ -423,11 +439,11 @@ TEST(ManualTestLogOff, AWorkerHungInAGuardCallLeavesTheHandlerWithinItsBound)
         ASSERT_TRUE(session.StartWorker());
         ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(entered, kDialogBoundMs)) << "the write hangs";
         ASSERT_TRUE(session.IsWorkerRunning());
-        int tortureRuns = 0;
+        int stressStarts = 0;
         {
             Releaser releaser(release);
             const DWORD handlerMs = TimedMs([&] { rig.app.EndForLogOff(); });
-            tortureRuns = g_tortureRuns.load();
+            stressStarts = g_stressStarts.load();
             EXPECT_LE(handlerMs, kHandlerLimitMs) << "the handler's time";
             EXPECT_FALSE(releaser.late.load()) << "the handler returned only once the power call did";
             EXPECT_EQ(CoresOffStates(rig, before), "") << "the state each core ran before the run";
@@ -441,7 +457,7 @@ TEST(ManualTestLogOff, AWorkerHungInAGuardCallLeavesTheHandlerWithinItsBound)
                    rig.engine->IsGovernorOn() == 0 && !StressWorkersRunning();
         }));
         EXPECT_FALSE(RecordExists(rig));
-        EXPECT_EQ(g_tortureRuns.load(), tortureRuns) << "no stress test after the handler";
+        EXPECT_EQ(g_stressStarts.load(), stressStarts) << "no stress test after the handler";
         EXPECT_FALSE(rig.app.m_pPowerSchemeGuard->IsRunning());
         EXPECT_EQ(ActiveSchemeValues(), original) << "the call that returned late pinned nothing for good";
         session.ClearUiCallback();
