@@ -26,12 +26,12 @@ const wchar_t kCoresOffTableCaption[] = L"Processor State Not Set";
 
 std::wstring CoresOffTableText(const std::vector<CoreOffTable>& cores)
 {
-    std::wstring text = L"A processor core does not run the voltage Tarnwick set for it.";
+    std::wstring text = L"A write of a processor core's state did not take.";
     for (const CoreOffTable& o : cores) {
         const std::string line = DescribeCoreOffTable(o);
         text += L"\n" + std::wstring(line.begin(), line.end()) + L".";
     }
-    return text + L"\nThe write was tried again and did not take. Tarnwick writes the core again when management "
+    return text + L"\nEach write was tried again and did not take. Tarnwick writes the core again when management "
                   L"changes its state; until then it may run a voltage nobody chose. The debug log (About page) "
                   L"lists it too.";
 }

@@ -30,6 +30,7 @@
 #include "engine/session/VoltageTestSession.h"
 #include "platform/virtual/VirtualLaptopStartup.h"
 #include "platform/system/SystemLibrary.h"
+#include "platform/wait/SentMessageWait.h"
 #include "platform/wait/WaitBudget.h"
 
 namespace {
@@ -70,6 +71,7 @@ CVelthorncascadeApp::~CVelthorncascadeApp()
     delete m_pPowerSchemeGuard;
     m_pPowerSchemeGuard = nullptr;
     COurTaskDlg::SetRememberedAnswers(nullptr);
+    WaitForDriverRemoval();
 }
 
 BOOL CVelthorncascadeApp::InitInstance()
@@ -239,6 +241,8 @@ void CVelthorncascadeApp::TakeDownEngine()
     AcpiPssTable* acpi = m_pCpuEngine != nullptr ? m_pCpuEngine->AcpiTableToFree() : nullptr;
     delete m_pCpuEngine;
     m_pCpuEngine = nullptr;
+    // A removal the end of the log-on began has ended first: one removal at a time.
+    WaitForDriverRemoval();
     UninstallDriverService();
     FreeAcpiPssTable(acpi);
 }
@@ -250,17 +254,43 @@ void CVelthorncascadeApp::EndForLogOff()
     // runs after the bounded waits below (a worker that did not stop) cannot undo what they restore.
     if (m_pCpuEngine != nullptr)
         m_pCpuEngine->EndSession();
-    // Then the run's worker, which drives the guard: once it no longer may, the guard stops first, before
-    // the waits for workers that may not stop. Its thread ends at once unless a power call hangs.
+    // Then the run's worker and the guard, neither of which waits: a worker inside a guard call (which may
+    // hang in a power call) holds nothing they take. From here on the worker writes no record and starts no
+    // stress test, and the guard neither pins nor starts again; it stops first, before the waits for workers
+    // that may not stop. Its thread ends at once unless a power call hangs.
     if (m_pVoltageTestSession != nullptr)
         m_pVoltageTestSession->EndSession();
-    if (m_pPowerSchemeGuard != nullptr)
+    if (m_pPowerSchemeGuard != nullptr) {
+        m_pPowerSchemeGuard->End();
         m_pPowerSchemeGuard->StopWithin(budget.LeftMs());  // writes the saved Windows values back
+    }
     if (m_pVoltageTestSession != nullptr)
         m_pVoltageTestSession->EndForLogOff(budget.LeftMs());
     EndManualVoltageTestForLogOff(budget.LeftMs());
     m_configStore.CloseSession(m_restoreDefaultsAtExit);
+    // The driver service goes on a thread of its own, waited for only with what is left of the bound:
+    // stopping it may wait for the driver to unload while the engine still holds its device, and removing
+    // its driver copy is tried again for a while. What is left then goes at the end of the program, or
+    // with the next start (the service, and the copy by its sweep).
+    if (m_driverRemoval == nullptr)
+        m_driverRemoval = ::CreateThread(nullptr, 0, &RemoveDriverServiceThread, nullptr, 0, nullptr);
+    if (m_driverRemoval != nullptr)
+        WaitDispatchingSentMessages(m_driverRemoval, budget.LeftMs());
+}
+
+DWORD WINAPI CVelthorncascadeApp::RemoveDriverServiceThread(LPVOID)
+{
     UninstallDriverService();
+    return 0;
+}
+
+void CVelthorncascadeApp::WaitForDriverRemoval()
+{
+    if (m_driverRemoval == nullptr)
+        return;
+    ::WaitForSingleObject(m_driverRemoval, INFINITE);
+    ::CloseHandle(m_driverRemoval);
+    m_driverRemoval = nullptr;
 }
 
 void CVelthorncascadeApp::ProbeThemeAndComposition()

@@ -62,8 +62,9 @@ public:
     // window's handler has returned, from inside whatever dialog runs, so what the orderly end does to the
     // machine is done now, within kLogOffWaitMs of waiting: a voltage optimization run is stopped (its
     // resume record goes), a manual voltage test is ended, every core has its table FID/VID, the saved
-    // power-scheme values go back, the configuration session is closed and the driver service removed,
-    // also when a worker does not stop in time; nothing starts again afterwards (the engine refuses). The
+    // power-scheme values go back, the configuration session is closed and the driver service removed
+    // (within what is left of the bound; the rest later), also when a worker does not stop in time or
+    // hangs in a power call; nothing starts again afterwards (the engine and the guard refuse). The
     // windows and the engine stay until the main window has ended.
     void EndForLogOff();
     // The most the end of the log-on waits, for all it waits for together (the run's worker, the stress
@@ -94,9 +95,13 @@ private:
     // After the main window: every thread that uses the engine ends, the engine goes, and only then the
     // driver service is stopped and the ACPI table freed.
     void TakeDownEngine();
+    // The end of the log-on's removal of the driver service, and the wait for it to end.
+    static DWORD WINAPI RemoveDriverServiceThread(LPVOID);
+    void WaitForDriverRemoval();
 
     const CSingleInstanceMutex* m_pInstanceMutex;
     int m_exitCode = 0;
+    HANDLE m_driverRemoval = nullptr;  // the end of the log-on's removal thread, until it has been waited for
     std::unique_ptr<CEngineConfigAdapter> m_engineConfig;
     std::unique_ptr<CPolicyConfigAdapter> m_policyConfig;
     CAppPrompts m_prompts;

@@ -9,6 +9,7 @@
 #include "engine/config/ConfigStore.h"
 #include "engine/config/Registry.h"
 #include "platform/sync/ScopedLock.h"
+#include "platform/wait/WaitBudget.h"
 
 namespace {
 
@@ -50,17 +51,24 @@ struct CPowerSchemeGuard::Core {
         }
         timer = CreateWaitableTimerW(nullptr, FALSE, nullptr);
         stopEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-        InitializeCriticalSection(&lock);
+        powerLock = CreateMutexW(nullptr, FALSE, nullptr);
     }
 
     ~Core()
     {
-        if (timer != nullptr)
-            CloseHandle(timer);
-        if (stopEvent != nullptr)
-            CloseHandle(stopEvent);
-        DeleteCriticalSection(&lock);
+        for (HANDLE h : {timer, stopEvent, powerLock})
+            if (h != nullptr)
+                CloseHandle(h);
     }
+
+    // The power lock, waited for at most waitMs: a power call of another thread may hang, and whoever may
+    // not hang with it (the end of the log-on, the guard's own thread) gives up instead.
+    bool LockPower(DWORD waitMs)
+    {
+        const DWORD result = WaitForSingleObject(powerLock, waitMs);
+        return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+    }
+    void UnlockPower() { ReleaseMutex(powerLock); }
 
     bool CanEnforce() const { return isVistaOrLater != 0 && bound; }
 
@@ -99,11 +107,37 @@ struct CPowerSchemeGuard::Core {
         return true;
     }
 
-    int Enforce()
+    // With the power lock: nothing after the end of the log-on, and a pin that the end came upon goes back
+    // at once.
+    int Enforce(DWORD lockWaitMs)
     {
-        if (!CanEnforce())
+        if (!CanEnforce() || ended.load() || !LockPower(lockWaitMs))
             return 0;
-        ScopedLock hold(lock);
+        int changed = 0;
+        if (!ended.load()) {
+            changed = PinLocked();
+            if (ended.load())
+                RestoreLocked();
+        }
+        UnlockPower();
+        return changed;
+    }
+
+    // False when another thread's power call did not end within waitMs.
+    bool RestoreWithin(DWORD waitMs)
+    {
+        // Without the functions nothing can be written back, so the saved values stay for a run that can.
+        if (!CanEnforce())
+            return true;
+        if (!LockPower(waitMs))
+            return false;
+        RestoreLocked();
+        UnlockPower();
+        return true;
+    }
+
+    int PinLocked()
+    {
         GUID* active = nullptr;
         if (functions.PowerGetActiveScheme(nullptr, &active) != ERROR_SUCCESS || active == nullptr)
             return 0;
@@ -129,12 +163,8 @@ struct CPowerSchemeGuard::Core {
         return changed;
     }
 
-    void RestoreOriginals()
+    void RestoreLocked()
     {
-        // Without the functions nothing can be written back, so the saved values stay for a run that can.
-        if (!CanEnforce())
-            return;
-        ScopedLock hold(lock);
         HKEY substitutions = nullptr;
         if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, substitutionsPath.c_str(), 0, KEY_ALL_ACCESS, &substitutions) ==
             ERROR_SUCCESS) {
@@ -176,12 +206,16 @@ struct CPowerSchemeGuard::Core {
     const std::wstring keyPath;
     const std::wstring substitutionsPath;
     const int isVistaOrLater;
-    CRegistry registry;  // the guard's own helper, used only under the lock
+    CRegistry registry;  // the guard's own helper, used only under the power lock
     PowerSchemeFunctions functions{};
     bool bound = false;
     HANDLE timer = nullptr;
     HANDLE stopEvent = nullptr;
-    CRITICAL_SECTION lock;
+    // A mutex, so that a wait for it can be bounded; held across the power calls and the saved values'
+    // registry writes.
+    HANDLE powerLock = nullptr;
+    // Set by End under the guard's state lock, never cleared.
+    std::atomic<bool> ended{false};
 };
 
 CPowerSchemeGuard::CPowerSchemeGuard(const CConfigStore& store, int isVistaOrLater)
@@ -192,29 +226,41 @@ CPowerSchemeGuard::CPowerSchemeGuard(const CConfigStore& store, int isVistaOrLat
 CPowerSchemeGuard::CPowerSchemeGuard(const std::wstring& keyPath, int isVistaOrLater)
     : m_core(std::make_shared<Core>(keyPath, isVistaOrLater))
 {
+    InitializeCriticalSection(&m_stateLock);
 }
 
 CPowerSchemeGuard::~CPowerSchemeGuard()
 {
     // This also restores values saved by an earlier run that crashed while its guard was on.
     if (StopWithin(kStopWaitMs))
-        m_core->RestoreOriginals();
+        RestoreOriginals();
     // A thread that still has not ended keeps the shared state alive until it does; only the handle goes
     // (with m_thread).
+    m_thread.Reset();
+    DeleteCriticalSection(&m_stateLock);
 }
 
 bool CPowerSchemeGuard::CanEnforce() const { return m_core->CanEnforce(); }
 
 const std::wstring& CPowerSchemeGuard::SubstitutionsPath() const { return m_core->substitutionsPath; }
 
-int CPowerSchemeGuard::Enforce() { return m_core->Enforce(); }
+int CPowerSchemeGuard::Enforce() { return m_core->Enforce(INFINITE); }
 
-void CPowerSchemeGuard::RestoreOriginals() { m_core->RestoreOriginals(); }
+void CPowerSchemeGuard::RestoreOriginals() { m_core->RestoreWithin(INFINITE); }
+
+void CPowerSchemeGuard::End()
+{
+    ScopedLock hold(m_stateLock);
+    m_core->ended.store(true);
+}
 
 int CPowerSchemeGuard::SaveOriginalValue(const GUID& scheme, const wchar_t* name, DWORD value)
 {
-    ScopedLock hold(m_core->lock);
-    return m_core->SaveOriginal(scheme, name, value);
+    if (!m_core->LockPower(INFINITE))
+        return 0;
+    const int saved = m_core->SaveOriginal(scheme, name, value);
+    m_core->UnlockPower();
+    return saved;
 }
 
 DWORD WINAPI CPowerSchemeGuard::ThreadProc(LPVOID param)
@@ -229,8 +275,8 @@ DWORD WINAPI CPowerSchemeGuard::ThreadProc(LPVOID param)
             const DWORD result = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
             if (result != WAIT_OBJECT_0 + 1)
                 break;  // stopped, abandoned or failed
-            if (core->CanEnforce())
-                core->Enforce();
+            // A pin of another thread under way (or hanging) makes this tick's needless: it never waits.
+            core->Enforce(0);
             ++core->ticks;
         }
     }
@@ -242,37 +288,64 @@ unsigned long CPowerSchemeGuard::TicksHandled() const
     return m_core->ticks.load();
 }
 
+HANDLE CPowerSchemeGuard::CopyOfThread(DWORD* id) const
+{
+    ScopedLock hold(m_stateLock);
+    HANDLE copy = nullptr;
+    *id = m_threadId;
+    if (m_thread.Valid() &&
+        !DuplicateHandle(GetCurrentProcess(), m_thread.Get(), GetCurrentProcess(), &copy, SYNCHRONIZE, FALSE, 0))
+        copy = nullptr;
+    return copy;
+}
+
 bool CPowerSchemeGuard::ReapOldThread(DWORD waitMs)
 {
-    if (!m_thread.Valid())
-        return true;
-    if (WaitForSingleObject(m_thread.Get(), waitMs) != WAIT_OBJECT_0)
+    DWORD id = 0;
+    const ScopedHandle thread(CopyOfThread(&id));
+    if (!thread.Valid()) {
+        ScopedLock hold(m_stateLock);
+        return !m_thread.Valid();
+    }
+    if (WaitForSingleObject(thread.Get(), waitMs) != WAIT_OBJECT_0)
         return false;
-    m_thread.Reset();
+    ScopedLock hold(m_stateLock);
+    if (m_threadId == id) {
+        m_thread.Reset();
+        m_threadId = 0;
+    }
     return true;
 }
 
 bool CPowerSchemeGuard::Start()
 {
-    if (m_running)
+    if (m_core->ended.load())
+        return false;
+    if (m_running.load())
         Stop();
     // Never a second thread: one left by a Stop that timed out must have ended first.
     if (!ReapOldThread(kStopWaitMs))
         return false;
     Core& core = *m_core;
+    // Under the state lock, as End sets the end: a thread made here is one the end's stop finds.
+    ScopedLock hold(m_stateLock);
+    if (core.ended.load() || m_thread.Valid())
+        return false;
     ResetEvent(core.stopEvent);
     CancelWaitableTimer(core.timer);
     LARGE_INTEGER due;
     due.QuadPart = kFirstTickDue;
     SetWaitableTimer(core.timer, &due, kTickPeriodMs, nullptr, nullptr, FALSE);
     auto* ref = new std::shared_ptr<Core>(m_core);
-    m_thread.Reset(CreateThread(nullptr, 0, ThreadProc, ref, 0, nullptr));
+    DWORD id = 0;
+    m_thread.Reset(CreateThread(nullptr, 0, ThreadProc, ref, 0, &id));
     if (!m_thread.Valid()) {
         delete ref;
         CancelWaitableTimer(core.timer);
         return false;
     }
-    m_running = 1;
+    m_threadId = id;
+    m_running.store(true);
     return true;
 }
 
@@ -280,26 +353,39 @@ void CPowerSchemeGuard::Stop() { StopWithin(kStopWaitMs); }
 
 bool CPowerSchemeGuard::StopWithin(DWORD waitMs)
 {
+    const WaitBudget budget(waitMs);
     Core& core = *m_core;
-    if (m_running) {
-        SetEvent(core.stopEvent);
-        m_running = 0;
+    {
+        ScopedLock hold(m_stateLock);
+        if (m_running.load()) {
+            SetEvent(core.stopEvent);
+            m_running.store(false);
+        }
     }
     // Also a thread left by an earlier stop that gave up: its saved values are written back once it ends.
-    if (!m_thread.Valid())
-        return true;
-    const DWORD result = WaitForSingleObject(m_thread.Get(), waitMs);
+    DWORD id = 0;
+    const ScopedHandle thread(CopyOfThread(&id));
+    if (!thread.Valid()) {
+        ScopedLock hold(m_stateLock);
+        return !m_thread.Valid();
+    }
+    const DWORD result = WaitForSingleObject(thread.Get(), budget.LeftMs());
     CancelWaitableTimer(core.timer);
     if (result != WAIT_OBJECT_0) {
         // The thread is inside Enforce (a power-scheme call that hangs). It is never killed: the stop event
         // stays set, so it ends at its next wait without pinning again, and its handle is kept so that no
         // second thread starts before it has ended. The saved values are written back by the next stop or
-        // at exit, once the lock is free.
+        // at exit, once the power lock is free.
         return false;
     }
-    m_thread.Reset();
-    ResetEvent(core.stopEvent);
-    if (core.CanEnforce())
-        core.RestoreOriginals();
-    return true;
+    {
+        ScopedLock hold(m_stateLock);
+        if (m_threadId == id) {
+            m_thread.Reset();
+            m_threadId = 0;
+            ResetEvent(core.stopEvent);
+        }
+    }
+    // Another thread's power call (a pin of the run's worker that hangs) is waited for only within the bound.
+    return core.RestoreWithin(budget.LeftMs());
 }

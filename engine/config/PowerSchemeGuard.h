@@ -6,13 +6,17 @@
 // power-scheme functions, it touches nothing.
 //
 // Enforce runs on the guard's thread and on callers' threads; it and RestoreOriginals are serialised by the
-// guard's lock, and the registry is written only through the guard's own helper. Start and Stop are called
-// from one thread at a time. There is never more than one guard thread.
+// guard's power lock, the one lock held across a power call (a call that may hang), and the registry is
+// written only through the guard's own helper. Start and Stop are called from one thread at a time, except
+// that the end of the log-on may stop the guard while another thread is inside one of them: the thread's
+// handle and the running flag are the state lock's, which is never held across a power call or a wait. There
+// is never more than one guard thread.
 #ifndef TARNWICK_ENGINE_CONFIG_POWERSCHEMEGUARD_H
 #define TARNWICK_ENGINE_CONFIG_POWERSCHEMEGUARD_H
 
 #include <windows.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -38,23 +42,27 @@ public:
     CPowerSchemeGuard(const CPowerSchemeGuard&) = delete;
     CPowerSchemeGuard& operator=(const CPowerSchemeGuard&) = delete;
 
-    // 1 when it changed a value in the active scheme.
+    // 1 when it changed a value in the active scheme. After End it pins nothing.
     int Enforce();
     // (Re)starts the guard thread; false when it could not (a previous thread has still not ended, or the
-    // thread could not be created).
+    // thread could not be created) or the log-on has ended.
     bool Start();
+    // The end of the log-on: from now on Start and Enforce refuse, and a pin under way when it comes is
+    // written back by its own thread once done. Waits for nothing (the state lock only).
+    void End();
     // Stops the thread and writes the saved values back (StopWithin(kStopWaitMs)).
     void Stop();
     // Stops the thread, waiting for it at most waitMs, also for one left by an earlier stop that gave up,
-    // and once it has ended writes the saved values back. True when no thread is left (the values are back
-    // when the guard had run); false when the thread has not ended within the wait.
+    // and once it has ended writes the saved values back, waiting for a power call of another thread within
+    // what is left of waitMs. True when no thread is left (the values are back when the guard had run);
+    // false when the thread has not ended within the wait.
     bool StopWithin(DWORD waitMs);
     // Writes every saved value back to its scheme, deletes it and re-activates the active scheme.
     void RestoreOriginals();
     // Saves a setting's value before the guard changes it; 1 when saved.
     int SaveOriginalValue(const GUID& scheme, const wchar_t* name, DWORD value);
 
-    bool IsRunning() const { return m_running != 0; }
+    bool IsRunning() const { return m_running.load(); }
     // How many ticks the guard thread has handled since this object was made (a tick that cannot
     // enforce counts too).
     unsigned long TicksHandled() const;
@@ -71,12 +79,18 @@ public:
 
 private:
     static DWORD WINAPI ThreadProc(LPVOID param);
-    // Waits for a thread left over from a Stop that timed out; true when none is left.
+    // Waits at most waitMs for a thread left over from a Stop that timed out (or started meanwhile); once it
+    // has ended, forgets it and true; false while it runs.
     bool ReapOldThread(DWORD waitMs);
+    // A handle of the guard thread to wait on (null when there is none), and its id.
+    HANDLE CopyOfThread(DWORD* id) const;
 
     std::shared_ptr<Core> m_core;
-    int m_running = 0;
+    // The state lock: guards m_thread and the changes of m_running; never held across a power call or a wait.
+    mutable CRITICAL_SECTION m_stateLock;
+    std::atomic<bool> m_running{false};
     ScopedHandle m_thread;
+    DWORD m_threadId = 0;
 };
 
 #endif

@@ -170,6 +170,9 @@ std::vector<unsigned> CCpuEngine::CoresLastGiven(int fid) const
 void CCpuEngine::SetStateVid(int vidTableIndex, int stateIndex, int selector)
 {
     AllLocks hold(*this);
+    // After the end of the log-on the cores keep what its restore wrote: no edit, no write.
+    if (m_sessionEnded)
+        return;
     const std::vector<VidChoice*>& table = selector == 1 ? m_unlockedVidTable : m_vidTable;
     if (vidTableIndex < 0 || static_cast<size_t>(vidTableIndex) >= table.size() || stateIndex < 0 ||
         static_cast<size_t>(stateIndex) >= m_pStates.size())
@@ -191,6 +194,8 @@ void CCpuEngine::SetStateVid(int vidTableIndex, int stateIndex, int selector)
 void CCpuEngine::SetStateMultiplier(int stateIndex, float multiplier)
 {
     AllLocks hold(*this);
+    if (m_sessionEnded)
+        return;  // as SetStateVid
     // Only the Super LFM entry's ratio can be changed; its multiplier follows, so that the time spent in
     // the edited state is still counted.
     if (stateIndex >= 0 && static_cast<size_t>(stateIndex) < m_pStates.size() && m_pStates[stateIndex]->superLfm) {

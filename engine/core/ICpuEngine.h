@@ -102,7 +102,8 @@ public:
     virtual std::vector<PStateRecord> DefaultPStates() const = 0;
     // Gives an entry the VID of a row of the unlocked list (selector 1) or the factory one (otherwise); a
     // core the engine last gave the entry gets it at once (checked, as SetTableStates checks) unless a
-    // manual state holds the cores.
+    // manual state holds the cores. After EndSession it changes nothing: the cores keep what the end of
+    // the log-on's restore wrote.
     virtual void SetStateVid(int vidTableIndex, int stateIndex, int selector) = 0;
     // Changes the ratio of the Super LFM entry, and of the cores the engine last gave it, as SetStateVid
     // does; other entries keep theirs.

@@ -72,12 +72,14 @@ std::string FormatDebugLog(const DebugLogData& d)
 std::string DescribeCoreOffTable(const CoreOffTable& o)
 {
     std::string out;
-    Append(&out, "CPU[%d] does not run the state written to it: FID 0x%x, VID 0x%x was written; ", o.core,
-           static_cast<unsigned>(o.fid), static_cast<unsigned>(o.vid));
+    // What happened and what the core runs now, which may be the state written all the same (it ran it
+    // already, or the write landed and only its check failed).
+    Append(&out, "CPU[%d]: the write of FID 0x%x, VID 0x%x did not take; ", o.core, static_cast<unsigned>(o.fid),
+           static_cast<unsigned>(o.vid));
     if (o.runningFid < 0 || o.runningVid < 0)
-        Append(&out, "what it runs could not be read");
+        Append(&out, "what it runs now could not be read");
     else
-        Append(&out, "it runs FID 0x%x, VID 0x%x", static_cast<unsigned>(o.runningFid),
+        Append(&out, "it runs FID 0x%x, VID 0x%x now", static_cast<unsigned>(o.runningFid),
                static_cast<unsigned>(o.runningVid));
     return out;
 }

@@ -10,7 +10,7 @@
 #include "engine/cpu/AcpiPss.h"
 #include "engine/cpu/PStateTable.h"
 
-// A core that does not run the state the engine wrote to it.
+// A core whose write of a state did not take, and what it runs.
 struct CoreOffTable {
     int core = -1;
     int fid = 0;          // the FID byte and VID it was given
@@ -36,7 +36,7 @@ struct DebugLogData {
 
 std::string FormatDebugLog(const DebugLogData& d);
 
-// One line (without its end) saying which state a core was given and what it runs.
+// One line (without its end) saying which state's write did not take on a core and what the core runs now.
 std::string DescribeCoreOffTable(const CoreOffTable& o);
 
 #endif

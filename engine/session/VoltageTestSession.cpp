@@ -3,6 +3,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "engine/config/ConfigBlob.h"
 #include "engine/config/ConfigStore.h"
@@ -88,31 +89,29 @@ public:
     }
 
     // ---- IVoltageGuardOps
-    // After the end of the log-on the guard is the end's alone: it has stopped it and written the values back.
+    // Under no lock of the session: a power call may hang. After the end of the log-on the guard refuses
+    // Enforce and Start itself.
     bool IsRunning() override { return s.m_pGuard != nullptr && s.m_pGuard->IsRunning(); }
     void Enforce() override
     {
-        std::lock_guard<std::mutex> hold(s.m_endLock);
-        if (s.m_pGuard != nullptr && s.m_pGuard->CanEnforce() && !s.m_sessionEnded.load())
+        if (s.m_pGuard != nullptr && s.m_pGuard->CanEnforce())
             s.m_pGuard->Enforce();
     }
     void Start() override
     {
-        std::lock_guard<std::mutex> hold(s.m_endLock);
-        if (s.m_pGuard != nullptr && !s.m_sessionEnded.load())
+        if (s.m_pGuard != nullptr)
             s.m_pGuard->Start();
     }
     void Stop() override
     {
-        std::lock_guard<std::mutex> hold(s.m_endLock);
-        if (s.m_pGuard != nullptr && !s.m_sessionEnded.load())
+        if (s.m_pGuard != nullptr)
             s.m_pGuard->Stop();
     }
 
     // ---- IStressRunner
     bool Start(int workers, int minutes) override
     {
-        std::lock_guard<std::mutex> hold(s.m_endLock);
+        std::lock_guard<std::timed_mutex> hold(s.m_endLock);
         if (s.m_sessionEnded.load())
             return false;
         return StartStressTest(static_cast<uint32_t>(std::max(1, workers)), minutes,
@@ -126,7 +125,7 @@ public:
     void Save(int entryUnderTest, int vidIndex, int testNumber) override
     {
         // Checked and written under the end's lock: no record comes after the end of the log-on deleted it.
-        std::lock_guard<std::mutex> hold(s.m_endLock);
+        std::lock_guard<std::timed_mutex> hold(s.m_endLock);
         if (s.m_pConfig == nullptr || s.m_sessionEnded.load())
             return;
         const size_t length =
@@ -444,11 +443,7 @@ void CVoltageTestSession::StopAndWait()
         m_pConfig->DeleteVoltageTestData();
 }
 
-void CVoltageTestSession::EndSession()
-{
-    std::lock_guard<std::mutex> hold(m_endLock);
-    m_sessionEnded.store(true);
-}
+void CVoltageTestSession::EndSession() { m_sessionEnded.store(true); }
 
 bool CVoltageTestSession::EndForLogOff(DWORD waitMs)
 {
@@ -458,15 +453,22 @@ bool CVoltageTestSession::EndForLogOff(DWORD waitMs)
     if (m_hWorker != nullptr) {
         m_stopRequested.store(true);
         SetEvent(m_cancelEvent);
+        // The cores first, before any wait, and always: a worker that has begun its own restore may not have
+        // written them yet, or its writes may not have taken, and the process may end as soon as the end of
+        // the log-on returns. The engine, ended before, takes no test state after this; a worker that has not
+        // restored yet does not restore after it.
+        m_restorePending.store(false);
+        m_plumbing->ReturnToStatesBeforeRun();
     }
+    // A record write or a stress start that began before the end finishes before what follows; one that
+    // hangs is waited for only within the bound.
+    if (m_endLock.try_lock_for(std::chrono::milliseconds(budget.LeftMs())))
+        m_endLock.unlock();
     // The stress workers are asked to stop, also when the worker that started them does not come to it.
     StopStressTestWithin(budget.LeftMs());
     // A Stop that is waiting (this may run in a message it handles) owns the handle; it is only waited on.
     if (m_hWorker != nullptr)
         ended = WaitDispatchingSentMessages(m_hWorker, budget.LeftMs()) == WAIT_OBJECT_0;
-    // Whether or not the worker has ended: a worker that restored already has set these states itself.
-    if (m_restorePending.exchange(false))
-        m_plumbing->ReturnToStatesBeforeRun();
     if (m_pConfig != nullptr)
         m_pConfig->DeleteVoltageTestData();
     return ended;

@@ -9,8 +9,9 @@
 // calls the callback; stress-test threads call OnStressResult, which only sets events.
 //
 // Locks, in the order they may be taken: the stress gate's lock, the end lock (m_endLock: held while the
-// worker writes its record or calls the guard or the stress launch, so none of them comes after the end of
-// the log-on), then the engine's, the guard's and the launch's own locks. The log's and
+// worker writes its record or starts the stress launch, so neither comes after the end of the log-on; never
+// across a guard call, which may hang in a power call, and the end waits for it only within its bound),
+// then the engine's, the guard's and the launch's own locks. The log's and
 // the notifier's locks are leaves, held only to change or copy their data and never while the callback
 // runs, so the worker never sends a window message while it holds any of the session's locks.
 #ifndef TARNWICK_ENGINE_SESSION_VOLTAGETESTSESSION_H
@@ -86,15 +87,15 @@ public:
     // Stop without a window; when the worker has not ended by then, waits for it without a bound (while
     // handling messages sent to this thread). Afterwards no thread of the session uses the engine.
     void StopAndWait();
-    // The end of the log-on, first step: from now on the session starts nothing, and a worker that still
-    // runs writes no record and drives neither the stress test nor the power-scheme guard (the end of the
-    // log-on stops the guard itself). The engine, ended before, takes no test state from it.
+    // The end of the log-on, first step, which waits for nothing: from now on the session starts nothing,
+    // and a worker that still runs writes no record and starts no stress test (the guard refuses it
+    // itself, and the end of the log-on stops it). The engine, ended before, takes no test state from it.
     void EndSession();
     // The end of the log-on, within waitMs for all it waits for (while handling messages sent to this
-    // thread), also from a message handled while a Stop waits: EndSession, the run cancelled and its stress
-    // test stopped, every core set to the table's state it ran before the run whether or not the worker
-    // has ended, and the resume record deleted. The worker's handle stays for Stop and the destructor.
-    // True when the worker (if any) has ended.
+    // thread), also from a message handled while a Stop waits: EndSession, the run cancelled, every core
+    // of a run set to the table's state it ran before the run (always here, whether or not the worker has
+    // ended or restored already), its stress test stopped and the resume record deleted. The worker's
+    // handle stays for Stop and the destructor. True when the worker (if any) has ended.
     bool EndForLogOff(DWORD waitMs);
     static constexpr DWORD kStopWaitMs = 60000;
     // Another bound for Stop's wait (tests).
@@ -160,11 +161,12 @@ private:
     HANDLE m_hWorker = nullptr;
     DWORD m_workerId = 0;
     std::atomic<bool> m_stopRequested{false};
-    // Set by EndForLogOff, never cleared; the worker's record and guard and stress-test calls check it
-    // under m_endLock, so none of them comes after the end's own work.
+    // Set by EndSession, never cleared; the worker's record and stress-test starts check it under
+    // m_endLock, which the end takes (within its bound) before its own work, so neither comes after it.
     std::atomic<bool> m_sessionEnded{false};
-    std::mutex m_endLock;
-    // Set when a run starts; whoever restores management first (the worker at its end, or Stop) clears it.
+    std::timed_mutex m_endLock;
+    // Set when a run starts; whoever restores management first (the worker at its end, or Stop) clears it,
+    // and the end of the log-on, so that a worker that has not restored yet does not restore after it.
     std::atomic<bool> m_restorePending{false};
     // Set by a resume from the record; the next run re-enters the crashed one and clears it.
     std::atomic<bool> m_resumePending{false};

@@ -402,7 +402,19 @@ BOOL CVirtualLaptop::InstallDriverService(const wchar_t*, const std::vector<uint
 BOOL CVirtualLaptop::UninstallDriverService(const wchar_t*)
 {
     InterlockedIncrement(reinterpret_cast<volatile LONG*>(&Control()->driverServiceRemovals));
+    const HANDLE release = m_removalRelease.load();
+    if (release != nullptr) {
+        if (const HANDLE entered = m_removalEntered.load())
+            SetEvent(entered);
+        WaitForSingleObject(release, INFINITE);
+    }
     return TRUE;
+}
+
+void CVirtualLaptop::HoldServiceRemovals(HANDLE entered, HANDLE release)
+{
+    m_removalEntered.store(entered);
+    m_removalRelease.store(release);
 }
 
 AcpiPssTable* CVirtualLaptop::ReadAcpiPStates()

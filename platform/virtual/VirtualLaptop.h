@@ -44,6 +44,10 @@ public:
     // The verdict of one stress-test iteration on a core at what the core runs now.
     StabilityVerdict StabilityOf(uint32_t core, double randomUnit) const;
 
+    // A removal of the driver service that hangs (as one that waits for a driver to unload): from now on
+    // each removal is counted, sets `entered` and waits until `release` is set. Null handles end the hold.
+    void HoldServiceRemovals(HANDLE entered, HANDLE release);
+
     // IMachine
     void Cpuid(uint32_t leaf, uint32_t subleaf, uint32_t regs[4]) override;
     HANDLE OpenDevice(const wchar_t* devicePath) override;
@@ -86,6 +90,8 @@ private:
     bool SampleHostTimes(std::vector<uint64_t>* times);
 
     const LaptopProfile& m_profile;
+    std::atomic<HANDLE> m_removalEntered{nullptr};
+    std::atomic<HANDLE> m_removalRelease{nullptr};
     KmOps m_ops;
     CSharedLaptopBlock m_block;
     VirtualLaptopBlock m_localBlock{};

@@ -2,6 +2,7 @@
 
 #include <powrprof.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -31,6 +32,10 @@ struct Store {
     std::vector<Scheme> schemes;
     GUID active;
     uint32_t activations = 0;
+    std::atomic<uint32_t> calls{0};
+    // The hold of the writes: both set, or both null.
+    std::atomic<HANDLE> writeEntered{nullptr};
+    std::atomic<HANDLE> writeRelease{nullptr};
 };
 
 Store& TheStore()
@@ -118,6 +123,7 @@ DWORD GiveGuid(const GUID& id, UCHAR* buffer, DWORD* size)
 
 DWORD WINAPI GetActiveScheme(HKEY, GUID** active)
 {
+    ++TheStore().calls;
     if (active == nullptr)
         return ERROR_INVALID_PARAMETER;
     Store& s = TheStore();
@@ -133,6 +139,7 @@ DWORD WINAPI GetActiveScheme(HKEY, GUID** active)
 DWORD WINAPI Enumerate(HKEY, const GUID* scheme, const GUID* subgroup, int access, ULONG index, UCHAR* buffer,
                        DWORD* size)
 {
+    ++TheStore().calls;
     if (size == nullptr)
         return ERROR_INVALID_PARAMETER;
     Store& s = TheStore();
@@ -169,6 +176,7 @@ DWORD WINAPI Enumerate(HKEY, const GUID* scheme, const GUID* subgroup, int acces
 DWORD ReadValue(bool ac, const GUID* scheme, const GUID* subgroup, const GUID* setting, ULONG* type,
                 UCHAR* buffer, DWORD* size)
 {
+    ++TheStore().calls;
     if (scheme == nullptr || subgroup == nullptr || setting == nullptr || size == nullptr)
         return ERROR_INVALID_PARAMETER;
     Store& s = TheStore();
@@ -207,6 +215,13 @@ DWORD WINAPI ReadDc(HKEY, const GUID* scheme, const GUID* subgroup, const GUID* 
 
 DWORD WriteValue(bool ac, const GUID* scheme, const GUID* subgroup, const GUID* setting, DWORD value)
 {
+    ++TheStore().calls;
+    const HANDLE release = TheStore().writeRelease.load();
+    if (release != nullptr) {
+        if (const HANDLE entered = TheStore().writeEntered.load())
+            SetEvent(entered);
+        WaitForSingleObject(release, INFINITE);
+    }
     if (scheme == nullptr || subgroup == nullptr || setting == nullptr)
         return ERROR_INVALID_PARAMETER;
     Store& s = TheStore();
@@ -233,6 +248,7 @@ DWORD WINAPI WriteDc(HKEY, const GUID* scheme, const GUID* subgroup, const GUID*
 
 DWORD WINAPI SetActive(HKEY, const GUID* scheme)
 {
+    ++TheStore().calls;
     if (scheme == nullptr)
         return ERROR_INVALID_PARAMETER;
     Store& s = TheStore();
@@ -252,6 +268,7 @@ void ResetVirtualPowerSchemes()
     Store& s = TheStore();
     std::lock_guard<std::mutex> hold(s.lock);
     ResetLocked(s);
+    s.calls.store(0);
 }
 
 void BindVirtualPowerSchemes(PowerSchemeFunctions* f)
@@ -270,4 +287,16 @@ uint32_t VirtualPowerSchemeActivations()
     Store& s = TheStore();
     std::lock_guard<std::mutex> hold(s.lock);
     return s.activations;
+}
+
+uint32_t VirtualPowerSchemeCalls()
+{
+    return TheStore().calls.load();
+}
+
+void HoldVirtualPowerSchemeWrites(HANDLE entered, HANDLE release)
+{
+    Store& s = TheStore();
+    s.writeEntered.store(entered);
+    s.writeRelease.store(release);
 }

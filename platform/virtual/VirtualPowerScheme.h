@@ -9,6 +9,8 @@
 #ifndef TARNWICK_PLATFORM_VIRTUAL_VIRTUALPOWERSCHEME_H
 #define TARNWICK_PLATFORM_VIRTUAL_VIRTUALPOWERSCHEME_H
 
+#include <windows.h>
+
 #include <cstdint>
 
 #include "engine/machine/Machine.h"
@@ -21,5 +23,13 @@ void BindVirtualPowerSchemes(PowerSchemeFunctions* functions);
 
 // How often a scheme was made active since the last reset.
 uint32_t VirtualPowerSchemeActivations();
+
+// How often any of the seven functions was called since the last reset.
+uint32_t VirtualPowerSchemeCalls();
+
+// A power call that hangs: from now on every write of a value (PowerWriteACValueIndex,
+// PowerWriteDCValueIndex) sets `entered` and waits until `release` is set, before it touches the store.
+// Null handles end the hold for the writes that come after.
+void HoldVirtualPowerSchemeWrites(HANDLE entered, HANDLE release);
 
 #endif

@@ -71,13 +71,12 @@ TEST(StartupRules, TheWarningOfCoresOffTheirStateNamesEachCore)
     unread.fid = 6;
     unread.vid = 0x19;
     const std::wstring text = CoresOffTableText({read, unread});
-    EXPECT_EQ(text.find(L"A processor core does not run the voltage Tarnwick set for it.\n"), 0u);
-    EXPECT_NE(text.find(L"\nCPU[1] does not run the state written to it: FID 0xc, VID 0x29 was written; it runs FID "
-                        L"0x8, VID 0x17.\n"),
+    EXPECT_EQ(text.find(L"A write of a processor core's state did not take.\n"), 0u);
+    EXPECT_NE(text.find(L"\nCPU[1]: the write of FID 0xc, VID 0x29 did not take; it runs FID 0x8, VID 0x17 now.\n"),
               std::wstring::npos)
         << text;
-    EXPECT_NE(text.find(L"\nCPU[2] does not run the state written to it: FID 0x6, VID 0x19 was written; what it runs "
-                        L"could not be read.\n"),
+    EXPECT_NE(text.find(L"\nCPU[2]: the write of FID 0x6, VID 0x19 did not take; what it runs now could not be read.\n"),
               std::wstring::npos)
         << text;
+    EXPECT_EQ(text.find(L"does not run"), std::wstring::npos) << "a core may run the state all the same: " << text;
 }

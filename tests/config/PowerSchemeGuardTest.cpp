@@ -9,6 +9,7 @@
 
 #include <map>
 #include <string>
+#include <thread>
 
 #include "engine/config/PowerSchemeGuard.h"
 #include "engine/config/Registry.h"
@@ -314,6 +315,51 @@ TEST_F(PowerSchemeGuardTest, AStopAfterOneThatGaveUpWritesTheSavedValuesBack)
     EXPECT_EQ(Get(kSchemeA).maxDc, 80u);
     EXPECT_EQ(Get(kSchemeA).minAc, 5u);
     EXPECT_TRUE(Saved(kSchemeA).empty());
+    CloseHandle(release);
+    CloseHandle(S().entered);
+    S().entered = nullptr;
+}
+
+// The end of the log-on while another thread's pin hangs in a power call: End and a bounded stop return
+// while the call still hangs (they take no lock that is held across it), Start and Enforce are refused
+// from then on, and the pin, once its call returns, is written back by its own thread.
+TEST_F(PowerSchemeGuardTest, TheEndWaitsForNoHungPowerCallAndRefusesStartAndEnforce)
+{
+    S().entered = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    S().release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const HANDLE release = S().release;
+    CPowerSchemeGuard guard(key.Path(), 1);
+    HANDLE pinned = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread caller([&] {
+        guard.Enforce();
+        SetEvent(pinned);
+    });
+    ASSERT_EQ(WaitForSingleObject(S().entered, kGenerousWaitMs), WAIT_OBJECT_0) << "the pin hangs in a read";
+    // Should the end wait for the hung call, the releaser ends the call after the generous bound, and the
+    // check below sees the pin done.
+    std::thread releaser([&] {
+        if (WaitForSingleObject(pinned, kGenerousWaitMs) != WAIT_OBJECT_0)
+            SetEvent(release);
+    });
+
+    guard.End();
+    guard.StopWithin(0);
+    EXPECT_FALSE(guard.Start()) << "no start after the end";
+    EXPECT_EQ(WaitForSingleObject(pinned, 0), static_cast<DWORD>(WAIT_TIMEOUT))
+        << "the end and the stop returned while the power call still hung";
+    EXPECT_FALSE(guard.IsRunning());
+
+    S().release = nullptr;
+    SetEvent(release);
+    caller.join();
+    releaser.join();
+    EXPECT_EQ(Get(kSchemeA).maxDc, 80u) << "the pin the end came upon went back";
+    EXPECT_EQ(Get(kSchemeA).minAc, 5u);
+    EXPECT_TRUE(Saved(kSchemeA).empty());
+    const int calls = S().calls;
+    EXPECT_EQ(guard.Enforce(), 0);
+    EXPECT_EQ(S().calls, calls) << "no power call after the end";
+    CloseHandle(pinned);
     CloseHandle(release);
     CloseHandle(S().entered);
     S().entered = nullptr;

@@ -1,9 +1,9 @@
 // The end of the log-on (or a shutdown) while a voltage is being tested, from outside: Windows asks
 // (WM_QUERYENDSESSION), then ends the session (WM_ENDSESSION) and may end the process the moment the main
 // window's handler has returned. By then nothing may hold a tested voltage: every core runs the FID/VID the
-// P-state table holds for its ratio, the resume record ("VoltageTestingData") is gone and the driver
-// service has been removed, both during a manual test from the P-state list and during a run of the
-// voltage optimization wizard. The process is then ended as Windows would end it, and what the cores run
+// P-state table holds for its ratio and the resume record ("VoltageTestingData") is gone, both during a
+// manual test from the P-state list and during a run of the voltage optimization wizard; the driver
+// service's removal has begun (it is waited for only with what the workers left of the handler's bound). The process is then ended as Windows would end it, and what the cores run
 // is read once more.
 #include <windows.h>
 #include <prsht.h>
@@ -100,9 +100,10 @@ protected:
         return laptop->ReadState(&state) ? state.driverServiceRemovals : 0;
     }
 
-    // Windows asks, then ends the session. When the handler has returned, every core runs its table state,
-    // the record is gone and the service removed; nothing changes that for some ticks of the engine, nor
-    // when the process is ended as Windows ends it.
+    // Windows asks, then ends the session. When the handler has returned, every core runs its table state
+    // and the record is gone; the service is removed (within what is left of the handler's bound, or just
+    // after it when the stress workers of a busy machine took all of it); nothing changes that for some
+    // ticks of the engine, nor when the process is ended as Windows ends it.
     void EndTheSessionAndExpectNothingHeld(const char* what)
     {
         const uint32_t removalsBefore = ServiceRemovals();
@@ -116,7 +117,8 @@ protected:
 
         EXPECT_EQ(CoresOffTheTable(), "") << what << ": when the handler returned";
         EXPECT_TRUE(ReadProductValue(kResumeRecord).empty()) << what << ": the resume record is gone";
-        EXPECT_GT(ServiceRemovals(), removalsBefore) << what << ": the driver service is removed";
+        EXPECT_TRUE(PollUntil([&] { return ServiceRemovals() > removalsBefore; }, kEndSessionBoundMs))
+            << what << ": the driver service is removed";
 
         std::string off;
         EXPECT_TRUE(HoldsForTicks(*laptop, [&] { return (off = CoresOffTheTable()).empty(); }))

@@ -164,7 +164,7 @@ TEST_F(OverviewPage, ACoreThatCannotBeSetIsNamedInAWarning)
     // the task dialog's built form).
     ASSERT_TRUE(PollUntil([&] { return !ControlText(box.window, taskdlg::kContentId).empty(); }, kGovernorBoundMs));
     EXPECT_EQ(ControlText(box.window, taskdlg::kInstructionId),
-              L"A processor core does not run the voltage Tarnwick set for it...");
+              L"A write of a processor core's state did not take...");
     const std::wstring content = ControlText(box.window, taskdlg::kContentId);
     // The governor's way down from the highest ratio may pass a state between (its load is an average), so
     // the state named is any of the table's below the highest, with the table's VID for it.
@@ -173,8 +173,8 @@ TEST_F(OverviewPage, ACoreThatCannotBeSetIsNamedInAWarning)
     for (const wchar_t* core : {L"CPU[0]", L"CPU[1]"}) {
         bool found = false;
         for (const std::wstring& state : named)
-            found = found || content.find(std::wstring(core) + L" does not run the state written to it: " + state +
-                                          L" was written; it runs FID 0xc, VID 0x29.") != std::wstring::npos;
+            found = found || content.find(std::wstring(core) + L": the write of " + state +
+                                          L" did not take; it runs FID 0xc, VID 0x29 now.") != std::wstring::npos;
         EXPECT_TRUE(found) << content;
     }
     // Until the box shows its white content band on the screen.
@@ -241,8 +241,7 @@ TEST_F(OverviewPage, ACoreNotSetBeforeTheMainWindowExistsIsNamedOnceItDoes)
     ASSERT_TRUE(PollUntil([&] { return !ControlText(box.window, taskdlg::kContentId).empty(); }, kGovernorBoundMs));
     const std::wstring content = ControlText(box.window, taskdlg::kContentId);
     for (const wchar_t* core : {L"CPU[0]", L"CPU[1]"})
-        EXPECT_NE(content.find(std::wstring(core) + L" does not run the state written to it: "), std::wstring::npos)
-            << content;
+        EXPECT_NE(content.find(std::wstring(core) + L": the write of "), std::wstring::npos) << content;
     ASSERT_TRUE(ReadScreenUntil(
                     ScreenRect(box.window),
                     [&](const ScreenArea& s) { return WaitUntilPainted(box.window) && s.Shows(RGB(255, 255, 255)); },

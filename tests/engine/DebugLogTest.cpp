@@ -86,8 +86,8 @@ TEST(DebugLog, NoStatesWritesTheCountZeroAndTwoEmptyLines)
     EXPECT_EQ(FormatDebugLog(Data(&empty)), expected) << "a count outside 1..255 lists no states";
 }
 
-// The cores that do not run what was written to them close the log, one line each, in the order given;
-// what a core runs may be unknown.
+// The cores whose write did not take close the log, one line each, in the order given, with what each runs
+// now; what a core runs may be unknown.
 TEST(DebugLog, CoresOffTheirStateCloseTheLog)
 {
     ProcessorPssInfo empty;
@@ -106,8 +106,20 @@ TEST(DebugLog, CoresOffTheirStateCloseTheLog)
     d.offTable = {read, unread};
     EXPECT_EQ(FormatDebugLog(d),
               without +
-                  "CPU[0] does not run the state written to it: FID 0xc, VID 0x29 was written; it runs FID 0x8, VID "
-                  "0x17\r\n"
-                  "CPU[3] does not run the state written to it: FID 0x86, VID 0x10 was written; what it runs could "
-                  "not be read\r\n");
+                  "CPU[0]: the write of FID 0xc, VID 0x29 did not take; it runs FID 0x8, VID 0x17 now\r\n"
+                  "CPU[3]: the write of FID 0x86, VID 0x10 did not take; what it runs now could not be read\r\n");
+}
+
+// A write that did not take on a core that runs the state written all the same (it ran it already) says
+// so without contradicting itself: the write failed, and the core runs that state now.
+TEST(DebugLog, AWriteThatDidNotTakeOnACoreRunningItAlreadySaysWhatHappened)
+{
+    CoreOffTable same;
+    same.core = 0;
+    same.fid = 0x0C;
+    same.vid = 0x29;
+    same.runningFid = 0x0C;
+    same.runningVid = 0x29;
+    EXPECT_EQ(DescribeCoreOffTable(same), "CPU[0]: the write of FID 0xc, VID 0x29 did not take; it runs FID 0xc, "
+                                          "VID 0x29 now");
 }

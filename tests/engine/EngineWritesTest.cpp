@@ -215,8 +215,8 @@ TEST(EngineWrites, ARestoreIsCheckedAndTriedAgain)
         EXPECT_EQ(off[c].runningVid, 0x17);
     }
     const std::string log = e.DebugLogText();
-    EXPECT_TRUE(ContainsText(log, "CPU[1] does not run the state written to it: FID 0xc, VID 0x29 was written; it "
-                                  "runs FID 0x8, VID 0x17\r\n"))
+    EXPECT_TRUE(ContainsText(log, "CPU[1]: the write of FID 0xc, VID 0x29 did not take; it runs FID 0x8, VID 0x17 "
+                                  "now\r\n"))
         << log;
     ASSERT_TRUE(PollUntil([&] { return !g_offTable.empty(); }));
     EXPECT_EQ(g_offTable.size(), 1u) << "one message for the restore";
@@ -342,5 +342,45 @@ TEST(EngineWrites, AnEditThatCannotBeWrittenIsWrittenByTheGovernorsNextTick)
         ASSERT_TRUE(WaitForEngineTicks(l.control, 2));
         EXPECT_TRUE(AllCoresAsk(l, static_cast<uint32_t>(edited.fid), static_cast<uint32_t>(edited.vid))) << Asks(l);
         EXPECT_TRUE(e.CoresOffTable().empty());
+    }
+}
+
+// Once the engine's session has ended (the end of the log-on restored the cores), an edit of the table
+// reaches no core: a VID of the state the cores run, or the Super LFM ratio while they run it.
+TEST(EngineWrites, AfterTheSessionEndsNoEditReachesACore)
+{
+    struct Case {
+        const char* profile;
+        bool superLfmRatio;  // the Super LFM entry's ratio is edited, else the lowest entry's VID
+    };
+    for (const Case& c : {Case{"core2duo-mobile", false}, Case{"penryn-slfm", true}}) {
+        SCOPED_TRACE(c.profile);
+        EngineOnLaptop l(c.profile);
+        for (uint32_t core = 0; core < l.State().coreCount; ++core)
+            l.control.SetCoreLoad(core, 0);
+        CCpuEngine& e = l.Start();
+        e.ApplySettings(CpuManagementSettings());
+        e.StartGovernor();
+        const PStateRecord lowest = e.PState(0);
+        ASSERT_EQ(lowest.superLfm == 1, c.superLfmRatio);
+        const auto atLowest = [&] {
+            return AllCoresAsk(l, static_cast<uint32_t>(lowest.fid), static_cast<uint32_t>(lowest.vid));
+        };
+        ASSERT_TRUE(PollUntil(atLowest, kTicksBoundMs)) << Asks(l);
+
+        e.EndSession();
+        if (c.superLfmRatio) {
+            e.SetStateMultiplier(0, 7.0f);
+        } else {
+            int vidIndex = -1;
+            const std::vector<VidChoice*>& vids = e.UnlockedVidTable();
+            for (size_t k = 0; k < vids.size(); ++k)
+                if (vids[k]->vid == lowest.vid + 2)
+                    vidIndex = static_cast<int>(k);
+            ASSERT_GE(vidIndex, 0);
+            e.SetStateVid(vidIndex, 0, 1);
+        }
+        EXPECT_TRUE(atLowest()) << "at once: " << Asks(l);
+        EXPECT_TRUE(HoldsForTicks(l.control, atLowest, 5)) << Asks(l);
     }
 }

@@ -3,14 +3,19 @@
 // end of the log-on as the main window does) has ended the test before it returns: the stress test stopped,
 // every core asked for the table's FID/VID of the state it ran before, the power-scheme guard stopped with
 // the saved values back in the scheme, the resume record gone and the governor off. It returns within its
-// bound also when a stress worker or the run's worker does not stop, and such a worker changes none of that
-// when it goes on afterwards. When the dialog closes afterwards, nothing more is done and nothing counts as
-// passed; after the handler nothing starts again.
+// bound (timed: 2 s and a small margin) also when a stress worker or the run's worker does not stop,
+// or the worker hangs in a power call of the power-scheme guard, and such a worker changes none of that when
+// it goes on afterwards: no record, no manual state, no guard call, no stress test. When the dialog closes
+// afterwards, nothing more is done and nothing counts as passed; after the handler nothing starts again,
+// and no edit of the table reaches a core.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cwchar>
 #include <functional>
 #include <thread>
 #include <string>
@@ -18,12 +23,15 @@
 
 #include "app/voltage/ManualVoltageTest.h"
 #include "app/voltage/VoltageWizard.h"
+#include "driver/DeviceProtocol.h"
 #include "engine/config/ConfigStore.h"
 #include "engine/config/Registry.h"
 #include "engine/config/PowerSchemeGuard.h"
 #include "engine/core/CpuEngine.h"
 #include "engine/session/VoltageTestSession.h"
+#include "engine/stress/TortureTest.h"
 #include "platform/stress/StressWords.h"
+#include "platform/virtual/VirtualPowerScheme.h"
 #include "resources/resource.h"
 #include "tests/common/EngineTicks.h"
 #include "tests/common/PollUntil.h"
@@ -37,6 +45,24 @@ constexpr int kTopFid = 12;  // core2duo-mobile's highest ratio
 constexpr UINT kEndSessionMessage = WM_APP + 1;
 
 std::function<void()> g_endSession;
+
+// The handler's bound: the program's kLogOffWaitMs as it stands, written out here so that a program that
+// waits longer fails (Windows offers to end a program a few seconds after WM_ENDSESSION); and what the
+// handler may take beyond it for the work that is no wait (the cores' checked writes, the configuration's
+// registry writes).
+constexpr DWORD kHandlerBoundMs = 2000;
+constexpr DWORD kHandlerMarginMs = 500;
+
+// How long an action took on this thread, in milliseconds.
+DWORD TimedMs(const std::function<void()>& action)
+{
+    const auto start = std::chrono::steady_clock::now();
+    action();
+    return static_cast<DWORD>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+}
+
+constexpr DWORD kHandlerLimitMs = kHandlerBoundMs + kHandlerMarginMs;
 
 LRESULT CALLBACK EndSessionProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
@@ -130,6 +156,64 @@ private:
     HANDLE m_released = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::thread m_thread;
 };
+
+// The stress tests started: every launch record allocated (each start allocates one before anything
+// runs, also a start that a stop overtakes before its workers begin).
+std::atomic<int> g_stressStarts{0};
+
+void* CountedAllocate(size_t bytes)
+{
+    ++g_stressStarts;
+    return std::malloc(bytes);
+}
+
+int ShortTorture(int memoryMb, uint32_t workerNumber, int minutes, uint32_t workerCount, int, int,
+                 StressResultCallback callback, void* context)
+{
+    return RunTortureTest(memoryMb, workerNumber, minutes, workerCount, 8, 8, callback, context);
+}
+
+// The program's torture routine held to its shortest length, with every stress start counted (the rig
+// puts the launch's defaults back at its end).
+void CountStressStarts()
+{
+    StressLaunchSeams seams{};
+    seams.allocate = CountedAllocate;
+    seams.torture = ShortTorture;
+    SetStressLaunchSeams(seams);
+}
+
+size_t Occurrences(const wchar_t* text, const wchar_t* part)
+{
+    size_t n = 0;
+    for (const wchar_t* at = std::wcsstr(text, part); at != nullptr; at = std::wcsstr(at + 1, part))
+        ++n;
+    return n;
+}
+
+// The run page's handler of the session's notifications that does `act` on the run's worker, once, at the
+// first notification `at` picks; the worker goes on when act returns.
+struct WorkerStep {
+    std::function<bool(int code, const wchar_t* text, int b)> at;
+    std::function<void()> act;
+    bool done = false;
+    static void Callback(void* context, int code, const wchar_t* text, int, int b, float)
+    {
+        auto* step = static_cast<WorkerStep*>(context);
+        if (step->done || !step->at(code, text, b))
+            return;
+        step->done = true;
+        step->act();
+    }
+};
+
+// The n-th "Setting CPU to FID" line of the log: the worker is about to set the n-th test state.
+std::function<bool(int, const wchar_t*, int)> AtSettingLine(size_t n)
+{
+    return [n](int code, const wchar_t* text, int) {
+        return code == kUiLogChanged && text != nullptr && Occurrences(text, L"Setting CPU to FID") >= n;
+    };
+}
 
 }  // namespace
 
@@ -226,7 +310,8 @@ TEST(ManualTestLogOff, StressWorkersThatDoNotStopLeaveTheHandlerWithinItsBound)
 
     HWND endSession = MakeEndSessionWindow();
     ASSERT_NE(endSession, nullptr);
-    g_endSession = [&] { rig.app.EndForLogOff(); };
+    DWORD handlerMs = 0;
+    g_endSession = [&] { handlerMs = TimedMs([&] { rig.app.EndForLogOff(); }); };
     wintest::ModalScript script(
         [&] {
             Releaser releaser(release);
@@ -239,6 +324,7 @@ TEST(ManualTestLogOff, StressWorkersThatDoNotStopLeaveTheHandlerWithinItsBound)
             EXPECT_NE(0, ::SendMessageTimeoutW(endSession, kEndSessionMessage, 0, 0, SMTO_NORMAL, kDialogBoundMs * 2,
                                                &handled));
             EXPECT_FALSE(releaser.late.load()) << "the handler returned while the stress workers still ran";
+            EXPECT_LE(handlerMs, kHandlerLimitMs) << "the handler's time";
             EXPECT_EQ(CoresOffStates(rig, std::vector<int>(8, 0)), "") << "the state each core ran before";
             EXPECT_EQ(ActiveSchemeValues(), original) << "the saved power-scheme values are back";
             EXPECT_EQ(0, rig.engine->IsGovernorOn());
@@ -258,39 +344,175 @@ TEST(ManualTestLogOff, StressWorkersThatDoNotStopLeaveTheHandlerWithinItsBound)
     CloseHandle(release);
 }
 
-// A run whose worker does not stop (held in the page's handler just before it sets its test state): the
-// handler returns within its bound all the same, with every core on its table state, no record and the
-// saved values back; the worker that goes on afterwards changes none of that.
+// A run whose worker does not stop, held on its way to its third test state while the cores run its second
+// (a VID below the table's): the handler returns within its bound all the same, with every core on the table
+// state it ran before the run, no record and the saved values back; released, the worker does nothing more:
+// no test state, no record, no guard call, no stress test, no management.
 TEST(ManualTestLogOff, ARunWhoseWorkerDoesNotStopIsEndedWithinTheBoundAndChangesNothingAfterwards)
 {
     VoltageDialogRig rig("core2duo-mobile", 1200);
+    CountStressStarts();
     const std::vector<DWORD> original = ActiveSchemeValues();
     ManageIdle(rig);
     CVoltageTestSession& session = *rig.app.m_pVoltageTestSession;
-    RunWorkerHeld page;
-    session.SetUiCallback(&RunWorkerHeld::Callback, &page);
+    HANDLE held = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    WorkerStep page{AtSettingLine(3), [&] {
+                        SetEvent(held);
+                        WaitForSingleObject(release, INFINITE);
+                    }};
+    session.SetUiCallback(&WorkerStep::Callback, &page);
     session.OpenLogFile();
     ASSERT_TRUE(session.StartWorker());
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(page.held, kDialogBoundMs));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(held, kDialogBoundMs));
     ASSERT_TRUE(RecordExists(rig)) << "written before the test";
+    ASSERT_NE(CoresOffStates(rig, std::vector<int>(8, 0)), "") << "the cores run a test state off the table";
+    uint32_t powerCalls = 0;
+    int stressStarts = 0;
     {
-        Releaser releaser(page.release);
-        rig.app.EndForLogOff();
+        Releaser releaser(release);
+        const DWORD handlerMs = TimedMs([&] { rig.app.EndForLogOff(); });
+        stressStarts = g_stressStarts.load();
+        EXPECT_LE(handlerMs, kHandlerLimitMs) << "the handler's time";
         EXPECT_FALSE(releaser.late.load()) << "the handler returned while the worker was held";
         EXPECT_TRUE(session.IsWorkerRunning());
         EXPECT_EQ(CoresOffStates(rig, std::vector<int>(8, 0)), "") << "the state each core ran before the run";
         EXPECT_FALSE(RecordExists(rig));
         EXPECT_EQ(ActiveSchemeValues(), original) << "the saved power-scheme values are back";
         EXPECT_EQ(0, rig.engine->IsGovernorOn());
+        EXPECT_FALSE(rig.engine->ManualMode());
+        powerCalls = VirtualPowerSchemeCalls();  // the test's own reads of the scheme above count too
     }
-    // Released, the worker would set its test state, write its record and restore management as it was.
+    // Released, the worker would set its third test state, and a run that went on would write its record,
+    // start a stress test and restore management as it was.
     ASSERT_TRUE(PollUntil([&] { return !session.IsWorkerRunning(); }, kDialogBoundMs));
-    EXPECT_TRUE(HoldsForTicks(rig.rig.control, [&] { return CoresOffStates(rig, std::vector<int>(8, 0)).empty(); }));
+    EXPECT_TRUE(HoldsForTicks(rig.rig.control, [&] {
+        return CoresOffStates(rig, std::vector<int>(8, 0)).empty() && !rig.engine->ManualMode() &&
+               rig.engine->IsGovernorOn() == 0 && !StressWorkersRunning();
+    }));
     EXPECT_FALSE(RecordExists(rig));
+    EXPECT_EQ(VirtualPowerSchemeCalls(), powerCalls) << "no power-scheme call after the handler";
+    EXPECT_EQ(g_stressStarts.load(), stressStarts) << "no stress test after the handler";
     EXPECT_EQ(ActiveSchemeValues(), original);
-    EXPECT_EQ(0, rig.engine->IsGovernorOn());
     EXPECT_FALSE(rig.app.m_pPowerSchemeGuard->IsRunning());
     session.ClearUiCallback();
+    CloseHandle(held);
+    CloseHandle(release);
+}
+
+// The run's worker hangs in a power call of the guard (a write of the scheme that does not return): in the
+// guard's Enforce before its first stress test (management off), in its Stop after that test, or in the
+// Start with which it gives management back at the end of a run (management on). The handler waits for
+// none of it beyond its bound: it returns in time with every core on the table state it ran before the
+// run and no record; once the call returns, the worker starts nothing and the guard stays stopped.
+TEST(ManualTestLogOff, AWorkerHungInAGuardCallLeavesTheHandlerWithinItsBound)
+{
+    struct Case {
+        const char* guardCall;
+        bool managed;        // management on before the run
+        bool nothingToTest;  // every entry done: the run ends at once and gives management back
+        std::function<bool(int, const wchar_t*, int)> holdFrom;
+    };
+    const Case cases[] = {
+        {"Enforce", false, false, AtSettingLine(1)},
+        {"Stop", false, false, [](int code, const wchar_t*, int) { return code == kUiTestBegins; }},
+        {"Start", true, true, [](int code, const wchar_t*, int) { return code == kUiFinished; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.guardCall);
+        VoltageDialogRig rig("core2duo-mobile", 1200);
+        CountStressStarts();
+        const std::vector<DWORD> original = ActiveSchemeValues();
+        if (c.managed)
+            ManageIdle(rig);
+        ASSERT_TRUE(WaitForEngineTicks(rig.rig.control, 2));
+        const std::vector<int> before = rig.engine->RunningStateIndices();
+        CVoltageTestSession& session = *rig.app.m_pVoltageTestSession;
+        if (c.nothingToTest)
+            for (VoltageTestEntry& e : session.m_entries)
+                e.done = true;
+        HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        WorkerStep page{c.holdFrom, [&] { HoldVirtualPowerSchemeWrites(entered, release); }};
+        session.SetUiCallback(&WorkerStep::Callback, &page);
+        session.OpenLogFile();
+        ASSERT_TRUE(session.StartWorker());
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(entered, kDialogBoundMs)) << "the write hangs";
+        ASSERT_TRUE(session.IsWorkerRunning());
+        int stressStarts = 0;
+        {
+            Releaser releaser(release);
+            const DWORD handlerMs = TimedMs([&] { rig.app.EndForLogOff(); });
+            stressStarts = g_stressStarts.load();
+            EXPECT_LE(handlerMs, kHandlerLimitMs) << "the handler's time";
+            EXPECT_FALSE(releaser.late.load()) << "the handler returned only once the power call did";
+            EXPECT_EQ(CoresOffStates(rig, before), "") << "the state each core ran before the run";
+            EXPECT_FALSE(RecordExists(rig));
+            EXPECT_EQ(0, rig.engine->IsGovernorOn());
+            HoldVirtualPowerSchemeWrites(nullptr, nullptr);
+        }
+        ASSERT_TRUE(PollUntil([&] { return !session.IsWorkerRunning(); }, kDialogBoundMs));
+        EXPECT_TRUE(HoldsForTicks(rig.rig.control, [&] {
+            return CoresOffStates(rig, before).empty() && !rig.engine->ManualMode() &&
+                   rig.engine->IsGovernorOn() == 0 && !StressWorkersRunning();
+        }));
+        EXPECT_FALSE(RecordExists(rig));
+        EXPECT_EQ(g_stressStarts.load(), stressStarts) << "no stress test after the handler";
+        EXPECT_FALSE(rig.app.m_pPowerSchemeGuard->IsRunning());
+        EXPECT_EQ(ActiveSchemeValues(), original) << "the call that returned late pinned nothing for good";
+        session.ClearUiCallback();
+        CloseHandle(entered);
+        CloseHandle(release);
+    }
+}
+
+// The worker's own restore of the cores did not take (its writes failed) and the run has ended by itself:
+// the handler writes the table states again all the same, whoever restored before it.
+TEST(ManualTestLogOff, TheHandlerWritesTheTableStatesAlsoAfterTheWorkersOwnRestore)
+{
+    VoltageDialogRig rig("core2duo-mobile", 1200);
+    ASSERT_TRUE(WaitForEngineTicks(rig.rig.control, 2));
+    const std::vector<int> before = rig.engine->RunningStateIndices();
+    CVoltageTestSession& session = *rig.app.m_pVoltageTestSession;
+    // At the second test's state every write of a P-state fails from then on, and the run is cancelled:
+    // the worker's restore cannot set the cores.
+    WorkerStep page{[](int code, const wchar_t*, int b) { return code == kUiTestBegins && b >= 2; }, [&] {
+                        ASSERT_TRUE(rig.rig.control.FailMsrReads(MSR_IA32_PERF_CTL, 1000000));
+                        SetEvent(session.m_cancelEvent);
+                    }};
+    session.SetUiCallback(&WorkerStep::Callback, &page);
+    session.OpenLogFile();
+    ASSERT_TRUE(session.StartWorker());
+    ASSERT_TRUE(PollUntil([&] { return !session.IsWorkerRunning(); }, kDialogBoundMs));
+    ASSERT_TRUE(page.done);
+    ASSERT_NE(CoresOffStates(rig, before), "") << "the worker's restore did not take";
+    ASSERT_TRUE(rig.rig.control.FailMsrReads(MSR_IA32_PERF_CTL, 0));
+
+    rig.app.EndForLogOff();
+    EXPECT_EQ(CoresOffStates(rig, before), "") << "the handler's own restore";
+    EXPECT_TRUE(HoldsForTicks(rig.rig.control, [&] { return CoresOffStates(rig, before).empty(); }));
+    EXPECT_FALSE(RecordExists(rig));
+    session.ClearUiCallback();
+}
+
+// Removing the driver service waits (the engine still holds the device while the driver unloads): the
+// handler waits for it only with what is left of its bound.
+TEST(ManualTestLogOff, ADriverServiceRemovalThatWaitsLeavesTheHandlerWithinItsBound)
+{
+    VoltageDialogRig rig("core2duo-mobile", 1200);
+    HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    rig.rig.laptop.HoldServiceRemovals(entered, release);
+    {
+        Releaser releaser(release);
+        const DWORD handlerMs = TimedMs([&] { rig.app.EndForLogOff(); });
+        EXPECT_LE(handlerMs, kHandlerLimitMs) << "the handler's time";
+        EXPECT_FALSE(releaser.late.load()) << "the handler returned only once the removal did";
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(entered, 0)) << "the removal was begun";
+        rig.rig.laptop.HoldServiceRemovals(nullptr, nullptr);
+    }
+    CloseHandle(entered);
+    CloseHandle(release);
 }
 
 namespace {
@@ -323,7 +545,8 @@ TEST(ManualTestLogOff, ALogOffWhileTheWizardsStopWaitsReturnsWithinTheBound)
 
     HWND endSession = MakeEndSessionWindow();
     ASSERT_NE(endSession, nullptr);
-    g_endSession = [&] { rig.app.EndForLogOff(); };
+    DWORD handlerMs = 0;
+    g_endSession = [&] { handlerMs = TimedMs([&] { rig.app.EndForLogOff(); }); };
     std::atomic<bool> handled{false};
     std::thread windows([&] {
         if (WaitForSingleObject(stopDialog.shown, kDialogBoundMs) == WAIT_OBJECT_0) {
@@ -339,6 +562,7 @@ TEST(ManualTestLogOff, ALogOffWhileTheWizardsStopWaitsReturnsWithinTheBound)
     DestroyWindow(endSession);
     session.SetStopDialog(nullptr);
     EXPECT_TRUE(handled.load()) << "the handler returned while the worker was held";
+    EXPECT_LE(handlerMs, kHandlerLimitMs) << "the handler's time";
     EXPECT_TRUE(ended) << "the Stop saw the worker end";
     EXPECT_FALSE(session.IsWorkerRunning());
     EXPECT_FALSE(RecordExists(rig));
