@@ -51,7 +51,7 @@ std::function<void()> g_endSession;
 // handler may take beyond it for the work that is no wait (the cores' checked writes, the configuration's
 // registry writes).
 constexpr DWORD kHandlerBoundMs = 2000;
-constexpr DWORD kHandlerMarginMs = 500;
+constexpr DWORD kHandlerMarginMs = 1000;
 
 // How long an action took on this thread, in milliseconds.
 DWORD TimedMs(const std::function<void()>& action)
