@@ -25,7 +25,7 @@ namespace {
 constexpr DWORD kPollMs = 20;
 // A bound for a program that stopped answering, not a speed: building a page on a busy machine takes seconds.
 constexpr UINT kSendTimeoutMs = 60000;
-constexpr DWORD kScreenshotTimeoutMs = 20000;
+constexpr DWORD kScreenshotTimeoutMs = 60000;
 // Where the scripts want the screenshots: a Unix path (they set it to <build root>/screenshots).
 constexpr char kScreenshotFolderVariable[] = "TARNWICK_SCREENSHOTS";
 
@@ -423,12 +423,12 @@ std::string SaveScreenshot(const std::string& name, HWND window, const RECT* are
     // the window's client area in the same capture is written beside it before it is complete.
     const std::wstring coloursFile = file + L".colours";
     ::DeleteFileW(coloursFile.c_str());
-    const std::string capture = "'" + target + ".xwd'";
-    std::string script = "xwd -root -silent >" + capture + " && convert xwd:" + capture + crop(pictured) + " png:'" +
-                         target + ".part'";
-    if (window != nullptr)
-        script += " && convert xwd:" + capture + crop(client) + " -format %k info: >'" + target + ".colours'";
-    script += " && rm -f " + capture + " && mv '" + target + ".part' '" + target + "'";
+    // One reading of the capture: the client's colours are counted from a copy of it.
+    const std::string count = window != nullptr ? " \\( +clone" + crop(client) + " -format %k -write info:'" + target +
+                                                      ".colours' +delete \\)"
+                                                : std::string();
+    const std::string script = "xwd -root -silent | convert xwd:-" + count + crop(pictured) + " png:'" + target +
+                               ".part' && mv '" + target + ".part' '" + target + "'";
     if (!StartUnixShell(script))
         return std::string();
     if (!PollUntil([&] { return FileExists(file); }, kScreenshotTimeoutMs, 50))
