@@ -40,7 +40,7 @@ int32_t MilliC(double celsius)
 
 }  // namespace
 
-CVirtualLaptop::CVirtualLaptop(const LaptopProfile& profile, bool publishControl)
+CVirtualLaptop::CVirtualLaptop(const LaptopProfile& profile, bool publishControl, int32_t coreLoadPercent)
     : m_profile(profile), m_affinity(profile.coreCount), m_bank(profile)
 {
     InitializeCriticalSection(&m_lock);
@@ -62,7 +62,7 @@ CVirtualLaptop::CVirtualLaptop(const LaptopProfile& profile, bool publishControl
     m_ready = m_block.Create(publishControl ? name.c_str() : nullptr);
     if (!m_ready)
         m_block.Create(nullptr);
-    InitialiseBlock();
+    InitialiseBlock(coreLoadPercent);
 
     m_stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (m_stop != nullptr)
@@ -85,7 +85,7 @@ CVirtualLaptop::~CVirtualLaptop()
     DeleteCriticalSection(&m_lock);
 }
 
-void CVirtualLaptop::InitialiseBlock()
+void CVirtualLaptop::InitialiseBlock(int32_t coreLoadPercent)
 {
     VirtualLaptopBlock* b = Control();
     b->version = kVirtualLaptopBlockVersion;
@@ -99,7 +99,7 @@ void CVirtualLaptop::InitialiseBlock()
     b->stabilityModel = kStabilityRandom;
     b->crashVidDistance = kCrashVidDistance;
     for (int c = 0; c < kMaxVirtualCores; ++c)
-        b->coreLoadPercent[c] = kRealLoad;
+        b->coreLoadPercent[c] = coreLoadPercent >= 0 && coreLoadPercent <= 100 ? coreLoadPercent : kRealLoad;
     b->stableVidCount = static_cast<uint32_t>(ProfileStableVids(m_profile, b->stableVids, kMaxStableVidEntries));
     {
         ScopedLock hold(m_lock);

@@ -24,8 +24,10 @@
 class CVirtualLaptop final : public IMachine {
 public:
     // A laptop of that profile. With publishControl its control block is named after this process, so
-    // other processes can open it; without, the block is private to this process. Check Ready().
-    CVirtualLaptop(const LaptopProfile& profile, bool publishControl);
+    // other processes can open it; without, the block is private to this process. Check Ready(). Every
+    // core runs at coreLoadPercent (0..100) from the first moment, or follows the busy time of the host
+    // processor it stands on (kRealLoad) until a controller sets its load.
+    CVirtualLaptop(const LaptopProfile& profile, bool publishControl, int32_t coreLoadPercent = kRealLoad);
     ~CVirtualLaptop() override;
     CVirtualLaptop(const CVirtualLaptop&) = delete;
     CVirtualLaptop& operator=(const CVirtualLaptop&) = delete;
@@ -77,7 +79,7 @@ private:
 
     static DWORD WINAPI TickerThread(void* context);
 
-    void InitialiseBlock();
+    void InitialiseBlock(int32_t coreLoadPercent);
     bool ReadFails(uint32_t msr);
     bool IsDevice(HANDLE device);
     // With m_lock held.

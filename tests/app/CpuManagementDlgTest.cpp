@@ -258,7 +258,7 @@ TEST_F(PolicyEditorTest, EditsOfTheCustomPolicyInForceAreStoredAsShownReachTheGo
         ::GetWindowRect(editor.host.m_hWnd, &area);
         ::RedrawWindow(editor.host.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         editor.Settle();
-        const std::string shot = e2e::SaveScreenshot("performance-scaling-policy-page", &area);
+        const std::string shot = e2e::SaveScreenshot("performance-scaling-policy-page", editor.host.m_hWnd, &area);
         EXPECT_FALSE(shot.empty());
         std::printf("screenshot: %s\n", shot.c_str());
 

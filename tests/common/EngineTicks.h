@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/virtual/VirtualLaptopControl.h"
 #include "tests/common/PollUntil.h"
@@ -19,24 +20,41 @@ constexpr uint32_t kWatchTicks = 20;
 // The bound for those ticks to come: they come every 100 ms on a quiet machine.
 constexpr DWORD kTicksBoundMs = 120000;
 
-// The fewest ticks any core of the laptop has had; 0 when its state cannot be read.
-inline uint32_t FewestEngineTicks(const CVirtualLaptopControl& laptop)
+// Each core's ticks so far, its count of IA32_THERM_STATUS reads; empty when the state cannot be read.
+inline std::vector<uint32_t> EngineTicksByCore(const CVirtualLaptopControl& laptop)
 {
     VirtualLaptopState s{};
-    if (!laptop.ReadState(&s) || s.coreCount == 0)
-        return 0;
-    uint32_t fewest = UINT32_MAX;
+    if (!laptop.ReadState(&s))
+        return {};
+    std::vector<uint32_t> ticks;
     for (uint32_t c = 0; c < s.coreCount && c < static_cast<uint32_t>(kMaxVirtualCores); ++c)
-        fewest = s.cores[c].thermalReads < fewest ? s.cores[c].thermalReads : fewest;
-    return fewest;
+        ticks.push_back(s.cores[c].thermalReads);
+    return ticks;
+}
+
+// The ticks every core still owes before it has had `ticks` whole ticks since `from` (each core counted from
+// its own count there: the workers' ticks drift apart, so one core may be ticks ahead of another); 0 when
+// all have had them. A count of n + 1 reads more spans n whole ticks: the read before `from` may have been
+// followed by the rest of its tick after it. A state that cannot be read owes every tick.
+inline uint32_t EngineTicksOwed(const std::vector<uint32_t>& from, const std::vector<uint32_t>& now, uint32_t ticks)
+{
+    if (from.empty() || now.size() != from.size())
+        return ticks + 1;
+    uint32_t owed = 0;
+    for (size_t c = 0; c < from.size(); ++c) {
+        const uint32_t target = from[c] + ticks + 1;
+        if (now[c] < target && target - now[c] > owed)
+            owed = target - now[c];
+    }
+    return owed;
 }
 
 // Until every core of the laptop has had `ticks` whole ticks more than now (bounded by kTicksBoundMs); for
 // what takes some ticks to show (a graph's movement); false when they did not come.
 inline bool WaitForEngineTicks(const CVirtualLaptopControl& laptop, uint32_t ticks)
 {
-    const uint32_t target = FewestEngineTicks(laptop) + ticks + 1;
-    return PollUntil([&] { return FewestEngineTicks(laptop) >= target; }, kTicksBoundMs);
+    const std::vector<uint32_t> from = EngineTicksByCore(laptop);
+    return PollUntil([&] { return EngineTicksOwed(from, EngineTicksByCore(laptop), ticks) == 0; }, kTicksBoundMs);
 }
 
 // Until every core has had `ticks` whole ticks more (bounded by kTicksBoundMs), checks that `holds` stays
@@ -45,27 +63,27 @@ template <typename Condition>
 ::testing::AssertionResult HoldsForTicks(const CVirtualLaptopControl& laptop, Condition holds,
                                          uint32_t ticks = kWatchTicks)
 {
-    // A count of n + 1 reads spans n whole ticks: the count read before the condition, the state the
-    // condition sees has every change of the ticks counted.
-    const uint32_t target = FewestEngineTicks(laptop) + ticks + 1;
-    uint32_t seen = 0;
+    // The counts are read before the condition, so the state the condition sees has every change of the
+    // ticks counted.
+    const std::vector<uint32_t> from = EngineTicksByCore(laptop);
+    uint32_t owed = ticks + 1;
     bool broke = false;
     const bool done = PollUntil(
         [&] {
-            seen = FewestEngineTicks(laptop);
+            owed = EngineTicksOwed(from, EngineTicksByCore(laptop), ticks);
             if (!holds()) {
                 broke = true;
                 return true;
             }
-            return seen >= target;
+            return owed == 0;
         },
         kTicksBoundMs);
     if (broke)
         return ::testing::AssertionFailure() << "it changed within " << ticks << " ticks (before tick "
-                                             << (seen + ticks + 1 - target) << ")";
+                                             << (ticks + 1 - owed) << ")";
     if (!done)
         return ::testing::AssertionFailure() << "the engine did not tick " << ticks << " times within "
-                                             << kTicksBoundMs << " ms (" << (seen + ticks + 1 - target) << " seen)";
+                                             << kTicksBoundMs << " ms (" << (ticks + 1 - owed) << " seen)";
     return ::testing::AssertionSuccess();
 }
 

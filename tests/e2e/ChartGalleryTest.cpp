@@ -62,9 +62,9 @@ bool IsBlue(COLORREF c)
     return GetBValue(c) > GetRValue(c) + 40 && GetBValue(c) > GetGValue(c) + 40;
 }
 
-void Save(const char* name, const RECT& area)
+void Save(const char* name, HWND control, const RECT& area)
 {
-    const std::string shot = SaveScreenshot(name, &area);
+    const std::string shot = SaveScreenshot(name, control, &area);
     EXPECT_FALSE(shot.empty()) << name;
     std::printf("screenshot: %s\n", shot.c_str());
 }
@@ -100,7 +100,7 @@ TEST(ChartGallery, EachControlDrawsInItsWindow)
     const COLORREF line = RGB(0, 255, 0);
     EXPECT_TRUE(ReadScreenUntil(middle, [&](const ScreenArea& s) { return s.Shows(line); }).Shows(line))
         << "the load line crosses the middle of the plot";
-    Save("controls-graph", Grown(graphRect, 4));
+    Save("controls-graph", graph, Grown(graphRect, 4));
 
     // The bar chart, hovered over its second bar (4 slots of 44 pixels centred in 210), low in the chart so
     // that the tooltip opens below the gallery's window.
@@ -124,7 +124,7 @@ TEST(ChartGallery, EachControlDrawsInItsWindow)
     const ScreenArea tipShown =
         ReadScreenUntil(tipRect, [&](const ScreenArea& s) { return s.At(fill.x, fill.y) == RGB(255, 255, 220); });
     EXPECT_EQ(tipShown.At(fill.x, fill.y), RGB(255, 255, 220)) << "the tooltip's fill";
-    Save("controls-chart", Grown(Union(chartRect, tipRect), 4));
+    Save("controls-chart", chart, Grown(Union(chartRect, tipRect), 4));
 
     // The list: percentage cells are bars, blue over their filled part.
     HWND list = ::GetDlgItem(window, kListId);
@@ -138,7 +138,7 @@ TEST(ChartGallery, EachControlDrawsInItsWindow)
     const ScreenArea listShown =
         ReadScreenUntil(listRect, [&](const ScreenArea& s) { return IsBlue(s.At(cell.x, cell.y)); });
     EXPECT_TRUE(IsBlue(listShown.At(cell.x, cell.y))) << "a full bar: " << std::hex << listShown.At(cell.x, cell.y);
-    Save("controls-list", Grown(listRect, 4));
+    Save("controls-list", list, Grown(listRect, 4));
 
     // The log window: light grey on dark blue.
     const RECT logClient = ClientScreenRect(log);
@@ -147,7 +147,7 @@ TEST(ChartGallery, EachControlDrawsInItsWindow)
     const ScreenArea logShown =
         ReadScreenUntil(logClient, [&](const ScreenArea& s) { return s.At(corner.x, corner.y) == background; });
     EXPECT_EQ(logShown.At(corner.x, corner.y), background);
-    Save("controls-log", ScreenRect(log));
+    Save("controls-log", log, ScreenRect(log));
 
     ::SetCursorPos(cursorBefore.x, cursorBefore.y);
     ::PostMessageW(window, WM_CLOSE, 0, 0);

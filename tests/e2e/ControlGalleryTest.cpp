@@ -71,7 +71,7 @@ TEST(ControlGallery, OneButtonOfEachKind)
     const POINT hot = ScreenPointIn(window, IDC_GALLERY_WINDOW_TASK, 60, 20);
     ::SetCursorPos(hot.x, hot.y);
     ASSERT_TRUE(WaitUntilLitAndAtRest(window, IDC_GALLERY_WINDOW_TASK));
-    const std::string shot = SaveScreenshot("buttons");
+    const std::string shot = SaveScreenshot("buttons", window);
     EXPECT_FALSE(shot.empty());
 
     // The first command link's face is white; its left margin holds no text.
@@ -97,7 +97,7 @@ TEST(ControlGallery, TheQuestionWithItsRememberBox)
     EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(question, IDC_TASK_DONT_SHOW)));
     EXPECT_EQ(ControlText(question, IDC_TASK_DONT_SHOW), L"Do not show this message again");
     ASSERT_TRUE(Settle(question));
-    EXPECT_FALSE(SaveScreenshot("question-dialog-remember").empty());
+    EXPECT_FALSE(SaveScreenshot("question-dialog-remember", question).empty());
 
     ASSERT_TRUE(ClickButton(question, IDC_TASK_SECOND_COMMAND));
     DWORD code = 0xDEAD;

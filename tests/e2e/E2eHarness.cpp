@@ -25,7 +25,7 @@ namespace {
 constexpr DWORD kPollMs = 20;
 // A bound for a program that stopped answering, not a speed: building a page on a busy machine takes seconds.
 constexpr UINT kSendTimeoutMs = 60000;
-constexpr DWORD kScreenshotTimeoutMs = 20000;
+constexpr DWORD kScreenshotTimeoutMs = 60000;
 // Where the scripts want the screenshots: a Unix path (they set it to <build root>/screenshots).
 constexpr char kScreenshotFolderVariable[] = "TARNWICK_SCREENSHOTS";
 
@@ -380,7 +380,7 @@ bool WriteCrashedRunRecord(size_t pStateCount)
            WriteProductValue(L"VoltageTestingData", bytes);
 }
 
-std::string SaveScreenshot(const std::string& name, const RECT* area)
+std::string SaveScreenshot(const std::string& name, HWND window, const RECT* area)
 {
     const std::wstring folder = ScreenshotFolder();
     ::CreateDirectoryW(folder.c_str(), nullptr);
@@ -393,46 +393,55 @@ std::string SaveScreenshot(const std::string& name, const RECT* area)
     // opened a branch has scrolled the rows below and not yet drawn the rows it opened): each visible
     // window is painted now, so that the picture shows what the window shows.
     ::EnumWindows(
-        [](HWND window, LPARAM) -> BOOL {
-            if (::IsWindowVisible(window))
-                ::RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        [](HWND shown, LPARAM) -> BOOL {
+            if (::IsWindowVisible(shown))
+                ::RedrawWindow(shown, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
             return TRUE;
         },
         0);
     const std::string target = unixFolder + "/" + name + ".png";
     // Without an area, the program's desktop: the display beyond it is black.
-    RECT desktop;
-    if (!area && ::GetWindowRect(::GetDesktopWindow(), &desktop))
-        area = &desktop;
-    // The display may still show an area black that a window has just uncovered (a window that stepped
+    RECT desktop{};
+    ::GetWindowRect(::GetDesktopWindow(), &desktop);
+    const RECT& pictured = area ? *area : desktop;
+    auto crop = [](const RECT& r) {
+        return " -crop " + std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + "+" +
+               std::to_string(r.left) + "+" + std::to_string(r.top) + " +repage";
+    };
+    // What is checked is the photographed window's client area in the picture, not the whole picture: the
+    // desktop around a window, or the window's frame, has colours of its own whatever its client shows.
+    RECT client{};
+    const RECT windowClient = window != nullptr ? ClientScreenRect(window) : RECT{};
+    if (window != nullptr && !::IntersectRect(&client, &pictured, &windowClient))
+        ADD_FAILURE() << "the screenshot " << target << " does not show the client area of the window it is of";
+    // The display may still show a client black that a window has just uncovered (a window that stepped
     // aside from over another of the program's): it is read until it shows more than one colour.
-    if (area)
-        ReadScreenUntil(*area, [](const ScreenArea& shown) {
-            const COLORREF first = shown.At(shown.Area().left, shown.Area().top);
-            return shown.Count([first](COLORREF colour) { return colour != first; }) > 0;
-        });
+    if (window != nullptr)
+        ReadScreenUntil(client, [&](const ScreenArea& shown) { return shown.ShowsMoreThanOneColourIn(client); });
     // Wine starts a Unix program from CreateProcess, but its handle cannot be waited for: the file is made
-    // under another name and renamed when complete, and that name is waited for.
-    const std::string crop = area ? " -crop " + std::to_string(area->right - area->left) + "x" +
-                                        std::to_string(area->bottom - area->top) + "+" + std::to_string(area->left) +
-                                        "+" + std::to_string(area->top) + " +repage"
-                                  : std::string();
-    // The picture's count of colours is written beside it before it is complete.
+    // under another name and renamed when complete, and that name is waited for. The count of colours of
+    // the window's client area in the same capture is written beside it before it is complete.
     const std::wstring coloursFile = file + L".colours";
     ::DeleteFileW(coloursFile.c_str());
-    const std::string script = "xwd -root -silent | convert xwd:-" + crop + " png:'" + target + ".part' && " +
-                               "identify -format %k '" + target + ".part' >'" + target + ".colours' && mv '" + target +
-                               ".part' '" + target + "'";
+    // One reading of the capture: the client's colours are counted from a copy of it.
+    const std::string count = window != nullptr ? " \\( +clone" + crop(client) + " -format %k -write info:'" + target +
+                                                      ".colours' +delete \\)"
+                                                : std::string();
+    const std::string script = "xwd -root -silent | convert xwd:-" + count + crop(pictured) + " png:'" + target +
+                               ".part' && mv '" + target + ".part' '" + target + "'";
     if (!StartUnixShell(script))
         return std::string();
     if (!PollUntil([&] { return FileExists(file); }, kScreenshotTimeoutMs, 50))
         return std::string();
-    // A picture of one colour shows nothing painted (a window the display showed black, an area beyond the
-    // program's desktop), whatever the test read from the screen: the test that saves it fails.
+    if (window == nullptr)
+        return target;
+    // A client area of one colour in the picture shows nothing painted (a window the display showed black),
+    // whatever the test read from the screen: the test that saves it fails.
     const long colours = std::strtol(ReadFileText(coloursFile).c_str(), nullptr, 10);
     ::DeleteFileW(coloursFile.c_str());
     if (colours < 2)
-        ADD_FAILURE() << "the screenshot " << target << (colours == 1 ? " is of one colour" : " has no colour count")
+        ADD_FAILURE() << "the screenshot " << target
+                      << (colours == 1 ? " shows the window's client area in one colour" : " has no colour count")
                       << ": nothing painted shows in it";
     return target;
 }

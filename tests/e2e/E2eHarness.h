@@ -135,8 +135,10 @@ bool WriteCrashedRunRecord(size_t pStateCount);
 // The whole display as a PNG (xwd -root through ImageMagick), <name>.png in the folder TARNWICK_SCREENSHOTS
 // names (a Unix path; the scripts set it to <build root>/screenshots), else in screenshots beside the test;
 // the Unix path of the file, empty when it could not be made. With an area (screen coordinates), only that
-// part of the display; without one, the program's desktop. A picture of a single colour fails the test.
-std::string SaveScreenshot(const std::string& name, const RECT* area = nullptr);
+// part of the display; without one, the program's desktop. The picture is of `window`: when its client
+// area, as the picture shows it, is of one colour (nothing painted) or not in the picture, the test fails.
+// A null window only for a picture of the display that shows why a test failed, which is not checked.
+std::string SaveScreenshot(const std::string& name, HWND window, const RECT* area = nullptr);
 
 }  // namespace e2e
 

@@ -135,7 +135,7 @@ TEST_F(FirstRun, EachAnswerIsStoredAtOnceADeclineEndsInOrderAndTheNextStartAsksW
         if (first) {
             EXPECT_EQ(ControlText(eula, IDOK), L"I &Accept the License Agreement");
             EXPECT_EQ(ControlText(eula, IDCANCEL), L"I  do &NOT Accept the License Agreement");
-            const std::string shot = SaveScreenshot("eula-dialog");
+            const std::string shot = SaveScreenshot("eula-dialog", eula);
             EXPECT_FALSE(shot.empty());
             std::printf("screenshot: %s\n", shot.c_str());
         }
@@ -149,7 +149,7 @@ TEST_F(FirstRun, EachAnswerIsStoredAtOnceADeclineEndsInOrderAndTheNextStartAsksW
         if (first) {
             EXPECT_EQ(ControlText(notice, IDOK),
                       L"Yes, I accept the responsibility and I agree with the contents of the notice");
-            const std::string shot = SaveScreenshot("notice-dialog");
+            const std::string shot = SaveScreenshot("notice-dialog", notice);
             EXPECT_FALSE(shot.empty());
             std::printf("screenshot: %s\n", shot.c_str());
         }

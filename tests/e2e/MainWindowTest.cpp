@@ -33,7 +33,7 @@ bool MainWindowTest::Start(bool shown)
     }
     window = run.WaitForMainWindow();
     if (window == nullptr || (shown && !WaitForVisibility(window, true))) {
-        ADD_FAILURE() << "no main window; the display: " << SaveScreenshot("no-main-window");
+        ADD_FAILURE() << "no main window; the display: " << SaveScreenshot("no-main-window", nullptr);
         return false;
     }
     Settle(window);
@@ -41,6 +41,8 @@ bool MainWindowTest::Start(bool shown)
         ADD_FAILURE() << "no virtual laptop";
         return false;
     }
+    // Idle cores until the test sets a load: nothing the program shows or decides follows the host's load.
+    SetAllLoads(0);
     return true;
 }
 
@@ -108,7 +110,7 @@ std::string MainWindowTest::PhotographAlone(HWND shown, const std::string& name)
     const RECT area = ScreenRect(shown);
     ::SetWindowPos(window, nullptr, area.right + 8, mainRect.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     EXPECT_TRUE(WaitUntilPainted(shown));
-    const std::string shot = SaveScreenshot(name, &area);
+    const std::string shot = SaveScreenshot(name, shown, &area);
     ::SetWindowPos(window, nullptr, mainRect.left, mainRect.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     return shot;
 }

@@ -32,7 +32,7 @@ protected:
     void TearDown() override;
 
     // Starts the program, waits for its main window (shown, unless `shown` is false: it starts minimized)
-    // and opens its virtual laptop. A failure is reported; false then.
+    // and opens its virtual laptop, whose cores it sets idle. A failure is reported; false then.
     bool Start(bool shown = true);
     // Ends the program through its menu's "Exit" and expects the exit code 0.
     void ExitCleanly();

@@ -76,15 +76,32 @@ protected:
         EXPECT_EQ(Text(IDC_OVERVIEW_STATUS), ProgramString(on ? IDS_MANAGING : IDS_NOT_MANAGING));
         EXPECT_EQ(Text(IDC_MANAGEMENT_VALUE), ProgramString(on ? IDS_ON : IDS_OFF));
         EXPECT_EQ(Text(IDC_SWITCH_MANAGEMENT), ProgramString(on ? IDS_DISABLE_MANAGEMENT : IDS_ENABLE_MANAGEMENT));
-        // The value is read from the screen until it shows its colour: the program paints it after it has
-        // answered what was sent.
-        const COLORREF red = RGB(255, 0, 0);
-        const ScreenArea value = ReadScreenUntil(ScreenRect(Control(IDC_MANAGEMENT_VALUE)),
-                                                 [&](const ScreenArea& s) { return s.Shows(red) != on; });
-        if (on)
-            EXPECT_FALSE(value.Shows(red)) << "\"On\" is black";
-        else
-            EXPECT_TRUE(value.Shows(red)) << "\"Off\" is red";
+        // The value is read from the screen until the label has painted its white background beside the
+        // word, in the word's colour: the program paints it after it has answered what was sent, and before
+        // that the screen shows the label as it was (or black, where nothing was painted yet).
+        HWND label = Control(IDC_MANAGEMENT_VALUE);
+        const RECT area = ScreenRect(label);
+        const POINT beside{area.right - 2, area.bottom - 2};  // past the end of the word
+        const COLORREF white = RGB(255, 255, 255), black = RGB(0, 0, 0), red = RGB(255, 0, 0);
+        auto shown = [&](const ScreenArea& s) {
+            return PaintedAt(label, beside) && s.At(beside.x, beside.y) == white && s.Shows(on ? black : red) &&
+                   !s.Shows(on ? red : black);
+        };
+        const ScreenArea value = ReadScreenUntil(area, shown);
+        EXPECT_TRUE(shown(value)) << (on ? "\"On\" is black" : "\"Off\" is red") << " on white; at the point beside it: "
+                                  << std::hex << value.At(beside.x, beside.y);
+    }
+    // Until the warning box shows its white content band at a point of its own client area (before the paint
+    // the screen shows its frame's colours around an area of other colours).
+    void ExpectBoxShown(HWND box)
+    {
+        const RECT client = ClientScreenRect(box);
+        const POINT band{client.left + 2, client.top + 2};
+        auto shown = [&](const ScreenArea& s) {
+            return PaintedAt(box, band) && s.At(band.x, band.y) == RGB(255, 255, 255);
+        };
+        EXPECT_TRUE(shown(ReadScreenUntil(client, shown, kGovernorBoundMs)))
+            << "the box's white content band, at a point of its client area";
     }
 };
 
@@ -108,7 +125,7 @@ TEST_F(OverviewPage, AtTheFirstStartManagementIsOffTheProfileAppliedAndNothingGo
     for (int shown : {IDC_CONFIGURE_PROFILES, IDC_EDIT_PER_APP, IDC_RUN_VOLTAGE_WIZARD, IDC_LAUNCH_POWER_MONITOR,
                       IDC_RESTORE_DEFAULTS})
         EXPECT_TRUE(::IsWindowVisible(Control(shown))) << "leads to its window or page: " << shown;
-    const std::string shot = SaveScreenshot("overview-page");
+    const std::string shot = SaveScreenshot("overview-page", window);
     EXPECT_FALSE(shot.empty());
     std::printf("screenshot: %s\n", shot.c_str());
 
@@ -132,7 +149,7 @@ TEST_F(OverviewPage, SwitchingManagementOnGovernsTheProcessorAndOffRestoresTheWi
     EXPECT_TRUE(PollUntil([&] { return EveryCoreRuns(kLowestFid); }, kGovernorBoundMs)) << "idle: the lowest ratio";
     SetAllLoads(100);
     EXPECT_TRUE(PollUntil([&] { return EveryCoreRuns(kHighestFid); }, kGovernorBoundMs)) << "busy: the highest ratio";
-    const std::string shot = SaveScreenshot("overview-page-managing");
+    const std::string shot = SaveScreenshot("overview-page-managing", window);
     EXPECT_FALSE(shot.empty());
 
     Click(IDC_SWITCH_MANAGEMENT);
@@ -177,19 +194,14 @@ TEST_F(OverviewPage, ACoreThatCannotBeSetIsNamedInAWarning)
                                           L" did not take; it runs FID 0xc, VID 0x29 now.") != std::wstring::npos;
         EXPECT_TRUE(found) << content;
     }
-    // Until the box shows its white content band on the screen.
-    ASSERT_TRUE(ReadScreenUntil(
-                    ScreenRect(box.window),
-                    [&](const ScreenArea& s) { return WaitUntilPainted(box.window) && s.Shows(RGB(255, 255, 255)); },
-                    kGovernorBoundMs)
-                    .Shows(RGB(255, 255, 255)));
+    ExpectBoxShown(box.window);
     // A window over another of the program's shows black in the display's screenshot (platform notes): the
     // main window moves aside, and the box alone is taken.
     const RECT mainRect = ScreenRect(window);
     const RECT area = ScreenRect(box.window);
     ::SetWindowPos(window, nullptr, area.right + 8, mainRect.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     ASSERT_TRUE(WaitUntilPainted(box.window));
-    const std::string shot = SaveScreenshot("core-state-not-set", &area);
+    const std::string shot = SaveScreenshot("core-state-not-set", box.window, &area);
     EXPECT_FALSE(shot.empty());
     std::printf("screenshot: %s\n", shot.c_str());
 
@@ -242,11 +254,7 @@ TEST_F(OverviewPage, ACoreNotSetBeforeTheMainWindowExistsIsNamedOnceItDoes)
     const std::wstring content = ControlText(box.window, taskdlg::kContentId);
     for (const wchar_t* core : {L"CPU[0]", L"CPU[1]"})
         EXPECT_NE(content.find(std::wstring(core) + L": the write of "), std::wstring::npos) << content;
-    ASSERT_TRUE(ReadScreenUntil(
-                    ScreenRect(box.window),
-                    [&](const ScreenArea& s) { return WaitUntilPainted(box.window) && s.Shows(RGB(255, 255, 255)); },
-                    kGovernorBoundMs)
-                    .Shows(RGB(255, 255, 255)));
+    ExpectBoxShown(box.window);
     const std::string shot = PhotographAlone(box.window, "core-state-not-set-at-start");
     EXPECT_FALSE(shot.empty());
     std::printf("screenshot: %s\n", shot.c_str());

@@ -150,15 +150,6 @@ uint64_t PlotSignature(const ScreenArea& shown)
     return h;
 }
 
-// True when the window at the rectangle's centre belongs to this top-level window, so that the screen
-// shows it there and not something above it.
-bool ShownOnTop(HWND topLevel, const RECT& r)
-{
-    const POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    HWND at = ::WindowFromPoint(centre);
-    return at && ::GetAncestor(at, GA_ROOT) == topLevel;
-}
-
 // The process's open handles as the system's process list reports them (Wine answers 0 to
 // GetProcessHandleCount, but its process list carries the server's count); 0 when it cannot be read.
 DWORD HandleCount(DWORD processId)
@@ -361,6 +352,9 @@ protected:
         ASSERT_NE(main, nullptr);
         ASSERT_TRUE(WaitForVisibility(main, true));
         ASSERT_TRUE(laptop.Open(run.Id())) << "the program's virtual laptop";
+        // Idle cores until the test sets a load: nothing the monitor shows follows the host's load.
+        for (uint32_t core = 0; core < laptop.Block()->coreCount; ++core)
+            ASSERT_TRUE(laptop.SetCoreLoad(core, 0));
     }
     void TearDown() override
     {
@@ -408,7 +402,7 @@ TEST_F(PowerMonitor, FourPagesUnderChangingLoadAreShownAndPhotographed)
     RECT area;
     ::GetWindowRect(sheet, &area);
     Settle(sheet);
-    EXPECT_FALSE(SaveScreenshot("power-monitor-cpu", &area).empty());
+    EXPECT_FALSE(SaveScreenshot("power-monitor-cpu", sheet, &area).empty());
 
     HWND apps = SelectPage(sheet, 1);
     ASSERT_NE(apps, nullptr);
@@ -488,7 +482,7 @@ TEST_F(PowerMonitor, FourPagesUnderChangingLoadAreShownAndPhotographed)
     })) << "names ascending at their first click";
     ASSERT_TRUE(WaitForEngineTicks(laptop, 15));  // for the picture: the monitor's tick (a second) writes the shares
     Settle(sheet);
-    EXPECT_FALSE(SaveScreenshot("power-monitor-apps", &area).empty());
+    EXPECT_FALSE(SaveScreenshot("power-monitor-apps", sheet, &area).empty());
 
     HWND states = SelectPage(sheet, 2);
     ASSERT_NE(states, nullptr);
@@ -497,7 +491,7 @@ TEST_F(PowerMonitor, FourPagesUnderChangingLoadAreShownAndPhotographed)
     EXPECT_EQ(static_cast<size_t>(stateRows), kMobileCore2DuoPStates);
     ASSERT_TRUE(WaitForEngineTicks(laptop, 12));  // for the picture: the times in state move on
     Settle(sheet);
-    EXPECT_FALSE(SaveScreenshot("power-monitor-pstates", &area).empty());
+    EXPECT_FALSE(SaveScreenshot("power-monitor-pstates", sheet, &area).empty());
 
     HWND acpi = SelectPage(sheet, 3);
     ASSERT_NE(acpi, nullptr);
@@ -505,7 +499,7 @@ TEST_F(PowerMonitor, FourPagesUnderChangingLoadAreShownAndPhotographed)
     Send(::GetDlgItem(acpi, IDC_ACPI_LIST), LVM_GETITEMCOUNT, 0, 0, &acpiRows);
     EXPECT_GT(acpiRows, 0) << "the firmware's states";
     Settle(sheet);
-    EXPECT_FALSE(SaveScreenshot("power-monitor-acpi", &area).empty());
+    EXPECT_FALSE(SaveScreenshot("power-monitor-acpi", sheet, &area).empty());
 
     Send(sheet, WM_CLOSE, 0, 0);
     EXPECT_TRUE(WaitForGone(sheet));
@@ -569,9 +563,14 @@ TEST_F(PowerMonitor, AlwaysOnTopTogglesAndExitOnlyHidesWhileTheHistoryKeepsScrol
     RECT plot;
     ::GetWindowRect(frame, &plot);
     ::InflateRect(&plot, -24, -24);
-    ASSERT_TRUE(PollUntil([&] { return ShownOnTop(sheet, plot); })) << "nothing covers the graphs";
-    Settle(sheet);
-    const uint64_t before = PlotSignature(ScreenArea::Read(plot));
+    // A reading of the plot counts once the screen shows the graphs' panel itself at the plot's centre,
+    // painted, with the green load line in it: before that it can show black, or the plot half drawn.
+    const POINT centre{(plot.left + plot.right) / 2, (plot.top + plot.bottom) / 2};
+    const COLORREF loadLine = RGB(0, 255, 0);
+    auto drawn = [&](const ScreenArea& s) { return PaintedAt(frame, centre) && s.Shows(loadLine); };
+    const ScreenArea shownBefore = ReadScreenUntil(plot, drawn);
+    ASSERT_TRUE(drawn(shownBefore)) << "the graphs' panel shows its load line";
+    const uint64_t before = PlotSignature(shownBefore);
 
     ASSERT_TRUE(Command(sheet, ID_EXIT_POWER_MONITOR));
     EXPECT_TRUE(WaitForVisibility(sheet, false)) << "Exit only hides";
@@ -583,9 +582,9 @@ TEST_F(PowerMonitor, AlwaysOnTopTogglesAndExitOnlyHidesWhileTheHistoryKeepsScrol
     EXPECT_EQ(again, sheet) << "the same window comes back";
     ::SetWindowPos(sheet, HWND_TOP, 40, 30, 0, 0, SWP_NOSIZE);
     // A busy machine may take a while to paint the window again; what it then shows has moved on.
-    const ScreenArea after = ReadScreenUntil(
-        plot, [&](const ScreenArea& s) { return ShownOnTop(sheet, plot) && PlotSignature(s) != before; });
-    EXPECT_TRUE(ShownOnTop(sheet, plot) && PlotSignature(after) != before) << "the history moved on while hidden";
+    const ScreenArea after =
+        ReadScreenUntil(plot, [&](const ScreenArea& s) { return drawn(s) && PlotSignature(s) != before; });
+    EXPECT_TRUE(drawn(after) && PlotSignature(after) != before) << "the history moved on while hidden";
     Send(sheet, WM_CLOSE, 0, 0);
     EXPECT_TRUE(WaitForGone(sheet));
 }

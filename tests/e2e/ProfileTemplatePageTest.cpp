@@ -223,7 +223,7 @@ protected:
             if (shown)
                 ::RedrawWindow(shown, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         Settle(window);
-        const std::string shot = SaveScreenshot(name);
+        const std::string shot = SaveScreenshot(name, dialog ? dialog : window);
         EXPECT_FALSE(shot.empty());
         std::printf("screenshot: %s\n", shot.c_str());
     }

@@ -94,7 +94,7 @@ TEST_F(ProfilesPage, TheBatteryChoiceWaitsForTheBatteryAndSurvivesARestart)
     EXPECT_EQ(Selection(IDC_AC_PROFILE), 2);
     EXPECT_TRUE(::IsWindowVisible(Control(IDC_PROFILES_EDIT_PER_APP))) << "leads to the per-application page";
     EXPECT_TRUE(WaitUntilPainted());
-    const std::string shot = SaveScreenshot("profiles-page");
+    const std::string shot = SaveScreenshot("profiles-page", window);
     EXPECT_FALSE(shot.empty());
     std::printf("screenshot: %s\n", shot.c_str());
 
@@ -153,7 +153,7 @@ TEST_F(ProfilesPage, AListedApplicationSwitchesTheProfileWhileItRunsAndTheListSu
     EXPECT_FALSE(::IsWindowEnabled(Control(IDC_APPLICATION_UP))) << "a single entry moves nowhere";
     EXPECT_FALSE(::IsWindowEnabled(Control(IDC_APPLICATION_DOWN)));
     Choose(IDC_APP_AC_PROFILE, kHighPerformance);
-    const std::string shot = SaveScreenshot("per-app-page");
+    const std::string shot = SaveScreenshot("per-app-page", window);
     EXPECT_FALSE(shot.empty());
     std::printf("screenshot: %s\n", shot.c_str());
 

@@ -140,7 +140,7 @@ TEST_F(ProgramStart, AStartWritesANewOpenTokenAndACleanExitRecordsItAsTheCloseTo
     });
     EXPECT_TRUE(blue(shown.At(logo.x, logo.y))) << "the logo band is blue: " << std::hex << shown.At(logo.x, logo.y);
     EXPECT_EQ(shown.At(page.x, page.y), RGB(255, 255, 255)) << "the sheet's area is white";
-    const std::string shot = SaveScreenshot("main-window");
+    const std::string shot = SaveScreenshot("main-window", window);
     EXPECT_FALSE(shot.empty()) << "screenshot saved";
     std::printf("screenshot: %s\n", shot.c_str());
 
@@ -203,12 +203,17 @@ TEST_F(ProgramStart, WithACompositedDesktopTheStatusBandIsGlassAndItsTextGlows)
     const ScreenArea shownText =
         ReadScreenUntil(textStart, [&](const ScreenArea& s) { return glow(s) > kGlowingPixels; });
     EXPECT_GT(glow(shownText), kGlowingPixels);
+    // Black is also what the display shows where nothing was painted yet: the band's point is read once the
+    // main window, which the screen shows there, has painted.
+    ASSERT_EQ(WindowShownAt(band), window) << "the band's point is the main window's own";
     const ScreenArea shown = ReadScreenUntil(client, [&](const ScreenArea& s) {
-        return s.At(band.x, band.y) == RGB(0, 0, 0) && s.At(page.x, page.y) == RGB(255, 255, 255);
+        return PaintedAt(window, band) && s.At(band.x, band.y) == RGB(0, 0, 0) &&
+               s.At(page.x, page.y) == RGB(255, 255, 255);
     });
+    EXPECT_TRUE(PaintedAt(window, band)) << "the main window has painted";
     EXPECT_EQ(shown.At(band.x, band.y), RGB(0, 0, 0)) << "the band is black, where the glass shows through";
     EXPECT_EQ(shown.At(page.x, page.y), RGB(255, 255, 255)) << "the sheet's area stays white";
-    const std::string shot = SaveScreenshot("main-window-glass");
+    const std::string shot = SaveScreenshot("main-window-glass", window);
     EXPECT_FALSE(shot.empty()) << "screenshot saved";
     std::printf("screenshot: %s\n", shot.c_str());
     ExitCleanly(first, window);
@@ -312,7 +317,7 @@ TEST_F(ProgramStart, ACrashIsFoundAtTheNextStartAndTheUserAsked)
             << "the store's questions remember no answer";
         if (!c.voltageTestRunning) {
             ASSERT_TRUE(Settle(question.window));
-            EXPECT_FALSE(SaveScreenshot("question-dialog").empty());
+            EXPECT_FALSE(SaveScreenshot("question-dialog", question.window).empty());
         }
         ASSERT_TRUE(ClickButton(question.window, IDC_TASK_SECOND_COMMAND));
 
@@ -345,7 +350,7 @@ TEST_F(ProgramStart, ADriverThatNeverOpensEndsStartUpWithDriverLoadError)
     EXPECT_EQ(box.text,
               L"Failed to load CPU control driver (kestramil.sys). Make sure that the application is installed "
               L"properly and that you have the rights to load/unload drivers");
-    EXPECT_FALSE(SaveScreenshot("driver-load-error").empty());
+    EXPECT_FALSE(SaveScreenshot("driver-load-error", box.window).empty());
     EXPECT_EQ(first.WaitForMainWindow(0), nullptr) << "no main window";
     ASSERT_TRUE(PressFirstButton(box.window));
     DWORD code = 0xDEAD;
@@ -457,7 +462,7 @@ TEST_F(ProgramStart, ALogOnStartFromAPlaceUsersMayChangeLoadsNothingAndSaysWhy)
                                       &box));
         EXPECT_EQ(box.text, LogonLocationRefusedText(LocationVerdict::OthersMayChange));
         if (!c.testBuild) {
-            EXPECT_FALSE(SaveScreenshot("logon-refused").empty());
+            EXPECT_FALSE(SaveScreenshot("logon-refused", box.window).empty());
         }
         EXPECT_EQ(run.WaitForMainWindow(0), nullptr) << "no main window";
         ASSERT_TRUE(PressFirstButton(box.window));
@@ -500,7 +505,7 @@ TEST_F(ProgramStart, ALogOnStartThroughALinkedFolderLoadsNothingAndSaysWhy)
     ASSERT_TRUE(WaitForMessageBox(run.Id(), run.child.Handle(), kLogonLocationRefusedCaption, kStartTimeoutMs, &box));
     EXPECT_EQ(box.text, LogonLocationRefusedText(LocationVerdict::LinkOnTheWay));
     EXPECT_NE(box.text.find(L"is a link"), std::wstring::npos) << "the reason is in the words";
-    EXPECT_FALSE(SaveScreenshot("logon-refused-link").empty());
+    EXPECT_FALSE(SaveScreenshot("logon-refused-link", box.window).empty());
     ASSERT_TRUE(PressFirstButton(box.window));
     DWORD code = 0xDEAD;
     ASSERT_TRUE(run.WaitForExit(&code));

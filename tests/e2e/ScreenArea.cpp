@@ -1,5 +1,9 @@
 #include "tests/e2e/ScreenArea.h"
 
+#include <utility>
+
+#include "tests/e2e/E2eHarness.h"
+
 namespace e2e {
 
 namespace {
@@ -7,6 +11,15 @@ namespace {
 constexpr DWORD kReadPollMs = 20;
 
 }  // namespace
+
+ScreenArea::ScreenArea(const RECT& area, std::vector<COLORREF> pixels)
+{
+    const LONG width = area.right - area.left, height = area.bottom - area.top;
+    if (width <= 0 || height <= 0 || pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
+        return;
+    m_area = area;
+    m_pixels = std::move(pixels);
+}
 
 ScreenArea ScreenArea::Read(const RECT& area)
 {
@@ -68,6 +81,44 @@ int ScreenArea::Count(const std::function<bool(COLORREF)>& test, int step) const
         for (LONG x = m_area.left; x < m_area.right; x += step)
             count += test(At(x, y)) ? 1 : 0;
     return count;
+}
+
+bool ScreenArea::ShowsMoreThanOneColourIn(const RECT& part) const
+{
+    RECT inside{};
+    if (m_pixels.empty() || !::IntersectRect(&inside, &part, &m_area))
+        return false;
+    const COLORREF first = At(inside.left, inside.top);
+    for (LONG y = inside.top; y < inside.bottom; ++y)
+        for (LONG x = inside.left; x < inside.right; ++x)
+            if (At(x, y) != first)
+                return true;
+    return false;
+}
+
+HWND WindowShownAt(const POINT& point)
+{
+    HWND shown = ::WindowFromPoint(point);
+    if (shown == nullptr)
+        return nullptr;
+    // Below the top-level window that hit testing finds, the innermost visible child there, whether or not
+    // it answers hit tests (a static control passes them to its parent, and WindowFromPoint with them).
+    shown = ::GetAncestor(shown, GA_ROOT);
+    for (;;) {
+        POINT inside = point;
+        ::ScreenToClient(shown, &inside);
+        HWND child = ::ChildWindowFromPointEx(shown, inside, CWP_SKIPINVISIBLE);
+        if (child == nullptr || child == shown)
+            return shown;
+        shown = child;
+    }
+}
+
+bool PaintedAt(HWND window, const POINT& point)
+{
+    if (window == nullptr || WindowShownAt(point) != window || !Settle(window))
+        return false;
+    return ::GetUpdateRect(window, nullptr, FALSE) == FALSE;
 }
 
 RECT ClientScreenRect(HWND window)

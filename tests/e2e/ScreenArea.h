@@ -17,6 +17,11 @@ namespace e2e {
 
 class ScreenArea {
 public:
+    ScreenArea() = default;
+    // A reading of these pixels of the area, row by row from the top (a test's picture of a screen); an
+    // empty reading when their count is not the area's.
+    ScreenArea(const RECT& area, std::vector<COLORREF> pixels);
+
     // The pixels of this rectangle of the screen (screen coordinates), as the screen's device context reads
     // them; an empty reading when the rectangle is empty or could not be read.
     static ScreenArea Read(const RECT& area);
@@ -28,6 +33,9 @@ public:
     bool Shows(COLORREF colour) const;
     // How many of the pixels on every step-th row and column, from the area's top left, pass the test.
     int Count(const std::function<bool(COLORREF)>& test, int step = 1) const;
+    // Whether the part of the reading inside this rectangle shows more than one colour: a window's client
+    // area that shows one (the black of the display before the window paints) shows nothing painted.
+    bool ShowsMoreThanOneColourIn(const RECT& part) const;
 
 private:
     RECT m_area{};
@@ -36,6 +44,16 @@ private:
 
 // The window's client area in screen coordinates.
 RECT ClientScreenRect(HWND window);
+
+// The window the screen shows at a point: the top-level window there (WindowFromPoint's), and in it the
+// innermost visible child there, also one that lets hit tests through (a static control).
+HWND WindowShownAt(const POINT& point);
+
+// Whether the screen shows this window itself at the point (no other window over it, no child of it there),
+// painted: its thread has handled what was sent to it and gone idle, and no part of it is left to paint.
+// Before that the display may show there what it showed before (black where nothing was painted yet, or the
+// window's earlier picture): a wait for the colour expected at a point checks this with it.
+bool PaintedAt(HWND window, const POINT& point);
 
 // Reads the area until `shows` holds for the reading or the bound has passed (it is read once more then);
 // the last reading either way.

@@ -200,7 +200,7 @@ TEST_F(QuietPages, EverySettingsControlKeepsItsValueAcrossARestart)
     ASSERT_TRUE(Start());
     OpenSettings();
     EXPECT_FALSE(::IsWindowVisible(Control(IDC_SETTINGS_IDA))) << "the IDA box stays hidden";
-    const std::string shot = SaveScreenshot("settings-page");
+    const std::string shot = SaveScreenshot("settings-page", window);
     EXPECT_FALSE(shot.empty());
     std::printf("screenshot: %s\n", shot.c_str());
 
@@ -340,7 +340,7 @@ TEST_F(QuietPages, AboutFromTheSystemMenuSavesTheDebugLogAndReportsAMissingFolde
     ASSERT_TRUE(Start());
     OpenAbout();
     EXPECT_EQ(TextOf(Control(IDC_ABOUT_VERSION)).rfind(L"Version 1.5 (built on: ", 0), 0u);
-    const std::string shot = SaveScreenshot("about-page");
+    const std::string shot = SaveScreenshot("about-page", window);
     EXPECT_FALSE(shot.empty());
     std::printf("screenshot: %s\n", shot.c_str());
 
@@ -459,7 +459,7 @@ TEST_F(QuietPages, PowerWizardShowsItsFourPagesInOrderAndChangesNothing)
         RECT overlap{};
         const RECT mainNow = ScreenRect(window);
         EXPECT_FALSE(::IntersectRect(&overlap, &shotArea, &mainNow)) << "the wizard lies beside the main window";
-        const std::string shot = SaveScreenshot("power-wizard-" + std::to_string(i + 1), &shotArea);
+        const std::string shot = SaveScreenshot("power-wizard-" + std::to_string(i + 1), wizard, &shotArea);
         EXPECT_FALSE(shot.empty());
         if (i < 3) {
             ASSERT_TRUE(Send(wizard, PSM_PRESSBUTTON, PSBTN_NEXT, 0));

@@ -191,7 +191,7 @@ protected:
         Settle(window);
         Settle(wizard);
         area = ScreenRect(wizard);
-        EXPECT_FALSE(SaveScreenshot(name, &area).empty()) << name;
+        EXPECT_FALSE(SaveScreenshot(name, wizard, &area).empty()) << name;
     }
     // The run page's log window, a top-level window of its own, alone: the wizard (and the main window beside
     // it) step aside meanwhile, and come back once the log window is closed.
@@ -207,7 +207,7 @@ protected:
         ::SetWindowPos(window, nullptr, area.right + 8 + (wizardRect.right - wizardRect.left) + 8, 0, 0, 0, keep);
         ::RedrawWindow(log, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         Settle(log);
-        EXPECT_FALSE(SaveScreenshot("voltage-wizard-log", &area).empty());
+        EXPECT_FALSE(SaveScreenshot("voltage-wizard-log", log, &area).empty());
         ::PostMessageW(log, WM_CLOSE, 0, 0);
         EXPECT_TRUE(PollUntil([&] { return !::IsWindowVisible(log); }, kStartTimeoutMs)) << "the log window closes";
         ::SetWindowPos(wizard, nullptr, wizardRect.left, wizardRect.top, 0, 0, keep);

@@ -1,5 +1,7 @@
 // An engine on a virtual laptop of one profile, in this process, for the life of a test. The laptop's
-// control block is private to the process; its device is opened as the program opens the driver's.
+// control block is private to the process; its device is opened as the program opens the driver's. Its
+// cores idle from the first moment, whatever the host does: a test that wants another load sets it, so that
+// nothing the engine reads or decides follows the host.
 #ifndef TARNWICK_TESTS_ENGINE_ENGINEONLAPTOP_H
 #define TARNWICK_TESTS_ENGINE_ENGINEONLAPTOP_H
 
@@ -12,7 +14,7 @@
 
 class EngineOnLaptop : public EngineInstance {
 public:
-    explicit EngineOnLaptop(const char* profile) : laptop(*FindLaptopProfile(profile), false), control(laptop.Control())
+    explicit EngineOnLaptop(const char* profile) : laptop(*FindLaptopProfile(profile), false, 0), control(laptop.Control())
     {
         SetMachine(&laptop);
         opened = OpenDriverDevice() != FALSE;

@@ -2,7 +2,10 @@
 // simulated MSR bank, on the calling thread's processor or the one a request names.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "driver/DeviceProtocol.h"
+#include "tests/common/EngineTicks.h"
 #include "tests/virtual/VirtualLaptopTestSupport.h"
 
 namespace {
@@ -174,6 +177,57 @@ TEST(VirtualDeviceCounts, ThermalStatusReadsAreCountedByCoreFailedOnesToo)
     ReadOn(1, MSR_IA32_THERM_STATUS);
     EXPECT_EQ(reads(0), 1u);
     EXPECT_EQ(reads(1), 4u);
+}
+
+// The engine's workers tick apart: a wait for whole ticks counts each core's from its own count. Core 1 is
+// ahead; core 0 ticks at once, core 1 only after the wait has returned (or some seconds have passed).
+TEST(VirtualDeviceCounts, AWaitForTicksCountsEveryCoreFromItsOwnCount)
+{
+    ScopedLaptop on("core2duo-mobile");
+    ASSERT_EQ(OpenDriver(), DriverOpen::Opened);
+    for (int i = 0; i < 3; ++i)
+        ReadOn(1, MSR_IA32_THERM_STATUS);
+    struct Ticker {
+        HANDLE waitOver;
+        static DWORD WINAPI Run(void* context)
+        {
+            auto* self = static_cast<Ticker*>(context);
+            for (int i = 0; i < 3; ++i)
+                ReadOn(0, MSR_IA32_THERM_STATUS);
+            WaitForSingleObject(self->waitOver, 3000);
+            for (int i = 0; i < 2; ++i)
+                ReadOn(1, MSR_IA32_THERM_STATUS);
+            return 0;
+        }
+    } ticker{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    ASSERT_NE(ticker.waitOver, nullptr);
+    HANDLE thread = CreateThread(nullptr, 0, Ticker::Run, &ticker, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    const bool ticked = WaitForEngineTicks(on.control, 1);
+    const std::vector<uint32_t> atReturn = EngineTicksByCore(on.control);
+    SetEvent(ticker.waitOver);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    CloseHandle(ticker.waitOver);
+    EXPECT_TRUE(ticked);
+    ASSERT_EQ(atReturn.size(), 2u);
+    EXPECT_GE(atReturn[0], 2u);
+    EXPECT_GE(atReturn[1], 5u) << "core 1 too had a whole tick more than its own 3";
+
+    // The same for a condition watched for ticks: it holds until core 1 too has had its ticks.
+    ticker.waitOver = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(ticker.waitOver, nullptr);
+    const std::vector<uint32_t> from = EngineTicksByCore(on.control);
+    thread = CreateThread(nullptr, 0, Ticker::Run, &ticker, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    std::vector<uint32_t> seen;
+    EXPECT_TRUE(HoldsForTicks(on.control, [&] { return (seen = EngineTicksByCore(on.control)).size() == 2; }, 1));
+    SetEvent(ticker.waitOver);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    CloseHandle(ticker.waitOver);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_GE(seen[1], from[1] + 2) << "watched until core 1 too had a whole tick";
 }
 
 TEST(VirtualDeviceFailures, TheDeviceOpenFailsForANumberOfTries)

@@ -24,10 +24,12 @@ inline const LaptopProfile& ProfileNamed(const char* name)
     return *p;
 }
 
+// Its cores idle from the first moment, whatever the host does: a test that wants another load (or the
+// host's, kRealLoad) sets it, so that no temperature, load or frequency it reads follows the host.
 class ScopedLaptop {
 public:
     explicit ScopedLaptop(const char* profile, bool publish = false)
-        : laptop(ProfileNamed(profile), publish), control(laptop.Control())
+        : laptop(ProfileNamed(profile), publish, 0), control(laptop.Control())
     {
         SetMachine(&laptop);
         g_hDriver = INVALID_HANDLE_VALUE;

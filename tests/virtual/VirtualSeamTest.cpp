@@ -7,6 +7,7 @@
 #include "engine/machine/AcpiWmi.h"
 #include "engine/cpu/CpuCodes.h"
 #include "driver/DeviceProtocol.h"
+#include "platform/virtual/ThermalModel.h"
 #include "tests/virtual/VirtualLaptopTestSupport.h"
 
 namespace {
@@ -53,9 +54,13 @@ TEST(VirtualSeams, EveryProfileAnswersThroughTheSeams)
         EXPECT_EQ((limits >> 32) & 0x3F, p.maxVid);
         EXPECT_EQ((ReadMsr64(MSR_EE) >> 30) & 1, p.msrEeBit30 ? 1u : 0u);
         EXPECT_EQ(ReadMsr64(MSR_IA32_MISC_ENABLE) & 0xFFFFFFFF, p.miscEnableLow);
+        // The idle cores start at ambient and warm towards what idle power holds them at, however long the
+        // test takes to get here; the readout is whole degrees below TJmax, rounded.
         const uint64_t therm = ReadMsr64(MSR_IA32_THERM_STATUS);
         EXPECT_EQ(therm >> 31, 1u) << "valid";
-        EXPECT_NEAR(static_cast<double>(p.tjMax) - static_cast<double>((therm >> 16) & 0x7F), p.thermal.ambientC, 2.0);
+        const double celsius = static_cast<double>(p.tjMax) - static_cast<double>((therm >> 16) & 0x7F);
+        EXPECT_GE(celsius, p.thermal.ambientC - 0.5);
+        EXPECT_LE(celsius, SteadyTemperatureC(p.thermal, CorePowerW(p.thermal, 0.0, 0.0, 0.0, 1.0)) + 0.5);
 
         AcpiPssTable* table = Machine().ReadAcpiPStates();
         if (!p.hasAcpi) {

@@ -63,7 +63,7 @@ TEST(StopDialog, ShownOverThePageAndGoneWhenClosed)
     ASSERT_GT(pixels.width, 4);
     EXPECT_EQ(RGB(255, 255, 255), pixels.At(2, 2)) << "painted white as it is shown";
     const RECT area = e2e::ScreenRect(shown);
-    EXPECT_FALSE(e2e::SaveScreenshot("stop-dialog", &area).empty());
+    EXPECT_FALSE(e2e::SaveScreenshot("stop-dialog", shown, &area).empty());
     // Esc and Enter do not end it.
     ::SendMessageW(shown, WM_COMMAND, IDCANCEL, 0);
     ::SendMessageW(shown, WM_COMMAND, IDOK, 0);

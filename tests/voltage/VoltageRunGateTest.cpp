@@ -44,7 +44,7 @@ bool ToldWhy(const std::function<void()>& action, const char* screenshot = nullp
         if (box != nullptr && screenshot != nullptr) {
             ::RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
             const RECT area = e2e::ScreenRect(box);
-            EXPECT_FALSE(e2e::SaveScreenshot(screenshot, &area).empty());
+            EXPECT_FALSE(e2e::SaveScreenshot(screenshot, box, &area).empty());
         }
         if (box != nullptr)
             ::PostMessageW(box, WM_CLOSE, 0, 0);

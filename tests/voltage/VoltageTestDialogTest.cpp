@@ -163,7 +163,7 @@ TEST_F(VoltageTestDialog, EscAndTheCloseBoxStopTheStressTestBeforeTheDialogEnds)
                     return elapsed.size() == 8 && elapsed[2] == L':' && elapsed >= L"00:00:04";
                 }, kDialogBoundMs));
                 const RECT area = e2e::ScreenRect(window);
-                EXPECT_FALSE(e2e::SaveScreenshot("voltage-test-dialog", &area).empty());
+                EXPECT_FALSE(e2e::SaveScreenshot("voltage-test-dialog", window, &area).empty());
             }
             way.close(window);
             EXPECT_TRUE(wintest::WaitForGone(window)) << way.name;
@@ -299,7 +299,7 @@ TEST(VoltageTestDialogHeldState, AStateTheCoresDoNotTakeIsNotTestedAndNeverPasse
             if (c.passed == 0) {
                 ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
                 const RECT area = e2e::ScreenRect(window);
-                EXPECT_FALSE(e2e::SaveScreenshot("voltage-test-not-tested", &area).empty());
+                EXPECT_FALSE(e2e::SaveScreenshot("voltage-test-not-tested", window, &area).empty());
             }
             ::PostMessageW(window, WM_CLOSE, 0, 0);
         });

@@ -316,7 +316,7 @@ TEST_F(VoltageWizardPages, ALogThatGoesNowhereIsSaidOnTheRunPageAndTheRunGoesOn)
             EXPECT_TRUE(note != nullptr && ::IsWindowVisible(note)) << "the page says the log goes nowhere";
             EXPECT_EQ(L"Testing log not saved to a file", wintest::ControlText(page, IDC_VRUN_LOG_NOWHERE));
             const RECT area = e2e::ScreenRect(wizard);
-            EXPECT_FALSE(e2e::SaveScreenshot("voltage-wizard-run-log-nowhere", &area).empty());
+            EXPECT_FALSE(e2e::SaveScreenshot("voltage-wizard-run-log-nowhere", wizard, &area).empty());
             EXPECT_TRUE(session().IsWorkerRunning()) << "and its run goes on";
             Press(wizard, PSBTN_CANCEL);
             EXPECT_TRUE(wintest::WaitForGone(wizard));
