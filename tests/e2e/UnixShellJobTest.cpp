@@ -93,11 +93,18 @@ TEST(UnixShellJob, APidFileLeftByAKilledRunNamesNoGroupOfTheJob)
     const std::string group = text.substr(0, text.find('\n'));
     // The pid file of a job of the same name whose run was killed, naming that group as its own.
     ASSERT_TRUE(WriteFileBytes(folder.File(L"watcher.pid"), group + " 1\n"));
+    std::string own;
     {
-        UnixShellJob job(folder.Path(), L"watcher", "sleep 3600");
+        UnixShellJob job(folder.Path(), L"watcher",
+                         "echo $$ >'" + unixFolder + "/own.part' && mv '" + unixFolder + "/own.part' '" + unixFolder +
+                             "/own'; sleep 3600");
         ASSERT_TRUE(job.Started());
+        ASSERT_TRUE(PollUntil([&] { return !ReadFileText(folder.File(L"own")).empty(); }));
+        const std::string ownText = ReadFileText(folder.File(L"own"));
+        own = ownText.substr(0, ownText.find('\n'));
     }
     EXPECT_EQ("alive", ProcessState(folder, group)) << "the other program's group was not signalled";
+    EXPECT_EQ("gone", ProcessState(folder, own)) << "the job's own group ended with it";
 }
 
 // Not a test of its own: the world that scripts/check-world-ends.sh ends, run on request only. A Unix job
