@@ -71,13 +71,15 @@ public:
         const std::wstring stopped = m_files + L".stopped";
         const std::string script =
             "ours() { s=$(cut -d' ' -f22 /proc/" + g + "/stat 2>/dev/null); [ ! -e /proc/" + g + " ] || [ x$s = x" +
-            m_started + " ]; }; wait_gone() { n=0; while kill -0 -" + g + " 2>/dev/null && [ $n -lt $1 ]; do " +
-            "sleep 0.1; n=$((n+1)); done; }; ours && kill -TERM -" + g + " 2>/dev/null; wait_gone 100; ours && " +
-            "kill -KILL -" + g + " 2>/dev/null; wait_gone 50; kill -0 -" + g + " 2>/dev/null || touch '" +
-            UnixPath(stopped) + "'";
+            m_started + " ]; }; now() { read t rest </proc/uptime; echo ${t%.*}; }; wait_gone() { end=$(($(now) + " +
+            "$1)); while kill -0 -" + g + " 2>/dev/null && [ $(now) -lt $end ]; do sleep 0.1; done; }; ours && " +
+            "kill -TERM -" + g + " 2>/dev/null; wait_gone 10; ours && kill -KILL -" + g + " 2>/dev/null; " +
+            "wait_gone 5; kill -0 -" + g + " 2>/dev/null || touch '" + UnixPath(stopped) + "'";
+        // The script's own waits are measured by the clock (15 s at most); the bound leaves room for a busy
+        // machine's slow start of the shell.
         const bool gone = StartUnixShell(script) &&
                           PollUntil([&] { return ::GetFileAttributesW(stopped.c_str()) != INVALID_FILE_ATTRIBUTES; },
-                                    2 * kPollBoundMs);
+                                    4 * kPollBoundMs);
         RemoveFiles();
         m_group = 0;
         return gone;
