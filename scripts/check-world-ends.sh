@@ -8,7 +8,7 @@
 #
 #   check-world-ends.sh <x64 build tree> <e2e_tests.exe>
 set -uo pipefail
-tree=$(realpath "$1") exe=$2
+tree=$(realpath "$1") exe=$(realpath "$2")
 work=$(mktemp -d "$tree/world-check.XXXXXX")
 status=0
 
