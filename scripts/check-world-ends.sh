@@ -10,6 +10,7 @@
 set -uo pipefail
 tree=$(realpath "$1") exe=$(realpath "$2")
 work=$(mktemp -d "$tree/world-check.XXXXXX")
+trap 'rm -rf "$work"' EXIT
 status=0
 
 # The processes of the entry NAME's world, as "pid command" lines.
@@ -86,5 +87,4 @@ kill -KILL "$ctest_pid" 2>/dev/null
 wait "$ctest_pid" 2>/dev/null
 expect_gone "$name" "ctest killed" || status=1
 
-rm -rf "$work"
 exit $status
