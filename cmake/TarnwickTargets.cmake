@@ -8,7 +8,10 @@
 #                                                        scripts/wine-group.sh), so entries run side by side.
 #                                                        One entry, or with ENTRIES one per filter (named
 #                                                        <name>_<entry>; the filters must not overlap) and
-#                                                        <name>_rest for every test no filter includes.
+#                                                        <name>_rest for every test no filter includes; the
+#                                                        rest entry first checks that the entries together
+#                                                        run every test exactly once (scripts/entry-coverage.sh).
+#                                                        An entry that runs no test fails.
 #                                                        COST: about how many seconds an entry runs, so that
 #                                                        ctest -j starts the long ones first (a fresh tree has
 #                                                        no timings of its own); COSTS: per entry ("rest" too).
@@ -70,6 +73,10 @@ function(tarnwick_precompiled kind)
   endforeach()
 endfunction()
 
+# GoogleTest's lines when an entry ran no test: its filter selected none, or every test it selected was
+# skipped. Either fails the entry (ctest would pass it on the exit code alone).
+set(TARNWICK_NO_TEST_RAN "Running 0 tests;\\[  PASSED  \\] 0 tests")
+
 function(tarnwick_native_test name)
   if(NOT TARNWICK_NATIVE OR NOT TARNWICK_TESTS)
     return()
@@ -79,7 +86,9 @@ function(tarnwick_native_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
   tarnwick_test_compile(${name})
   tarnwick_precompiled(tests ${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS native)
+  # Each discovered entry runs one test by its name: one that is no longer there runs none.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS native
+                       FAIL_REGULAR_EXPRESSION "Running 0 tests")
 endfunction()
 
 function(tarnwick_wine_test name)
@@ -101,12 +110,15 @@ function(tarnwick_wine_test name)
     list(APPEND labels windows)
   endif()
   set(entries)
+  set(filters)
+  set(coverage)
   if(T_ENTRIES)
     set(others)
     while(T_ENTRIES)
       list(POP_FRONT T_ENTRIES entry filter)
       add_test(NAME ${name}_${entry} COMMAND ${name} --gtest_color=no --gtest_filter=${filter})
       list(APPEND entries ${name}_${entry})
+      list(APPEND filters ${filter})
       # A filter's own exclusions ("A.*-A.b") are another entry's business: the rest leaves out its inclusions.
       string(REGEX REPLACE "-.*" "" included "${filter}")
       string(APPEND others ":${included}")
@@ -114,6 +126,9 @@ function(tarnwick_wine_test name)
     string(SUBSTRING "${others}" 1 -1 others)
     add_test(NAME ${name}_rest COMMAND ${name} --gtest_color=no --gtest_filter=-${others})
     list(APPEND entries ${name}_rest)
+    list(APPEND filters -${others})
+    list(JOIN filters " " filters)
+    set(coverage "TARNWICK_ENTRY_FILTERS=${filters}")
   else()
     add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
     list(APPEND entries ${name})
@@ -121,7 +136,11 @@ function(tarnwick_wine_test name)
   foreach(entry ${entries})
     # A process that crashes under Wine's debugger may still end with exit code 0: its report fails the test.
     set_tests_properties(${entry} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${labels}"
-                         FAIL_REGULAR_EXPRESSION "wine: Unhandled " ENVIRONMENT "TARNWICK_TEST_GROUP=${entry}")
+                         FAIL_REGULAR_EXPRESSION "wine: Unhandled ;${TARNWICK_NO_TEST_RAN}"
+                         ENVIRONMENT "TARNWICK_TEST_GROUP=${entry}")
+    if(entry STREQUAL "${name}_rest")
+      set_property(TEST ${entry} APPEND PROPERTY ENVIRONMENT "${coverage}")
+    endif()
     set(cost ${T_COST})
     if(T_COSTS AND NOT entry STREQUAL name)
       string(LENGTH "${name}_" skip)

@@ -216,21 +216,62 @@ start_xvfb() {
   return 1
 }
 
+# A test group's world (scripts/wine-group.sh) is marked: every process its runner starts, and every process
+# those start in turn, carries TARNWICK_WORLD=<the group's folder> in its environment (Wine passes the
+# environment on to the Windows and the Unix programs it starts). The mark finds what neither the wineserver
+# nor a process group holds any more: a Unix job a test started, a process that left its parent or its group.
+# world_processes WORLD: the ids of the processes that carry WORLD's mark (a zombie carries none).
+world_processes() {
+  grep -lzxF "TARNWICK_WORLD=$1" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3
+}
+
+# end_world WORLD: ends every process that carries WORLD's mark, asked first (TERM), killed after 5 s; false
+# when one is still left after 5 s more. Its caller must not carry the mark itself (the runner drops it first).
+end_world() {
+  local world=$1 pids i
+  pids=$(world_processes "$world")
+  [ -n "$pids" ] || return 0
+  kill -TERM $pids 2>/dev/null || true
+  for i in $(seq 1 50); do
+    pids=$(world_processes "$world")
+    [ -n "$pids" ] || return 0
+    sleep 0.1
+  done
+  for i in $(seq 1 50); do
+    kill -KILL $pids 2>/dev/null || true
+    sleep 0.1
+    pids=$(world_processes "$world")
+    [ -n "$pids" ] || return 0
+  done
+  echo "end_world: processes of $world are left: $pids" >&2
+  return 1
+}
+
+# stop_world DIR: ends a test group's world (its wineserver, and with it every Wine process of its prefix;
+# its Xvfb; every other process with its mark) and removes its folder. Safe to call more than once, and from
+# more than one process.
+stop_world() {
+  local dir
+  dir=$(realpath -m "$1")
+  if [ -d "$dir/prefix" ]; then
+    # -w: the server is gone before the prefix is removed.
+    WINEPREFIX="$dir/prefix" wineserver -k >/dev/null 2>&1 || true
+    WINEPREFIX="$dir/prefix" wineserver -w >/dev/null 2>&1 || true
+  fi
+  stop_recorded_xvfb "$dir/xvfb.pid"
+  end_world "$dir" || true
+  rm -rf "$dir"
+}
+
 # Stops every process the run started: the program, the wineserver (and with it every Wine process of
 # the prefix) and Xvfb.
-# The test groups' own worlds (scripts/wine-group.sh) are swept too: each group's wineserver and Xvfb,
-# and its prefix.
+# The test groups' own worlds (scripts/wine-group.sh) are swept too, also one whose guard is still at work.
 stop_everything() {
   wineserver -k >/dev/null 2>&1 || true
   local group
   for group in "$TARNWICK_BUILD_ROOT"/x64/test-groups/*/; do
     [ -d "$group" ] || continue
-    if [ -d "$group/prefix" ]; then
-      WINEPREFIX="$group/prefix" wineserver -k >/dev/null 2>&1 || true
-      WINEPREFIX="$group/prefix" wineserver -w >/dev/null 2>&1 || true
-    fi
-    stop_recorded_xvfb "$group/xvfb.pid"
-    rm -rf "$group"
+    stop_world "$group"
   done
   if [ -n "$XVFB_PID" ]; then
     kill "$XVFB_PID" >/dev/null 2>&1 || true

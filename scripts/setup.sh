@@ -7,6 +7,7 @@ packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
   wine wine64 fonts-wine xvfb xauth x11-apps imagemagick
   googletest clang libclang-rt-14-dev libgmp-dev file inotify-tools
+  binutils  # objdump, which reads the images' import tables (scripts/check-imports.sh)
 )
 
 missing=()

@@ -3,8 +3,9 @@
 # native pure-code tests with the sanitizers and the fuzz targets, then the Windows tests under Wine. Fails
 # when an include crosses a layer's boundary or any test fails.
 set -Eeuo pipefail
-# A step that fails says which, also inside the sourced functions (whose output is often silenced).
-trap 'echo "test.sh: failed: $BASH_COMMAND (line $LINENO)" >&2' ERR
+# A step that fails says which, also inside the sourced functions (whose output is often silenced): the file
+# and line of the failing command, which inside a function of common.sh are common.sh's.
+trap 'echo "test.sh: failed: $BASH_COMMAND (${BASH_SOURCE[0]##*/}, line $LINENO)" >&2' ERR
 here="$(cd "$(dirname "$0")" && pwd)"
 bash "$here/setup.sh"
 source "$here/common.sh"

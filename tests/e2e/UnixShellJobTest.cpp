@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
 #include "tests/common/FileBytes.h"
@@ -54,4 +55,67 @@ TEST(UnixShellJob, AJobThatStillRunsEndsWithItsOwnerAndEverythingItStarted)
     EXPECT_EQ("gone", ProcessState(folder, child)) << "the watcher ended with its owner";
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW(folder.File(L"watcher.pid").c_str()))
         << "the job's files went with it";
+}
+
+TEST(UnixShellJob, AJobThatIgnoresTheRequestToEndIsKilled)
+{
+    TempFolder folder(L"TarnwickJob");
+    ASSERT_TRUE(folder.Made());
+    const std::string unixFolder = UnixPath(folder.Path());
+    ASSERT_FALSE(unixFolder.empty());
+    std::string child;
+    {
+        UnixShellJob job(folder.Path(), L"deaf",
+                         "trap '' TERM; sleep 3600 & echo $! >'" + unixFolder + "/child.part' && mv '" + unixFolder +
+                             "/child.part' '" + unixFolder + "/child'; wait $!");
+        ASSERT_TRUE(job.Started());
+        ASSERT_TRUE(PollUntil([&] { return !ReadFileText(folder.File(L"child")).empty(); }));
+        const std::string text = ReadFileText(folder.File(L"child"));
+        child = text.substr(0, text.find('\n'));
+        EXPECT_TRUE(job.Stop()) << "every process of the job is gone";
+    }
+    EXPECT_EQ("gone", ProcessState(folder, child)) << "a process that ignores TERM is killed";
+}
+
+TEST(UnixShellJob, APidFileLeftByAKilledRunNamesNoGroupOfTheJob)
+{
+    TempFolder folder(L"TarnwickJob");
+    ASSERT_TRUE(folder.Made());
+    const std::string unixFolder = UnixPath(folder.Path());
+    ASSERT_FALSE(unixFolder.empty());
+    // Another program's group: a job of its own, whose group id its shell tells.
+    UnixShellJob bystander(folder.Path(), L"bystander",
+                           "echo $$ >'" + unixFolder + "/group.part' && mv '" + unixFolder + "/group.part' '" +
+                               unixFolder + "/group'; sleep 3600");
+    ASSERT_TRUE(bystander.Started());
+    ASSERT_TRUE(PollUntil([&] { return !ReadFileText(folder.File(L"group")).empty(); }));
+    const std::string text = ReadFileText(folder.File(L"group"));
+    const std::string group = text.substr(0, text.find('\n'));
+    // The pid file of a job of the same name whose run was killed, naming that group as its own.
+    ASSERT_TRUE(WriteFileBytes(folder.File(L"watcher.pid"), group + " 1\n"));
+    std::string own;
+    {
+        UnixShellJob job(folder.Path(), L"watcher",
+                         "echo $$ >'" + unixFolder + "/own.part' && mv '" + unixFolder + "/own.part' '" + unixFolder +
+                             "/own'; sleep 3600");
+        ASSERT_TRUE(job.Started());
+        ASSERT_TRUE(PollUntil([&] { return !ReadFileText(folder.File(L"own")).empty(); }));
+        const std::string ownText = ReadFileText(folder.File(L"own"));
+        own = ownText.substr(0, ownText.find('\n'));
+    }
+    EXPECT_EQ("alive", ProcessState(folder, group)) << "the other program's group was not signalled";
+    EXPECT_EQ("gone", ProcessState(folder, own)) << "the job's own group ended with it";
+}
+
+// Not a test of its own: the world that scripts/check-world-ends.sh ends, run on request only. A Unix job
+// runs beside it, and it waits until its entry is ended.
+TEST(DISABLED_HeldWorld, WaitsUntilItsEntryIsEnded)
+{
+    TempFolder folder(L"TarnwickHeld");
+    ASSERT_TRUE(folder.Made());
+    UnixShellJob job(folder.Path(), L"sleeper", "sleep 3600");
+    ASSERT_TRUE(job.Started());
+    std::printf("world held\n");
+    std::fflush(stdout);
+    ::Sleep(INFINITE);
 }
