@@ -78,6 +78,23 @@ public:
 
 bool ContainsText(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// Edits the lowest state as the profile list does: its Super LFM ratio to 7, or else its VID two codes up.
+// False when that VID is not among the choices.
+bool EditLowestState(CCpuEngine& e, bool superLfmRatio, const PStateRecord& lowest)
+{
+    if (superLfmRatio) {
+        e.SetStateMultiplier(0, 7.0f);
+        return true;
+    }
+    const std::vector<VidChoice*>& vids = e.UnlockedVidTable();
+    for (size_t k = 0; k < vids.size(); ++k)
+        if (vids[k]->vid == lowest.vid + 2) {
+            e.SetStateVid(static_cast<int>(k), 0, 1);
+            return true;
+        }
+    return false;
+}
+
 }  // namespace
 
 // The governor has just moved both cores into the lowest state (the engine's readings may not show it yet);
@@ -320,17 +337,7 @@ TEST(EngineWrites, AnEditThatCannotBeWrittenIsWrittenByTheGovernorsNextTick)
             << Asks(l);
 
         ASSERT_TRUE(l.control.FailMsrReads(MSR_IA32_PERF_CTL, 1000000));
-        if (c.superLfmRatio) {
-            e.SetStateMultiplier(0, 7.0f);
-        } else {
-            int vidIndex = -1;
-            const std::vector<VidChoice*>& vids = e.UnlockedVidTable();
-            for (size_t k = 0; k < vids.size(); ++k)
-                if (vids[k]->vid == lowest.vid + 2)
-                    vidIndex = static_cast<int>(k);
-            ASSERT_GE(vidIndex, 0);
-            e.SetStateVid(vidIndex, 0, 1);
-        }
+        ASSERT_TRUE(EditLowestState(e, c.superLfmRatio, lowest));
         const PStateRecord edited = e.PState(0);
         ASSERT_TRUE(edited.fid != lowest.fid || edited.vid != lowest.vid);
         EXPECT_TRUE(AllCoresAsk(l, static_cast<uint32_t>(lowest.fid), static_cast<uint32_t>(lowest.vid)))
@@ -369,17 +376,7 @@ TEST(EngineWrites, AfterTheSessionEndsNoEditReachesACore)
         ASSERT_TRUE(PollUntil(atLowest, kTicksBoundMs)) << Asks(l);
 
         e.EndSession();
-        if (c.superLfmRatio) {
-            e.SetStateMultiplier(0, 7.0f);
-        } else {
-            int vidIndex = -1;
-            const std::vector<VidChoice*>& vids = e.UnlockedVidTable();
-            for (size_t k = 0; k < vids.size(); ++k)
-                if (vids[k]->vid == lowest.vid + 2)
-                    vidIndex = static_cast<int>(k);
-            ASSERT_GE(vidIndex, 0);
-            e.SetStateVid(vidIndex, 0, 1);
-        }
+        ASSERT_TRUE(EditLowestState(e, c.superLfmRatio, lowest));
         EXPECT_TRUE(atLowest()) << "at once: " << Asks(l);
         EXPECT_TRUE(HoldsForTicks(l.control, atLowest, 5)) << Asks(l);
     }
