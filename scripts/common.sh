@@ -143,12 +143,14 @@ start_private_xvfb() {
   return 1
 }
 
-# stop_recorded_xvfb PIDFILE: stops the Xvfb whose process id PIDFILE records, if it still runs, and waits
-# until it is gone.
+# stop_recorded_xvfb PIDFILE WORLD: stops the Xvfb whose process id PIDFILE records, if it still runs and
+# carries WORLD's mark, and waits until it is gone. The mark, not the name: an Xvfb that ended early leaves
+# its id free, and with ids wrapping within minutes on a busy machine another world's Xvfb may have it now.
 stop_recorded_xvfb() {
   local pid i
   pid=$(cat "$1" 2>/dev/null) || return 0
   [ -n "$pid" ] && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = Xvfb ] || return 0
+  grep -qzxF "TARNWICK_WORLD=$2" "/proc/$pid/environ" 2>/dev/null || return 0
   kill "$pid" 2>/dev/null || true
   for i in $(seq 1 100); do
     kill -0 "$pid" 2>/dev/null || return 0
@@ -258,7 +260,7 @@ stop_world() {
     WINEPREFIX="$dir/prefix" wineserver -k >/dev/null 2>&1 || true
     WINEPREFIX="$dir/prefix" wineserver -w >/dev/null 2>&1 || true
   fi
-  stop_recorded_xvfb "$dir/xvfb.pid"
+  stop_recorded_xvfb "$dir/xvfb.pid" "$dir"
   end_world "$dir" || true
   rm -rf "$dir"
 }
