@@ -49,9 +49,10 @@ std::function<void()> g_endSession;
 // The handler's bound: the program's kLogOffWaitMs as it stands, written out here so that a program that
 // waits longer fails (Windows offers to end a program a few seconds after WM_ENDSESSION); and what the
 // handler may take beyond it for the work that is no wait (the cores' checked writes, the configuration's
-// registry writes).
+// registry writes): 1.3 s on a machine that two test runs loaded, so the margin leaves room for three times
+// that, and still fails a bound raised to 15 s or a wait that lasts until Windows' own dialog (20 s).
 constexpr DWORD kHandlerBoundMs = 2000;
-constexpr DWORD kHandlerMarginMs = 1000;
+constexpr DWORD kHandlerMarginMs = 4000;
 
 // How long an action took on this thread, in milliseconds.
 DWORD TimedMs(const std::function<void()>& action)
