@@ -97,14 +97,17 @@ function(tarnwick_wine_test name)
   endif()
   cmake_parse_arguments(T "WINDOWS" "TIMEOUT;COST" "SOURCES;LIBS;LABELS;ENTRIES;COSTS" ${ARGN})
   # A timeout only stops a hang; it measures no speed. It is at least about three times what the entry takes
-  # with a busy loop on every core beside the whole test command (where app_tests took 117 s, 22 s quietly).
+  # beside four busy loops per core and the other entries of a whole test run (where engine_core_tests took
+  # 299 s, 115 s in a quiet test run).
   if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 300)
+    set(T_TIMEOUT 900)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
   tarnwick_test_compile(${name})
   tarnwick_precompiled(tests ${name})
+  # The runner starts the executable through record_exit_code (scripts/wine-group.sh).
+  add_dependencies(${name} record_exit_code)
   set(labels wine ${T_LABELS})
   if(T_WINDOWS)
     list(APPEND labels windows)

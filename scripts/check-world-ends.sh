@@ -28,7 +28,7 @@ entry() {
   mkdir -p "$work/$1"
   cat >"$work/$1/CTestTestfile.cmake" <<END
 add_test($1 "$tree/wine-run.sh" "$exe" --gtest_color=no --gtest_also_run_disabled_tests "--gtest_filter=DISABLED_HeldWorld.*")
-set_tests_properties($1 PROPERTIES TIMEOUT 600 ENVIRONMENT "TARNWICK_TEST_GROUP=$1" ${2:-})
+set_tests_properties($1 PROPERTIES TIMEOUT 1200 ENVIRONMENT "TARNWICK_TEST_GROUP=$1" ${2:-})
 END
 }
 
@@ -72,7 +72,9 @@ entry "$name"
 ctest --test-dir "$work/$name" --output-on-failure >"$work/$name.log" 2>&1 &
 ctest_pid=$!
 held=
-deadline=$((SECONDS + 300))
+# A world takes 2 minutes to be held beside four busy loops per core and a whole test run: a bound that
+# only stops a hang.
+deadline=$((SECONDS + 900))
 while [ $SECONDS -lt $deadline ]; do
   if entry_processes "$name" | grep -q "^[0-9]* sleep 3600"; then held=1; break; fi
   kill -0 "$ctest_pid" 2>/dev/null || break

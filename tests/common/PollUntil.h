@@ -6,8 +6,9 @@
 
 #include <windows.h>
 
-// A generous bound for what usually happens well within a second.
-constexpr DWORD kPollBoundMs = 15000;
+// A generous bound for what usually happens well within a second. Beside four busy loops per core and a whole
+// test run, a thread's first window once took over 15 s to be made.
+constexpr DWORD kPollBoundMs = 60000;
 
 // How the poll hands on a message of the thread by default: translated and dispatched.
 inline void TranslateAndDispatch(MSG& msg)

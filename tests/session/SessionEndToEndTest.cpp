@@ -28,7 +28,8 @@ namespace {
 
 // Model seconds per real second: a minute per voltage takes 50 ms, the cool-down 25 ms.
 constexpr uint32_t kScale = 1200;
-constexpr DWORD kRunBoundMs = 300000;
+// A bound that only stops a hang: a whole run took 133 s beside four busy loops per core and a whole test run.
+constexpr DWORD kRunBoundMs = 900000;
 
 // Every line of the file: "[Mon/DD/YYYY HH:MM:SS] - text" ended by CR LF.
 void ExpectLogLines(const std::string& bytes, size_t atLeast)
@@ -65,6 +66,7 @@ TEST_P(WholeRun, FindsEveryHiddenThresholdAfterTheExpectedTestsAndLeavesTheTable
 {
     TestKey key;
     TempFolder folder;
+    SessionJournal journal;
     SessionOnLaptop s(GetParam(), kScale, key.Path(), folder.Path());
     ASSERT_EQ(StartKind::FirstRun, (s.store.OpenSession(), s.store.LastStart()));
     s.OnlyStatesTheProcessorRuns();
@@ -79,7 +81,6 @@ TEST_P(WholeRun, FindsEveryHiddenThresholdAfterTheExpectedTestsAndLeavesTheTable
     }
 
     const std::vector<uint32_t> before = s.CoreFids();
-    SessionJournal journal;
     ASSERT_TRUE(s.Start(journal));
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(journal.finished, kRunBoundMs));
     ASSERT_TRUE(RecordExists(key.Path())) << "the record of the last test stays until Stop";
@@ -128,6 +129,7 @@ TEST(SessionEndToEnd, StatesTheProcessorDoesNotRunEndAfterOneTest)
 {
     TestKey key;
     TempFolder folder;
+    SessionJournal journal;
     SessionOnLaptop s("nehalem-percore", kScale, key.Path(), folder.Path());
     ASSERT_EQ(StartKind::FirstRun, (s.store.OpenSession(), s.store.LastStart()));
     CVoltageTestSession& session = *s.session;
@@ -149,7 +151,6 @@ TEST(SessionEndToEnd, StatesTheProcessorDoesNotRunEndAfterOneTest)
     ASSERT_GT(notRun, 0u) << "the profile has states its processor does not run";
     ASSERT_LT(notRun, initial.size());
 
-    SessionJournal journal;
     ASSERT_TRUE(s.Start(journal));
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(journal.finished, kRunBoundMs));
     EXPECT_TRUE(session.Stop(nullptr));
@@ -182,6 +183,7 @@ TEST(SessionEndToEnd, StateWhoseFirstTestFailsIsRetriedOneStepHigher)
 {
     TestKey key;
     TempFolder folder;
+    SessionJournal journal;
     SessionOnLaptop s("core2duo-mobile", kScale, key.Path(), folder.Path());
     s.store.OpenSession();
     CVoltageTestSession& session = *s.session;
@@ -194,7 +196,6 @@ TEST(SessionEndToEnd, StateWhoseFirstTestFailsIsRetriedOneStepHigher)
     ASSERT_GE(t, 2);
     top.startVidIndex = t - 2;
 
-    SessionJournal journal;
     ASSERT_TRUE(s.Start(journal));
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(journal.finished, kRunBoundMs));
     session.Stop(nullptr);
@@ -210,6 +211,7 @@ TEST(SessionEndToEnd, CancelDuringTheCoolDownLeavesManagementOnAndNoStressWorker
 {
     TestKey key;
     TempFolder folder;
+    SessionJournal journal;
     SessionOnLaptop s("core2duo-mobile", kScale, key.Path(), folder.Path());
     s.store.OpenSession();
     CVoltageTestSession& session = *s.session;
@@ -221,7 +223,6 @@ TEST(SessionEndToEnd, CancelDuringTheCoolDownLeavesManagementOnAndNoStressWorker
     // Every notification is also sent to a window of this thread, which only Stop's wait handles.
     HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     ASSERT_NE(nullptr, window);
-    SessionJournal journal;
     journal.sendTo = window;
     ASSERT_TRUE(s.Start(journal));
     // The worker waits in its first notification until this thread handles the messages sent to it: once
@@ -267,6 +268,7 @@ TEST(SessionEndToEnd, CancelDuringATestLeavesEveryCoreAtItsTableState)
     TestKey key;
     TempFolder folder;
     // A model minute takes a second, a test three: the cancel comes while the stress test runs.
+    SessionJournal journal;
     SessionOnLaptop s("core2duo-mobile", 60, key.Path(), folder.Path());
     s.store.OpenSession();
     CVoltageTestSession& session = *s.session;
@@ -281,7 +283,6 @@ TEST(SessionEndToEnd, CancelDuringATestLeavesEveryCoreAtItsTableState)
     }));
     ASSERT_GE(session.m_entries.front().startVidIndex, 1) << "the first state has a second voltage to test";
 
-    SessionJournal journal;
     ASSERT_TRUE(s.Start(journal));
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(journal.testBegins, kRunBoundMs));
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(journal.testBegins, kRunBoundMs));
@@ -309,6 +310,7 @@ TEST(SessionEndToEnd, RunWhoseTestsAllFailLeavesEveryCoreAtItsTableState)
 {
     TestKey key;
     TempFolder folder;
+    SessionJournal journal;
     SessionOnLaptop s("core2duo-mobile", kScale, key.Path(), folder.Path());
     s.store.OpenSession();
     CVoltageTestSession& session = *s.session;
@@ -321,7 +323,6 @@ TEST(SessionEndToEnd, RunWhoseTestsAllFailLeavesEveryCoreAtItsTableState)
     SetStressLaunchSeams(seams);
 
     const std::vector<uint32_t> before = s.CoreFids();
-    SessionJournal journal;
     ASSERT_TRUE(s.Start(journal));
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(journal.finished, kRunBoundMs));
     EXPECT_TRUE(session.Stop(nullptr));
@@ -382,6 +383,7 @@ TEST(SessionChild, Run)
         GTEST_SKIP() << "runs as a child process only";
     const std::wstring key = Env(kKeyVariable);
     const std::wstring folder = Env(kFolderVariable);
+    SessionJournal journal;
     SessionOnLaptop s("core2duo-mobile", kScale, key, folder);
     CVoltageTestSession& session = *s.session;
 
@@ -397,7 +399,6 @@ TEST(SessionChild, Run)
     participants.prompts = &prompts;
     s.store.Attach(participants);
 
-    SessionJournal journal;
     if (mode == L"crash") {
         s.store.OpenSession();
         ASSERT_EQ(StartKind::FirstRun, s.store.LastStart());

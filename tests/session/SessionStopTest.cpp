@@ -194,6 +194,8 @@ TEST(SessionStop, ResumeRecordStaysUntilTheWorkerHasEnded)
     EXPECT_TRUE(RecordExists(key.Path()));
 
     SetEvent(page.release);
+    // Now the worker ends of itself: the wait is a bound that only stops a hang.
+    s.session->SetStopWaitMs(kPollBoundMs);
     EXPECT_TRUE(s.session->Stop(nullptr));
     EXPECT_FALSE(s.session->IsWorkerRunning());
     EXPECT_FALSE(RecordExists(key.Path()));
