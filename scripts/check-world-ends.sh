@@ -13,13 +13,17 @@ work=$(mktemp -d "$tree/world-check.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 status=0
 
-# The processes of the entry NAME's world, as "pid command" lines.
+# The processes of the entry NAME's world, as "pid command" lines. Without a process per line: beside four
+# busy loops per core and a whole test run each fork took about a second, and a look through the world's
+# processes with two per process took 85 s.
 entry_processes() {
-  local file pid
+  local file pid args
   for file in $(grep -lzF -e "TARNWICK_TEST_GROUP=$1" -e "WINEPREFIX=$tree/test-groups/$1." \
                 /proc/[0-9]*/environ 2>/dev/null); do
-    pid=$(cut -d/ -f3 <<<"$file")
-    echo "$pid $(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline")"
+    pid=${file#/proc/}
+    pid=${pid%/environ}
+    mapfile -d '' -t args 2>/dev/null <"/proc/$pid/cmdline" || continue
+    echo "$pid ${args[*]}"
   done
 }
 

@@ -82,33 +82,14 @@ fi
 start_private_xvfb "$group_dir/xvfb.pid" || { echo "wine-group: no X display could be started" >&2; exit 1; }
 start_wineserver
 
-# run_windows PROGRAM [arguments...]: runs a Windows program of the tree and returns its exit code as Windows
-# keeps it. Wine's server kills (SIGKILL) a process still there about half a second after its last thread
-# ended, which on a loaded machine makes a passed test's Unix status 137; so the program runs under
-# record_exit_code, which writes the code its child gave to a file before it ends. Without that file (the
-# recorder itself was ended first) the Unix status stands.
-run_windows() {
-  local code_file="$group_dir/exit-code" status code
-  rm -f "$code_file"
-  TARNWICK_EXIT_CODE_FILE="$code_file" /usr/lib/wine/wine64 "$TARNWICK_EXIT_CODE_RECORDER" "$@"
-  status=$?
-  code=$(cat "$code_file" 2>/dev/null) || return "$status"
-  if [ "$code" = 0 ]; then
-    [ "$status" = 0 ] || echo "wine-group: $1 ended with exit code 0 (Unix status $status: Wine's server ended it after)" >&2
-    return 0
-  fi
-  echo "wine-group: $1 ended with exit code $code" >&2
-  return 1
-}
-
 # The rest entry of an executable split by filters: first, that the entries run each test exactly once.
 if [ -n "${TARNWICK_ENTRY_FILTERS:-}" ]; then
-  listing=$(run_windows "$1" --gtest_list_tests </dev/null) || { echo "wine-group: $1 lists no tests" >&2; exit 1; }
+  listing=$(run_windows_test "$group_dir/exit-code" "$1" --gtest_list_tests </dev/null) || { echo "wine-group: $1 lists no tests" >&2; exit 1; }
   read -r -a filters <<<"$TARNWICK_ENTRY_FILTERS"
   bash "$here/entry-coverage.sh" "${filters[@]}" <<<"$listing" || exit 1
 fi
 
 # In the background, so that a signal from ctest is handled at once (the trap stops the wineserver, and
 # with it the test).
-run_windows "$@" &
+run_windows_test "$group_dir/exit-code" "$@" &
 wait $!

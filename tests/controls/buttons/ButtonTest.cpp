@@ -20,7 +20,8 @@
 
 namespace {
 
-constexpr DWORD kClickTimeoutMs = 15000;
+// A bound that only stops a hang (an input event takes its way through the X server).
+constexpr DWORD kClickTimeoutMs = kPollBoundMs;
 
 POINT CentreOf(HWND window)
 {
