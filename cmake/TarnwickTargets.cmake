@@ -106,8 +106,6 @@ function(tarnwick_wine_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
   tarnwick_test_compile(${name})
   tarnwick_precompiled(tests ${name})
-  # The runner starts the executable through record_exit_code (scripts/wine-group.sh).
-  add_dependencies(${name} record_exit_code)
   set(labels wine ${T_LABELS})
   if(T_WINDOWS)
     list(APPEND labels windows)

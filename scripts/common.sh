@@ -218,26 +218,6 @@ start_xvfb() {
   return 1
 }
 
-# run_windows_test CODE_FILE PROGRAM [arguments...]: runs a Windows program of the tree and returns its exit
-# code as Windows keeps it. Wine's server kills (SIGKILL) a process still there about half a second after its
-# last thread ended, which on a loaded machine makes a passed test's Unix status 137; so the program runs
-# under record_exit_code ($TARNWICK_EXIT_CODE_RECORDER), which writes the code its child gave to CODE_FILE
-# before it ends. Without that file (the recorder itself was ended first) the Unix status stands.
-run_windows_test() {
-  local code_file=$1 status code
-  shift
-  rm -f "$code_file"
-  TARNWICK_EXIT_CODE_FILE="$code_file" "$WINE" "$TARNWICK_EXIT_CODE_RECORDER" "$@"
-  status=$?
-  code=$(cat "$code_file" 2>/dev/null) || return "$status"
-  if [ "$code" = 0 ]; then
-    [ "$status" = 0 ] || echo "run_windows_test: $1 ended with exit code 0 (Unix status $status: Wine's server ended it after)" >&2
-    return 0
-  fi
-  echo "run_windows_test: $1 ended with exit code $code" >&2
-  return 1
-}
-
 # A test group's world (scripts/wine-group.sh) is marked: every process its runner starts, and every process
 # those start in turn, carries TARNWICK_WORLD=<the group's folder> in its environment (Wine passes the
 # environment on to the Windows and the Unix programs it starts). The mark finds what neither the wineserver

@@ -12,8 +12,7 @@
 # rest entry checks that they run each test exactly once),
 # TARNWICK_GROUP_ROOT (where the groups' prefixes live), TARNWICK_TEST_SEAMS (test seams to install, e.g.
 # "dwmapi,uxtheme"), TARNWICK_SEAM_DIR (where the seams were built), TARNWICK_SEAMS_OVERRIDE (0: install the
-# seams but leave the DLL override to the test, for a program it starts),
-# TARNWICK_EXIT_CODE_RECORDER (record_exit_code.exe, through which the executable runs).
+# seams but leave the DLL override to the test, for a program it starts).
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 # The scripts' defaults must not override what the test's environment says.
@@ -84,12 +83,12 @@ start_wineserver
 
 # The rest entry of an executable split by filters: first, that the entries run each test exactly once.
 if [ -n "${TARNWICK_ENTRY_FILTERS:-}" ]; then
-  listing=$(run_windows_test "$group_dir/exit-code" "$1" --gtest_list_tests </dev/null) || { echo "wine-group: $1 lists no tests" >&2; exit 1; }
+  listing=$(/usr/lib/wine/wine64 "$1" --gtest_list_tests </dev/null) || { echo "wine-group: $1 lists no tests" >&2; exit 1; }
   read -r -a filters <<<"$TARNWICK_ENTRY_FILTERS"
   bash "$here/entry-coverage.sh" "${filters[@]}" <<<"$listing" || exit 1
 fi
 
 # In the background, so that a signal from ctest is handled at once (the trap stops the wineserver, and
 # with it the test).
-run_windows_test "$group_dir/exit-code" "$@" &
+/usr/lib/wine/wine64 "$@" &
 wait $!
