@@ -24,7 +24,8 @@
 #include "tests/common/TempFolder.h"
 #include "tests/engine/EngineOnLaptop.h"
 
-// What one run announced through the callback.
+// What one run announced through the callback. Declared before the SessionOnLaptop whose session it is given
+// to, so that it outlives the session's worker also when a test stops early at a failed assertion.
 struct SessionJournal {
     std::mutex lock;
     std::vector<int> testsPerEntry;      // code 4, by entry

@@ -20,7 +20,7 @@
 
 namespace {
 
-// A bound that only stops a hang (an input event takes its way through the X server).
+// A bound that only stops a hang.
 constexpr DWORD kClickTimeoutMs = kPollBoundMs;
 
 POINT CentreOf(HWND window)
