@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the test command's own machinery, without Wine: that the coverage check of split entries names a
-# test that no entry runs or that two run; that a failing step of the test command names the file and line
+# test that no entry runs or that two run; that a Windows test's verdict is the exit code it gave, also when
+# Wine's server killed it after; that a failing step of the test command names the file and line
 # of the command that failed; that the set-up installs the package of each tool the scripts call.
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -28,6 +29,25 @@ coverage 'Start.*' 'Start.Runs' 'List.*:P/*' '-Start.*:List.*:P/*' &&
   fail "a test that two entries run passed the coverage check"
 grep -q "Start.Runs is run by 2 entries" "$work/coverage" ||
   fail "the coverage check did not name the test that two entries run: $(cat "$work/coverage")"
+
+# A Windows test's verdict, with a stand-in for Wine that plays the test's main: it writes the code the test
+# gave (none: it ended before its main's end), then ends the way asked (killed: SIGKILL, as Wine's server does).
+cat >"$work/wine" <<'END'
+#!/usr/bin/env bash
+[ "$2" = none ] || echo "$2" >"$TARNWICK_EXIT_CODE_FILE"
+[ "$3" = killed ] && kill -KILL $$
+exit "$3"
+END
+chmod +x "$work/wine"
+verdict() {
+  (source "$here/common.sh" && WINE="$work/wine" run_windows_test "$work/exit-code" test.exe "$@" 2>/dev/null)
+}
+for case in "0 killed 0" "0 0 0" "1 1 1" "1 killed 1" "none killed 137" "none 0 0" "none 5 5" "0 3 3"; do
+  read -r gave ended expected <<<"$case"
+  verdict "$gave" "$ended"
+  got=$?
+  [ "$got" = "$expected" ] || fail "a test that gave exit code $gave and ended by $ended had the verdict $got, not $expected"
+done
 
 # A step of the test command that fails inside a function of common.sh: a build root under a file cannot be
 # made, so its first command that writes there fails.

@@ -218,6 +218,27 @@ start_xvfb() {
   return 1
 }
 
+# run_windows_test CODE_FILE PROGRAM [arguments...]: runs a Windows test executable of the tree and returns
+# its verdict. Wine's server kills (SIGKILL) a process still there about half a second after its last thread
+# ended, which on a loaded machine makes a passed test's Unix status 137. The test's main writes the code it
+# gave to CODE_FILE as its last step (tests/common/TestMain.cpp); the runner goes by that file only when the
+# process was killed that way, and by the Unix status otherwise.
+run_windows_test() {
+  local code_file=$1 status code
+  shift
+  rm -f "$code_file"
+  TARNWICK_EXIT_CODE_FILE="$code_file" "$WINE" "$@"
+  status=$?
+  [ "$status" = 137 ] || return "$status"
+  code=$(cat "$code_file" 2>/dev/null) || return "$status"
+  if [ "$code" = 0 ]; then
+    echo "run_windows_test: $1 gave exit code 0 and was killed after its end (Unix status 137)" >&2
+    return 0
+  fi
+  echo "run_windows_test: $1 gave exit code $code" >&2
+  return 1
+}
+
 # A test group's world (scripts/wine-group.sh) is marked: every process its runner starts, and every process
 # those start in turn, carries TARNWICK_WORLD=<the group's folder> in its environment (Wine passes the
 # environment on to the Windows and the Unix programs it starts). The mark finds what neither the wineserver

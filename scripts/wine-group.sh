@@ -83,12 +83,12 @@ start_wineserver
 
 # The rest entry of an executable split by filters: first, that the entries run each test exactly once.
 if [ -n "${TARNWICK_ENTRY_FILTERS:-}" ]; then
-  listing=$(/usr/lib/wine/wine64 "$1" --gtest_list_tests </dev/null) || { echo "wine-group: $1 lists no tests" >&2; exit 1; }
+  listing=$(run_windows_test "$group_dir/exit-code" "$1" --gtest_list_tests </dev/null) || { echo "wine-group: $1 lists no tests" >&2; exit 1; }
   read -r -a filters <<<"$TARNWICK_ENTRY_FILTERS"
   bash "$here/entry-coverage.sh" "${filters[@]}" <<<"$listing" || exit 1
 fi
 
 # In the background, so that a signal from ctest is handled at once (the trap stops the wineserver, and
 # with it the test).
-/usr/lib/wine/wine64 "$@" &
+run_windows_test "$group_dir/exit-code" "$@" &
 wait $!
