@@ -23,6 +23,7 @@
 #include "tests/common/EngineTicks.h"
 #include "tests/common/MessageBoxWatcher.h"
 #include "tests/common/PollUntil.h"
+#include "tests/common/TopLevelWindow.h"
 #include "tests/e2e/E2eHarness.h"
 #include "tests/e2e/MainWindowTest.h"
 #include "tests/e2e/ScreenArea.h"
@@ -209,6 +210,20 @@ TEST_F(OverviewPage, ACoreThatCannotBeSetIsNamedInAWarning)
     ASSERT_TRUE(PressFirstButton(box.window));
     ASSERT_TRUE(PollUntil([&] { return !::IsWindow(box.window); }, kGovernorBoundMs));
     EXPECT_TRUE(PollUntil([&] { return EveryCoreRuns(kLowestFid); }, kGovernorBoundMs)) << "governed again";
+    // A report that came while the warning was open shows it again once it is closed, with the cores not
+    // written since (on a loaded machine the governor's way down passes a state between, and both writes are
+    // reported). Once every core has been written and that is recorded (a tick later), a warning names no
+    // core and none is shown; so a warning still to come was begun before, and the program's thread, idle
+    // again, shows it. It is closed, and no other follows.
+    ASSERT_TRUE(WaitForEngineTicks(*laptop, 1)) << "the governor's writes are recorded";
+    ASSERT_TRUE(Settle(window));
+    if (HWND again = FindTopLevel(run.Id(), nullptr, kCoresOffTableCaption)) {
+        ASSERT_TRUE(PressFirstButton(again));
+        ASSERT_TRUE(PollUntil([&] { return !::IsWindow(again); }, kGovernorBoundMs));
+        ASSERT_TRUE(Settle(window));
+    }
+    EXPECT_EQ(FindTopLevel(run.Id(), nullptr, kCoresOffTableCaption), nullptr)
+        << "a warning shown after every core was written";
     ExitCleanly();
 }
 
