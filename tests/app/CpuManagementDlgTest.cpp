@@ -32,7 +32,8 @@
 namespace {
 
 constexpr uint32_t kLowestFid = 6;  // the mobile Core 2 Duo's lowest ratio
-constexpr DWORD kGovernorBoundMs = 15000;
+// Only stops a hang: the governor gets there in a few seconds on a quiet machine.
+constexpr DWORD kGovernorBoundMs = kPollBoundMs;
 // Between the Custom policy's decrease and increase thresholds at first start (40 and 60): it holds the
 // ratio until the increase threshold comes down to it, and is then high enough for the next ratio.
 constexpr int kMiddleLoad = 55;

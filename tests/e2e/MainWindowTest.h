@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/virtual/VirtualLaptopControl.h"
+#include "tests/common/PollUntil.h"
 #include "tests/e2e/E2eHarness.h"
 
 namespace e2e {
@@ -18,8 +19,9 @@ namespace e2e {
 // The mobile Core 2 Duo's lowest and highest ratios (FID bytes).
 constexpr uint32_t kLowestFid = 6;
 constexpr uint32_t kHighestFid = 12;
-// The governor moves one P-state per 200 ms at most under "Balanced": all the way in well under this.
-constexpr DWORD kGovernorBoundMs = 15000;
+// The governor moves one P-state per 200 ms at most under "Balanced": all the way in a few seconds. The bound
+// only stops a hang: a loaded machine gives the program's threads, and the stress test's, far less.
+constexpr DWORD kGovernorBoundMs = kPollBoundMs;
 // The main sheet's navigation tree.
 constexpr int kNavigationTreeId = 101;
 

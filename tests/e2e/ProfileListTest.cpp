@@ -158,10 +158,14 @@ protected:
         ASSERT_NE(dialog, nullptr);
         ASSERT_TRUE(::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_VTEST_START, BN_CLICKED), 0));
         const std::wstring expected = ProgramString(verdict);
+        std::wstring result, button;
         EXPECT_TRUE(PollUntil([&] {
-            return ControlText(dialog, IDC_VTEST_RESULT) == expected &&
-                   ControlText(dialog, IDC_VTEST_START) == L"&Start Test";
-        }, kGovernorBoundMs)) << "the verdict; the dialog says: " << std::string(expected.begin(), expected.end());
+            result = ControlText(dialog, IDC_VTEST_RESULT);
+            button = ControlText(dialog, IDC_VTEST_START);
+            return result == expected && button == L"&Start Test";
+        }, kGovernorBoundMs)) << "the verdict " << std::string(expected.begin(), expected.end())
+                              << "; the dialog shows " << std::string(result.begin(), result.end()) << " / "
+                              << std::string(button.begin(), button.end());
         ASSERT_TRUE(::PostMessageW(dialog, WM_CLOSE, 0, 0));
         ASSERT_TRUE(PollUntil([&] { return !::IsWindow(dialog); }, kGovernorBoundMs)) << "the dialog ends";
         Settle(window);

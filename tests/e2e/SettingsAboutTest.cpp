@@ -28,7 +28,7 @@ namespace {
 constexpr wchar_t kProtectedSddl[] = L"O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;BU)";
 constexpr wchar_t kWritableSddl[] = L"O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1301bf;;;BU)";
 constexpr wchar_t kSddlVariable[] = L"TARNWICK_TEST_LOCATION_SDDL";
-constexpr DWORD kDialogTimeoutMs = 15000;
+constexpr DWORD kDialogTimeoutMs = kPollBoundMs;  // only stops a hang
 // A visible top-level window of the program with this caption, of any class; null when none shows.
 HWND ShownWindow(const ProgramRun& run, const wchar_t* caption)
 {

@@ -285,21 +285,21 @@ TEST(PolicyManagerLiveness, ListAttachedWhileProfilesApplyAndProgramsComeAndGo)
 
     const int rowsBefore = static_cast<int>(SendMessageW(window.list, LVM_GETITEMCOUNT, 0, 0));
     EXPECT_GT(rowsBefore, 0);
-    EXPECT_TRUE(pumpUntil([&] { return engine.TransitionsOn(); }, 15000));
+    EXPECT_TRUE(pumpUntil([&] { return engine.TransitionsOn(); }, kPollBoundMs));
 
     PROCESS_INFORMATION pi = {};
     const std::wstring cmdLine = L"\"" + child + L"\" /c ping -n 30 127.0.0.1 > nul";
     ASSERT_TRUE(ChildRunning(cmdLine.c_str(), &pi));
-    EXPECT_TRUE(pumpUntil([&] { return !engine.TransitionsOn(); }, 15000)) << "listed program started";
-    EXPECT_TRUE(pumpUntil([&] { return HasRowOfProcess(window.list, pi.dwProcessId); }, 15000))
+    EXPECT_TRUE(pumpUntil([&] { return !engine.TransitionsOn(); }, kPollBoundMs)) << "listed program started";
+    EXPECT_TRUE(pumpUntil([&] { return HasRowOfProcess(window.list, pi.dwProcessId); }, kPollBoundMs))
         << "the started program got its row";
 
     TerminateProcess(pi.hProcess, 0);
     WaitForSingleObject(pi.hProcess, 10000);
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
-    EXPECT_TRUE(pumpUntil([&] { return engine.TransitionsOn(); }, 15000)) << "listed program ended";
-    EXPECT_TRUE(pumpUntil([&] { return !HasRowOfProcess(window.list, pi.dwProcessId); }, 15000))
+    EXPECT_TRUE(pumpUntil([&] { return engine.TransitionsOn(); }, kPollBoundMs)) << "listed program ended";
+    EXPECT_TRUE(pumpUntil([&] { return !HasRowOfProcess(window.list, pi.dwProcessId); }, kPollBoundMs))
         << "the ended program's row went";
 
     // Detach as the page does: paused first, then the link cleared, on a thread of its own.
