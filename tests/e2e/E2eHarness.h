@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/common/ChildProcess.h"
+#include "tests/common/PollUntil.h"
 #include "tests/common/TopLevelWindow.h"
 
 struct ConfigurationBlob;
@@ -27,7 +28,9 @@ constexpr size_t kMobileCore2DuoPStates = 7;
 
 constexpr DWORD kStartTimeoutMs = 60000;
 constexpr DWORD kExitTimeoutMs = 60000;
-constexpr DWORD kMessageTimeoutMs = 15000;
+// Waits for a window to be shown, a box to come or a control to answer: they only stop a hang. Beside four
+// busy loops per core and a whole test run, a main window took over 15 s to be shown.
+constexpr DWORD kMessageTimeoutMs = kPollBoundMs;
 
 // Tarnwick.exe of this build tree.
 std::wstring ProgramPath();
