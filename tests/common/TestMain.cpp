@@ -13,23 +13,9 @@
 #include <cstdio>
 #include <string>
 
-namespace {
+#include "tests/common/UnixShell.h"
 
-// A Unix path as the Windows path that names the same file (Wine's own conversion); empty on failure.
-std::wstring DosPath(const std::string& unixPath)
-{
-    using Convert = WCHAR* (CDECL*)(LPCSTR);
-    const auto convert = reinterpret_cast<Convert>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
-    if (convert == nullptr)
-        return {};
-    WCHAR* converted = convert(unixPath.c_str());
-    if (converted == nullptr)
-        return {};
-    std::wstring result(converted);
-    HeapFree(GetProcessHeap(), 0, converted);
-    return result;
-}
+namespace {
 
 // The file named by the runner, taken out of the environment so that no program a test starts (another
 // test executable among them) writes it.

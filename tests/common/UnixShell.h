@@ -32,6 +32,30 @@ inline std::string UnixPath(const std::wstring& windowsPath)
     return path;
 }
 
+// The Windows path of a Unix one (Wine's own conversion; drive Z: is the root otherwise); empty when it is
+// no absolute Unix path.
+inline std::wstring DosPath(const std::string& unixPath)
+{
+    if (unixPath.empty() || unixPath[0] != '/')
+        return std::wstring();
+    using ToDosFn = wchar_t*(CDECL*)(const char*);
+    HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
+    auto toDos = kernel ? reinterpret_cast<ToDosFn>(
+                              reinterpret_cast<void*>(::GetProcAddress(kernel, "wine_get_dos_file_name")))
+                        : nullptr;
+    if (toDos != nullptr) {
+        if (wchar_t* converted = toDos(unixPath.c_str())) {
+            std::wstring path(converted);
+            ::HeapFree(::GetProcessHeap(), 0, converted);
+            return path;
+        }
+    }
+    std::wstring path = L"Z:";
+    for (char c : unixPath)
+        path += c == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(c));
+    return path;
+}
+
 // Starts "/bin/sh -c <script>" (the script must not hold a double quote); false when it did not start.
 inline bool StartUnixShell(const std::string& script)
 {
