@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "controls/SharedFonts.h"
 #include "app/AppTexts.h"
 #include "app/CVelthorncascadeDlg.h"
@@ -71,7 +73,7 @@ CVelthorncascadeApp::~CVelthorncascadeApp()
     delete m_pPowerSchemeGuard;
     m_pPowerSchemeGuard = nullptr;
     COurTaskDlg::SetRememberedAnswers(nullptr);
-    WaitForDriverRemoval();
+    WaitForLogOffCalls();
 }
 
 BOOL CVelthorncascadeApp::InitInstance()
@@ -238,11 +240,12 @@ void CVelthorncascadeApp::TakeDownEngine()
     // A worker that outlasts Stop's wait still calls the engine: it is waited for to its end.
     if (m_pVoltageTestSession != nullptr)
         m_pVoltageTestSession->StopAndWait();
+    // The end of the log-on's calls that still run have ended first: its restore of the cores uses the
+    // engine, and one removal of the service at a time.
+    WaitForLogOffCalls();
     AcpiPssTable* acpi = m_pCpuEngine != nullptr ? m_pCpuEngine->AcpiTableToFree() : nullptr;
     delete m_pCpuEngine;
     m_pCpuEngine = nullptr;
-    // A removal the end of the log-on began has ended first: one removal at a time.
-    WaitForDriverRemoval();
     UninstallDriverService();
     FreeAcpiPssTable(acpi);
 }
@@ -250,47 +253,70 @@ void CVelthorncascadeApp::TakeDownEngine()
 void CVelthorncascadeApp::EndForLogOff()
 {
     const WaitBudget budget(kLogOffWaitMs);
-    // The engine first: from here on no thread starts the governor or sets a test state, so whatever still
-    // runs after the bounded waits below (a worker that did not stop) cannot undo what they restore.
-    if (m_pCpuEngine != nullptr)
-        m_pCpuEngine->EndSession();
-    // Then the run's worker and the guard, neither of which waits: a worker inside a guard call (which may
-    // hang in a power call) holds nothing they take. From here on the worker writes no record and starts no
-    // stress test, and the guard neither pins nor starts again; it stops first, before the waits for workers
-    // that may not stop. Its thread ends at once unless a power call hangs.
+    // What waits for nothing first: from here on the run's worker writes no record, starts no stress test
+    // and does not restore management, the manual test's own end does nothing more, and the guard neither
+    // pins nor starts again. Each tells the table states its cores ran before it.
+    std::vector<std::vector<int>> statesBefore;
     if (m_pVoltageTestSession != nullptr)
-        m_pVoltageTestSession->EndSession();
-    if (m_pPowerSchemeGuard != nullptr) {
+        statesBefore.push_back(m_pVoltageTestSession->EndSession());
+    statesBefore.push_back(ManualVoltageTestStatesForLogOff());
+    if (m_pPowerSchemeGuard != nullptr)
         m_pPowerSchemeGuard->End();
-        m_pPowerSchemeGuard->StopWithin(budget.LeftMs());  // writes the saved Windows values back
+    // Then the cores, before any power call, record delete or wait: the engine ends (from then on no thread
+    // starts the governor or sets a test state, so nothing that still runs after the bounded waits below
+    // can undo this), and every core of a test gets its table state back. Both wait for the engine's
+    // locks, which a core's worker holds across a driver call: on a thread of their own, waited for within
+    // the bound.
+    if (m_pCpuEngine != nullptr && m_engineEnd == nullptr) {
+        CCpuEngine* engine = m_pCpuEngine;
+        m_engineEnd.reset(new CBoundedCall([engine, statesBefore, budget] {
+            engine->EndSession();
+            RestoreTableStates(*engine, statesBefore, budget);
+        }));
     }
+    if (m_engineEnd != nullptr)
+        m_engineEnd->WaitWithin(budget.LeftMs());
+    // The saved Windows values go back on a thread of the guard's, while the run's and the manual test's
+    // stress tests stop and the record goes; then it is waited for within what is left.
+    std::unique_ptr<CBoundedCall> guardStop;
+    if (m_pPowerSchemeGuard != nullptr)
+        guardStop = m_pPowerSchemeGuard->BeginStop();
     if (m_pVoltageTestSession != nullptr)
         m_pVoltageTestSession->EndForLogOff(budget.LeftMs());
     EndManualVoltageTestForLogOff(budget.LeftMs());
+    if (guardStop != nullptr)
+        guardStop->WaitWithin(budget.LeftMs());
     m_configStore.CloseSession(m_restoreDefaultsAtExit);
-    // The driver service goes on a thread of its own, waited for only with what is left of the bound:
-    // stopping it may wait for the driver to unload while the engine still holds its device, and removing
-    // its driver copy is tried again for a while. What is left then goes at the end of the program, or
-    // with the next start (the service, and the copy by its sweep).
+    // Stopping the driver service may wait for the driver to unload while the engine still holds its
+    // device, and removing its driver copy is tried again for a while. What is left then goes at the end
+    // of the program, or with the next start (the service, and the copy by its sweep).
     if (m_driverRemoval == nullptr)
-        m_driverRemoval = ::CreateThread(nullptr, 0, &RemoveDriverServiceThread, nullptr, 0, nullptr);
+        m_driverRemoval.reset(new CBoundedCall([] { UninstallDriverService(); }));
+    m_driverRemoval->WaitWithin(budget.LeftMs());
+}
+
+void CVelthorncascadeApp::RestoreTableStates(ICpuEngine& engine, const std::vector<std::vector<int>>& statesBefore,
+                                             const WaitBudget& budget)
+{
+    // The governor, which would make a failed write again, has ended: the restore is tried again here.
+    for (;;) {
+        bool all = true;
+        for (const std::vector<int>& states : statesBefore)
+            if (!states.empty())
+                all = engine.SetTableStates(states) && all;
+        if (all || budget.LeftMs() == 0)
+            return;
+        ::Sleep(std::min(kRestoreRetryPauseMs, budget.LeftMs()));
+    }
+}
+
+void CVelthorncascadeApp::WaitForLogOffCalls()
+{
+    if (m_engineEnd != nullptr)
+        m_engineEnd->WaitWithin(INFINITE);
     if (m_driverRemoval != nullptr)
-        WaitDispatchingSentMessages(m_driverRemoval, budget.LeftMs());
-}
-
-DWORD WINAPI CVelthorncascadeApp::RemoveDriverServiceThread(LPVOID)
-{
-    UninstallDriverService();
-    return 0;
-}
-
-void CVelthorncascadeApp::WaitForDriverRemoval()
-{
-    if (m_driverRemoval == nullptr)
-        return;
-    ::WaitForSingleObject(m_driverRemoval, INFINITE);
-    ::CloseHandle(m_driverRemoval);
-    m_driverRemoval = nullptr;
+        m_driverRemoval->WaitWithin(INFINITE);
+    m_driverRemoval.reset();
 }
 
 void CVelthorncascadeApp::ProbeThemeAndComposition()
@@ -387,6 +413,9 @@ bool CVelthorncascadeApp::SetManagement(bool on)
     if (m_pPolicyManager != nullptr)
         m_pPolicyManager->ApplyProfile(m_pPolicyManager->CurrentPowerSource());
     StartPowerSchemeGuard();
+    // The guard's pin handles what is sent to this thread while it waits: the log-on may have ended.
+    if (m_pCpuEngine->SessionEnded())
+        return false;
     m_configStore.m_cpuManagementEnabled = 1;
     m_pCpuEngine->StartGovernor();
     UpdateStatusDisplay();

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/AppPrompts.h"
 #include "app/AppServices.h"
@@ -17,8 +18,11 @@
 #include "engine/config/ConfigStore.h"
 #include "engine/config/EngineConfigAdapter.h"
 #include "platform/afx/afx.h"
+#include "platform/wait/BoundedCall.h"
+#include "platform/wait/WaitBudget.h"
 
 class CCpuEngine;
+class ICpuEngine;
 class CPolicyManager;
 class CPowerSchemeGuard;
 class CProfileListDlg;
@@ -60,17 +64,26 @@ public:
     CVelthorncascadeDlg* MainDialog() const;
     // The end of the log-on or a shutdown (WM_ENDSESSION): Windows may end the process as soon as the main
     // window's handler has returned, from inside whatever dialog runs, so what the orderly end does to the
-    // machine is done now, within kLogOffWaitMs of waiting: a voltage optimization run is stopped (its
-    // resume record goes), a manual voltage test is ended, every core has its table FID/VID, the saved
-    // power-scheme values go back, the configuration session is closed and the driver service removed
-    // (within what is left of the bound; the rest later), also when a worker does not stop in time or
-    // hangs in a power call; nothing starts again afterwards (the engine and the guard refuse). The
-    // windows and the engine stay until the main window has ended.
+    // machine is done now, within kLogOffWaitMs of waiting. First, before anything that can hang, every
+    // core of a voltage optimization run or a manual voltage test gets the table FID/VID of the state it
+    // ran before (a failed write is tried again within the bound); then the saved power-scheme values go
+    // back, the run is stopped (its resume record goes), the manual test's stress test is stopped, the
+    // configuration session is closed and the driver service removed. Every call that can hang (a lock held
+    // across a driver call, a power call, the service's removal) runs on a thread of its own, waited for
+    // only within what is left of the bound, also when a worker does not stop in time; nothing starts again
+    // afterwards (the engine and the guard refuse). The windows and the engine stay until the main window
+    // has ended.
     void EndForLogOff();
     // The most the end of the log-on waits, for all it waits for together (the run's worker, the stress
     // workers, the power-scheme guard's thread): Windows offers to end a program that has not returned a
     // few seconds after WM_ENDSESSION, and a program ended there restores nothing.
     static constexpr DWORD kLogOffWaitMs = 2000;
+    // The pause before the end of the log-on writes the cores' table states again after a failed write.
+    static constexpr DWORD kRestoreRetryPauseMs = 20;
+    // Every core of each list set to the table state given for it, tried again after a pause while a write
+    // fails, until the budget is spent.
+    static void RestoreTableStates(ICpuEngine& engine, const std::vector<std::vector<int>>& statesBefore,
+                                   const WaitBudget& budget);
 
     int m_restoreDefaultsAtExit = 0;
     int m_themeActive = 0;
@@ -95,13 +108,15 @@ private:
     // After the main window: every thread that uses the engine ends, the engine goes, and only then the
     // driver service is stopped and the ACPI table freed.
     void TakeDownEngine();
-    // The end of the log-on's removal of the driver service, and the wait for it to end.
-    static DWORD WINAPI RemoveDriverServiceThread(LPVOID);
-    void WaitForDriverRemoval();
+    // The wait for the end of the log-on's calls that outlasted its bound: its end of the engine and
+    // restore of the cores (before the engine goes), its removal of the driver service.
+    void WaitForLogOffCalls();
 
     const CSingleInstanceMutex* m_pInstanceMutex;
     int m_exitCode = 0;
-    HANDLE m_driverRemoval = nullptr;  // the end of the log-on's removal thread, until it has been waited for
+    // The end of the log-on's calls on threads of their own, until they have been waited for.
+    std::unique_ptr<CBoundedCall> m_engineEnd;
+    std::unique_ptr<CBoundedCall> m_driverRemoval;
     std::unique_ptr<CEngineConfigAdapter> m_engineConfig;
     std::unique_ptr<CPolicyConfigAdapter> m_policyConfig;
     CAppPrompts m_prompts;

@@ -309,8 +309,8 @@ void CVoltageTestDlg::StopTest(bool userStop, DWORD waitMs)
 
     // After the end of the log-on the guard is the end's to stop, within its bound.
     CPowerSchemeGuard* guard = m_services.powerSchemeGuard;
-    if (guard != nullptr && guard->IsRunning() && m_pEngine != nullptr && !m_pEngine->IsGovernorOn() &&
-        !m_pEngine->SessionEnded())
+    if (guard != nullptr && guard->IsRunning() && m_pEngine != nullptr && !m_pEngine->SessionEnded() &&
+        !m_pEngine->IsGovernorOn())
         guard->Stop();
 
     EnterCriticalSection(&m_stateLock);

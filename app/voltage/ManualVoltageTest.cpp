@@ -70,13 +70,16 @@ int RunManualVoltageTest(const AppServices& services, CWnd* parent, int vid, int
     return dialog.m_passed == 1 ? 1 : 0;
 }
 
-bool EndManualVoltageTestForLogOff(DWORD waitMs)
+std::vector<int> ManualVoltageTestStatesForLogOff()
 {
     if (g_running == nullptr || g_running->endedForLogOff)
-        return false;
+        return {};
     g_running->endedForLogOff = true;
-    g_running->dialog->StopTest(true, waitMs);
-    g_running->engine->StopGovernor();
-    g_running->engine->SetTableStates(g_running->statesBefore);
-    return true;
+    return g_running->statesBefore;
+}
+
+void EndManualVoltageTestForLogOff(DWORD waitMs)
+{
+    if (g_running != nullptr && g_running->endedForLogOff)
+        g_running->dialog->StopTest(true, waitMs);
 }

@@ -5,6 +5,8 @@
 #ifndef TARNWICK_APP_VOLTAGE_MANUALVOLTAGETEST_H
 #define TARNWICK_APP_VOLTAGE_MANUALVOLTAGETEST_H
 
+#include <vector>
+
 #include "app/AppServices.h"
 #include "platform/afx/afx.h"
 
@@ -13,9 +15,13 @@
 // meanwhile).
 int RunManualVoltageTest(const AppServices& services, CWnd* parent, int vid, int stateIndex);
 
-// The end of the log-on: a manual test that runs is ended before this returns: its stress test stopped
-// and waited for at most waitMs, every core set to the table's FID/VID of the state it ran before and the
-// governor left off. The test's own end, should it still come, changes nothing more. False when none ran.
-bool EndManualVoltageTestForLogOff(DWORD waitMs);
+// The end of the log-on, first step, which waits for nothing: a manual test that runs is ended for it (its
+// own end, should it still come, changes nothing more) and the table state each core ran before it is
+// returned, for the end's own restore of the cores (empty when no test ran). The engine, ended too, takes no
+// manual state from then on.
+std::vector<int> ManualVoltageTestStatesForLogOff();
+// The end of the log-on, once the cores are restored: the stress test of a test ended for it stopped and
+// waited for at most waitMs.
+void EndManualVoltageTestForLogOff(DWORD waitMs);
 
 #endif

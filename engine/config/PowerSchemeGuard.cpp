@@ -9,7 +9,7 @@
 #include "engine/config/ConfigStore.h"
 #include "engine/config/Registry.h"
 #include "platform/sync/ScopedLock.h"
-#include "platform/wait/WaitBudget.h"
+#include "platform/wait/BoundedCall.h"
 
 namespace {
 
@@ -232,8 +232,7 @@ CPowerSchemeGuard::CPowerSchemeGuard(const std::wstring& keyPath, int isVistaOrL
 CPowerSchemeGuard::~CPowerSchemeGuard()
 {
     // This also restores values saved by an earlier run that crashed while its guard was on.
-    if (StopWithin(kStopWaitMs))
-        RestoreOriginals();
+    StopWithin(kStopWaitMs);
     // A thread that still has not ended keeps the shared state alive until it does; only the handle goes
     // (with m_thread).
     m_thread.Reset();
@@ -244,7 +243,18 @@ bool CPowerSchemeGuard::CanEnforce() const { return m_core->CanEnforce(); }
 
 const std::wstring& CPowerSchemeGuard::SubstitutionsPath() const { return m_core->substitutionsPath; }
 
-int CPowerSchemeGuard::Enforce() { return m_core->Enforce(INFINITE); }
+int CPowerSchemeGuard::Enforce()
+{
+    if (!m_core->CanEnforce() || m_core->ended.load())
+        return 0;
+    // The pin waits for the power lock (another thread's power call may hang) and makes power calls itself:
+    // on a thread of its own, so that the caller, often the window's thread, waits for it only within the
+    // bound and handles the messages sent to it meanwhile (the end of the log-on among them).
+    const std::shared_ptr<Core> core = m_core;
+    const auto changed = std::make_shared<std::atomic<int>>(0);
+    CBoundedCall pin([core, changed] { changed->store(core->Enforce(INFINITE)); });
+    return pin.WaitWithin(kStopWaitMs) ? changed->load() : kEnforceGaveUp;
+}
 
 void CPowerSchemeGuard::RestoreOriginals() { m_core->RestoreWithin(INFINITE); }
 
@@ -353,7 +363,21 @@ void CPowerSchemeGuard::Stop() { StopWithin(kStopWaitMs); }
 
 bool CPowerSchemeGuard::StopWithin(DWORD waitMs)
 {
-    const WaitBudget budget(waitMs);
+    const std::unique_ptr<CBoundedCall> stop = BeginStop();
+    const bool done = stop->WaitWithin(waitMs);
+    // A thread that has ended is forgotten; one that still runs keeps its handle, so that no second thread
+    // starts before it has ended.
+    ScopedLock hold(m_stateLock);
+    if (m_thread.Valid() && WaitForSingleObject(m_thread.Get(), 0) == WAIT_OBJECT_0) {
+        m_thread.Reset();
+        m_threadId = 0;
+        ResetEvent(m_core->stopEvent);
+    }
+    return done;
+}
+
+std::unique_ptr<CBoundedCall> CPowerSchemeGuard::BeginStop()
+{
     Core& core = *m_core;
     {
         ScopedLock hold(m_stateLock);
@@ -362,30 +386,19 @@ bool CPowerSchemeGuard::StopWithin(DWORD waitMs)
             m_running.store(false);
         }
     }
-    // Also a thread left by an earlier stop that gave up: its saved values are written back once it ends.
-    DWORD id = 0;
-    const ScopedHandle thread(CopyOfThread(&id));
-    if (!thread.Valid()) {
-        ScopedLock hold(m_stateLock);
-        return !m_thread.Valid();
-    }
-    const DWORD result = WaitForSingleObject(thread.Get(), budget.LeftMs());
     CancelWaitableTimer(core.timer);
-    if (result != WAIT_OBJECT_0) {
-        // The thread is inside Enforce (a power-scheme call that hangs). It is never killed: the stop event
-        // stays set, so it ends at its next wait without pinning again, and its handle is kept so that no
-        // second thread starts before it has ended. The saved values are written back by the next stop or
-        // at exit, once the power lock is free.
-        return false;
-    }
-    {
-        ScopedLock hold(m_stateLock);
-        if (m_threadId == id) {
-            m_thread.Reset();
-            m_threadId = 0;
-            ResetEvent(core.stopEvent);
+    // Also a thread left by an earlier stop that gave up. The wait for its end and the write-back run on a
+    // thread of their own, since either may hang in a power call. The saved values go back once the guard's
+    // thread has ended (no tick of it pins after them), and always, whether or not a thread ran: a pin may
+    // have been made without one (the run's worker pins before it starts the thread).
+    DWORD id = 0;
+    const HANDLE thread = CopyOfThread(&id);
+    const std::shared_ptr<Core> shared = m_core;
+    return std::unique_ptr<CBoundedCall>(new CBoundedCall([shared, thread] {
+        if (thread != nullptr) {
+            WaitForSingleObject(thread, INFINITE);
+            CloseHandle(thread);
         }
-    }
-    // Another thread's power call (a pin of the run's worker that hangs) is waited for only within the bound.
-    return core.RestoreWithin(budget.LeftMs());
+        shared->RestoreWithin(INFINITE);
+    }));
 }

@@ -5,9 +5,10 @@
 // program ends, also values left behind by a run that crashed. Before Windows Vista, or without the
 // power-scheme functions, it touches nothing.
 //
-// Enforce runs on the guard's thread and on callers' threads; it and RestoreOriginals are serialised by the
-// guard's power lock, the one lock held across a power call (a call that may hang), and the registry is
-// written only through the guard's own helper. Start and Stop are called from one thread at a time, except
+// Enforce and Stop make their power calls on threads of their own, waited for within a bound, so that no
+// caller hangs with a power call; the pins and write-backs are serialised by the guard's power lock, the one
+// lock held across a power call (a call that may hang), and the registry is written only through the
+// guard's own helper. Start and Stop are called from one thread at a time, except
 // that the end of the log-on may stop the guard while another thread is inside one of them: the thread's
 // handle and the running flag are the state lock's, which is never held across a power call or a wait. There
 // is never more than one guard thread.
@@ -22,6 +23,7 @@
 
 #include "engine/core/ScopedHandle.h"
 #include "engine/machine/Machine.h"
+#include "platform/wait/BoundedCall.h"
 
 class CConfigStore;
 
@@ -42,8 +44,12 @@ public:
     CPowerSchemeGuard(const CPowerSchemeGuard&) = delete;
     CPowerSchemeGuard& operator=(const CPowerSchemeGuard&) = delete;
 
-    // 1 when it changed a value in the active scheme. After End it pins nothing.
+    // 1 when it changed a value in the active scheme, 0 when not. The pin runs on a thread of its own and is
+    // waited for at most kStopWaitMs (messages sent to the calling thread are handled meanwhile):
+    // kEnforceGaveUp when it has not ended by then (a power call hangs; it goes on and ends by itself).
+    // After End it pins nothing.
     int Enforce();
+    static constexpr int kEnforceGaveUp = -1;
     // (Re)starts the guard thread; false when it could not (a previous thread has still not ended, or the
     // thread could not be created) or the log-on has ended.
     bool Start();
@@ -52,11 +58,13 @@ public:
     void End();
     // Stops the thread and writes the saved values back (StopWithin(kStopWaitMs)).
     void Stop();
-    // Stops the thread, waiting for it at most waitMs, also for one left by an earlier stop that gave up,
-    // and once it has ended writes the saved values back, waiting for a power call of another thread within
-    // what is left of waitMs. True when no thread is left (the values are back when the guard had run);
-    // false when the thread has not ended within the wait.
+    // Stops the thread, also one left by an earlier stop that gave up, and once it has ended writes the saved
+    // values back, whether or not a thread ran. Both on a thread of its own, waited for at most waitMs
+    // (messages sent to the calling thread are handled meanwhile): true when they are done; false when a
+    // power call hangs, and then the values go back as soon as it returns.
     bool StopWithin(DWORD waitMs);
+    // StopWithin without the wait: the call the caller waits on, while it does other work meanwhile.
+    std::unique_ptr<CBoundedCall> BeginStop();
     // Writes every saved value back to its scheme, deletes it and re-activates the active scheme.
     void RestoreOriginals();
     // Saves a setting's value before the guard changes it; 1 when saved.

@@ -259,7 +259,7 @@ private:
     uint8_t m_stopAtTempLimit = 0;                                      // [all]
     uint8_t m_governorOn = 0;                                           // [all]
     uint8_t m_manualMode = 0;                                           // [all]
-    uint8_t m_sessionEnded = 0;                                         // [all], never cleared
+    std::atomic<uint8_t> m_sessionEnded{0};  // set by EndSession before it takes the locks, never cleared
     uint8_t m_transitionsOn = 1;                                        // [all]
     uint8_t m_throttlingOn = 0;                                         // [all]
     uint8_t m_stateEnabled[kStateEnabledSlots];                         // [all], all 1 at first
@@ -370,9 +370,12 @@ private:
     // A core that does not run the FID/VID it was given: what it runs is read and kept (CoresOffTable, the
     // debug log) until a write of the core succeeds.
     void ReportCoreOffTable(unsigned core, int fid, int vid);
-    // After a step, a restore or an edit: when a core was reported anew, one WM_COREOFFTABLE to the notify
-    // window, or to the next one registered when there is none.
+    // After a step, a restore or an edit, under no engine lock (it prints): when a core was reported anew,
+    // one WM_COREOFFTABLE to the notify window, or to the next one registered when there is none.
     void TellOfCoresOffTable();
+    // The edits' work under AllLocks; the callers tell of the cores afterwards.
+    void SetStateVidLocked(int vidTableIndex, int stateIndex, int selector);
+    void SetStateMultiplierLocked(int stateIndex, float multiplier);
     // The WM_COREOFFTABLE not yet posted, to the window, when cores are still reported.
     void PostUntoldCoresOffTable(HWND window);
     void PowerSourceTick();

@@ -21,10 +21,12 @@ void CCpuEngine::UpdateDynamicSpeed(unsigned core)
         ScopedLock coreLock(m_coreLock[core]);
         manual = m_manualMode == 1;
     }
-    if (manual)
+    if (manual) {
         ManualStep(core);
-    else
+    } else {
         DynamicStep(core);
+        TellOfCoresOffTable();  // under no lock: it prints
+    }
 }
 
 void CCpuEngine::ManualStep(unsigned core)
@@ -125,7 +127,6 @@ void CCpuEngine::DynamicStep(unsigned core)
     }
     // A write that failed is made again at the next step.
     m_coreWriteDue[core] = written ? kNoWriteDue : index;
-    TellOfCoresOffTable();
 }
 
 bool CCpuEngine::SetCoreState(unsigned core, int stateIndex, int fid, int vid)

@@ -169,7 +169,15 @@ std::vector<unsigned> CCpuEngine::CoresLastGiven(int fid) const
 
 void CCpuEngine::SetStateVid(int vidTableIndex, int stateIndex, int selector)
 {
-    AllLocks hold(*this);
+    {
+        AllLocks hold(*this);
+        SetStateVidLocked(vidTableIndex, stateIndex, selector);
+    }
+    TellOfCoresOffTable();
+}
+
+void CCpuEngine::SetStateVidLocked(int vidTableIndex, int stateIndex, int selector)
+{
     // After the end of the log-on the cores keep what its restore wrote: no edit, no write.
     if (m_sessionEnded)
         return;
@@ -188,12 +196,19 @@ void CCpuEngine::SetStateVid(int vidTableIndex, int stateIndex, int selector)
     if (changed && m_manualMode == 0)
         for (unsigned c : CoresLastGiven(r->fid))
             WriteCoreChecked(c, stateIndex, r->fid, r->vid);
-    TellOfCoresOffTable();
 }
 
 void CCpuEngine::SetStateMultiplier(int stateIndex, float multiplier)
 {
-    AllLocks hold(*this);
+    {
+        AllLocks hold(*this);
+        SetStateMultiplierLocked(stateIndex, multiplier);
+    }
+    TellOfCoresOffTable();
+}
+
+void CCpuEngine::SetStateMultiplierLocked(int stateIndex, float multiplier)
+{
     if (m_sessionEnded)
         return;  // as SetStateVid
     // Only the Super LFM entry's ratio can be changed; its multiplier follows, so that the time spent in
@@ -209,7 +224,6 @@ void CCpuEngine::SetStateMultiplier(int stateIndex, float multiplier)
         if (r->fid != before && m_manualMode == 0)
             for (unsigned c : CoresLastGiven(before))
                 WriteCoreChecked(c, stateIndex, r->fid, r->vid);
-        TellOfCoresOffTable();
     }
 }
 

@@ -48,19 +48,17 @@ void CCpuEngine::SetManualState(int vid, int fid)
 
 void CCpuEngine::EndSession()
 {
-    // Under every lock, as SetManualState and StartGovernor check it: a thread that still runs (a voltage
-    // run's worker that did not stop) sets no state after this.
+    // Told at once, before the locks, which a worker holds across a driver call: SessionEnded answers
+    // without them. Set again under every lock, as SetManualState and StartGovernor check it: a thread that
+    // still runs (a voltage run's worker that did not stop) sets no state after this, and a governor or
+    // manual state set before it are ended here.
+    m_sessionEnded.store(1);
     AllLocks hold(*this);
-    m_sessionEnded = 1;
     m_governorOn = 0;
     m_manualMode = 0;
 }
 
-bool CCpuEngine::SessionEnded()
-{
-    AllLocks hold(*this);
-    return m_sessionEnded != 0;
-}
+bool CCpuEngine::SessionEnded() { return m_sessionEnded.load() != 0; }
 
 void CCpuEngine::StartGovernor()
 {
@@ -99,15 +97,17 @@ std::vector<int> CCpuEngine::RunningStateIndices()
 
 bool CCpuEngine::SetTableStates(const std::vector<int>& stateIndexPerCore)
 {
-    // Written under every lock, as the edits of the table are: no governor step runs in between, and with
-    // the manual mode ended no worker holds a state of its own any more.
-    AllLocks hold(*this);
-    m_manualMode = 0;
     bool all = true;
-    for (unsigned c = 0; c < m_coreCount && c < stateIndexPerCore.size(); ++c) {
-        const int i = stateIndexPerCore[c];
-        if (i >= 0 && static_cast<size_t>(i) < m_pStates.size())
-            all = WriteCoreChecked(c, i, m_pStates[i]->fid, m_pStates[i]->vid) && all;
+    {
+        // Written under every lock, as the edits of the table are: no governor step runs in between, and
+        // with the manual mode ended no worker holds a state of its own any more.
+        AllLocks hold(*this);
+        m_manualMode = 0;
+        for (unsigned c = 0; c < m_coreCount && c < stateIndexPerCore.size(); ++c) {
+            const int i = stateIndexPerCore[c];
+            if (i >= 0 && static_cast<size_t>(i) < m_pStates.size())
+                all = WriteCoreChecked(c, i, m_pStates[i]->fid, m_pStates[i]->vid) && all;
+        }
     }
     TellOfCoresOffTable();
     return all;

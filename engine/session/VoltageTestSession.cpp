@@ -54,6 +54,7 @@ public:
         if (s.m_pEngine != nullptr)
             s.m_pEngine->SetTableStates(m_statesBeforeRun);
     }
+    std::vector<int> StatesBeforeRun() const { return m_statesBeforeRun; }
     // Noted on the user-interface thread before the worker starts; only read while the run lasts.
     void NoteStatesBeforeRun()
     {
@@ -114,8 +115,15 @@ public:
         std::lock_guard<std::timed_mutex> hold(s.m_endLock);
         if (s.m_sessionEnded.load())
             return false;
-        return StartStressTest(static_cast<uint32_t>(std::max(1, workers)), minutes,
-                               &CVoltageTestSession::OnStressResult, &s) == 0;
+        const bool started = StartStressTest(static_cast<uint32_t>(std::max(1, workers)), minutes,
+                                             &CVoltageTestSession::OnStressResult, &s) == 0;
+        // An end that came meanwhile gave up waiting for this start once its bound was spent, and has
+        // stopped what ran then: what this start began is stopped here.
+        if (started && s.m_sessionEnded.load()) {
+            ::StopStressTest(false);
+            return false;
+        }
+        return started;
     }
     bool IsActive() override { return StressWorkersRunning(); }
     uint64_t RunningMs() override { return StressTestRunningMs(); }
@@ -136,6 +144,10 @@ public:
         if (s.m_pConfig->BuildVoltageTestData(*this, bytes.data(), bytes.size(), entryUnderTest, vidIndex,
                                               testNumber) == length)
             s.m_pConfig->SaveVoltageTestData(bytes.data(), bytes.size());
+        // An end that came meanwhile gave up waiting for this write once its bound was spent, and may have
+        // deleted the record before it: the record goes again.
+        if (s.m_sessionEnded.load())
+            s.m_pConfig->DeleteVoltageTestData();
     }
 
     // ---- IWorkerWaits
@@ -443,30 +455,30 @@ void CVoltageTestSession::StopAndWait()
         m_pConfig->DeleteVoltageTestData();
 }
 
-void CVoltageTestSession::EndSession() { m_sessionEnded.store(true); }
+std::vector<int> CVoltageTestSession::EndSession()
+{
+    m_sessionEnded.store(true);
+    if (m_hWorker == nullptr)
+        return {};
+    m_stopRequested.store(true);
+    SetEvent(m_cancelEvent);
+    // A worker that has not restored yet does not restore after the end's own restore of the cores.
+    m_restorePending.store(false);
+    return m_plumbing->StatesBeforeRun();
+}
 
 bool CVoltageTestSession::EndForLogOff(DWORD waitMs)
 {
     const WaitBudget budget(waitMs);
     EndSession();
-    bool ended = true;
-    if (m_hWorker != nullptr) {
-        m_stopRequested.store(true);
-        SetEvent(m_cancelEvent);
-        // The cores first, before any wait, and always: a worker that has begun its own restore may not have
-        // written them yet, or its writes may not have taken, and the process may end as soon as the end of
-        // the log-on returns. The engine, ended before, takes no test state after this; a worker that has not
-        // restored yet does not restore after it.
-        m_restorePending.store(false);
-        m_plumbing->ReturnToStatesBeforeRun();
-    }
     // A record write or a stress start that began before the end finishes before what follows; one that
-    // hangs is waited for only within the bound.
+    // hangs is waited for only within the bound, and undoes its own work once it returns.
     if (m_endLock.try_lock_for(std::chrono::milliseconds(budget.LeftMs())))
         m_endLock.unlock();
     // The stress workers are asked to stop, also when the worker that started them does not come to it.
     StopStressTestWithin(budget.LeftMs());
     // A Stop that is waiting (this may run in a message it handles) owns the handle; it is only waited on.
+    bool ended = true;
     if (m_hWorker != nullptr)
         ended = WaitDispatchingSentMessages(m_hWorker, budget.LeftMs()) == WAIT_OBJECT_0;
     if (m_pConfig != nullptr)

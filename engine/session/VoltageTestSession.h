@@ -88,14 +88,15 @@ public:
     // handling messages sent to this thread). Afterwards no thread of the session uses the engine.
     void StopAndWait();
     // The end of the log-on, first step, which waits for nothing: from now on the session starts nothing,
-    // and a worker that still runs writes no record and starts no stress test (the guard refuses it
-    // itself, and the end of the log-on stops it). The engine, ended before, takes no test state from it.
-    void EndSession();
+    // a run is cancelled, and a worker that still runs writes no record, starts no stress test and does not
+    // restore management (the guard refuses it itself, and the end of the log-on stops it). Returns the
+    // table state each core ran before the run, for the end's own restore of the cores, which comes first
+    // (empty when no run was started). The engine, ended too, takes no test state from the worker.
+    std::vector<int> EndSession();
     // The end of the log-on, within waitMs for all it waits for (while handling messages sent to this
-    // thread), also from a message handled while a Stop waits: EndSession, the run cancelled, every core
-    // of a run set to the table's state it ran before the run (always here, whether or not the worker has
-    // ended or restored already), its stress test stopped and the resume record deleted. The worker's
-    // handle stays for Stop and the destructor. True when the worker (if any) has ended.
+    // thread), also from a message handled while a Stop waits: EndSession, its stress test stopped and
+    // the resume record deleted. A record write or stress start that outlasts the wait undoes itself. The
+    // worker's handle stays for Stop and the destructor. True when the worker (if any) has ended.
     bool EndForLogOff(DWORD waitMs);
     static constexpr DWORD kStopWaitMs = 60000;
     // Another bound for Stop's wait (tests).

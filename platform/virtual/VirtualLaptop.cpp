@@ -51,6 +51,7 @@ CVirtualLaptop::CVirtualLaptop(const LaptopProfile& profile, bool publishControl
         m_running[c] = 0;
         m_stableVid[c] = 0;
         m_thermalReads[c] = 0;
+        m_perfCtlWrites[c] = 0;
     }
     QueryPerformanceFrequency(&m_frequency);
     QueryPerformanceCounter(&m_last);
@@ -220,6 +221,7 @@ void CVirtualLaptop::PublishLocked()
         out.loadPermille = static_cast<uint32_t>(m_loads.LastLoad(c) * 1000.0 + 0.5);
         out.stableVid = static_cast<uint32_t>(stable);
         out.thermalReads = m_thermalReads[c];
+        out.perfCtlWrites = m_perfCtlWrites[c];
     }
     b->deviceOpenCount = static_cast<uint32_t>(m_devices.size());
     EndPublish(b);
@@ -285,7 +287,10 @@ int CVirtualLaptop::OpsWriteMsr(void* context, uint32_t msr, uint64_t value)
     auto* self = static_cast<CVirtualLaptop*>(context);
     ScopedLock hold(self->m_lock);
     self->AdvanceLocked();  // the time so far ran at the old state
-    const bool ok = self->m_bank.Write(self->m_affinity.CurrentProcessor(), msr, value);
+    const uint32_t core = self->m_affinity.CurrentProcessor();
+    if (msr == MSR_IA32_PERF_CTL && core < static_cast<uint32_t>(kMaxVirtualCores))
+        ++self->m_perfCtlWrites[core];
+    const bool ok = self->m_bank.Write(core, msr, value);
     self->PublishLocked();
     return ok ? 1 : 0;
 }

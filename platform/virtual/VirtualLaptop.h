@@ -112,6 +112,7 @@ private:
     std::vector<uint64_t> m_hostLast;  // idle, kernel, user of each host processor at the last step
     std::set<HANDLE> m_devices;
     uint32_t m_thermalReads[kMaxVirtualCores];  // reads of IA32_THERM_STATUS by core, published
+    uint32_t m_perfCtlWrites[kMaxVirtualCores];  // writes of IA32_PERF_CTL by core, published
 
     // What each core runs (FID byte << 8 | VID) and its stable VID now, for the stress kit's fault hook,
     // which runs on every iteration and takes no lock.

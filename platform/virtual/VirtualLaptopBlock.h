@@ -17,7 +17,7 @@
 #define TARNWICK_VIRTUAL_LAPTOP_BLOCK_PREFIX L"Local\\TarnwickVirtualLaptop-"
 
 constexpr uint32_t kVirtualLaptopMagic = 0x4C565754u;  // "TWVL"
-constexpr uint32_t kVirtualLaptopBlockVersion = 3;
+constexpr uint32_t kVirtualLaptopBlockVersion = 4;
 constexpr int kMaxMsrFailures = 8;
 constexpr int kMaxStableVidEntries = 64;
 constexpr int kProfileNameLength = 32;
@@ -51,6 +51,7 @@ struct VirtualCoreState {
     uint32_t thermalReads;      // reads of IA32_THERM_STATUS on the core so far: the engine's worker of
                                 // the core reads it once in every tick, after the core's load and before
                                 // it governs, so a count that has grown by n+1 spans n whole ticks
+    uint32_t perfCtlWrites;     // writes of IA32_PERF_CTL on the core so far, whether or not they took
 };
 
 struct VirtualLaptopBlock {
@@ -92,7 +93,7 @@ struct VirtualLaptopBlock {
 };
 
 static_assert(sizeof(StableVidEntry) == 8, "fixed layout");
-static_assert(sizeof(VirtualCoreState) == 36, "fixed layout");
-static_assert(sizeof(VirtualLaptopBlock) == 24 + 32 + 8 + 32 + 4 + 64 + 8 + 8 + 288 + 4 + 512 + 4, "fixed layout");
+static_assert(sizeof(VirtualCoreState) == 40, "fixed layout");
+static_assert(sizeof(VirtualLaptopBlock) == 24 + 32 + 8 + 32 + 4 + 64 + 8 + 8 + 320 + 4 + 512 + 4, "fixed layout");
 
 #endif

@@ -279,11 +279,11 @@ TEST_F(PowerSchemeGuardTest, StopDuringAHangingPowerCallNeverStartsASecondThread
     const HANDLE release = S().release;
     S().release = nullptr;
     SetEvent(release);
-    // Start waits for the old thread to end first. Whether the released thread finished its tick (and
-    // pinned) is its own affair; the new thread is seen by its calls, counted from when the old one ended.
+    // Start waits for the old thread to end first (its tick counted by then); the new thread is seen by
+    // its own ticks, counted from when the old one ended.
     ASSERT_TRUE(guard.Start());
-    const int callsAfterOldEnded = S().calls;
-    EXPECT_TRUE(PollUntil([&] { return S().calls > callsAfterOldEnded; }, kGenerousWaitMs))
+    const unsigned long ticksAfterOldEnded = guard.TicksHandled();
+    EXPECT_TRUE(PollUntil([&] { return guard.TicksHandled() > ticksAfterOldEnded; }, kGenerousWaitMs))
         << "the new thread ticks";
     guard.Stop();
     EXPECT_EQ(Get(kSchemeA).maxDc, 80u);
@@ -293,25 +293,25 @@ TEST_F(PowerSchemeGuardTest, StopDuringAHangingPowerCallNeverStartsASecondThread
     S().entered = nullptr;
 }
 
-// A guard whose Stop gave up still has values to write back once its thread has ended: a later stop (the
-// end of the log-on's, bounded) writes them back instead of taking the guard for stopped.
-TEST_F(PowerSchemeGuardTest, AStopAfterOneThatGaveUpWritesTheSavedValuesBack)
+// A Stop that gave up while the guard's tick hung in a power call still writes the values back: once the
+// call has returned and the thread has ended (after the tick's own pin), with no further stop.
+TEST_F(PowerSchemeGuardTest, AStopThatGaveUpWritesTheSavedValuesBackOnceTheCallReturns)
 {
     S().entered = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     S().release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     CPowerSchemeGuard guard(key.Path(), 1);
     ASSERT_TRUE(guard.Start());
     ASSERT_EQ(WaitForSingleObject(S().entered, kGenerousWaitMs), WAIT_OBJECT_0);  // the tick hangs in a read
-    guard.Stop();
+    EXPECT_FALSE(guard.StopWithin(0)) << "the call still hangs";
     ASSERT_FALSE(guard.IsRunning());
 
-    // The released tick finishes: it saves Scheme A's values below 100, pins them and activates the scheme.
+    // The released tick finishes: it saves Scheme A's values below 100, pins them and activates the scheme;
+    // then the stop's write-back activates it once more.
+    const int activations = S().activations.load();
     const HANDLE release = S().release;
     S().release = nullptr;
     SetEvent(release);
-    ASSERT_TRUE(WaitActivated());
-    ASSERT_EQ(Get(kSchemeA).maxDc, 100u);
-    guard.Stop();
+    ASSERT_TRUE(PollUntil([&] { return S().activations.load() >= activations + 2; }, kGenerousWaitMs));
     EXPECT_EQ(Get(kSchemeA).maxDc, 80u);
     EXPECT_EQ(Get(kSchemeA).minAc, 5u);
     EXPECT_TRUE(Saved(kSchemeA).empty());
@@ -320,9 +320,22 @@ TEST_F(PowerSchemeGuardTest, AStopAfterOneThatGaveUpWritesTheSavedValuesBack)
     S().entered = nullptr;
 }
 
+// A pin made without the guard's thread (the run's worker pins before it starts the thread) is written back
+// by a stop all the same.
+TEST_F(PowerSchemeGuardTest, AStopWithoutAThreadWritesAPinBack)
+{
+    CPowerSchemeGuard guard(key.Path(), 1);
+    ASSERT_EQ(guard.Enforce(), 1);
+    ASSERT_EQ(Get(kSchemeA).maxDc, 100u);
+    EXPECT_TRUE(guard.StopWithin(kGenerousWaitMs));
+    EXPECT_EQ(Get(kSchemeA).maxDc, 80u);
+    EXPECT_EQ(Get(kSchemeA).minAc, 5u);
+    EXPECT_TRUE(Saved(kSchemeA).empty());
+}
+
 // The end of the log-on while another thread's pin hangs in a power call: End and a bounded stop return
 // while the call still hangs (they take no lock that is held across it), Start and Enforce are refused
-// from then on, and the pin, once its call returns, is written back by its own thread.
+// from then on, and the pin, once its call returns, is written back by its own thread and by the stop.
 TEST_F(PowerSchemeGuardTest, TheEndWaitsForNoHungPowerCallAndRefusesStartAndEnforce)
 {
     S().entered = CreateEventW(nullptr, FALSE, FALSE, nullptr);
@@ -349,10 +362,14 @@ TEST_F(PowerSchemeGuardTest, TheEndWaitsForNoHungPowerCallAndRefusesStartAndEnfo
         << "the end and the stop returned while the power call still hung";
     EXPECT_FALSE(guard.IsRunning());
 
+    // Released, the pin activates the scheme and, the end having come upon it, writes its values back and
+    // activates it again; the stop's own write-back, waiting behind it, activates it a third time.
+    const int activations = S().activations.load();
     S().release = nullptr;
     SetEvent(release);
     caller.join();
     releaser.join();
+    ASSERT_TRUE(PollUntil([&] { return S().activations.load() >= activations + 3; }, kGenerousWaitMs));
     EXPECT_EQ(Get(kSchemeA).maxDc, 80u) << "the pin the end came upon went back";
     EXPECT_EQ(Get(kSchemeA).minAc, 5u);
     EXPECT_TRUE(Saved(kSchemeA).empty());

@@ -123,6 +123,16 @@ std::vector<DWORD> ActiveSchemeValues()
     return values;
 }
 
+// The writes of IA32_PERF_CTL so far, core by core.
+std::vector<uint32_t> PerfCtlWrites(VoltageDialogRig& rig)
+{
+    const VirtualLaptopState s = rig.rig.State();
+    std::vector<uint32_t> writes;
+    for (uint32_t c = 0; c < s.coreCount; ++c)
+        writes.push_back(s.cores[c].perfCtlWrites);
+    return writes;
+}
+
 bool RecordExists(VoltageDialogRig& rig)
 {
     CRegistry r;
@@ -237,7 +247,8 @@ TEST(ManualTestLogOff, TheTestEndsBeforeTheHandlerReturnsAndItsOwnEndDoesNothing
 
     HWND endSession = MakeEndSessionWindow();
     ASSERT_NE(endSession, nullptr);
-    g_endSession = [&] { rig.app.EndForLogOff(); };
+    DWORD handlerMs = 0;
+    g_endSession = [&] { handlerMs = TimedMs([&] { rig.app.EndForLogOff(); }); };
     wintest::ModalScript script(
         [&] {
             HWND dialog = wintest::WaitForDialog(kCaption, kDialogBoundMs);
@@ -247,6 +258,7 @@ TEST(ManualTestLogOff, TheTestEndsBeforeTheHandlerReturnsAndItsOwnEndDoesNothing
             ASSERT_GT(g_stressWorkersActive.load(), 0);
             ::SendMessageW(endSession, kEndSessionMessage, 0, 0);
             // What the handler has done by the time it returns.
+            EXPECT_LE(handlerMs, kHandlerLimitMs) << "the handler's time";
             EXPECT_EQ(0, g_stressWorkersActive.load()) << "the stress test has stopped";
             EXPECT_EQ(CoresOffStates(rig, std::vector<int>(8, lowest)), "") << "the state each core ran before";
             EXPECT_FALSE(rig.engine->ManualMode());
@@ -370,6 +382,7 @@ TEST(ManualTestLogOff, ARunWhoseWorkerDoesNotStopIsEndedWithinTheBoundAndChanges
     ASSERT_NE(CoresOffStates(rig, std::vector<int>(8, 0)), "") << "the cores run a test state off the table";
     uint32_t powerCalls = 0;
     int stressStarts = 0;
+    std::vector<uint32_t> writes;
     {
         Releaser releaser(release);
         const DWORD handlerMs = TimedMs([&] { rig.app.EndForLogOff(); });
@@ -383,6 +396,7 @@ TEST(ManualTestLogOff, ARunWhoseWorkerDoesNotStopIsEndedWithinTheBoundAndChanges
         EXPECT_EQ(0, rig.engine->IsGovernorOn());
         EXPECT_FALSE(rig.engine->ManualMode());
         powerCalls = VirtualPowerSchemeCalls();  // the test's own reads of the scheme above count too
+        writes = PerfCtlWrites(rig);
     }
     // Released, the worker would set its third test state, and a run that went on would write its record,
     // start a stress test and restore management as it was.
@@ -392,6 +406,7 @@ TEST(ManualTestLogOff, ARunWhoseWorkerDoesNotStopIsEndedWithinTheBoundAndChanges
                rig.engine->IsGovernorOn() == 0 && !StressWorkersRunning();
     }));
     EXPECT_FALSE(RecordExists(rig));
+    EXPECT_EQ(PerfCtlWrites(rig), writes) << "no core written after the handler (the worker's own restore)";
     EXPECT_EQ(VirtualPowerSchemeCalls(), powerCalls) << "no power-scheme call after the handler";
     EXPECT_EQ(g_stressStarts.load(), stressStarts) << "no stress test after the handler";
     EXPECT_EQ(ActiveSchemeValues(), original);
@@ -467,33 +482,201 @@ TEST(ManualTestLogOff, AWorkerHungInAGuardCallLeavesTheHandlerWithinItsBound)
     }
 }
 
-// The worker's own restore of the cores did not take (its writes failed) and the run has ended by itself:
-// the handler writes the table states again all the same, whoever restored before it.
-TEST(ManualTestLogOff, TheHandlerWritesTheTableStatesAlsoAfterTheWorkersOwnRestore)
+namespace {
+
+// Windows, another program or the user sets the active scheme's minimum processor state on AC, as the
+// guard's next tick finds it.
+bool SetActiveMinimumAc(DWORD percent)
+{
+    PowerSchemeFunctions f{};
+    GUID* active = nullptr;
+    if (!Machine().BindPowerScheme(&f) || f.PowerGetActiveScheme(nullptr, &active) != ERROR_SUCCESS || active == nullptr)
+        return false;
+    const GUID scheme = *active;
+    LocalFree(active);
+    return f.PowerWriteACValueIndex(nullptr, &scheme, &GUID_PROCESSOR_SETTINGS_SUBGROUP,
+                                    &GUID_PROCESSOR_THROTTLE_MINIMUM, percent) == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+// A manual test holds a VID below the table's under management, and a power call on the handler's way
+// hangs: the guard's write-back of the saved values (the handler's own call), or the guard's own tick,
+// which the guard's stop waits for. The cores come first: they run the table's state before the hung call
+// is made, the handler returns within its bound with the stress test stopped, and once the call returns
+// the saved values go back by themselves.
+TEST(ManualTestLogOff, APowerCallThatHangsComesAfterTheCoresAndLeavesTheHandlerWithinItsBound)
+{
+    struct Case {
+        const char* hangs;
+        bool beforeTheHandler;  // the guard's tick hangs before the handler runs
+    };
+    for (const Case c : {Case{"the handler's write-back", false}, Case{"the guard's tick", true}}) {
+        SCOPED_TRACE(c.hangs);
+        VoltageDialogRig rig("core2duo-mobile", 1);  // the short test runs for minutes
+        const std::vector<DWORD> original = ActiveSchemeValues();
+        ASSERT_EQ(original, (std::vector<DWORD>{100, 100, 5, 5}));
+        ManageIdle(rig);
+        const std::vector<int> lowest(8, 0);
+        const int top = static_cast<int>(rig.engine->PStateCount()) - 1;
+        const int vid = rig.Threshold(kTopFid) + 2;  // below the table's VID; a test there runs on
+        HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+
+        HWND endSession = MakeEndSessionWindow();
+        ASSERT_NE(endSession, nullptr);
+        DWORD handlerMs = 0;
+        g_endSession = [&] { handlerMs = TimedMs([&] { rig.app.EndForLogOff(); }); };
+        wintest::ModalScript script(
+            [&] {
+                Releaser releaser(release);
+                HWND dialog = wintest::WaitForDialog(kCaption, kDialogBoundMs);
+                ASSERT_NE(dialog, nullptr);
+                ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_VTEST_START, BN_CLICKED), 0);
+                ASSERT_TRUE(PollUntil([&] { return TextOf(dialog, IDC_VTEST_START) == L"&Stop Test"; }, kDialogBoundMs));
+                ASSERT_GT(g_stressWorkersActive.load(), 0);
+                ASSERT_NE(CoresOffStates(rig, lowest), "") << "the tested VID is held";
+                if (c.beforeTheHandler)
+                    ASSERT_TRUE(SetActiveMinimumAc(5));
+                HoldVirtualPowerSchemeWrites(entered, release);
+                if (c.beforeTheHandler)
+                    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(entered, kDialogBoundMs)) << "the guard's pin hangs";
+                // What the cores run when the hung write begins.
+                std::string coresAtTheCall = "no write";
+                std::thread watcher([&] {
+                    if (WaitForSingleObject(entered, kDialogBoundMs) == WAIT_OBJECT_0)
+                        coresAtTheCall = CoresOffStates(rig, lowest);
+                });
+                DWORD_PTR handled = 0;
+                EXPECT_NE(0, ::SendMessageTimeoutW(endSession, kEndSessionMessage, 0, 0, SMTO_NORMAL,
+                                                   kDialogBoundMs * 2, &handled));
+                EXPECT_FALSE(releaser.late.load()) << "the handler returned only once the power call did";
+                EXPECT_LE(handlerMs, kHandlerLimitMs) << "the handler's time";
+                EXPECT_EQ(CoresOffStates(rig, lowest), "") << "the state each core ran before";
+                EXPECT_EQ(0, g_stressWorkersActive.load()) << "the stress test has stopped";
+                EXPECT_EQ(0, rig.engine->IsGovernorOn());
+                EXPECT_FALSE(rig.engine->ManualMode());
+                EXPECT_FALSE(rig.app.m_pPowerSchemeGuard->IsRunning());
+                watcher.join();
+                if (!c.beforeTheHandler)
+                    EXPECT_EQ(coresAtTheCall, "") << "the cores before the handler's power call";
+                HoldVirtualPowerSchemeWrites(nullptr, nullptr);
+                releaser.Now();
+                EXPECT_TRUE(PollUntil([&] { return ActiveSchemeValues() == original; }, kDialogBoundMs))
+                    << "the saved values go back once the call has returned";
+                ::PostMessageW(dialog, WM_CLOSE, 0, 0);
+            },
+            kDialogBoundMs * 6);
+        const int passed = RunManualVoltageTest(rig.app.Services(), nullptr, vid, top);
+        script.Join();
+        g_endSession = nullptr;
+        DestroyWindow(endSession);
+        EXPECT_EQ(0, passed);
+        EXPECT_EQ(CoresOffStates(rig, lowest), "");
+        EXPECT_EQ(ActiveSchemeValues(), original);
+        EXPECT_FALSE(rig.app.m_pPowerSchemeGuard->IsRunning());
+        CloseHandle(entered);
+        CloseHandle(release);
+    }
+}
+
+// The run's worker pins the scheme and then starts the guard's thread; the end of the log-on between the two
+// finds no thread: the handler writes the pin back all the same.
+TEST(ManualTestLogOff, AnEndBetweenThePinAndTheGuardsStartWritesThePinBack)
 {
     VoltageDialogRig rig("core2duo-mobile", 1200);
-    ASSERT_TRUE(WaitForEngineTicks(rig.rig.control, 2));
-    const std::vector<int> before = rig.engine->RunningStateIndices();
-    CVoltageTestSession& session = *rig.app.m_pVoltageTestSession;
-    // At the second test's state every write of a P-state fails from then on, and the run is cancelled:
-    // the worker's restore cannot set the cores.
-    WorkerStep page{[](int code, const wchar_t*, int b) { return code == kUiTestBegins && b >= 2; }, [&] {
-                        ASSERT_TRUE(rig.rig.control.FailMsrReads(MSR_IA32_PERF_CTL, 1000000));
-                        SetEvent(session.m_cancelEvent);
-                    }};
-    session.SetUiCallback(&WorkerStep::Callback, &page);
-    session.OpenLogFile();
-    ASSERT_TRUE(session.StartWorker());
-    ASSERT_TRUE(PollUntil([&] { return !session.IsWorkerRunning(); }, kDialogBoundMs));
-    ASSERT_TRUE(page.done);
-    ASSERT_NE(CoresOffStates(rig, before), "") << "the worker's restore did not take";
-    ASSERT_TRUE(rig.rig.control.FailMsrReads(MSR_IA32_PERF_CTL, 0));
+    const std::vector<DWORD> original = ActiveSchemeValues();
+    ASSERT_EQ(original, (std::vector<DWORD>{100, 100, 5, 5}));
+    ASSERT_EQ(rig.app.m_pPowerSchemeGuard->Enforce(), 1);
+    ASSERT_FALSE(rig.app.m_pPowerSchemeGuard->IsRunning());
+    ASSERT_EQ(ActiveSchemeValues(), (std::vector<DWORD>{100, 100, 100, 100}));
+    const DWORD handlerMs = TimedMs([&] { rig.app.EndForLogOff(); });
+    EXPECT_LE(handlerMs, kHandlerLimitMs) << "the handler's time";
+    EXPECT_EQ(ActiveSchemeValues(), original) << "the saved values are back";
+    EXPECT_FALSE(rig.app.m_pPowerSchemeGuard->Start()) << "nothing starts again";
+}
 
-    rig.app.EndForLogOff();
-    EXPECT_EQ(CoresOffStates(rig, before), "") << "the handler's own restore";
-    EXPECT_TRUE(HoldsForTicks(rig.rig.control, [&] { return CoresOffStates(rig, before).empty(); }));
-    EXPECT_FALSE(RecordExists(rig));
-    session.ClearUiCallback();
+// The management switch on the window's thread pins the scheme while another thread's pin hangs in a power
+// call (holding the power lock): the window's thread still handles the end of the log-on, which returns
+// within its bound; the switch then turns nothing on, and the saved values go back once the call returns.
+TEST(ManualTestLogOff, TheManagementSwitchWaitingForAHungPowerCallStillHandlesTheEnd)
+{
+    VoltageDialogRig rig("core2duo-mobile", 1200);
+    const std::vector<DWORD> original = ActiveSchemeValues();
+    ASSERT_EQ(original, (std::vector<DWORD>{100, 100, 5, 5}));
+    HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HoldVirtualPowerSchemeWrites(entered, release);
+    std::thread pinner([&] { rig.app.m_pPowerSchemeGuard->Enforce(); });
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(entered, kDialogBoundMs)) << "the other thread's pin hangs";
+
+    HWND endSession = MakeEndSessionWindow();
+    ASSERT_NE(endSession, nullptr);
+    DWORD handlerMs = 0;
+    g_endSession = [&] { handlerMs = TimedMs([&] { rig.app.EndForLogOff(); }); };
+    bool switched = true;
+    {
+        Releaser releaser(release);
+        std::atomic<bool> handled{false};
+        std::thread windows([&] {
+            DWORD_PTR ignored = 0;
+            handled.store(::SendMessageTimeoutW(endSession, kEndSessionMessage, 0, 0, SMTO_NORMAL, kDialogBoundMs,
+                                                &ignored) != 0);
+            HoldVirtualPowerSchemeWrites(nullptr, nullptr);
+            releaser.Now();
+        });
+        switched = rig.app.SetManagement(true);
+        windows.join();
+        EXPECT_TRUE(handled.load()) << "the end was handled while the switch waited";
+        EXPECT_FALSE(releaser.late.load());
+        EXPECT_LE(handlerMs, kHandlerLimitMs) << "the handler's time";
+    }
+    pinner.join();
+    g_endSession = nullptr;
+    DestroyWindow(endSession);
+    EXPECT_FALSE(switched) << "management stays off after the end";
+    EXPECT_TRUE(HoldsForTicks(rig.rig.control, [&] { return rig.engine->IsGovernorOn() == 0; }));
+    EXPECT_FALSE(rig.app.m_pPowerSchemeGuard->IsRunning());
+    EXPECT_TRUE(PollUntil([&] { return ActiveSchemeValues() == original; }, kDialogBoundMs))
+        << "the saved values go back once the call has returned";
+    CloseHandle(entered);
+    CloseHandle(release);
+}
+
+// The worker's own restore of the cores did not take (its writes failed) and the run has ended by itself:
+// the handler writes the table states again all the same, whoever restored before it, and tries again
+// within its bound when its own first writes fail too.
+TEST(ManualTestLogOff, TheHandlerWritesTheTableStatesAlsoAfterTheWorkersOwnRestore)
+{
+    // Reads of IA32_PERF_CTL that fail once the handler runs: none, or every try of both cores' first
+    // checked writes (three each).
+    for (const uint32_t failingForTheHandler : {0u, 6u}) {
+        SCOPED_TRACE(failingForTheHandler);
+        VoltageDialogRig rig("core2duo-mobile", 1200);
+        ASSERT_TRUE(WaitForEngineTicks(rig.rig.control, 2));
+        const std::vector<int> before = rig.engine->RunningStateIndices();
+        CVoltageTestSession& session = *rig.app.m_pVoltageTestSession;
+        // At the second test's state every write of a P-state fails from then on, and the run is cancelled:
+        // the worker's restore cannot set the cores.
+        WorkerStep page{[](int code, const wchar_t*, int b) { return code == kUiTestBegins && b >= 2; }, [&] {
+                            ASSERT_TRUE(rig.rig.control.FailMsrReads(MSR_IA32_PERF_CTL, 1000000));
+                            SetEvent(session.m_cancelEvent);
+                        }};
+        session.SetUiCallback(&WorkerStep::Callback, &page);
+        session.OpenLogFile();
+        ASSERT_TRUE(session.StartWorker());
+        ASSERT_TRUE(PollUntil([&] { return !session.IsWorkerRunning(); }, kDialogBoundMs));
+        ASSERT_TRUE(page.done);
+        ASSERT_NE(CoresOffStates(rig, before), "") << "the worker's restore did not take";
+        ASSERT_TRUE(rig.rig.control.FailMsrReads(MSR_IA32_PERF_CTL, failingForTheHandler));
+
+        const DWORD handlerMs = TimedMs([&] { rig.app.EndForLogOff(); });
+        EXPECT_LE(handlerMs, kHandlerLimitMs) << "the handler's time";
+        EXPECT_EQ(CoresOffStates(rig, before), "") << "the handler's own restore";
+        EXPECT_TRUE(HoldsForTicks(rig.rig.control, [&] { return CoresOffStates(rig, before).empty(); }));
+        EXPECT_FALSE(RecordExists(rig));
+        session.ClearUiCallback();
+    }
 }
 
 // Removing the driver service waits (the engine still holds the device while the driver unloads): the

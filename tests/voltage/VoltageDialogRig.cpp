@@ -50,7 +50,9 @@ VoltageDialogRig::VoltageDialogRig(const char* profile, uint32_t scale) : rig(pr
         ADD_FAILURE() << "this test program holds no dialog templates: resources/Tarnwick.rc is not linked in";
 
     app.m_pCpuEngine = engine;
-    app.m_pPowerSchemeGuard = new CPowerSchemeGuard(key.Path(), 1);
+    // The prefix reports Windows 7: the management switch pins the scheme before it starts the guard.
+    app.m_isVistaOrLater = 1;
+    app.m_pPowerSchemeGuard = new CPowerSchemeGuard(key.Path(), app.m_isVistaOrLater);
     app.m_pVoltageTestSession = new CVoltageTestSession(&app.m_configStore, engine, TempFolder());
     app.m_pVoltageTestSession->SetPowerSchemeGuard(app.m_pPowerSchemeGuard);
 }
