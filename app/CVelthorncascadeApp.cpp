@@ -276,6 +276,13 @@ void CVelthorncascadeApp::EndForLogOff()
     }
     if (m_engineEnd != nullptr)
         m_engineEnd->WaitWithin(budget.LeftMs());
+    // The driver service's removal begins now, beside the rest, and is waited for last: stopping the service
+    // may wait for the driver to unload while the engine still holds its device (whose handle goes on
+    // working meanwhile), and removing its driver copy is tried again for a while. What is left at the end
+    // of the bound goes at the end of the program, or with the next start (the service, and the copy by
+    // its sweep).
+    if (m_driverRemoval == nullptr)
+        m_driverRemoval.reset(new CBoundedCall([] { UninstallDriverService(); }));
     // The saved Windows values go back on a thread of the guard's, while the run's and the manual test's
     // stress tests stop and the record goes; then it is waited for within what is left.
     std::unique_ptr<CBoundedCall> guardStop;
@@ -287,11 +294,6 @@ void CVelthorncascadeApp::EndForLogOff()
     if (guardStop != nullptr)
         guardStop->WaitWithin(budget.LeftMs());
     m_configStore.CloseSession(m_restoreDefaultsAtExit);
-    // Stopping the driver service may wait for the driver to unload while the engine still holds its
-    // device, and removing its driver copy is tried again for a while. What is left then goes at the end
-    // of the program, or with the next start (the service, and the copy by its sweep).
-    if (m_driverRemoval == nullptr)
-        m_driverRemoval.reset(new CBoundedCall([] { UninstallDriverService(); }));
     m_driverRemoval->WaitWithin(budget.LeftMs());
 }
 

@@ -1,10 +1,10 @@
 // The end of the log-on (or a shutdown) while a voltage is being tested, from outside: Windows asks
 // (WM_QUERYENDSESSION), then ends the session (WM_ENDSESSION) and may end the process the moment the main
 // window's handler has returned. By then nothing may hold a tested voltage: every core runs the FID/VID the
-// P-state table holds for its ratio and the resume record ("VoltageTestingData") is gone, both during a
-// manual test from the P-state list and during a run of the voltage optimization wizard; the driver
-// service's removal has begun (it is waited for only with what the workers left of the handler's bound). The process is then ended as Windows would end it, and what the cores run
-// is read once more.
+// P-state table holds for the ratio it ran before the test, and the resume record ("VoltageTestingData") is
+// gone, both during a manual test from the P-state list and during a run of the voltage optimization wizard;
+// the handler has begun the driver service's removal. The process is then ended as Windows would end it,
+// and what the cores run is read once more.
 #include <windows.h>
 #include <prsht.h>
 
@@ -62,18 +62,42 @@ protected:
         return -1;
     }
 
-    // Empty when every core runs, and asks for, a table state; else what the first core that does not runs.
-    std::string CoresOffTheTable()
+    // The ratio each core runs now.
+    std::vector<uint32_t> Fids()
     {
         VirtualLaptopState state{};
-        if (!laptop->ReadState(&state) || state.coreCount == 0)
+        std::vector<uint32_t> fids;
+        if (laptop->ReadState(&state))
+            for (uint32_t c = 0; c < state.coreCount; ++c)
+                fids.push_back(state.cores[c].fid);
+        return fids;
+    }
+
+    // What each core runs before the test begins, once it keeps it for some ticks of the engine: the ratio
+    // it gets back at the end of the log-on.
+    void NoteStatesBefore()
+    {
+        ASSERT_TRUE(PollUntil([&] {
+            fidsBefore = Fids();
+            return !fidsBefore.empty() && HoldsForTicks(*laptop, [&] { return Fids() == fidsBefore; });
+        })) << "the cores keep their ratios";
+    }
+
+    // Empty when every core runs, and asks for, the table state it ran before the test (its ratio then, at
+    // the table's VID); else what the first core that does not runs.
+    std::string CoresOffTheirStatesBefore()
+    {
+        VirtualLaptopState state{};
+        if (!laptop->ReadState(&state) || state.coreCount == 0 || state.coreCount != fidsBefore.size())
             return "the laptop's state could not be read";
         for (uint32_t c = 0; c < state.coreCount; ++c) {
             const VirtualCoreState& k = state.cores[c];
-            if (TableVid(k.fid) != static_cast<int>(k.vid) || TableVid(k.requestedFid) != static_cast<int>(k.requestedVid)) {
-                char text[128];
-                std::snprintf(text, sizeof text, "core %u runs FID 0x%X VID 0x%X, asks FID 0x%X VID 0x%X", c, k.fid,
-                              k.vid, k.requestedFid, k.requestedVid);
+            const int vid = TableVid(fidsBefore[c]);
+            if (k.fid != fidsBefore[c] || k.requestedFid != fidsBefore[c] || vid != static_cast<int>(k.vid) ||
+                vid != static_cast<int>(k.requestedVid)) {
+                char text[160];
+                std::snprintf(text, sizeof text, "core %u runs FID 0x%X VID 0x%X, asks FID 0x%X VID 0x%X, ran FID 0x%X before",
+                              c, k.fid, k.vid, k.requestedFid, k.requestedVid, fidsBefore[c]);
                 return text;
             }
         }
@@ -100,10 +124,9 @@ protected:
         return laptop->ReadState(&state) ? state.driverServiceRemovals : 0;
     }
 
-    // Windows asks, then ends the session. When the handler has returned, every core runs its table state
-    // and the record is gone; the service is removed (within what is left of the handler's bound, or just
-    // after it when the stress workers of a busy machine took all of it); nothing changes that for some
-    // ticks of the engine, nor when the process is ended as Windows ends it.
+    // Windows asks, then ends the session. When the handler has returned, the handler has begun the driver
+    // service's removal, every core runs the table state it ran before the test and the record is gone;
+    // nothing changes that for some ticks of the engine, nor when the process is ended as Windows ends it.
     void EndTheSessionAndExpectNothingHeld(const char* what)
     {
         const uint32_t removalsBefore = ServiceRemovals();
@@ -114,22 +137,23 @@ protected:
         DWORD_PTR ignored = 0;
         ASSERT_NE(::SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL,
                                         kEndSessionBoundMs, &ignored), 0) << what << ": the end is handled";
-
-        EXPECT_EQ(CoresOffTheTable(), "") << what << ": when the handler returned";
+        // Read first: the orderly take-down after the main window's end removes the service too. The handler
+        // begins the removal before its waits, so it has counted by the time the handler returns.
+        EXPECT_GT(ServiceRemovals(), removalsBefore) << what << ": the handler began the driver service's removal";
+        EXPECT_EQ(CoresOffTheirStatesBefore(), "") << what << ": when the handler returned";
         EXPECT_TRUE(ReadProductValue(kResumeRecord).empty()) << what << ": the resume record is gone";
-        EXPECT_TRUE(PollUntil([&] { return ServiceRemovals() > removalsBefore; }, kEndSessionBoundMs))
-            << what << ": the driver service is removed";
 
         std::string off;
-        EXPECT_TRUE(HoldsForTicks(*laptop, [&] { return (off = CoresOffTheTable()).empty(); }))
+        EXPECT_TRUE(HoldsForTicks(*laptop, [&] { return (off = CoresOffTheirStatesBefore()).empty(); }))
             << what << ": after it: " << off;
 
         run.Kill();  // Windows ends the process
-        EXPECT_EQ(CoresOffTheTable(), "") << what << ": after the process has ended";
+        EXPECT_EQ(CoresOffTheirStatesBefore(), "") << what << ": after the process has ended";
         EXPECT_TRUE(ReadProductValue(kResumeRecord).empty()) << what;
     }
 
     std::vector<ConfigPStateEntry> table;
+    std::vector<uint32_t> fidsBefore;
 };
 
 }  // namespace
@@ -142,6 +166,7 @@ TEST_F(LogOff, DuringAManualTestEveryCoreRunsItsTableStateBeforeTheHandlerReturn
     ASSERT_TRUE(Start());
     SetAllLoads(0);
     ASSERT_TRUE(laptop->SetStableVid(kHighestFid, kManualTestVid - 2));
+    NoteStatesBefore();
     Click(IDC_CONFIGURE_PROFILES);
 
     // The row shows the VID to test; its Test button tests what the row shows.
@@ -166,6 +191,7 @@ TEST_F(LogOff, DuringAWizardRunEveryCoreRunsItsTableStateAndTheRecordIsGone)
     ASSERT_TRUE(Start());
     laptop->SetTimeScale(kRunScale);
     SetAllLoads(0);
+    NoteStatesBefore();
 
     HWND link = Control(IDC_RUN_VOLTAGE_WIZARD);
     ASSERT_NE(link, nullptr);
