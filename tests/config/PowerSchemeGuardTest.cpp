@@ -21,8 +21,6 @@ namespace {
 
 using namespace fakeschemes;
 
-constexpr DWORD kGenerousWaitMs = 10000;
-
 std::wstring GuidText(const GUID& g)
 {
     wchar_t text[40];
@@ -72,7 +70,7 @@ protected:
         ASSERT_EQ(r.WriteInt(name, value), 1);
     }
 
-    bool WaitActivated() { return WaitForSingleObject(S().activated, kGenerousWaitMs) == WAIT_OBJECT_0; }
+    bool WaitActivated() { return WaitForSingleObject(S().activated, kPollBoundMs) == WAIT_OBJECT_0; }
 
     TestKey key;
     SchemeMachine machine;
@@ -244,7 +242,7 @@ TEST_F(PowerSchemeGuardTest, BeforeVistaOrWithoutEveryFunctionNothingIsTouched)
         EXPECT_FALSE(guard.CanEnforce());
         EXPECT_EQ(guard.Enforce(), 0);
         ASSERT_TRUE(guard.Start());  // the thread exists and ticks, doing nothing
-        ASSERT_TRUE(PollUntil([&] { return guard.TicksHandled() >= 1; }, kGenerousWaitMs)) << "the first tick";
+        ASSERT_TRUE(PollUntil([&] { return guard.TicksHandled() >= 1; }, kPollBoundMs)) << "the first tick";
         EXPECT_EQ(WaitForSingleObject(S().activated, 0), static_cast<DWORD>(WAIT_TIMEOUT));
         guard.Stop();
         guard.RestoreOriginals();
@@ -270,7 +268,7 @@ TEST_F(PowerSchemeGuardTest, StopDuringAHangingPowerCallNeverStartsASecondThread
     S().release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     CPowerSchemeGuard guard(key.Path(), 1);
     ASSERT_TRUE(guard.Start());
-    ASSERT_EQ(WaitForSingleObject(S().entered, kGenerousWaitMs), WAIT_OBJECT_0);  // the tick hangs in a read
+    ASSERT_EQ(WaitForSingleObject(S().entered, kPollBoundMs), WAIT_OBJECT_0);  // the tick hangs in a read
 
     guard.Stop();  // gives up after its wait; the thread is not killed
     EXPECT_FALSE(guard.IsRunning());
@@ -283,7 +281,7 @@ TEST_F(PowerSchemeGuardTest, StopDuringAHangingPowerCallNeverStartsASecondThread
     // pinned) is its own affair; the new thread is seen by its calls, counted from when the old one ended.
     ASSERT_TRUE(guard.Start());
     const int callsAfterOldEnded = S().calls;
-    EXPECT_TRUE(PollUntil([&] { return S().calls > callsAfterOldEnded; }, kGenerousWaitMs))
+    EXPECT_TRUE(PollUntil([&] { return S().calls > callsAfterOldEnded; }, kPollBoundMs))
         << "the new thread ticks";
     guard.Stop();
     EXPECT_EQ(Get(kSchemeA).maxDc, 80u);
@@ -301,7 +299,7 @@ TEST_F(PowerSchemeGuardTest, AStopAfterOneThatGaveUpWritesTheSavedValuesBack)
     S().release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     CPowerSchemeGuard guard(key.Path(), 1);
     ASSERT_TRUE(guard.Start());
-    ASSERT_EQ(WaitForSingleObject(S().entered, kGenerousWaitMs), WAIT_OBJECT_0);  // the tick hangs in a read
+    ASSERT_EQ(WaitForSingleObject(S().entered, kPollBoundMs), WAIT_OBJECT_0);  // the tick hangs in a read
     guard.Stop();
     ASSERT_FALSE(guard.IsRunning());
 
@@ -334,11 +332,11 @@ TEST_F(PowerSchemeGuardTest, TheEndWaitsForNoHungPowerCallAndRefusesStartAndEnfo
         guard.Enforce();
         SetEvent(pinned);
     });
-    ASSERT_EQ(WaitForSingleObject(S().entered, kGenerousWaitMs), WAIT_OBJECT_0) << "the pin hangs in a read";
+    ASSERT_EQ(WaitForSingleObject(S().entered, kPollBoundMs), WAIT_OBJECT_0) << "the pin hangs in a read";
     // Should the end wait for the hung call, the releaser ends the call after the generous bound, and the
     // check below sees the pin done.
     std::thread releaser([&] {
-        if (WaitForSingleObject(pinned, kGenerousWaitMs) != WAIT_OBJECT_0)
+        if (WaitForSingleObject(pinned, kPollBoundMs) != WAIT_OBJECT_0)
             SetEvent(release);
     });
 
