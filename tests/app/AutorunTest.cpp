@@ -280,7 +280,7 @@ TEST_F(Autorun, ALinkOnTheWayIsRefusedWhateverTheSecurityThatItsTargetShows)
     const auto exists = [](const std::wstring& path) {
         return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
     };
-    ASSERT_TRUE(PollUntil([&] { return exists(place.File(L"tarnwick")); }, 20000));
+    ASSERT_TRUE(PollUntil([&] { return exists(place.File(L"tarnwick")); }));
     struct Case {
         const char* what;
         std::wstring program;
@@ -301,5 +301,5 @@ TEST_F(Autorun, ALinkOnTheWayIsRefusedWhateverTheSecurityThatItsTargetShows)
     }
     // The links go before the folder, so that removing it never follows them.
     ASSERT_TRUE(StartUnixShell("rm -f '" + unixPlace + "/apps' '" + unixPlace + "/tarnwick'"));
-    ASSERT_TRUE(PollUntil([&] { return !exists(place.File(L"apps")) && !exists(place.File(L"tarnwick")); }, 20000));
+    ASSERT_TRUE(PollUntil([&] { return !exists(place.File(L"apps")) && !exists(place.File(L"tarnwick")); }));
 }

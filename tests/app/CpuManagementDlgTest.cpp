@@ -197,8 +197,9 @@ public:
     }
     void Settle() const
     {
+        // Three rounds of the thread's messages: the third check ends it, never the bound.
         int idle = 0;
-        PollUntil([&] { return ++idle > 2; }, 1000, 5);
+        PollUntil([&] { return ++idle > 2; }, kPollBoundMs, 5);
     }
 
     HostDialog host{L"Profile", RGB(255, 255, 255)};  // white, as a profile page holding its sub-pages

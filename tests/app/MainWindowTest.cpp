@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr DWORD kWaitMs = 10000;
-
 // What the shell was asked to do with the icon.
 struct IconCall {
     DWORD message;
@@ -47,7 +45,7 @@ BOOL WINAPI FakeShellNotifyIcon(DWORD message, PNOTIFYICONDATAW data)
 HWND WaitForMainWindow()
 {
     HWND found = nullptr;
-    PollUntil([&] { return (found = FindMainWindow(::GetCurrentProcessId())) != nullptr; }, kWaitMs);
+    PollUntil([&] { return (found = FindMainWindow(::GetCurrentProcessId())) != nullptr; }, kPollBoundMs);
     return found;
 }
 
@@ -65,7 +63,7 @@ bool WaitForVisibility(HWND window, bool visible)
             Settle(window);
             return (::IsWindowVisible(window) != FALSE) == visible;
         },
-        kWaitMs);
+        kPollBoundMs);
 }
 
 void Command(HWND window, UINT id)
@@ -387,7 +385,7 @@ TEST_F(MainWindowTest, TheTrayMenuOffersHideOrShowThenPowerMonitorAndExit)
                 menuWindow = ::FindWindowW(L"#32768", nullptr);
                 return menuWindow != nullptr && ::IsWindowVisible(menuWindow);
             },
-            kWaitMs);
+            kPollBoundMs);
         if (!open)
             return;
         HMENU menu = reinterpret_cast<HMENU>(::SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
@@ -398,7 +396,7 @@ TEST_F(MainWindowTest, TheTrayMenuOffersHideOrShowThenPowerMonitorAndExit)
             seen->ids.push_back(::GetMenuItemID(menu, i));
         }
         ::PostMessageW(menuWindow, WM_KEYDOWN, VK_ESCAPE, 0);
-        PollUntil([&] { return !::IsWindowVisible(menuWindow); }, kWaitMs);
+        PollUntil([&] { return !::IsWindowVisible(menuWindow); }, kPollBoundMs);
     };
 
     CVelthorncascadeDlg dialog(app);

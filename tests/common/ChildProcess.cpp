@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <map>
 
+#include "tests/common/PollUntil.h"
+
 std::wstring ExecutableDirectory()
 {
     wchar_t path[MAX_PATH * 4];
@@ -100,6 +102,6 @@ void ChildProcess::Kill()
 {
     if (Running()) {
         TerminateProcess(m_info.hProcess, 0xDEAD);
-        WaitForSingleObject(m_info.hProcess, 10000);
+        WaitForSingleObject(m_info.hProcess, kPollBoundMs);
     }
 }

@@ -8,9 +8,6 @@
 #include "driver/DeviceProtocol.h"
 #include "tests/common/PollUntil.h"
 
-// A service's stop and start complete asynchronously: the bound of their waits.
-constexpr DWORD kServiceBoundMs = 20000;
-
 // The SERVICE_* state of the driver service (SERVICE_STOPPED for one that exists and is stopped), 0 when
 // there is no such service.
 inline DWORD ServiceState()
@@ -42,7 +39,7 @@ inline void RemoveService()
         ::CloseServiceHandle(service);
     }
     ::CloseServiceHandle(manager);
-    PollUntil([] { return ServiceState() == 0; }, kServiceBoundMs);
+    PollUntil([] { return ServiceState() == 0; });
 }
 
 #endif

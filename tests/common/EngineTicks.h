@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/virtual/VirtualLaptopControl.h"
@@ -49,33 +50,57 @@ inline uint32_t EngineTicksOwed(const std::vector<uint32_t>& from, const std::ve
     return owed;
 }
 
+// What a test that makes the reads itself is told of a wait for ticks: the counts the wait starts from,
+// before its first check, then those of every check that still found ticks owed. Its reads belong after the
+// first call: a read before the wait has taken its counts is not one of the wait's ticks.
+using EngineTicksSeen = std::function<void(const std::vector<uint32_t>& counts)>;
+
 // Until every core of the laptop has had `ticks` whole ticks more than now (bounded by kTicksBoundMs); for
 // what takes some ticks to show (a graph's movement); false when they did not come.
-inline bool WaitForEngineTicks(const CVirtualLaptopControl& laptop, uint32_t ticks)
+inline bool WaitForEngineTicks(const CVirtualLaptopControl& laptop, uint32_t ticks,
+                               const EngineTicksSeen& seen = nullptr)
 {
     const std::vector<uint32_t> from = EngineTicksByCore(laptop);
-    return PollUntil([&] { return EngineTicksOwed(from, EngineTicksByCore(laptop), ticks) == 0; }, kTicksBoundMs);
+    if (seen)
+        seen(from);
+    return PollUntil(
+        [&] {
+            const std::vector<uint32_t> now = EngineTicksByCore(laptop);
+            if (EngineTicksOwed(from, now, ticks) == 0)
+                return true;
+            if (seen)
+                seen(now);
+            return false;
+        },
+        kTicksBoundMs);
 }
 
 // Until every core has had `ticks` whole ticks more (bounded by kTicksBoundMs), checks that `holds` stays
 // true. A success when it held throughout; a failure that says so when it broke or the ticks did not come.
 template <typename Condition>
 ::testing::AssertionResult HoldsForTicks(const CVirtualLaptopControl& laptop, Condition holds,
-                                         uint32_t ticks = kWatchTicks)
+                                         uint32_t ticks = kWatchTicks, const EngineTicksSeen& seen = nullptr)
 {
     // The counts are read before the condition, so the state the condition sees has every change of the
     // ticks counted.
     const std::vector<uint32_t> from = EngineTicksByCore(laptop);
+    if (seen)
+        seen(from);
     uint32_t owed = ticks + 1;
     bool broke = false;
     const bool done = PollUntil(
         [&] {
-            owed = EngineTicksOwed(from, EngineTicksByCore(laptop), ticks);
+            const std::vector<uint32_t> now = EngineTicksByCore(laptop);
+            owed = EngineTicksOwed(from, now, ticks);
             if (!holds()) {
                 broke = true;
                 return true;
             }
-            return owed == 0;
+            if (owed == 0)
+                return true;
+            if (seen)
+                seen(now);
+            return false;
         },
         kTicksBoundMs);
     if (broke)

@@ -8,8 +8,6 @@
 namespace {
 
 constexpr DWORD kPollMs = 50;
-// A bound for a window that stopped answering, not a speed (a busy machine answers late, not wrongly).
-constexpr UINT kTextTimeoutMs = 15000;
 
 std::wstring ClassOf(HWND window)
 {
@@ -36,12 +34,12 @@ std::vector<HWND> Children(HWND parent)
 std::wstring WindowText(HWND window)
 {
     DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, kTextTimeoutMs, &length))
+    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, kPollBoundMs, &length))
         return std::wstring();
     std::vector<wchar_t> buffer(length + 1, L'\0');
     DWORD_PTR copied = 0;
     if (!SendMessageTimeoutW(window, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()),
-                             SMTO_NORMAL, kTextTimeoutMs, &copied))
+                             SMTO_NORMAL, kPollBoundMs, &copied))
         return std::wstring();
     return std::wstring(buffer.data(), copied < buffer.size() ? copied : buffer.size() - 1);
 }

@@ -17,11 +17,6 @@ BOOL CALLBACK CloseDialog(HWND hwnd, LPARAM)
     return TRUE;
 }
 
-void CALLBACK Watchdog(HWND, UINT, UINT_PTR, DWORD)
-{
-    ::EnumThreadWindows(::GetCurrentThreadId(), CloseDialog, 0);
-}
-
 }  // namespace
 
 HWND WaitForDialog(const wchar_t* caption, DWORD timeoutMs)
@@ -86,24 +81,27 @@ RECT ControlRect(HWND dialog, int id)
     return rect;
 }
 
-ModalScript::ModalScript(std::function<void()> script, UINT watchdogMs)
-    : m_thread(std::move(script)), m_watchdog(::SetTimer(nullptr, 0, watchdogMs, Watchdog))
+ModalScript::ModalScript(std::function<void()> script, UINT closeAfterMs)
+    : m_joined(::CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      m_thread([this, script = std::move(script), closeAfterMs, modal = ::GetCurrentThreadId()] {
+          script();
+          while (::WaitForSingleObject(m_joined, closeAfterMs) == WAIT_TIMEOUT)
+              ::EnumThreadWindows(modal, CloseDialog, 0);
+      })
 {
 }
 
 ModalScript::~ModalScript()
 {
     Join();
+    ::CloseHandle(m_joined);
 }
 
 void ModalScript::Join()
 {
+    ::SetEvent(m_joined);
     if (m_thread.joinable())
         m_thread.join();
-    if (m_watchdog) {
-        ::KillTimer(nullptr, m_watchdog);
-        m_watchdog = 0;
-    }
 }
 
 namespace {

@@ -27,18 +27,21 @@ std::wstring ControlText(HWND dialog, int id);
 // The control's rectangle in its dialog's client coordinates.
 RECT ControlRect(HWND dialog, int id);
 
-// Runs a script on a helper thread while the calling thread runs a modal window. A watchdog timer of the
-// calling thread closes every dialog of the thread after watchdogMs, so that a failed script cannot
-// leave a modal loop running for ever.
+// Runs a script on a helper thread while the calling thread runs a modal window (Join once it has ended). So
+// that a failed script cannot leave the modal loop running for ever, the calling thread's dialogs get
+// closeAfterMs to close once the script has ended (its last step usually closes them); then every dialog of
+// that thread is closed, and again after every further closeAfterMs. Counted from the script's end, not its
+// start, the bound only stops a hang: the script's own waits, each bounded by kPollBoundMs, may all take long
+// on a busy machine without a dialog being closed under them.
 class ModalScript {
 public:
-    explicit ModalScript(std::function<void()> script, UINT watchdogMs = 20000);
+    explicit ModalScript(std::function<void()> script, UINT closeAfterMs = kPollBoundMs);
     ~ModalScript();
     void Join();
 
 private:
+    HANDLE m_joined;  // set by Join: the modal loop has ended
     std::thread m_thread;
-    UINT_PTR m_watchdog;
 };
 
 // Client-area pixels of a window as COLORREF values, row by row.

@@ -21,8 +21,6 @@ namespace {
 
 using namespace fakeschemes;
 
-constexpr DWORD kGenerousWaitMs = 10000;
-
 std::wstring GuidText(const GUID& g)
 {
     wchar_t text[40];
@@ -72,7 +70,7 @@ protected:
         ASSERT_EQ(r.WriteInt(name, value), 1);
     }
 
-    bool WaitActivated() { return WaitForSingleObject(S().activated, kGenerousWaitMs) == WAIT_OBJECT_0; }
+    bool WaitActivated() { return WaitForSingleObject(S().activated, kPollBoundMs) == WAIT_OBJECT_0; }
 
     TestKey key;
     SchemeMachine machine;
@@ -244,7 +242,7 @@ TEST_F(PowerSchemeGuardTest, BeforeVistaOrWithoutEveryFunctionNothingIsTouched)
         EXPECT_FALSE(guard.CanEnforce());
         EXPECT_EQ(guard.Enforce(), 0);
         ASSERT_TRUE(guard.Start());  // the thread exists and ticks, doing nothing
-        ASSERT_TRUE(PollUntil([&] { return guard.TicksHandled() >= 1; }, kGenerousWaitMs)) << "the first tick";
+        ASSERT_TRUE(PollUntil([&] { return guard.TicksHandled() >= 1; }, kPollBoundMs)) << "the first tick";
         EXPECT_EQ(WaitForSingleObject(S().activated, 0), static_cast<DWORD>(WAIT_TIMEOUT));
         guard.Stop();
         guard.RestoreOriginals();
@@ -270,7 +268,7 @@ TEST_F(PowerSchemeGuardTest, StopDuringAHangingPowerCallNeverStartsASecondThread
     S().release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     CPowerSchemeGuard guard(key.Path(), 1);
     ASSERT_TRUE(guard.Start());
-    ASSERT_EQ(WaitForSingleObject(S().entered, kGenerousWaitMs), WAIT_OBJECT_0);  // the tick hangs in a read
+    ASSERT_EQ(WaitForSingleObject(S().entered, kPollBoundMs), WAIT_OBJECT_0);  // the tick hangs in a read
 
     guard.Stop();  // gives up after its wait; the thread is not killed
     EXPECT_FALSE(guard.IsRunning());
@@ -283,7 +281,7 @@ TEST_F(PowerSchemeGuardTest, StopDuringAHangingPowerCallNeverStartsASecondThread
     // its own ticks, counted from when the old one ended.
     ASSERT_TRUE(guard.Start());
     const unsigned long ticksAfterOldEnded = guard.TicksHandled();
-    EXPECT_TRUE(PollUntil([&] { return guard.TicksHandled() > ticksAfterOldEnded; }, kGenerousWaitMs))
+    EXPECT_TRUE(PollUntil([&] { return guard.TicksHandled() > ticksAfterOldEnded; }, kPollBoundMs))
         << "the new thread ticks";
     guard.Stop();
     EXPECT_EQ(Get(kSchemeA).maxDc, 80u);
@@ -301,7 +299,7 @@ TEST_F(PowerSchemeGuardTest, AStopThatGaveUpWritesTheSavedValuesBackOnceTheCallR
     S().release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     CPowerSchemeGuard guard(key.Path(), 1);
     ASSERT_TRUE(guard.Start());
-    ASSERT_EQ(WaitForSingleObject(S().entered, kGenerousWaitMs), WAIT_OBJECT_0);  // the tick hangs in a read
+    ASSERT_EQ(WaitForSingleObject(S().entered, kPollBoundMs), WAIT_OBJECT_0);  // the tick hangs in a read
     EXPECT_FALSE(guard.StopWithin(0)) << "the call still hangs";
     ASSERT_FALSE(guard.IsRunning());
 
@@ -311,7 +309,7 @@ TEST_F(PowerSchemeGuardTest, AStopThatGaveUpWritesTheSavedValuesBackOnceTheCallR
     const HANDLE release = S().release;
     S().release = nullptr;
     SetEvent(release);
-    ASSERT_TRUE(PollUntil([&] { return S().activations.load() >= activations + 2; }, kGenerousWaitMs));
+    ASSERT_TRUE(PollUntil([&] { return S().activations.load() >= activations + 2; }, kPollBoundMs));
     EXPECT_EQ(Get(kSchemeA).maxDc, 80u);
     EXPECT_EQ(Get(kSchemeA).minAc, 5u);
     EXPECT_TRUE(Saved(kSchemeA).empty());
@@ -327,7 +325,7 @@ TEST_F(PowerSchemeGuardTest, AStopWithoutAThreadWritesAPinBack)
     CPowerSchemeGuard guard(key.Path(), 1);
     ASSERT_EQ(guard.Enforce(), 1);
     ASSERT_EQ(Get(kSchemeA).maxDc, 100u);
-    EXPECT_TRUE(guard.StopWithin(kGenerousWaitMs));
+    EXPECT_TRUE(guard.StopWithin(kPollBoundMs));
     EXPECT_EQ(Get(kSchemeA).maxDc, 80u);
     EXPECT_EQ(Get(kSchemeA).minAc, 5u);
     EXPECT_TRUE(Saved(kSchemeA).empty());
@@ -347,11 +345,11 @@ TEST_F(PowerSchemeGuardTest, TheEndWaitsForNoHungPowerCallAndRefusesStartAndEnfo
         guard.Enforce();
         SetEvent(pinned);
     });
-    ASSERT_EQ(WaitForSingleObject(S().entered, kGenerousWaitMs), WAIT_OBJECT_0) << "the pin hangs in a read";
+    ASSERT_EQ(WaitForSingleObject(S().entered, kPollBoundMs), WAIT_OBJECT_0) << "the pin hangs in a read";
     // Should the end wait for the hung call, the releaser ends the call after the generous bound, and the
     // check below sees the pin done.
     std::thread releaser([&] {
-        if (WaitForSingleObject(pinned, kGenerousWaitMs) != WAIT_OBJECT_0)
+        if (WaitForSingleObject(pinned, kPollBoundMs) != WAIT_OBJECT_0)
             SetEvent(release);
     });
 
@@ -369,7 +367,7 @@ TEST_F(PowerSchemeGuardTest, TheEndWaitsForNoHungPowerCallAndRefusesStartAndEnfo
     SetEvent(release);
     caller.join();
     releaser.join();
-    ASSERT_TRUE(PollUntil([&] { return S().activations.load() >= activations + 3; }, kGenerousWaitMs));
+    ASSERT_TRUE(PollUntil([&] { return S().activations.load() >= activations + 3; }, kPollBoundMs));
     EXPECT_EQ(Get(kSchemeA).maxDc, 80u) << "the pin the end came upon went back";
     EXPECT_EQ(Get(kSchemeA).minAc, 5u);
     EXPECT_TRUE(Saved(kSchemeA).empty());

@@ -98,7 +98,7 @@ bool StartServiceFor(const std::wstring& path)
     if (service != nullptr)
         CloseServiceHandle(service);
     CloseServiceHandle(manager);
-    return started && PollUntil([] { return ServiceState() == SERVICE_RUNNING; }, kServiceBoundMs);
+    return started && PollUntil([] { return ServiceState() == SERVICE_RUNNING; }, kPollBoundMs);
 }
 
 // The folder of the driver copy a service path names; empty when the path is no copy.
@@ -239,7 +239,7 @@ TEST_F(KestramilTest, ClientInstallsOpensServesAndRemovesTheDriver)
 
     // Exit: the handle stays open (the program never closes it); the stop succeeds and the service goes.
     EXPECT_TRUE(UninstallDriverService());
-    EXPECT_TRUE(PollUntil([] { return ServiceState() == 0; }, kServiceBoundMs));
+    EXPECT_TRUE(PollUntil([] { return ServiceState() == 0; }, kPollBoundMs));
     EXPECT_FALSE(Exists(copy)) << "the copy goes with the service";
     EXPECT_FALSE(Exists(copyFolder));
     CloseDriverHandle();
@@ -250,7 +250,7 @@ TEST_F(KestramilTest, ClientInstallsOpensServesAndRemovesTheDriver)
                 CloseHandle(h);
             return h == INVALID_HANDLE_VALUE;
         },
-        kServiceBoundMs))
+        kPollBoundMs))
         << "the device is gone with the driver";
 }
 
@@ -312,7 +312,7 @@ TEST_F(KestramilTest, ADeviceOfOurNameFromAnotherServiceIsNeverTakenAndNothingOf
                     CloseHandle(h);
                 return h != INVALID_HANDLE_VALUE;
             },
-            kServiceBoundMs));
+            kPollBoundMs));
         EXPECT_EQ(OpenDriver(), DriverOpen::NotYet);
         EXPECT_EQ(g_hDriver, INVALID_HANDLE_VALUE) << "the device there was not taken";
         EXPECT_EQ(ServiceState(), 0u) << "our service that could not start is gone";
@@ -346,7 +346,7 @@ TEST_F(KestramilTest, UninstallDeletesAServiceThatIsAlreadyStopped)
 {
     ASSERT_TRUE(CreateStoppedService(driverPath_));
     EXPECT_TRUE(UninstallDriverService()) << "the stop fails, the entry goes all the same";
-    EXPECT_TRUE(PollUntil([] { return ServiceState() == 0; }, kServiceBoundMs));
+    EXPECT_TRUE(PollUntil([] { return ServiceState() == 0; }, kPollBoundMs));
     EXPECT_FALSE(UninstallDriverService()) << "nothing left to delete";
 }
 

@@ -1,8 +1,8 @@
 // Watches that a running program keeps answering: from a thread of its own it sends WM_NULL with a bound
 // (SendMessageTimeout, across processes) to every visible top-level window of the process, over and over
 // while a scenario runs. A window whose thread does not handle it within the bound is stuck: a deadlock
-// or a wait that handles no sent messages. The bound is generous (half a minute by default): a thread that
-// is only slow on a busy machine is not stuck.
+// or a wait that handles no sent messages. The bound only stops a hang (kPollBoundMs by default): a thread
+// that is only slow on a busy machine is not stuck.
 #ifndef TARNWICK_TESTS_E2E_ANSWERWATCHDOG_H
 #define TARNWICK_TESTS_E2E_ANSWERWATCHDOG_H
 
@@ -13,11 +13,13 @@
 #include <string>
 #include <thread>
 
+#include "tests/common/PollUntil.h"
+
 namespace e2e {
 
 class AnswerWatchdog {
 public:
-    explicit AnswerWatchdog(DWORD processId, DWORD boundMs = 30000, DWORD periodMs = 200);
+    explicit AnswerWatchdog(DWORD processId, DWORD boundMs = kPollBoundMs, DWORD periodMs = 200);
     ~AnswerWatchdog();
     AnswerWatchdog(const AnswerWatchdog&) = delete;
     AnswerWatchdog& operator=(const AnswerWatchdog&) = delete;

@@ -24,8 +24,8 @@ namespace {
 
 constexpr DWORD kPollMs = 20;
 // A bound for a program that stopped answering, not a speed: building a page on a busy machine takes seconds.
-constexpr UINT kSendTimeoutMs = 60000;
-constexpr DWORD kScreenshotTimeoutMs = 60000;
+constexpr UINT kSendTimeoutMs = kPollBoundMs;
+constexpr DWORD kScreenshotTimeoutMs = kPollBoundMs;
 // Where the scripts want the screenshots: a Unix path (they set it to <build root>/screenshots).
 constexpr char kScreenshotFolderVariable[] = "TARNWICK_SCREENSHOTS";
 

@@ -26,8 +26,9 @@ namespace e2e {
 constexpr uint32_t kMobileCore2DuoSignature = 0x6FD;
 constexpr size_t kMobileCore2DuoPStates = 7;
 
-constexpr DWORD kStartTimeoutMs = 60000;
-constexpr DWORD kExitTimeoutMs = 60000;
+// The waits for a program to start (its first window) and to end only stop a hang.
+constexpr DWORD kStartTimeoutMs = kPollBoundMs;
+constexpr DWORD kExitTimeoutMs = kPollBoundMs;
 // Waits for a window to be shown, a box to come or a control to answer: they only stop a hang. Beside four
 // busy loops per core and a whole test run, a main window took over 15 s to be shown.
 constexpr DWORD kMessageTimeoutMs = kPollBoundMs;

@@ -31,7 +31,7 @@ using namespace e2e;
 namespace {
 
 constexpr DWORD kPollMs = 20;
-constexpr DWORD kWindowTimeoutMs = 60000;
+constexpr DWORD kWindowTimeoutMs = kPollBoundMs;  // only stops a hang
 // Openings and closings of the window; each also changes the laptop's load (a process that starts and
 // ends) and pings the main window with a bounded send.
 constexpr int kOpenCloseRounds = 100;

@@ -10,6 +10,7 @@
 
 #include "app/AppTexts.h"
 #include "app/CVelthorncascadeDlg.h"
+#include "app/StartupRules.h"
 #include "engine/config/ConfigBlob.h"
 #include "engine/cpu/EngineTexts.h"
 #include "resources/resource.h"
@@ -30,10 +31,11 @@ constexpr size_t kTokenSize = 32;
 constexpr uint8_t kXpDelaySeconds = 3;
 constexpr DWORD kCleanExit = 0;
 constexpr DWORD kFatalExit = static_cast<DWORD>(-1);
-// The driver is tried 50 times, 300 ms apart, so its message comes after about 15 s.
-constexpr DWORD kDriverFailureTimeoutMs = 60000;
-// Without ACPI states the engine reads seven times, 5 s apart.
-constexpr DWORD kFatalTimeoutMs = 60000;
+// The driver is tried 50 times, 300 ms apart, so its message comes after about 15 s: that time, and the
+// bound of a wait beyond it.
+constexpr DWORD kDriverFailureTimeoutMs = kDriverOpenTries * kDriverRetryPauseMs + kPollBoundMs;
+// Without ACPI states the engine reads seven times, 5 s apart (30 s), and the bound of a wait beyond that.
+constexpr DWORD kFatalTimeoutMs = 30000 + kPollBoundMs;
 
 // Waits (bounded) until the program's virtual laptop has published its control block.
 bool WaitForLaptopBlock(ProgramRun& run)

@@ -36,8 +36,9 @@
 
 namespace {
 
-constexpr DWORD kMessageTimeoutMs = 60000;
-constexpr DWORD kExitTimeoutMs = 30000;
+// Waits for a box to come and the program to end: they only stop a hang.
+constexpr DWORD kMessageTimeoutMs = kPollBoundMs;
+constexpr DWORD kExitTimeoutMs = kPollBoundMs;
 constexpr DWORD kCleanExit = 0;
 constexpr DWORD kFatalExit = static_cast<DWORD>(-1);
 
@@ -53,7 +54,7 @@ bool LeftoverService(const std::wstring& driver, bool start = true)
     if (service != nullptr)
         ::CloseServiceHandle(service);
     ::CloseServiceHandle(manager);
-    return made && (!start || PollUntil([] { return ServiceState() == SERVICE_RUNNING; }, kServiceBoundMs));
+    return made && (!start || PollUntil([] { return ServiceState() == SERVICE_RUNNING; }, kPollBoundMs));
 }
 
 bool Exists(const std::wstring& path)
@@ -259,7 +260,7 @@ TEST_F(RealMachineDriver, AFolderLinkRePointedWhileTheDriverIsCheckedNeverGetsAn
     ASSERT_FALSE(unixFolder.empty());
     const std::string link = "'" + unixFolder + "/linked'";
     ASSERT_TRUE(StartUnixShell("ln -sfn genuine " + link));
-    ASSERT_TRUE(PollUntil([&] { return Exists(linked + L"\\Kestramil.sys"); }, kServiceBoundMs));
+    ASSERT_TRUE(PollUntil([&] { return Exists(linked + L"\\Kestramil.sys"); }, kPollBoundMs));
 
     // The watcher: one inotify wait for the first open of the genuine driver, then the link is replaced in
     // one rename. It reports that it is watching, and that it has swapped, through files; it ends with the
@@ -274,7 +275,7 @@ TEST_F(RealMachineDriver, AFolderLinkRePointedWhileTheDriverIsCheckedNeverGetsAn
             const std::vector<char> text = ReadFileBytes(watching);
             return std::string(text.begin(), text.end()).find("Watches established") != std::string::npos;
         },
-        kServiceBoundMs))
+        kPollBoundMs))
         << "inotifywait (inotify-tools) is watching";
 
     // The other driver's device is looked for all through the run.
@@ -309,7 +310,7 @@ TEST_F(RealMachineDriver, AFolderLinkRePointedWhileTheDriverIsCheckedNeverGetsAn
     run.Kill();
     // The link goes first, so that removing the folders never follows it.
     ASSERT_TRUE(StartUnixShell("rm -f " + link + " " + link + ".new"));
-    ASSERT_TRUE(PollUntil([&] { return !Exists(linked); }, kServiceBoundMs));
+    ASSERT_TRUE(PollUntil([&] { return !Exists(linked); }, kPollBoundMs));
     for (const std::wstring& f : {genuineFolder, alteredFolder}) {
         ::DeleteFileW((f + L"\\Kestramil.sys").c_str());
         ::DeleteFileW((f + L"\\Tarnwick.exe").c_str());
@@ -371,7 +372,7 @@ public:
                     ++watching;
                 return watching == kPlantedFolders;
             },
-            kServiceBoundMs);
+            kPollBoundMs);
     }
 
     // The planted folders that a program opened (their watcher saw it and re-pointed the folder, unless the
@@ -392,7 +393,7 @@ private:
             m_watchers->Stop();
         if (m_planted) {
             StartUnixShell("rm -rf '" + UnixPath(m_base) + "'/Tarnwick-Kestramil-5eed* '" + UnixPath(m_work) + "'");
-            PollUntil([&] { return !Exists(m_work) && !Exists(m_folders[0]) && !Exists(m_plain); }, kServiceBoundMs);
+            PollUntil([&] { return !Exists(m_work) && !Exists(m_folders[0]) && !Exists(m_plain); }, kPollBoundMs);
         }
         m_planted = false;
     }

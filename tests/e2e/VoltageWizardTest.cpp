@@ -317,11 +317,11 @@ protected:
                     return false;
             return true;
         };
-        EXPECT_TRUE(PollUntil([&] { return everyCoreRuns(thresholds[lowFid]); }, 20000))
+        EXPECT_TRUE(PollUntil([&] { return everyCoreRuns(thresholds[lowFid]); }, kGovernorBoundMs))
             << "idle: the lowest state at its new VID 0x" << std::hex << thresholds[lowFid];
         for (uint32_t core = 0; core < laptop->Block()->coreCount; ++core)
             laptop->SetCoreLoad(core, 100);
-        EXPECT_TRUE(PollUntil([&] { return everyCoreRuns(thresholds[topFid]); }, 20000))
+        EXPECT_TRUE(PollUntil([&] { return everyCoreRuns(thresholds[topFid]); }, kGovernorBoundMs))
             << "busy: the highest state at its new VID 0x" << std::hex << thresholds[topFid];
 
         ASSERT_TRUE(Command(window, ID_TRAY_EXIT));

@@ -433,7 +433,7 @@ TEST(CpuEngineThreads, SettingsChangedWhileWorkersRun)
         }
     });
     {
-        Watchdog watchdog(60000);
+        Watchdog watchdog(kPollBoundMs);
         auto hammer = [&](int seed) {
             for (int i = 0; i < 150; ++i) {
                 CpuManagementSettings s;
@@ -497,7 +497,7 @@ TEST(CpuEngineThreads, DestructionWaitsForEveryThread)
         const std::vector<HANDLE> threads = DuplicateThreadHandles(e);
         ASSERT_EQ(threads.size(), 3u);
         {
-            Watchdog watchdog(20000);
+            Watchdog watchdog(kPollBoundMs);
             f.Stop();   // this thread does not pump messages here: the destructor must let them through
         }
         stop = true;

@@ -295,7 +295,7 @@ TEST(PolicyManagerLiveness, ListAttachedWhileProfilesApplyAndProgramsComeAndGo)
         << "the started program got its row";
 
     TerminateProcess(pi.hProcess, 0);
-    WaitForSingleObject(pi.hProcess, 10000);
+    WaitForSingleObject(pi.hProcess, kPollBoundMs);
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
     EXPECT_TRUE(pumpUntil([&] { return engine.TransitionsOn(); }, kPollBoundMs)) << "listed program ended";

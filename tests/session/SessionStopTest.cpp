@@ -94,7 +94,7 @@ TEST(SessionStop, StopDuringARunDisablesTheParentAndHandlesThePagesMessages)
     SessionJournal journal;
     journal.sendTo = page;
     ASSERT_TRUE(s.Start(journal));
-    ASSERT_EQ(WAIT_OBJECT_0, WaitDispatchingSentMessages(journal.cooldown, 60000));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitDispatchingSentMessages(journal.cooldown, kPollBoundMs));
     EXPECT_TRUE(s.session->Stop(page));
 
     EXPECT_FALSE(s.session->IsWorkerRunning());
@@ -118,8 +118,8 @@ TEST(SessionStop, DestroyingTheSessionEndsARunInProgress)
     SessionJournal journal;
     ASSERT_TRUE(s.Start(journal));
     // Into the second test's cool-down: the first stress test has run.
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(journal.cooldown, 60000));
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(journal.cooldown, 60000));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(journal.cooldown, kPollBoundMs));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(journal.cooldown, kPollBoundMs));
     s.session.reset();
     EXPECT_EQ(0, g_stressWorkersActive.load());
     EXPECT_FALSE(s.engine->ManualMode());
@@ -137,13 +137,13 @@ TEST(SessionStop, ASecondRunInTheSameProcessGoesOnFromTheEntriesAsLeft)
         e.done = true;
     SessionJournal first;
     ASSERT_TRUE(s.Start(first));
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(first.finished, 60000));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(first.finished, kPollBoundMs));
     s.session->Stop(nullptr);
     EXPECT_EQ(0, first.codes[kUiTestBegins]) << "every entry done: code 5 at once";
 
     SessionJournal second;
     ASSERT_TRUE(s.Start(second));
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(second.finished, 60000));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(second.finished, kPollBoundMs));
     s.session->Stop(nullptr);
     EXPECT_EQ(0, second.codes[kUiTestBegins]);
     EXPECT_EQ(1, second.codes[kUiFinished]);
@@ -186,7 +186,7 @@ TEST(SessionStop, ResumeRecordStaysUntilTheWorkerHasEnded)
     s.session->OpenLogFile();
     s.session->SetStopWaitMs(300);
     ASSERT_TRUE(s.session->StartWorker());
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(page.inCooldown, 60000));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(page.inCooldown, kPollBoundMs));
     ASSERT_TRUE(RecordExists(key.Path())) << "written before the test's cool-down";
 
     EXPECT_FALSE(s.session->Stop(nullptr)) << "the worker is held in its notification";
@@ -216,12 +216,12 @@ TEST(SessionStop, AWorkerThatEndsAfterAStopThatGaveUpDeletesTheRecord)
     s.session->OpenLogFile();
     s.session->SetStopWaitMs(300);
     ASSERT_TRUE(s.session->StartWorker());
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(page.inCooldown, 60000));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(page.inCooldown, kPollBoundMs));
     ASSERT_FALSE(s.session->Stop(nullptr)) << "the worker is held in its notification";
     ASSERT_TRUE(RecordExists(key.Path()));
 
     SetEvent(page.release);
-    ASSERT_TRUE(PollUntil([&] { return !s.session->IsWorkerRunning(); }, 60000));
+    ASSERT_TRUE(PollUntil([&] { return !s.session->IsWorkerRunning(); }, kPollBoundMs));
     EXPECT_FALSE(RecordExists(key.Path())) << "no Stop came after the worker's end";
     EXPECT_FALSE(s.engine->ManualMode());
     s.session->ClearUiCallback();
@@ -269,7 +269,7 @@ struct ReleaseAfterGiveUp {
 DWORD WINAPI ReleaseAfterStopGaveUp(LPVOID param)
 {
     auto* r = static_cast<ReleaseAfterGiveUp*>(param);
-    r->waited = WaitForSingleObject(r->gaveUp, 60000);
+    r->waited = WaitForSingleObject(r->gaveUp, kPollBoundMs);
     SetEvent(r->page->release);
     return 0;
 }
@@ -292,10 +292,10 @@ TEST(SessionStop, AStopThatGivesUpLeavesTheRestoreToTheWorkersEnd)
     PageHeldBeforeTheTestState first(1);
     s.session->SetUiCallback(&PageHeldBeforeTheTestState::Callback, &first);
     ASSERT_TRUE(s.session->StartWorker());
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(first.held, 60000));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(first.held, kPollBoundMs));
     EXPECT_FALSE(s.session->Stop(nullptr)) << "the worker is held in its notification";
     SetEvent(first.release);
-    EXPECT_TRUE(PollUntil([&] { return !s.session->IsWorkerRunning(); }, 60000));
+    EXPECT_TRUE(PollUntil([&] { return !s.session->IsWorkerRunning(); }, kPollBoundMs));
     EXPECT_FALSE(s.engine->ManualMode()) << "no test state is held after the worker has ended";
     EXPECT_EQ(1, s.engine->IsGovernorOn()) << "management is back as it was";
     EXPECT_TRUE(s.session->Stop(nullptr));
@@ -305,7 +305,7 @@ TEST(SessionStop, AStopThatGivesUpLeavesTheRestoreToTheWorkersEnd)
     PageHeldBeforeTheTestState second(2);
     s.session->SetUiCallback(&PageHeldBeforeTheTestState::Callback, &second);
     ASSERT_TRUE(s.session->StartWorker());
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(second.held, 60000));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(second.held, kPollBoundMs));
     HANDLE gaveUp = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     ASSERT_NE(gaveUp, nullptr);
     s.session->SetStopGaveUpEvent(gaveUp);

@@ -124,7 +124,8 @@ TEST(SessionUiNotifier, ClearWaitsForACallUnderWayAndStopsAllLaterCalls)
         EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(page.answered, kPollBoundMs)) << "Clear handles its message";
         EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(clearer.cleared, 0)) << "Clear returned during the call";
         EXPECT_FALSE(notifier.IsSet());
-        // Nor a moment later: Clear does not give up on a call that takes a while.
+        // Nor a moment later: Clear does not give up on a call that takes a while (the 200 ms are that while,
+        // a wait for what must not come; Clear's return is then awaited with kPollBoundMs).
         EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(clearer.cleared, 200)) << "Clear returned during the call";
 
         SetEvent(page.release);

@@ -306,7 +306,7 @@ TEST_F(StressLaunch, RealTortureStopsWithoutReport) {
         n = 0;
     SetStressFaultHook([](void*, uint32_t worker, double*, size_t) { if (worker < 2) ++squarings[worker]; }, nullptr);
     ASSERT_EQ(0, StartStressTest(2, 1, Record, Tag(1)));
-    EXPECT_TRUE(PollUntil([] { return squarings[0] >= 3 && squarings[1] >= 3; }, 60000)) << "both workers square";
+    EXPECT_TRUE(PollUntil([] { return squarings[0] >= 3 && squarings[1] >= 3; }, kPollBoundMs)) << "both workers square";
     StopStressTest(false);
     SetStressFaultHook(nullptr, nullptr);
     EXPECT_EQ(0, g_stressWorkersActive.load());

@@ -181,53 +181,108 @@ TEST(VirtualDeviceCounts, ThermalStatusReadsAreCountedByCoreFailedOnesToo)
 
 // The engine's workers tick apart: a wait for whole ticks counts each core's from its own count. Core 1 is
 // ahead; core 0 ticks at once, core 1 only after the wait has returned (or some seconds have passed).
+namespace {
+
+// Reads IA32_THERM_STATUS as the engine's ticks would, in step with a wait for ticks that the test runs
+// meanwhile (Seen is the wait's hook): three times on core 0 once the wait has taken the counts it starts
+// from, then twice on core 1 once a check of the wait has seen core 0's reads and waited on, where a wait
+// that ended when one core had its ticks would have ended.
+class Ticker {
+public:
+    Ticker()
+    {
+        m_thread = ::CreateThread(nullptr, 0, &Ticker::Run, this, 0, nullptr);
+    }
+    ~Ticker()
+    {
+        Over();
+        ::CloseHandle(m_waitStarted);
+        ::CloseHandle(m_core0Seen);
+        ::CloseHandle(m_waitOver);
+    }
+    Ticker(const Ticker&) = delete;
+    Ticker& operator=(const Ticker&) = delete;
+
+    bool Running() const { return m_waitStarted && m_core0Seen && m_waitOver && m_thread; }
+    // The counts the wait started from.
+    const std::vector<uint32_t>& From() const { return m_from; }
+    void Seen(const std::vector<uint32_t>& counts)
+    {
+        if (!m_started) {
+            m_started = true;
+            m_from = counts;
+            ::SetEvent(m_waitStarted);
+        } else if (counts.size() == m_from.size() && !counts.empty() && counts[0] >= m_from[0] + 3) {
+            ::SetEvent(m_core0Seen);
+        }
+    }
+    // The wait has returned: the thread makes the reads it has left and ends.
+    void Over()
+    {
+        ::SetEvent(m_waitOver);
+        if (m_thread) {
+            ::WaitForSingleObject(m_thread, INFINITE);
+            ::CloseHandle(m_thread);
+            m_thread = nullptr;
+        }
+    }
+
+private:
+    static DWORD WINAPI Run(void* context)
+    {
+        auto* self = static_cast<Ticker*>(context);
+        const HANDLE started[] = {self->m_waitStarted, self->m_waitOver};
+        ::WaitForMultipleObjects(2, started, FALSE, kPollBoundMs);
+        for (int i = 0; i < 3; ++i)
+            ReadOn(0, MSR_IA32_THERM_STATUS);
+        const HANDLE seen[] = {self->m_core0Seen, self->m_waitOver};
+        ::WaitForMultipleObjects(2, seen, FALSE, kPollBoundMs);
+        for (int i = 0; i < 2; ++i)
+            ReadOn(1, MSR_IA32_THERM_STATUS);
+        return 0;
+    }
+
+    HANDLE m_waitStarted = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE m_core0Seen = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE m_waitOver = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE m_thread = nullptr;
+    bool m_started = false;
+    std::vector<uint32_t> m_from;
+};
+
+}  // namespace
+
 TEST(VirtualDeviceCounts, AWaitForTicksCountsEveryCoreFromItsOwnCount)
 {
     ScopedLaptop on("core2duo-mobile");
     ASSERT_EQ(OpenDriver(), DriverOpen::Opened);
     for (int i = 0; i < 3; ++i)
         ReadOn(1, MSR_IA32_THERM_STATUS);
-    struct Ticker {
-        HANDLE waitOver;
-        static DWORD WINAPI Run(void* context)
-        {
-            auto* self = static_cast<Ticker*>(context);
-            for (int i = 0; i < 3; ++i)
-                ReadOn(0, MSR_IA32_THERM_STATUS);
-            WaitForSingleObject(self->waitOver, 3000);
-            for (int i = 0; i < 2; ++i)
-                ReadOn(1, MSR_IA32_THERM_STATUS);
-            return 0;
-        }
-    } ticker{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
-    ASSERT_NE(ticker.waitOver, nullptr);
-    HANDLE thread = CreateThread(nullptr, 0, Ticker::Run, &ticker, 0, nullptr);
-    ASSERT_NE(thread, nullptr);
-    const bool ticked = WaitForEngineTicks(on.control, 1);
-    const std::vector<uint32_t> atReturn = EngineTicksByCore(on.control);
-    SetEvent(ticker.waitOver);
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
-    CloseHandle(ticker.waitOver);
-    EXPECT_TRUE(ticked);
-    ASSERT_EQ(atReturn.size(), 2u);
-    EXPECT_GE(atReturn[0], 2u);
-    EXPECT_GE(atReturn[1], 5u) << "core 1 too had a whole tick more than its own 3";
+    {
+        Ticker ticker;
+        ASSERT_TRUE(ticker.Running());
+        const bool ticked = WaitForEngineTicks(on.control, 1, [&](const std::vector<uint32_t>& c) { ticker.Seen(c); });
+        const std::vector<uint32_t> atReturn = EngineTicksByCore(on.control);
+        ticker.Over();
+        EXPECT_TRUE(ticked);
+        ASSERT_EQ(atReturn.size(), 2u);
+        EXPECT_GE(atReturn[0], 2u);
+        EXPECT_GE(atReturn[1], 5u) << "core 1 too had a whole tick more than its own 3";
+    }
 
     // The same for a condition watched for ticks: it holds until core 1 too has had its ticks.
-    ticker.waitOver = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    ASSERT_NE(ticker.waitOver, nullptr);
-    const std::vector<uint32_t> from = EngineTicksByCore(on.control);
-    thread = CreateThread(nullptr, 0, Ticker::Run, &ticker, 0, nullptr);
-    ASSERT_NE(thread, nullptr);
-    std::vector<uint32_t> seen;
-    EXPECT_TRUE(HoldsForTicks(on.control, [&] { return (seen = EngineTicksByCore(on.control)).size() == 2; }, 1));
-    SetEvent(ticker.waitOver);
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
-    CloseHandle(ticker.waitOver);
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_GE(seen[1], from[1] + 2) << "watched until core 1 too had a whole tick";
+    {
+        Ticker ticker;
+        ASSERT_TRUE(ticker.Running());
+        std::vector<uint32_t> seen;
+        EXPECT_TRUE(HoldsForTicks(
+            on.control, [&] { return (seen = EngineTicksByCore(on.control)).size() == 2; }, 1,
+            [&](const std::vector<uint32_t>& c) { ticker.Seen(c); }));
+        ticker.Over();
+        ASSERT_EQ(seen.size(), 2u);
+        ASSERT_EQ(ticker.From().size(), 2u);
+        EXPECT_GE(seen[1], ticker.From()[1] + 2) << "watched until core 1 too had a whole tick";
+    }
 }
 
 TEST(VirtualDeviceFailures, TheDeviceOpenFailsForANumberOfTries)

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/virtual/VirtualPowerScheme.h"
+#include "tests/common/PollUntil.h"
 #include "tests/virtual/VirtualLaptopTestSupport.h"
 
 namespace {
@@ -44,7 +45,7 @@ DWORD RunControlTool(const std::wstring& arguments, std::string* output)
         DWORD n = 0;
         while (ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n > 0)
             output->append(buffer, n);
-        WaitForSingleObject(pi.hProcess, 30000);
+        WaitForSingleObject(pi.hProcess, kPollBoundMs);
         GetExitCodeProcess(pi.hProcess, &code);
         CloseHandle(pi.hThread);
         CloseHandle(pi.hProcess);

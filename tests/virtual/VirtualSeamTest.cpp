@@ -8,6 +8,7 @@
 #include "engine/cpu/CpuCodes.h"
 #include "driver/DeviceProtocol.h"
 #include "platform/virtual/ThermalModel.h"
+#include "tests/common/PollUntil.h"
 #include "tests/virtual/VirtualLaptopTestSupport.h"
 
 namespace {
@@ -112,7 +113,7 @@ TEST(VirtualSeams, TheCallingThreadsAffinityChoosesItsProcessor)
     ASSERT_NE(worker, nullptr);
     EXPECT_EQ(Machine().SetThreadAffinity(worker, 0x4), 0xFu);
     ResumeThread(worker);
-    ASSERT_EQ(WaitForSingleObject(worker, 10000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(worker, kPollBoundMs), WAIT_OBJECT_0);
     DWORD core = 0;
     GetExitCodeThread(worker, &core);
     CloseHandle(worker);

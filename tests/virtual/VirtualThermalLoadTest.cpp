@@ -35,9 +35,6 @@ int TemperatureOn(uint32_t core, uint32_t tjMax)
     return static_cast<int>(tjMax) - static_cast<int>((ReadOn(core, MSR_IA32_THERM_STATUS) >> 16) & 0x7F);
 }
 
-// The model's temperatures move with time: a generous bound for them.
-constexpr DWORD kThermalBoundMs = 30000;
-
 }  // namespace
 
 TEST(VirtualThermal, TemperatureRisesUnderLoadAndFallsWhenIdle)
@@ -56,7 +53,7 @@ TEST(VirtualThermal, TemperatureRisesUnderLoadAndFallsWhenIdle)
     ASSERT_TRUE(on.control.SetCoreLoad(1, 0));
     const int start = TemperatureOn(0, p.tjMax);
     EXPECT_GE(start, ambient);
-    ASSERT_TRUE(PollUntil([&] { return TemperatureOn(0, p.tjMax) >= hottest - 2; }, kThermalBoundMs))
+    ASSERT_TRUE(PollUntil([&] { return TemperatureOn(0, p.tjMax) >= hottest - 2; }, kPollBoundMs))
         << "core 0 heats towards " << hottest << " C";
     EXPECT_LE(TemperatureOn(0, p.tjMax), hottest);
     EXPECT_LT(TemperatureOn(1, p.tjMax), ambient + 10) << "an idle core stays cool";
@@ -68,7 +65,7 @@ TEST(VirtualThermal, TemperatureRisesUnderLoadAndFallsWhenIdle)
     ASSERT_TRUE(on.control.SetCoreLoad(0, 0));
     SetFidVid(0, 6, 0x19);
     SetFidVid(1, 6, 0x19);
-    ASSERT_TRUE(PollUntil([&] { return TemperatureOn(0, p.tjMax) <= ambient + 5; }, kThermalBoundMs))
+    ASSERT_TRUE(PollUntil([&] { return TemperatureOn(0, p.tjMax) <= ambient + 5; }, kPollBoundMs))
         << "and cools when idle";
     EXPECT_GE(TemperatureOn(0, p.tjMax), ambient);
 }
@@ -79,7 +76,7 @@ TEST(VirtualThermal, ReadoutStopsAtTjMax)
     ASSERT_EQ(OpenDriver(), DriverOpen::Opened);
     on.control.SetTimeScale(1000);
     ASSERT_TRUE(on.control.SetCoreLoad(1, 100));
-    ASSERT_TRUE(PollUntil([&] { return ((ReadOn(1, MSR_IA32_THERM_STATUS) >> 16) & 0x7F) == 0; }, kThermalBoundMs));
+    ASSERT_TRUE(PollUntil([&] { return ((ReadOn(1, MSR_IA32_THERM_STATUS) >> 16) & 0x7F) == 0; }, kPollBoundMs));
 }
 
 TEST(VirtualLoad, SetLoadsShowInTheProcessorTimes)
@@ -94,7 +91,7 @@ TEST(VirtualLoad, SetLoadsShowInTheProcessorTimes)
         ASSERT_TRUE(on.control.SetCoreLoad(c, loads[c]));
     const std::vector<ProcessorTimes> before = TimesOf(32);
     ASSERT_EQ(before.size(), 4u) << "one record per virtual core";
-    ASSERT_TRUE(PollUntil([&] { return TimesOf(32)[0].idle - before[0].idle > 1000000; }, kThermalBoundMs))
+    ASSERT_TRUE(PollUntil([&] { return TimesOf(32)[0].idle - before[0].idle > 1000000; }, kPollBoundMs))
         << "a tenth of a second passes";
     const std::vector<ProcessorTimes> after = TimesOf(32);
     for (uint32_t c = 0; c < 4; ++c)

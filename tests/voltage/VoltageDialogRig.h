@@ -52,8 +52,9 @@ struct RunWorkerHeld {
     HANDLE release;
 };
 
-// The bound of the dialogs' waits (PollUntil) for what the session's threads and the stress workers do.
-constexpr DWORD kDialogBoundMs = 20000;
+// The bound of the dialogs' waits (PollUntil) for what the session's threads and the stress workers do: it
+// only stops a hang.
+constexpr DWORD kDialogBoundMs = kPollBoundMs;
 // True when the window handles a sent message within the bound: its thread is not stuck.
 bool Answers(HWND window, DWORD timeoutMs = kDialogBoundMs);
 // The text of a control, read with a bounded sent message; "<no answer>" when the window did not answer.

@@ -23,9 +23,11 @@
 namespace {
 
 constexpr uint32_t kScale = 1200;
-constexpr DWORD kWorkerBoundMs = 60000;
+constexpr DWORD kWorkerBoundMs = kPollBoundMs;  // only stops a hang
+// The session's own wait in Stop, for a worker that the test holds until it releases it: Stop gives up after
+// it whatever the machine's speed. A wait for something that does not come, kept short.
 constexpr DWORD kStopGivesUpMs = 300;
-constexpr DWORD kMessageBoundMs = 60000;
+constexpr DWORD kMessageBoundMs = kPollBoundMs;  // only stops a hang
 
 // Runs an action on this thread while a helper closes the message it shows; true when the program's
 // message came. The message is modal: while it shows, the action has not returned, so the helper watches

@@ -24,7 +24,6 @@ constexpr const wchar_t* kCaption = L"Processor Voltage Testing";
 // Model seconds per real second: the short test (3 minutes) takes half a second.
 constexpr uint32_t kScale = 360;
 constexpr int kTopFid = 12;  // core2duo-mobile's highest ratio
-constexpr UINT kWatchdogMs = 60000;
 
 // Runs the dialog modally for the state the rig holds while the script drives it from another thread.
 int RunDialog(const VoltageDialogRig& rig, CVoltageTestDlg& dialog, const std::function<void(HWND)>& script)
@@ -42,8 +41,7 @@ int RunDialog(const VoltageDialogRig& rig, CVoltageTestDlg& dialog, const std::f
                 return;
             }
             script(window);
-        },
-        kWatchdogMs);
+        });
     const int result = static_cast<int>(dialog.DoModal());
     driver.Join();
     return result;

@@ -32,7 +32,6 @@ constexpr const wchar_t* kWizardCaption = L"Power Optimization Wizard";
 constexpr int kBackButton = 0x3023;
 constexpr int kNextButton = 0x3024;
 constexpr int kFinishButton = 0x3025;
-constexpr UINT kWatchdogMs = 60000;
 
 HWND CurrentPage(HWND wizard) { return reinterpret_cast<HWND>(::SendMessageW(wizard, PSM_GETCURRENTPAGEHWND, 0, 0)); }
 bool OnPage(HWND wizard, int control) { return ::GetDlgItem(CurrentPage(wizard), control) != nullptr; }
@@ -113,8 +112,7 @@ protected:
                 ASSERT_TRUE(PressNextUntil(wizard, IDC_VFIN_TOP_LINE))
                     << "a run with every entry done ends at once and Next leads to the finish page";
                 onFinishPage(wizard);
-            },
-            kWatchdogMs);
+            });
         EXPECT_EQ(0, RunVoltageOptimizationWizard(nullptr, rig.app.Services()));
         driver.Join();
     }
@@ -172,8 +170,7 @@ TEST_F(VoltageWizardPages, NoStableVoltageOffersOnlyCancelAndTheLogWindowIsOneWi
                 EXPECT_EQ(L"N/A", Cell(list, static_cast<int>(i), 3)) << i;
             Press(wizard, PSBTN_CANCEL);
             EXPECT_TRUE(wintest::WaitForGone(wizard));
-        },
-        kWatchdogMs);
+        });
     EXPECT_EQ(0, RunVoltageOptimizationWizard(nullptr, rig.app.Services()));
     driver.Join();
     EXPECT_EQ(before, TableVids());
@@ -253,8 +250,7 @@ TEST_F(VoltageWizardPages, TheTemperatureLimitStopsTheRunAndClosesTheWizard)
             EXPECT_EQ(0, g_stressWorkersActive.load());
             ::PostMessageW(box, WM_COMMAND, IDOK, 0);
             EXPECT_TRUE(wintest::WaitForGone(wizard)) << "the wizard closes after the message";
-        },
-        kWatchdogMs);
+        });
     EXPECT_EQ(0, RunVoltageOptimizationWizard(nullptr, rig.app.Services()));
     driver.Join();
     EXPECT_FALSE(session().IsWorkerRunning());
@@ -277,8 +273,7 @@ TEST_F(VoltageWizardPages, NextBeforeTheRunHasEndedIsRefused)
             EXPECT_TRUE(session().IsWorkerRunning()) << "and its run goes on";
             Press(wizard, PSBTN_CANCEL);
             EXPECT_TRUE(wintest::WaitForGone(wizard));
-        },
-        kWatchdogMs);
+        });
     RunVoltageOptimizationWizard(nullptr, rig.app.Services());
     driver.Join();
     EXPECT_FALSE(session().IsWorkerRunning()) << "Cancel ends the run";
@@ -320,8 +315,7 @@ TEST_F(VoltageWizardPages, ALogThatGoesNowhereIsSaidOnTheRunPageAndTheRunGoesOn)
             EXPECT_TRUE(session().IsWorkerRunning()) << "and its run goes on";
             Press(wizard, PSBTN_CANCEL);
             EXPECT_TRUE(wintest::WaitForGone(wizard));
-        },
-        kWatchdogMs);
+        });
     RunVoltageOptimizationWizard(nullptr, rig.app.Services());
     driver.Join();
     EXPECT_NE(std::wstring::npos, session().CopyLogText().find(L"Voltage Test Session Started")) << "lines kept";

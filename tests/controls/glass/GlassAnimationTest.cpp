@@ -23,7 +23,6 @@ using namespace glasstest;
 
 namespace {
 
-constexpr DWORD kPlayTimeoutMs = 10000;
 constexpr WORD kClipResource = 7;
 const std::vector<uint32_t> kSquares = {0x2040C0, 0xC04020, 0x20C040, 0xA0A020, 0x20A0A0, 0xA020A0};
 
@@ -90,7 +89,7 @@ protected:
     bool Playing(HWND control) { return (AeroStateOf(control)->flags & ASF_PLAYING) != 0; }
     bool WaitUntilStopped(HWND control)
     {
-        return PollUntil([&] { return !Playing(control); }, kPlayTimeoutMs, 5);
+        return PollUntil([&] { return !Playing(control); }, kPollBoundMs, 5);
     }
 
     HMODULE m_module = nullptr;
@@ -170,7 +169,7 @@ TEST_F(GlassAnimation, ResourceClipOpensFromItsTemporaryCopyCentredAndTheCopyGoe
     // A 40 × 30 frame in a 101 × 50 control is drawn at (30, 10); its square starts at (40, 18).
     m_uxtheme.Reset();
     ::PostMessageW(animation, AeroStateOf(animation)->redrawMessage, RedrawCurrentFrame, 0);
-    ASSERT_TRUE(PollUntil([&] { return !m_uxtheme.Buffers().empty(); }, kPlayTimeoutMs, 5));
+    ASSERT_TRUE(PollUntil([&] { return !m_uxtheme.Buffers().empty(); }, kPollBoundMs, 5));
     const seam::Buffer frame = m_uxtheme.Buffers().back();
     ASSERT_EQ(frame.record.width, 101);
     EXPECT_EQ(frame.At(40, 18), Argb(kSquares[0]));
