@@ -85,6 +85,26 @@ HWND MakeEndSessionWindow()
     return CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
 }
 
+// A message-only window of this thread on which kEndSessionMessage runs the application's end of the log-on,
+// as the main window's handler of WM_ENDSESSION does, timed.
+class TimedEndSession {
+public:
+    explicit TimedEndSession(CVelthorncascadeApp& app) : window(MakeEndSessionWindow())
+    {
+        g_endSession = [this, &app] { handlerMs = TimedMs([&] { app.EndForLogOff(); }); };
+    }
+    ~TimedEndSession()
+    {
+        g_endSession = nullptr;
+        DestroyWindow(window);
+    }
+    TimedEndSession(const TimedEndSession&) = delete;
+    TimedEndSession& operator=(const TimedEndSession&) = delete;
+
+    HWND window;
+    DWORD handlerMs = 0;
+};
+
 // Empty when every core asks for the table's FID/VID of the state given for it; else the first that does not.
 std::string CoresOffStates(VoltageDialogRig& rig, const std::vector<int>& states)
 {
@@ -226,6 +246,20 @@ std::function<bool(int, const wchar_t*, int)> AtSettingLine(size_t n)
     };
 }
 
+// This thread's test dialog once its Start has been pressed and the stress test runs; null when it did not
+// come to that.
+HWND DialogWithTheTestRunning()
+{
+    HWND dialog = wintest::WaitForDialog(kCaption, kDialogBoundMs);
+    if (dialog == nullptr)
+        return nullptr;
+    ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_VTEST_START, BN_CLICKED), 0);
+    if (!PollUntil([&] { return TextOf(dialog, IDC_VTEST_START) == L"&Stop Test"; }, kDialogBoundMs) ||
+        g_stressWorkersActive.load() == 0)
+        return nullptr;
+    return dialog;
+}
+
 }  // namespace
 
 TEST(ManualTestLogOff, TheTestEndsBeforeTheHandlerReturnsAndItsOwnEndDoesNothingMore)
@@ -245,20 +279,15 @@ TEST(ManualTestLogOff, TheTestEndsBeforeTheHandlerReturnsAndItsOwnEndDoesNothing
     const int top = static_cast<int>(rig.engine->PStateCount()) - 1;
     const int vid = rig.Threshold(kTopFid) + 2;  // a test there runs on
 
-    HWND endSession = MakeEndSessionWindow();
-    ASSERT_NE(endSession, nullptr);
-    DWORD handlerMs = 0;
-    g_endSession = [&] { handlerMs = TimedMs([&] { rig.app.EndForLogOff(); }); };
+    TimedEndSession end(rig.app);
+    ASSERT_NE(end.window, nullptr);
     wintest::ModalScript script(
         [&] {
-            HWND dialog = wintest::WaitForDialog(kCaption, kDialogBoundMs);
-            ASSERT_NE(dialog, nullptr);
-            ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_VTEST_START, BN_CLICKED), 0);
-            ASSERT_TRUE(PollUntil([&] { return TextOf(dialog, IDC_VTEST_START) == L"&Stop Test"; }, kDialogBoundMs));
-            ASSERT_GT(g_stressWorkersActive.load(), 0);
-            ::SendMessageW(endSession, kEndSessionMessage, 0, 0);
+            HWND dialog = DialogWithTheTestRunning();
+            ASSERT_NE(dialog, nullptr) << "the test dialog with its stress test running";
+            ::SendMessageW(end.window, kEndSessionMessage, 0, 0);
             // What the handler has done by the time it returns.
-            EXPECT_LE(handlerMs, kHandlerLimitMs) << "the handler's time";
+            EXPECT_LE(end.handlerMs, kHandlerLimitMs) << "the handler's time";
             EXPECT_EQ(0, g_stressWorkersActive.load()) << "the stress test has stopped";
             EXPECT_EQ(CoresOffStates(rig, std::vector<int>(8, lowest)), "") << "the state each core ran before";
             EXPECT_FALSE(rig.engine->ManualMode());
@@ -278,8 +307,6 @@ TEST(ManualTestLogOff, TheTestEndsBeforeTheHandlerReturnsAndItsOwnEndDoesNothing
         60000);
     const int passed = RunManualVoltageTest(rig.app.Services(), nullptr, vid, top);
     script.Join();
-    g_endSession = nullptr;
-    DestroyWindow(endSession);
     EXPECT_EQ(0, passed);
     EXPECT_EQ(0, rig.engine->IsGovernorOn()) << "the test's own end started nothing again";
     EXPECT_FALSE(rig.app.m_pPowerSchemeGuard->IsRunning());
@@ -321,23 +348,18 @@ TEST(ManualTestLogOff, StressWorkersThatDoNotStopLeaveTheHandlerWithinItsBound)
     const int top = static_cast<int>(rig.engine->PStateCount()) - 1;
     const int vid = rig.Threshold(kTopFid) + 2;
 
-    HWND endSession = MakeEndSessionWindow();
-    ASSERT_NE(endSession, nullptr);
-    DWORD handlerMs = 0;
-    g_endSession = [&] { handlerMs = TimedMs([&] { rig.app.EndForLogOff(); }); };
+    TimedEndSession end(rig.app);
+    ASSERT_NE(end.window, nullptr);
     wintest::ModalScript script(
         [&] {
             Releaser releaser(release);
-            HWND dialog = wintest::WaitForDialog(kCaption, kDialogBoundMs);
-            ASSERT_NE(dialog, nullptr);
-            ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_VTEST_START, BN_CLICKED), 0);
-            ASSERT_TRUE(PollUntil([&] { return TextOf(dialog, IDC_VTEST_START) == L"&Stop Test"; }, kDialogBoundMs));
-            ASSERT_GT(g_stressWorkersActive.load(), 0);
+            HWND dialog = DialogWithTheTestRunning();
+            ASSERT_NE(dialog, nullptr) << "the test dialog with its stress test running";
             DWORD_PTR handled = 0;
-            EXPECT_NE(0, ::SendMessageTimeoutW(endSession, kEndSessionMessage, 0, 0, SMTO_NORMAL, kDialogBoundMs * 2,
+            EXPECT_NE(0, ::SendMessageTimeoutW(end.window, kEndSessionMessage, 0, 0, SMTO_NORMAL, kDialogBoundMs * 2,
                                                &handled));
             EXPECT_FALSE(releaser.late.load()) << "the handler returned while the stress workers still ran";
-            EXPECT_LE(handlerMs, kHandlerLimitMs) << "the handler's time";
+            EXPECT_LE(end.handlerMs, kHandlerLimitMs) << "the handler's time";
             EXPECT_EQ(CoresOffStates(rig, std::vector<int>(8, 0)), "") << "the state each core ran before";
             EXPECT_EQ(ActiveSchemeValues(), original) << "the saved power-scheme values are back";
             EXPECT_EQ(0, rig.engine->IsGovernorOn());
@@ -347,8 +369,6 @@ TEST(ManualTestLogOff, StressWorkersThatDoNotStopLeaveTheHandlerWithinItsBound)
         kDialogBoundMs * 4);
     const int passed = RunManualVoltageTest(rig.app.Services(), nullptr, vid, top);
     script.Join();
-    g_endSession = nullptr;
-    DestroyWindow(endSession);
     EXPECT_EQ(0, passed);
     EXPECT_EQ(0, g_stressWorkersActive.load());
     EXPECT_TRUE(HoldsForTicks(rig.rig.control, [&] { return CoresOffStates(rig, std::vector<int>(8, 0)).empty(); }));
@@ -523,18 +543,13 @@ TEST(ManualTestLogOff, APowerCallThatHangsComesAfterTheCoresAndLeavesTheHandlerW
         HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 
-        HWND endSession = MakeEndSessionWindow();
-        ASSERT_NE(endSession, nullptr);
-        DWORD handlerMs = 0;
-        g_endSession = [&] { handlerMs = TimedMs([&] { rig.app.EndForLogOff(); }); };
+        TimedEndSession end(rig.app);
+        ASSERT_NE(end.window, nullptr);
         wintest::ModalScript script(
             [&] {
                 Releaser releaser(release);
-                HWND dialog = wintest::WaitForDialog(kCaption, kDialogBoundMs);
-                ASSERT_NE(dialog, nullptr);
-                ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_VTEST_START, BN_CLICKED), 0);
-                ASSERT_TRUE(PollUntil([&] { return TextOf(dialog, IDC_VTEST_START) == L"&Stop Test"; }, kDialogBoundMs));
-                ASSERT_GT(g_stressWorkersActive.load(), 0);
+                HWND dialog = DialogWithTheTestRunning();
+                ASSERT_NE(dialog, nullptr) << "the test dialog with its stress test running";
                 ASSERT_NE(CoresOffStates(rig, lowest), "") << "the tested VID is held";
                 if (c.beforeTheHandler)
                     ASSERT_TRUE(SetActiveMinimumAc(5));
@@ -548,10 +563,10 @@ TEST(ManualTestLogOff, APowerCallThatHangsComesAfterTheCoresAndLeavesTheHandlerW
                         coresAtTheCall = CoresOffStates(rig, lowest);
                 });
                 DWORD_PTR handled = 0;
-                EXPECT_NE(0, ::SendMessageTimeoutW(endSession, kEndSessionMessage, 0, 0, SMTO_NORMAL,
+                EXPECT_NE(0, ::SendMessageTimeoutW(end.window, kEndSessionMessage, 0, 0, SMTO_NORMAL,
                                                    kDialogBoundMs * 2, &handled));
                 EXPECT_FALSE(releaser.late.load()) << "the handler returned only once the power call did";
-                EXPECT_LE(handlerMs, kHandlerLimitMs) << "the handler's time";
+                EXPECT_LE(end.handlerMs, kHandlerLimitMs) << "the handler's time";
                 EXPECT_EQ(CoresOffStates(rig, lowest), "") << "the state each core ran before";
                 EXPECT_EQ(0, g_stressWorkersActive.load()) << "the stress test has stopped";
                 EXPECT_EQ(0, rig.engine->IsGovernorOn());
@@ -569,8 +584,6 @@ TEST(ManualTestLogOff, APowerCallThatHangsComesAfterTheCoresAndLeavesTheHandlerW
             kDialogBoundMs * 6);
         const int passed = RunManualVoltageTest(rig.app.Services(), nullptr, vid, top);
         script.Join();
-        g_endSession = nullptr;
-        DestroyWindow(endSession);
         EXPECT_EQ(0, passed);
         EXPECT_EQ(CoresOffStates(rig, lowest), "");
         EXPECT_EQ(ActiveSchemeValues(), original);
@@ -610,17 +623,15 @@ TEST(ManualTestLogOff, TheManagementSwitchWaitingForAHungPowerCallStillHandlesTh
     std::thread pinner([&] { rig.app.m_pPowerSchemeGuard->Enforce(); });
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(entered, kDialogBoundMs)) << "the other thread's pin hangs";
 
-    HWND endSession = MakeEndSessionWindow();
-    ASSERT_NE(endSession, nullptr);
-    DWORD handlerMs = 0;
-    g_endSession = [&] { handlerMs = TimedMs([&] { rig.app.EndForLogOff(); }); };
+    TimedEndSession end(rig.app);
+    ASSERT_NE(end.window, nullptr);
     bool switched = true;
     {
         Releaser releaser(release);
         std::atomic<bool> handled{false};
         std::thread windows([&] {
             DWORD_PTR ignored = 0;
-            handled.store(::SendMessageTimeoutW(endSession, kEndSessionMessage, 0, 0, SMTO_NORMAL, kDialogBoundMs,
+            handled.store(::SendMessageTimeoutW(end.window, kEndSessionMessage, 0, 0, SMTO_NORMAL, kDialogBoundMs,
                                                 &ignored) != 0);
             HoldVirtualPowerSchemeWrites(nullptr, nullptr);
             releaser.Now();
@@ -629,11 +640,9 @@ TEST(ManualTestLogOff, TheManagementSwitchWaitingForAHungPowerCallStillHandlesTh
         windows.join();
         EXPECT_TRUE(handled.load()) << "the end was handled while the switch waited";
         EXPECT_FALSE(releaser.late.load());
-        EXPECT_LE(handlerMs, kHandlerLimitMs) << "the handler's time";
+        EXPECT_LE(end.handlerMs, kHandlerLimitMs) << "the handler's time";
     }
     pinner.join();
-    g_endSession = nullptr;
-    DestroyWindow(endSession);
     EXPECT_FALSE(switched) << "management stays off after the end";
     EXPECT_TRUE(HoldsForTicks(rig.rig.control, [&] { return rig.engine->IsGovernorOn() == 0; }));
     EXPECT_FALSE(rig.app.m_pPowerSchemeGuard->IsRunning());
@@ -727,26 +736,22 @@ TEST(ManualTestLogOff, ALogOffWhileTheWizardsStopWaitsReturnsWithinTheBound)
     ASSERT_TRUE(session.StartWorker());
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(page.held, kDialogBoundMs));
 
-    HWND endSession = MakeEndSessionWindow();
-    ASSERT_NE(endSession, nullptr);
-    DWORD handlerMs = 0;
-    g_endSession = [&] { handlerMs = TimedMs([&] { rig.app.EndForLogOff(); }); };
+    TimedEndSession end(rig.app);
+    ASSERT_NE(end.window, nullptr);
     std::atomic<bool> handled{false};
     std::thread windows([&] {
         if (WaitForSingleObject(stopDialog.shown, kDialogBoundMs) == WAIT_OBJECT_0) {
             DWORD_PTR ignored = 0;
-            handled.store(::SendMessageTimeoutW(endSession, kEndSessionMessage, 0, 0, SMTO_NORMAL, kDialogBoundMs,
+            handled.store(::SendMessageTimeoutW(end.window, kEndSessionMessage, 0, 0, SMTO_NORMAL, kDialogBoundMs,
                                                 &ignored) != 0);
         }
         SetEvent(page.release);
     });
-    const bool ended = session.Stop(endSession);
+    const bool ended = session.Stop(end.window);
     windows.join();
-    g_endSession = nullptr;
-    DestroyWindow(endSession);
     session.SetStopDialog(nullptr);
     EXPECT_TRUE(handled.load()) << "the handler returned while the worker was held";
-    EXPECT_LE(handlerMs, kHandlerLimitMs) << "the handler's time";
+    EXPECT_LE(end.handlerMs, kHandlerLimitMs) << "the handler's time";
     EXPECT_TRUE(ended) << "the Stop saw the worker end";
     EXPECT_FALSE(session.IsWorkerRunning());
     EXPECT_FALSE(RecordExists(rig));
