@@ -63,6 +63,8 @@ CVelthorncascadeApp::CVelthorncascadeApp(const CSingleInstanceMutex* instanceMut
 
 CVelthorncascadeApp::~CVelthorncascadeApp()
 {
+    // The end of the log-on's calls use the engine, the store and its participants: they have ended first.
+    WaitForLogOffCalls();
     // Process exit: the saved power-scheme values go back first, then the managers go.
     if (m_pPowerSchemeGuard != nullptr)
         m_pPowerSchemeGuard->Stop();
@@ -73,7 +75,6 @@ CVelthorncascadeApp::~CVelthorncascadeApp()
     delete m_pPowerSchemeGuard;
     m_pPowerSchemeGuard = nullptr;
     COurTaskDlg::SetRememberedAnswers(nullptr);
-    WaitForLogOffCalls();
 }
 
 BOOL CVelthorncascadeApp::InitInstance()
@@ -293,7 +294,15 @@ void CVelthorncascadeApp::EndForLogOff()
     EndManualVoltageTestForLogOff(budget.LeftMs());
     if (guardStop != nullptr)
         guardStop->WaitWithin(budget.LeftMs());
-    m_configStore.CloseSession(m_restoreDefaultsAtExit);
+    // The configuration's save reads the engine under its locks: on a thread of its own too. The windows
+    // leave the store alone while it runs: this thread waits for it, and once the bound is spent the main
+    // window ends and the engine goes only after it has (WaitForLogOffCalls).
+    if (m_sessionClose == nullptr) {
+        CConfigStore* store = &m_configStore;
+        const int restoreDefaults = m_restoreDefaultsAtExit;
+        m_sessionClose.reset(new CBoundedCall([store, restoreDefaults] { store->CloseSession(restoreDefaults); }));
+    }
+    m_sessionClose->WaitWithin(budget.LeftMs());
     m_driverRemoval->WaitWithin(budget.LeftMs());
 }
 
@@ -316,6 +325,8 @@ void CVelthorncascadeApp::WaitForLogOffCalls()
 {
     if (m_engineEnd != nullptr)
         m_engineEnd->WaitWithin(INFINITE);
+    if (m_sessionClose != nullptr)
+        m_sessionClose->WaitWithin(INFINITE);
     if (m_driverRemoval != nullptr)
         m_driverRemoval->WaitWithin(INFINITE);
     m_driverRemoval.reset();

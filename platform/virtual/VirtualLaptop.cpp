@@ -373,6 +373,12 @@ BOOL CVirtualLaptop::DeviceControl(HANDLE device, DWORD code, void* in, DWORD in
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    const HANDLE release = m_controlRelease.load();
+    if (release != nullptr && code == m_heldControlCode.load()) {
+        if (const HANDLE entered = m_controlEntered.load())
+            SetEvent(entered);
+        WaitForSingleObject(release, INFINITE);
+    }
     // Buffered I/O: one system buffer serves as request and reply, and only the bytes the driver
     // returns are copied back.
     std::vector<uint8_t> system(inLength > outLength ? inLength : outLength);
@@ -414,6 +420,14 @@ BOOL CVirtualLaptop::UninstallDriverService(const wchar_t*)
         WaitForSingleObject(release, INFINITE);
     }
     return TRUE;
+}
+
+void CVirtualLaptop::HoldDeviceControls(DWORD code, HANDLE entered, HANDLE release)
+{
+    m_controlRelease.store(nullptr);
+    m_heldControlCode.store(code);
+    m_controlEntered.store(entered);
+    m_controlRelease.store(release);
 }
 
 void CVirtualLaptop::HoldServiceRemovals(HANDLE entered, HANDLE release)

@@ -49,6 +49,10 @@ public:
     // A removal of the driver service that hangs (as one that waits for a driver to unload): from now on
     // each removal is counted, sets `entered` and waits until `release` is set. Null handles end the hold.
     void HoldServiceRemovals(HANDLE entered, HANDLE release);
+    // A driver call that hangs (as one the driver does not answer): from now on each device control of
+    // `code` sets `entered` and waits until `release` is set, before the driver handles it. Null handles
+    // end the hold.
+    void HoldDeviceControls(DWORD code, HANDLE entered, HANDLE release);
 
     // IMachine
     void Cpuid(uint32_t leaf, uint32_t subleaf, uint32_t regs[4]) override;
@@ -94,6 +98,10 @@ private:
     const LaptopProfile& m_profile;
     std::atomic<HANDLE> m_removalEntered{nullptr};
     std::atomic<HANDLE> m_removalRelease{nullptr};
+    // Set in the order code, entered, release, and read in the opposite order.
+    std::atomic<DWORD> m_heldControlCode{0};
+    std::atomic<HANDLE> m_controlEntered{nullptr};
+    std::atomic<HANDLE> m_controlRelease{nullptr};
     KmOps m_ops;
     CSharedLaptopBlock m_block;
     VirtualLaptopBlock m_localBlock{};

@@ -593,6 +593,53 @@ TEST(ManualTestLogOff, APowerCallThatHangsComesAfterTheCoresAndLeavesTheHandlerW
     }
 }
 
+// A manual test holds a VID below the table's, and the driver stops answering a core's write of it: the
+// core's worker hangs in the call with its lock held, so the engine's end and the cores' restore, which
+// take every engine lock, and the configuration's save, which reads the engine under them, wait for it.
+// The handler waits for them only within its bound; once the driver answers again, the cores get the
+// table's state all the same.
+TEST(ManualTestLogOff, ACoreWorkerHungInADriverCallLeavesTheHandlerWithinItsBound)
+{
+    VoltageDialogRig rig("core2duo-mobile", 1);  // the short test runs for minutes
+    const std::vector<int> lowest(8, 0);
+    ManageIdle(rig);
+    const int top = static_cast<int>(rig.engine->PStateCount()) - 1;
+    const int vid = rig.Threshold(kTopFid) + 2;
+    HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+
+    TimedEndSession end(rig.app);
+    ASSERT_NE(end.window, nullptr);
+    wintest::ModalScript script([&] {
+        Releaser releaser(release);
+        HWND dialog = DialogWithTheTestRunning();
+        ASSERT_NE(dialog, nullptr) << "the test dialog with its stress test running";
+        // The manual state is written at every tick of a core's worker, under the core's lock.
+        rig.rig.laptop.HoldDeviceControls(IOCTL_CPU_SET_FIDVID, entered, release);
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(entered, kDialogBoundMs)) << "a worker's write hangs";
+        DWORD_PTR handled = 0;
+        EXPECT_NE(0, ::SendMessageTimeoutW(end.window, kEndSessionMessage, 0, 0, SMTO_NORMAL, kDialogBoundMs * 2,
+                                           &handled));
+        EXPECT_FALSE(releaser.late.load()) << "the handler returned only once the driver answered";
+        EXPECT_LE(end.handlerMs, kHandlerLimitMs) << "the handler's time";
+        EXPECT_EQ(0, g_stressWorkersActive.load()) << "the stress test has stopped";
+        rig.rig.laptop.HoldDeviceControls(0, nullptr, nullptr);
+        releaser.Now();
+        EXPECT_TRUE(PollUntil([&] { return CoresOffStates(rig, lowest).empty() && !rig.engine->ManualMode(); },
+                              kDialogBoundMs))
+            << "the cores' restore, once the driver answers";
+        ::PostMessageW(dialog, WM_CLOSE, 0, 0);
+    });
+    const int passed = RunManualVoltageTest(rig.app.Services(), nullptr, vid, top);
+    script.Join();
+    EXPECT_EQ(0, passed);
+    EXPECT_TRUE(HoldsForTicks(rig.rig.control, [&] {
+        return CoresOffStates(rig, lowest).empty() && rig.engine->IsGovernorOn() == 0 && !rig.engine->ManualMode();
+    }));
+    CloseHandle(entered);
+    CloseHandle(release);
+}
+
 // The run's worker pins the scheme and then starts the guard's thread; the end of the log-on between the two
 // finds no thread: the handler writes the pin back all the same.
 TEST(ManualTestLogOff, AnEndBetweenThePinAndTheGuardsStartWritesThePinBack)
