@@ -294,15 +294,7 @@ void CVelthorncascadeApp::EndForLogOff()
     EndManualVoltageTestForLogOff(budget.LeftMs());
     if (guardStop != nullptr)
         guardStop->WaitWithin(budget.LeftMs());
-    // The configuration's save reads the engine under its locks: on a thread of its own too. The windows
-    // leave the store alone while it runs: this thread waits for it, and once the bound is spent the main
-    // window ends and the engine goes only after it has (WaitForLogOffCalls).
-    if (m_sessionClose == nullptr) {
-        CConfigStore* store = &m_configStore;
-        const int restoreDefaults = m_restoreDefaultsAtExit;
-        m_sessionClose.reset(new CBoundedCall([store, restoreDefaults] { store->CloseSession(restoreDefaults); }));
-    }
-    m_sessionClose->WaitWithin(budget.LeftMs());
+    m_configStore.CloseSession(m_restoreDefaultsAtExit);
     m_driverRemoval->WaitWithin(budget.LeftMs());
 }
 
@@ -325,8 +317,6 @@ void CVelthorncascadeApp::WaitForLogOffCalls()
 {
     if (m_engineEnd != nullptr)
         m_engineEnd->WaitWithin(INFINITE);
-    if (m_sessionClose != nullptr)
-        m_sessionClose->WaitWithin(INFINITE);
     if (m_driverRemoval != nullptr)
         m_driverRemoval->WaitWithin(INFINITE);
     m_driverRemoval.reset();

@@ -109,15 +109,13 @@ private:
     // driver service is stopped and the ACPI table freed.
     void TakeDownEngine();
     // The wait for the end of the log-on's calls that outlasted its bound: its end of the engine and
-    // restore of the cores, its close of the configuration session (both before the engine goes), its
-    // removal of the driver service.
+    // restore of the cores (before the engine goes), its removal of the driver service.
     void WaitForLogOffCalls();
 
     const CSingleInstanceMutex* m_pInstanceMutex;
     int m_exitCode = 0;
     // The end of the log-on's calls on threads of their own, until they have been waited for.
     std::unique_ptr<CBoundedCall> m_engineEnd;
-    std::unique_ptr<CBoundedCall> m_sessionClose;
     std::unique_ptr<CBoundedCall> m_driverRemoval;
     std::unique_ptr<CEngineConfigAdapter> m_engineConfig;
     std::unique_ptr<CPolicyConfigAdapter> m_policyConfig;

@@ -595,9 +595,8 @@ TEST(ManualTestLogOff, APowerCallThatHangsComesAfterTheCoresAndLeavesTheHandlerW
 
 // A manual test holds a VID below the table's, and the driver stops answering a core's write of it: the
 // core's worker hangs in the call with its lock held, so the engine's end and the cores' restore, which
-// take every engine lock, and the configuration's save, which reads the engine under them, wait for it.
-// The handler waits for them only within its bound; once the driver answers again, the cores get the
-// table's state all the same.
+// take every engine lock, wait for it. The handler waits for them only within its bound; once the driver
+// answers again, the cores get the table's state all the same.
 TEST(ManualTestLogOff, ACoreWorkerHungInADriverCallLeavesTheHandlerWithinItsBound)
 {
     VoltageDialogRig rig("core2duo-mobile", 1);  // the short test runs for minutes
