@@ -416,9 +416,6 @@ bool CVelthorncascadeApp::SetManagement(bool on)
     if (m_pPolicyManager != nullptr)
         m_pPolicyManager->ApplyProfile(m_pPolicyManager->CurrentPowerSource());
     StartPowerSchemeGuard();
-    // The guard's pin handles what is sent to this thread while it waits: the log-on may have ended.
-    if (m_pCpuEngine->SessionEnded())
-        return false;
     m_configStore.m_cpuManagementEnabled = 1;
     m_pCpuEngine->StartGovernor();
     UpdateStatusDisplay();

@@ -249,11 +249,12 @@ int CPowerSchemeGuard::Enforce()
         return 0;
     // The pin waits for the power lock (another thread's power call may hang) and makes power calls itself:
     // on a thread of its own, so that the caller, often the window's thread, waits for it only within the
-    // bound and handles the messages sent to it meanwhile (the end of the log-on among them).
+    // bound. What is sent to that thread meanwhile (the end of the log-on among them) is handled once the
+    // caller's step is done, as it was when the pin ran on it.
     const std::shared_ptr<Core> core = m_core;
     const auto changed = std::make_shared<std::atomic<int>>(0);
     CBoundedCall pin([core, changed] { changed->store(core->Enforce(INFINITE)); });
-    return pin.WaitWithin(kStopWaitMs) ? changed->load() : kEnforceGaveUp;
+    return pin.WaitWithin(kStopWaitMs, CBoundedCall::SentMessages::Held) ? changed->load() : kEnforceGaveUp;
 }
 
 void CPowerSchemeGuard::RestoreOriginals() { m_core->RestoreWithin(INFINITE); }
@@ -363,8 +364,9 @@ void CPowerSchemeGuard::Stop() { StopWithin(kStopWaitMs); }
 
 bool CPowerSchemeGuard::StopWithin(DWORD waitMs)
 {
+    // As Enforce: what is sent to the caller meanwhile is handled once its step is done.
     const std::unique_ptr<CBoundedCall> stop = BeginStop();
-    const bool done = stop->WaitWithin(waitMs);
+    const bool done = stop->WaitWithin(waitMs, CBoundedCall::SentMessages::Held);
     // A thread that has ended is forgotten; one that still runs keeps its handle, so that no second thread
     // starts before it has ended.
     ScopedLock hold(m_stateLock);

@@ -45,8 +45,8 @@ public:
     CPowerSchemeGuard& operator=(const CPowerSchemeGuard&) = delete;
 
     // 1 when it changed a value in the active scheme, 0 when not. The pin runs on a thread of its own and is
-    // waited for at most kStopWaitMs (messages sent to the calling thread are handled meanwhile):
-    // kEnforceGaveUp when it has not ended by then (a power call hangs; it goes on and ends by itself).
+    // waited for at most kStopWaitMs: kEnforceGaveUp when it has not ended by then (a power call hangs; it
+    // goes on and ends by itself).
     // After End it pins nothing.
     int Enforce();
     static constexpr int kEnforceGaveUp = -1;
@@ -59,9 +59,8 @@ public:
     // Stops the thread and writes the saved values back (StopWithin(kStopWaitMs)).
     void Stop();
     // Stops the thread, also one left by an earlier stop that gave up, and once it has ended writes the saved
-    // values back, whether or not a thread ran. Both on a thread of its own, waited for at most waitMs
-    // (messages sent to the calling thread are handled meanwhile): true when they are done; false when a
-    // power call hangs, and then the values go back as soon as it returns.
+    // values back, whether or not a thread ran. Both on a thread of its own, waited for at most waitMs: true
+    // when they are done; false when a power call hangs, and then the values go back as soon as it returns.
     bool StopWithin(DWORD waitMs);
     // StopWithin without the wait: the call the caller waits on, while it does other work meanwhile.
     std::unique_ptr<CBoundedCall> BeginStop();

@@ -28,7 +28,11 @@ CBoundedCall::~CBoundedCall()
         CloseHandle(m_thread);
 }
 
-bool CBoundedCall::WaitWithin(DWORD waitMs)
+bool CBoundedCall::WaitWithin(DWORD waitMs, SentMessages sent)
 {
-    return m_thread == nullptr || WaitDispatchingSentMessages(m_thread, waitMs) == WAIT_OBJECT_0;
+    if (m_thread == nullptr)
+        return true;
+    const DWORD result = sent == SentMessages::Handled ? WaitDispatchingSentMessages(m_thread, waitMs)
+                                                        : WaitForSingleObject(m_thread, waitMs);
+    return result == WAIT_OBJECT_0;
 }

@@ -32,6 +32,7 @@
 #include "engine/stress/TortureTest.h"
 #include "platform/stress/StressWords.h"
 #include "platform/virtual/VirtualPowerScheme.h"
+#include "platform/wait/SentMessageWait.h"
 #include "resources/resource.h"
 #include "tests/common/EngineTicks.h"
 #include "tests/common/PollUntil.h"
@@ -656,22 +657,23 @@ TEST(ManualTestLogOff, AnEndBetweenThePinAndTheGuardsStartWritesThePinBack)
 }
 
 // The management switch on the window's thread pins the scheme while another thread's pin hangs in a power
-// call (holding the power lock): the window's thread still handles the end of the log-on, which returns
-// within its bound; the switch then turns nothing on, and the saved values go back once the call returns.
-TEST(ManualTestLogOff, TheManagementSwitchWaitingForAHungPowerCallStillHandlesTheEnd)
+// call (holding the power lock): the switch gives its pin up after the guard's bound, so the window's thread
+// comes back to its messages and handles the end of the log-on, which returns within its bound while the
+// call still hangs. Management ends with it, and the saved values go back once the call returns.
+TEST(ManualTestLogOff, TheManagementSwitchGivesUpOnAHungPowerCallAndTheEndIsHandled)
 {
     VoltageDialogRig rig("core2duo-mobile", 1200);
     const std::vector<DWORD> original = ActiveSchemeValues();
     ASSERT_EQ(original, (std::vector<DWORD>{100, 100, 5, 5}));
     HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE sent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HoldVirtualPowerSchemeWrites(entered, release);
     std::thread pinner([&] { rig.app.m_pPowerSchemeGuard->Enforce(); });
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(entered, kDialogBoundMs)) << "the other thread's pin hangs";
 
     TimedEndSession end(rig.app);
     ASSERT_NE(end.window, nullptr);
-    bool switched = true;
     {
         Releaser releaser(release);
         std::atomic<bool> handled{false};
@@ -679,23 +681,24 @@ TEST(ManualTestLogOff, TheManagementSwitchWaitingForAHungPowerCallStillHandlesTh
             DWORD_PTR ignored = 0;
             handled.store(::SendMessageTimeoutW(end.window, kEndSessionMessage, 0, 0, SMTO_NORMAL, kDialogBoundMs,
                                                 &ignored) != 0);
-            HoldVirtualPowerSchemeWrites(nullptr, nullptr);
-            releaser.Now();
+            SetEvent(sent);
         });
-        switched = rig.app.SetManagement(true);
+        rig.app.SetManagement(true);
+        EXPECT_EQ(WAIT_OBJECT_0, WaitDispatchingSentMessages(sent, kDialogBoundMs * 2));
         windows.join();
-        EXPECT_TRUE(handled.load()) << "the end was handled while the switch waited";
-        EXPECT_FALSE(releaser.late.load());
+        EXPECT_TRUE(handled.load()) << "the end was handled";
+        EXPECT_FALSE(releaser.late.load()) << "the switch returned only once the power call did";
         EXPECT_LE(end.handlerMs, kHandlerLimitMs) << "the handler's time";
+        HoldVirtualPowerSchemeWrites(nullptr, nullptr);
     }
     pinner.join();
-    EXPECT_FALSE(switched) << "management stays off after the end";
     EXPECT_TRUE(HoldsForTicks(rig.rig.control, [&] { return rig.engine->IsGovernorOn() == 0; }));
     EXPECT_FALSE(rig.app.m_pPowerSchemeGuard->IsRunning());
     EXPECT_TRUE(PollUntil([&] { return ActiveSchemeValues() == original; }, kDialogBoundMs))
         << "the saved values go back once the call has returned";
     CloseHandle(entered);
     CloseHandle(release);
+    CloseHandle(sent);
 }
 
 // The worker's own restore of the cores did not take (its writes failed) and the run has ended by itself:
