@@ -63,7 +63,8 @@ CVelthorncascadeApp::CVelthorncascadeApp(const CSingleInstanceMutex* instanceMut
 
 CVelthorncascadeApp::~CVelthorncascadeApp()
 {
-    // The end of the log-on's calls use the engine, the store and its participants: they have ended first.
+    // The end of the log-on's calls that outlasted its bound (the rig of a test, which takes nothing down, may
+    // leave them to here) have ended first.
     WaitForLogOffCalls();
     // Process exit: the saved power-scheme values go back first, then the managers go.
     if (m_pPowerSchemeGuard != nullptr)
@@ -267,7 +268,8 @@ void CVelthorncascadeApp::EndForLogOff()
     // starts the governor or sets a test state, so nothing that still runs after the bounded waits below
     // can undo this), and every core of a test gets its table state back. Both wait for the engine's
     // locks, which a core's worker holds across a driver call: on a thread of their own, waited for within
-    // the bound.
+    // half of the bound, so that a restore that hangs leaves the stress tests' stop the other half (it
+    // goes on trying within the whole bound meanwhile).
     if (m_pCpuEngine != nullptr && m_engineEnd == nullptr) {
         CCpuEngine* engine = m_pCpuEngine;
         m_engineEnd.reset(new CBoundedCall([engine, statesBefore, budget] {
@@ -276,7 +278,7 @@ void CVelthorncascadeApp::EndForLogOff()
         }));
     }
     if (m_engineEnd != nullptr)
-        m_engineEnd->WaitWithin(budget.LeftMs());
+        m_engineEnd->WaitWithin(std::min(budget.LeftMs(), kLogOffWaitMs / 2));
     // The driver service's removal begins now, beside the rest, and is waited for last: stopping the service
     // may wait for the driver to unload while the engine still holds its device (whose handle goes on
     // working meanwhile), and removing its driver copy is tried again for a while. What is left at the end

@@ -78,12 +78,6 @@ public:
     // workers, the power-scheme guard's thread): Windows offers to end a program that has not returned a
     // few seconds after WM_ENDSESSION, and a program ended there restores nothing.
     static constexpr DWORD kLogOffWaitMs = 2000;
-    // The pause before the end of the log-on writes the cores' table states again after a failed write.
-    static constexpr DWORD kRestoreRetryPauseMs = 20;
-    // Every core of each list set to the table state given for it, tried again after a pause while a write
-    // fails, until the budget is spent.
-    static void RestoreTableStates(ICpuEngine& engine, const std::vector<std::vector<int>>& statesBefore,
-                                   const WaitBudget& budget);
 
     int m_restoreDefaultsAtExit = 0;
     int m_themeActive = 0;
@@ -108,6 +102,12 @@ private:
     // After the main window: every thread that uses the engine ends, the engine goes, and only then the
     // driver service is stopped and the ACPI table freed.
     void TakeDownEngine();
+    // The pause before the end of the log-on writes the cores' table states again after a failed write.
+    static constexpr DWORD kRestoreRetryPauseMs = 20;
+    // Every core of each list set to the table state given for it, tried again after a pause while a write
+    // fails, until the budget is spent.
+    static void RestoreTableStates(ICpuEngine& engine, const std::vector<std::vector<int>>& statesBefore,
+                                   const WaitBudget& budget);
     // The wait for the end of the log-on's calls that outlasted its bound: its end of the engine and
     // restore of the cores (before the engine goes), its removal of the driver service.
     void WaitForLogOffCalls();
