@@ -368,13 +368,8 @@ bool CPowerSchemeGuard::StopWithin(DWORD waitMs)
     const std::unique_ptr<CBoundedCall> stop = BeginStop();
     const bool done = stop->WaitWithin(waitMs, CBoundedCall::SentMessages::Held);
     // A thread that has ended is forgotten; one that still runs keeps its handle, so that no second thread
-    // starts before it has ended.
-    ScopedLock hold(m_stateLock);
-    if (m_thread.Valid() && WaitForSingleObject(m_thread.Get(), 0) == WAIT_OBJECT_0) {
-        m_thread.Reset();
-        m_threadId = 0;
-        ResetEvent(m_core->stopEvent);
-    }
+    // starts before it has ended (Start resets the stop event for the next one).
+    ReapOldThread(0);
     return done;
 }
 
