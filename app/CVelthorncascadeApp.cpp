@@ -286,17 +286,26 @@ void CVelthorncascadeApp::EndForLogOff()
     // its sweep).
     if (m_driverRemoval == nullptr)
         m_driverRemoval.reset(new CBoundedCall([] { UninstallDriverService(); }));
-    // The saved Windows values go back on a thread of the guard's, while the run's and the manual test's
-    // stress tests stop and the record goes; then it is waited for within what is left.
-    std::unique_ptr<CBoundedCall> guardStop;
+    // The configuration session's close and the resume record's delete begin now too: built here, in memory
+    // (the save reads the engine's and the policies' tables, which this thread edits), and written on a
+    // thread of their own, since a registry call may hang. A record write of the run's worker that finishes
+    // after this deletes the record again itself.
+    if (m_registryWrites == nullptr) {
+        SessionCloseWrites writes = m_configStore.BuildSessionClose(m_restoreDefaultsAtExit);
+        writes.deleteResumeRecord = true;
+        m_registryWrites.reset(new CBoundedCall([writes] { CConfigStore::WriteSessionClose(writes); }));
+    }
+    // The saved Windows values go back on the guard's thread, while the run's and the manual test's stress
+    // tests stop; then it is waited for within what is left.
+    ScopedHandle guardStop;
     if (m_pPowerSchemeGuard != nullptr)
         guardStop = m_pPowerSchemeGuard->BeginStop();
     if (m_pVoltageTestSession != nullptr)
         m_pVoltageTestSession->EndForLogOff(budget.LeftMs());
     EndManualVoltageTestForLogOff(budget.LeftMs());
-    if (guardStop != nullptr)
-        guardStop->WaitWithin(budget.LeftMs());
-    m_configStore.CloseSession(m_restoreDefaultsAtExit);
+    if (guardStop.Valid())
+        WaitDispatchingSentMessages(guardStop.Get(), budget.LeftMs());
+    m_registryWrites->WaitWithin(budget.LeftMs());
     m_driverRemoval->WaitWithin(budget.LeftMs());
 }
 
@@ -322,6 +331,8 @@ void CVelthorncascadeApp::WaitForLogOffCalls()
     if (m_driverRemoval != nullptr)
         m_driverRemoval->WaitWithin(INFINITE);
     m_driverRemoval.reset();
+    if (m_registryWrites != nullptr)
+        m_registryWrites->WaitWithin(INFINITE);
 }
 
 void CVelthorncascadeApp::ProbeThemeAndComposition()

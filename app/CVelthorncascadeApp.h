@@ -67,9 +67,10 @@ public:
     // machine is done now, within kLogOffWaitMs of waiting. First, before anything that can hang, every
     // core of a voltage optimization run or a manual voltage test gets the table FID/VID of the state it
     // ran before (a failed write is tried again within the bound); then the saved power-scheme values go
-    // back, the run is stopped (its resume record goes), the manual test's stress test is stopped, the
-    // configuration session is closed and the driver service removed. Every call that can hang (a lock held
-    // across a driver call, a power call, the service's removal) runs on a thread of its own, waited for
+    // back, the run and the manual test's stress test are stopped, the configuration session is closed (the
+    // run's resume record goes with it) and the driver service removed. Every call that can hang (a lock held
+    // across a driver call, a power call, a registry write, the service's removal) runs on a thread of its
+    // own, waited for
     // only within what is left of the bound, also when a worker does not stop in time; nothing starts again
     // afterwards (the engine and the guard refuse). The windows and the engine stay until the main window
     // has ended.
@@ -109,7 +110,7 @@ private:
     static void RestoreTableStates(ICpuEngine& engine, const std::vector<std::vector<int>>& statesBefore,
                                    const WaitBudget& budget);
     // The wait for the end of the log-on's calls that outlasted its bound: its end of the engine and
-    // restore of the cores (before the engine goes), its removal of the driver service.
+    // restore of the cores (before the engine goes), its removal of the driver service, its registry writes.
     void WaitForLogOffCalls();
 
     const CSingleInstanceMutex* m_pInstanceMutex;
@@ -117,6 +118,7 @@ private:
     // The end of the log-on's calls on threads of their own, until they have been waited for.
     std::unique_ptr<CBoundedCall> m_engineEnd;
     std::unique_ptr<CBoundedCall> m_driverRemoval;
+    std::unique_ptr<CBoundedCall> m_registryWrites;
     std::unique_ptr<CEngineConfigAdapter> m_engineConfig;
     std::unique_ptr<CPolicyConfigAdapter> m_policyConfig;
     CAppPrompts m_prompts;

@@ -51,15 +51,19 @@ int RunManualVoltageTest(const AppServices& services, CWnd* parent, int vid, int
     // dialog checks that the cores run it before each start.
     engine->SetManualState(vid, record.fid);
     dialog.DoModal();
-    g_running = nullptr;
-    if (running.endedForLogOff)
+    if (running.endedForLogOff) {
+        g_running = nullptr;
         return 0;  // the log-on ended meanwhile: the cores were given their states back then
+    }
 
-    if (services.powerSchemeGuard != nullptr)
-        services.powerSchemeGuard->Stop();  // the saved Windows values go back
-    // The governor writes a state only when it moves to another ratio, and without management nothing
-    // writes one: the tested voltage (often one that has just failed) would stay on the cores.
+    // The cores first, before anything that can hang: the governor writes a state only when it moves to
+    // another ratio, and without management nothing writes one, so the tested voltage (often one that has
+    // just failed) would stay on the cores. Until they have their states back, an end of the log-on finds
+    // the test and gives them back itself.
     engine->SetTableStates(running.statesBefore);
+    g_running = nullptr;
+    if (services.powerSchemeGuard != nullptr)
+        services.powerSchemeGuard->Stop();  // the saved Windows values go back, on the guard's thread
     if (governorRan) {
         shell->StartPowerSchemeGuard();
         engine->StartGovernor();  // also ends the manual state

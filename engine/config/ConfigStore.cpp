@@ -173,30 +173,59 @@ int CConfigStore::LoadConfiguration()
     return 1;
 }
 
-void CConfigStore::CloseSession(int restoreDefaults)
+void CConfigStore::CloseSession(int restoreDefaults) { WriteSessionClose(BuildSessionClose(restoreDefaults)); }
+
+SessionCloseWrites CConfigStore::BuildSessionClose(int restoreDefaults) const
 {
-    if (!m_registry.KeyExists(m_keyPath) || !OpenKey())
+    SessionCloseWrites writes;
+    writes.keyPath = m_keyPath;
+    writes.restoreDefaults = restoreDefaults != 0;
+    if (!writes.restoreDefaults)
+        BuildSaved(&writes);
+    writes.closeToken = m_sessionToken;
+    writes.beforeWrites = m_beforeCloseWrites;
+    return writes;
+}
+
+void CConfigStore::WriteSessionClose(const SessionCloseWrites& writes)
+{
+    if (writes.beforeWrites)
+        writes.beforeWrites();
+    CRegistry registry;  // the writing thread's own helper
+    registry.SetRootKey(HKEY_LOCAL_MACHINE);
+    // Nothing when the product key does not exist: it is never made here.
+    if (!registry.SetKey(writes.keyPath, 0))
         return;
-    if (restoreDefaults != 0) {
-        m_registry.DeleteValue(kConfigurationDataValue);
-        m_registry.DeleteValue(kUnlockVoltageQuestionValue);
-        m_registry.DeleteValue(kVoltageTestQuestionValue);
+    if (writes.deleteResumeRecord && registry.ValueExists(kVoltageTestingDataValue))
+        registry.DeleteValue(kVoltageTestingDataValue);
+    if (writes.restoreDefaults) {
+        registry.DeleteValue(kConfigurationDataValue);
+        registry.DeleteValue(kUnlockVoltageQuestionValue);
+        registry.DeleteValue(kVoltageTestQuestionValue);
     } else {
-        Save();
+        WriteSaved(registry, writes);
     }
-    if (OpenKey())
-        m_registry.WriteBinary(kSessionCloseTokenValue, m_sessionToken.data(), static_cast<DWORD>(m_sessionToken.size()));
+    registry.WriteBinary(kSessionCloseTokenValue, writes.closeToken.data(),
+                         static_cast<DWORD>(writes.closeToken.size()));
 }
 
 int CConfigStore::Save()
 {
     if (!OpenKey())
         return 0;
-    m_registry.WriteInt(kEnableCustomTjMaxValue, m_customTjMaxOn);
-    m_registry.WriteInt(kCustomTjMaxValue, m_customTjMax);
-    m_registry.WriteInt(kCustomStartupDelayValue, m_startupDelaySec);
+    SessionCloseWrites writes;
+    BuildSaved(&writes);
+    return WriteSaved(m_registry, writes);
+}
+
+bool CConfigStore::BuildSaved(SessionCloseWrites* writes) const
+{
+    writes->customTjMaxOn = m_customTjMaxOn;
+    writes->customTjMax = m_customTjMax;
+    writes->startupDelaySec = m_startupDelaySec;
+    writes->configuration.clear();
     if (m_participants.engine == nullptr || m_participants.policies == nullptr)
-        return 0;
+        return false;
 
     ConfigurationBlob blob;
     m_participants.engine->StoreInto(&blob);
@@ -205,12 +234,24 @@ int CConfigStore::Save()
     blob.startMinimized = m_startMinimized != 0;
     blob.cpuManagementEnabled = m_cpuManagementEnabled != 0;
     const size_t length = WriteConfigurationBlob(blob, nullptr, 0);
-    if (length == 0)
-        return 0;  // nothing at all is written
+    if (length == 0 || length > MAXDWORD)
+        return false;  // nothing at all is written
     std::vector<uint8_t> value(length);
     if (WriteConfigurationBlob(blob, value.data(), value.size()) != length)
+        return false;
+    writes->configuration = std::move(value);
+    return true;
+}
+
+int CConfigStore::WriteSaved(CRegistry& registry, const SessionCloseWrites& writes)
+{
+    registry.WriteInt(kEnableCustomTjMaxValue, writes.customTjMaxOn);
+    registry.WriteInt(kCustomTjMaxValue, writes.customTjMax);
+    registry.WriteInt(kCustomStartupDelayValue, writes.startupDelaySec);
+    if (writes.configuration.empty())
         return 0;
-    return m_registry.WriteBinary(kConfigurationDataValue, value.data(), static_cast<DWORD>(length));
+    return registry.WriteBinary(kConfigurationDataValue, writes.configuration.data(),
+                                static_cast<DWORD>(writes.configuration.size()));
 }
 
 size_t CConfigStore::BuildVoltageTestData(const IVoltageTestState& session, uint8_t* buffer, size_t bufferSize,

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/config/ConfigParticipants.h"
 #include "engine/config/ProductKey.h"
@@ -47,6 +48,24 @@ struct ConfigParticipants {
     std::function<int()> autorunRegistered;
 };
 
+// What the orderly end writes, built in memory where the configuration is read (the user-interface thread:
+// the engine's and the policies' tables) and then written on any thread through a registry helper of its
+// own, so that the writes, which may hang, read nothing but this.
+struct SessionCloseWrites {
+    std::wstring keyPath;
+    bool restoreDefaults = false;
+    int32_t customTjMaxOn = 0;
+    int32_t customTjMax = 0;
+    int32_t startupDelaySec = 0;
+    // "ConfigurationData"; empty when it is not written (no participants, or it could not be built).
+    std::vector<uint8_t> configuration;
+    SessionToken closeToken{};
+    // The end of the log-on also deletes the resume record of a run it ended.
+    bool deleteResumeRecord = false;
+    // Run on the writing thread right before the writes; a test holds them there.
+    std::function<void()> beforeWrites;
+};
+
 // What OpenSession found.
 enum class StartKind { NotOpened, FirstRun, ProcessorChanged, CleanStart, Crash };
 
@@ -71,6 +90,11 @@ public:
     // The orderly end: saves (or, with the restore flag, deletes the configuration and the remembered
     // answers) and writes "SessionCloseToken". Nothing when the product key does not exist.
     void CloseSession(int restoreDefaults);
+    // CloseSession in two steps: what it would write, built here; then written, on any thread.
+    SessionCloseWrites BuildSessionClose(int restoreDefaults) const;
+    static void WriteSessionClose(const SessionCloseWrites& writes);
+    // A hook that every SessionCloseWrites built from now on runs before its writes (a test's hold).
+    void SetBeforeCloseWrites(std::function<void()> hook) { m_beforeCloseWrites = std::move(hook); }
     // "EnableCustomTJMax", "CustomTJMax", "CustomStartupDelay" and "ConfigurationData".
     int Save();
 
@@ -112,6 +136,10 @@ private:
     bool OpenKey();
     // Reads a 32-byte token value into `token` only when it is exactly 32 bytes long.
     void ReadToken(const wchar_t* name, SessionToken* token);
+    // The values Save writes, into `writes`; false when "ConfigurationData" is not to be written.
+    bool BuildSaved(SessionCloseWrites* writes) const;
+    // Writes them under the registry helper's current key; 1 when "ConfigurationData" was written.
+    static int WriteSaved(CRegistry& registry, const SessionCloseWrites& writes);
     void ShowMessage(const ConfigMessage& message);
     int Ask(const ConfigQuestion& question);
 
@@ -120,6 +148,7 @@ private:
     SessionToken m_sessionToken{};
     ConfigParticipants m_participants;
     StartKind m_lastStart = StartKind::NotOpened;
+    std::function<void()> m_beforeCloseWrites;
 };
 
 #endif

@@ -5,11 +5,11 @@
 
 #include <atomic>
 #include <cstring>
+#include <deque>
 
 #include "engine/config/ConfigStore.h"
 #include "engine/config/Registry.h"
 #include "platform/sync/ScopedLock.h"
-#include "platform/wait/BoundedCall.h"
 
 namespace {
 
@@ -35,6 +35,14 @@ constexpr SavedSetting kSavedSettings[] = {
 
 bool SameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// What a caller asks of the guard's thread.
+enum RequestKind { kPinRequest, kStartRequest, kStopRequest, kMarkRequest, kQuitRequest };
+
+struct Request {
+    int kind;
+    HANDLE done;  // set once carried out (owned by the request)
+};
+
 }  // namespace
 
 struct CPowerSchemeGuard::Core {
@@ -50,15 +58,98 @@ struct CPowerSchemeGuard::Core {
                     functions.PowerSetActiveScheme != nullptr;
         }
         timer = CreateWaitableTimerW(nullptr, FALSE, nullptr);
-        stopEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        asked = CreateEventW(nullptr, FALSE, FALSE, nullptr);
         powerLock = CreateMutexW(nullptr, FALSE, nullptr);
+        InitializeCriticalSection(&requestLock);
     }
 
     ~Core()
     {
-        for (HANDLE h : {timer, stopEvent, powerLock})
+        for (const Request& r : requests)
+            CloseHandle(r.done);
+        DeleteCriticalSection(&requestLock);
+        for (HANDLE h : {timer, asked, powerLock})
             if (h != nullptr)
                 CloseHandle(h);
+    }
+
+    // Puts a request in line; false when its event could not be made.
+    bool Queue(int kind, HANDLE* done)
+    {
+        const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (event == nullptr)
+            return false;
+        HANDLE copy = nullptr;
+        if (done != nullptr &&
+            !DuplicateHandle(GetCurrentProcess(), event, GetCurrentProcess(), &copy, SYNCHRONIZE, FALSE, 0)) {
+            CloseHandle(event);
+            return false;
+        }
+        {
+            ScopedLock hold(requestLock);
+            requests.push_back(Request{kind, event});
+        }
+        SetEvent(asked);
+        if (done != nullptr)
+            *done = copy;
+        return true;
+    }
+
+    // Carries out every request in line, in order; false once one asked the thread to end.
+    bool CarryOutRequests()
+    {
+        for (;;) {
+            Request r{};
+            {
+                ScopedLock hold(requestLock);
+                if (requests.empty())
+                    return true;
+                r = requests.front();
+                requests.pop_front();
+            }
+            CarryOut(r.kind);
+            SetEvent(r.done);
+            CloseHandle(r.done);
+            if (r.kind == kQuitRequest)
+                return false;
+        }
+    }
+
+    void CarryOut(int kind)
+    {
+        switch (kind) {
+        case kPinRequest:
+            Enforce(INFINITE);
+            break;
+        case kStartRequest:
+            if (ended.load())
+                break;
+            // A restart writes the saved values back first; the first tick pins again.
+            if (ticking)
+                RestoreWithin(INFINITE);
+            StartTicks();
+            break;
+        case kStopRequest:
+            ticking = false;
+            CancelWaitableTimer(timer);
+            RestoreWithin(INFINITE);
+            break;
+        case kQuitRequest:
+            ticking = false;
+            CancelWaitableTimer(timer);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void StartTicks()
+    {
+        CancelWaitableTimer(timer);
+        LARGE_INTEGER due;
+        due.QuadPart = kFirstTickDue;
+        SetWaitableTimer(timer, &due, kTickPeriodMs, nullptr, nullptr, FALSE);
+        ticking = true;
     }
 
     // The power lock, waited for at most waitMs: a power call of another thread may hang, and whoever may
@@ -210,11 +301,17 @@ struct CPowerSchemeGuard::Core {
     PowerSchemeFunctions functions{};
     bool bound = false;
     HANDLE timer = nullptr;
-    HANDLE stopEvent = nullptr;
+    // Set when a request is put in line.
+    HANDLE asked = nullptr;
+    // The requests not yet carried out, oldest first, under requestLock (never held across a call).
+    std::deque<Request> requests;
+    CRITICAL_SECTION requestLock;
+    // The guard's thread only: its ticks pin.
+    bool ticking = false;
     // A mutex, so that a wait for it can be bounded; held across the power calls and the saved values'
     // registry writes.
     HANDLE powerLock = nullptr;
-    // Set by End under the guard's state lock, never cleared.
+    // Set by End, never cleared.
     std::atomic<bool> ended{false};
 };
 
@@ -233,8 +330,9 @@ CPowerSchemeGuard::~CPowerSchemeGuard()
 {
     // This also restores values saved by an earlier run that crashed while its guard was on.
     StopWithin(kStopWaitMs);
-    // A thread that still has not ended keeps the shared state alive until it does; only the handle goes
-    // (with m_thread).
+    // The thread ends after that write-back; one that still hangs in a power call keeps the shared state
+    // alive until it ends. Only the handle goes.
+    Ask(kQuitRequest, nullptr);
     m_thread.Reset();
     DeleteCriticalSection(&m_stateLock);
 }
@@ -243,24 +341,47 @@ bool CPowerSchemeGuard::CanEnforce() const { return m_core->CanEnforce(); }
 
 const std::wstring& CPowerSchemeGuard::SubstitutionsPath() const { return m_core->substitutionsPath; }
 
-int CPowerSchemeGuard::Enforce()
+bool CPowerSchemeGuard::Ask(int kind, ScopedHandle* done)
+{
+    HANDLE event = nullptr;
+    bool handed = true;
+    {
+        ScopedLock hold(m_stateLock);
+        if (!m_thread.Valid()) {
+            auto* ref = new std::shared_ptr<Core>(m_core);
+            m_thread.Reset(CreateThread(nullptr, 0, ThreadProc, ref, 0, nullptr));
+            if (!m_thread.Valid()) {
+                delete ref;
+                handed = false;
+            }
+        }
+        // Put in line under the state lock, so that requests of two threads keep the order of their asking.
+        if (handed && !m_core->Queue(kind, done != nullptr ? &event : nullptr))
+            handed = false;
+    }
+    if (!handed) {
+        // No thread to hand it to: a stop's write-back is still made, here; a start cannot be.
+        if (kind == kStopRequest)
+            m_core->RestoreWithin(INFINITE);
+        return false;
+    }
+    if (done != nullptr)
+        done->Reset(event);
+    return true;
+}
+
+void CPowerSchemeGuard::Enforce()
 {
     if (!m_core->CanEnforce() || m_core->ended.load())
-        return 0;
-    // The pin waits for the power lock (another thread's power call may hang) and makes power calls itself:
-    // on a thread of its own, so that the caller, often the window's thread, waits for it only within the
-    // bound. What is sent to that thread meanwhile (the end of the log-on among them) is handled once the
-    // caller's step is done, as it was when the pin ran on it.
-    const std::shared_ptr<Core> core = m_core;
-    const auto changed = std::make_shared<std::atomic<int>>(0);
-    CBoundedCall pin([core, changed] { changed->store(core->Enforce(INFINITE)); });
-    return pin.WaitWithin(kStopWaitMs, CBoundedCall::SentMessages::Held) ? changed->load() : kEnforceGaveUp;
+        return;
+    Ask(kPinRequest, nullptr);
 }
 
 void CPowerSchemeGuard::RestoreOriginals() { m_core->RestoreWithin(INFINITE); }
 
 void CPowerSchemeGuard::End()
 {
+    // Under the state lock, as Start asks: a start is either refused or in line before the end's stop.
     ScopedLock hold(m_stateLock);
     m_core->ended.store(true);
 }
@@ -280,13 +401,21 @@ DWORD WINAPI CPowerSchemeGuard::ThreadProc(LPVOID param)
     {
         const std::shared_ptr<Core> core = *ref;
         delete ref;
-        // The stop event comes first, so a stop wins over a tick that is due at the same time.
-        const HANDLE handles[2] = {core->stopEvent, core->timer};
+        // The requests come first, so a stop wins over a tick that is due at the same time.
+        const HANDLE handles[2] = {core->asked, core->timer};
         for (;;) {
             const DWORD result = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+            if (result == WAIT_OBJECT_0) {
+                if (!core->CarryOutRequests())
+                    break;
+                continue;
+            }
             if (result != WAIT_OBJECT_0 + 1)
-                break;  // stopped, abandoned or failed
-            // A pin of another thread under way (or hanging) makes this tick's needless: it never waits.
+                break;  // abandoned or failed
+            // A tick that came after the stop (the timer was already set) does nothing.
+            if (!core->ticking)
+                continue;
+            // A direct restore of another thread under way makes this tick's pin needless: it never waits.
             core->Enforce(0);
             ++core->ticks;
         }
@@ -299,103 +428,39 @@ unsigned long CPowerSchemeGuard::TicksHandled() const
     return m_core->ticks.load();
 }
 
-HANDLE CPowerSchemeGuard::CopyOfThread(DWORD* id) const
-{
-    ScopedLock hold(m_stateLock);
-    HANDLE copy = nullptr;
-    *id = m_threadId;
-    if (m_thread.Valid() &&
-        !DuplicateHandle(GetCurrentProcess(), m_thread.Get(), GetCurrentProcess(), &copy, SYNCHRONIZE, FALSE, 0))
-        copy = nullptr;
-    return copy;
-}
-
-bool CPowerSchemeGuard::ReapOldThread(DWORD waitMs)
-{
-    DWORD id = 0;
-    const ScopedHandle thread(CopyOfThread(&id));
-    if (!thread.Valid()) {
-        ScopedLock hold(m_stateLock);
-        return !m_thread.Valid();
-    }
-    if (WaitForSingleObject(thread.Get(), waitMs) != WAIT_OBJECT_0)
-        return false;
-    ScopedLock hold(m_stateLock);
-    if (m_threadId == id) {
-        m_thread.Reset();
-        m_threadId = 0;
-    }
-    return true;
-}
-
 bool CPowerSchemeGuard::Start()
 {
-    if (m_core->ended.load())
-        return false;
-    if (m_running.load())
-        Stop();
-    // Never a second thread: one left by a Stop that timed out must have ended first.
-    if (!ReapOldThread(kStopWaitMs))
-        return false;
-    Core& core = *m_core;
-    // Under the state lock, as End sets the end: a thread made here is one the end's stop finds.
     ScopedLock hold(m_stateLock);
-    if (core.ended.load() || m_thread.Valid())
+    if (m_core->ended.load() || !Ask(kStartRequest, nullptr))
         return false;
-    ResetEvent(core.stopEvent);
-    CancelWaitableTimer(core.timer);
-    LARGE_INTEGER due;
-    due.QuadPart = kFirstTickDue;
-    SetWaitableTimer(core.timer, &due, kTickPeriodMs, nullptr, nullptr, FALSE);
-    auto* ref = new std::shared_ptr<Core>(m_core);
-    DWORD id = 0;
-    m_thread.Reset(CreateThread(nullptr, 0, ThreadProc, ref, 0, &id));
-    if (!m_thread.Valid()) {
-        delete ref;
-        CancelWaitableTimer(core.timer);
-        return false;
-    }
-    m_threadId = id;
     m_running.store(true);
     return true;
 }
 
-void CPowerSchemeGuard::Stop() { StopWithin(kStopWaitMs); }
+void CPowerSchemeGuard::Stop()
+{
+    m_running.store(false);
+    Ask(kStopRequest, nullptr);
+}
 
 bool CPowerSchemeGuard::StopWithin(DWORD waitMs)
 {
-    // As Enforce: what is sent to the caller meanwhile is handled once its step is done.
-    const std::unique_ptr<CBoundedCall> stop = BeginStop();
-    const bool done = stop->WaitWithin(waitMs, CBoundedCall::SentMessages::Held);
-    // A thread that has ended is forgotten; one that still runs keeps its handle, so that no second thread
-    // starts before it has ended (Start resets the stop event for the next one).
-    ReapOldThread(0);
+    const ScopedHandle done = BeginStop();
+    return !done.Valid() || WaitForSingleObject(done.Get(), waitMs) == WAIT_OBJECT_0;
+}
+
+ScopedHandle CPowerSchemeGuard::BeginStop()
+{
+    m_running.store(false);
+    ScopedHandle done;
+    Ask(kStopRequest, &done);
     return done;
 }
 
-std::unique_ptr<CBoundedCall> CPowerSchemeGuard::BeginStop()
+bool CPowerSchemeGuard::WaitForRequests(DWORD waitMs)
 {
-    Core& core = *m_core;
-    {
-        ScopedLock hold(m_stateLock);
-        if (m_running.load()) {
-            SetEvent(core.stopEvent);
-            m_running.store(false);
-        }
-    }
-    CancelWaitableTimer(core.timer);
-    // Also a thread left by an earlier stop that gave up. The wait for its end and the write-back run on a
-    // thread of their own, since either may hang in a power call. The saved values go back once the guard's
-    // thread has ended (no tick of it pins after them), and always, whether or not a thread ran: a pin may
-    // have been made without one (the run's worker pins before it starts the thread).
-    DWORD id = 0;
-    const HANDLE thread = CopyOfThread(&id);
-    const std::shared_ptr<Core> shared = m_core;
-    return std::unique_ptr<CBoundedCall>(new CBoundedCall([shared, thread] {
-        if (thread != nullptr) {
-            WaitForSingleObject(thread, INFINITE);
-            CloseHandle(thread);
-        }
-        shared->RestoreWithin(INFINITE);
-    }));
+    ScopedHandle done;
+    if (!Ask(kMarkRequest, &done))
+        return true;  // nothing can be in line without a thread
+    return WaitForSingleObject(done.Get(), waitMs) == WAIT_OBJECT_0;
 }

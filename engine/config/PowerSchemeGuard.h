@@ -5,13 +5,14 @@
 // program ends, also values left behind by a run that crashed. Before Windows Vista, or without the
 // power-scheme functions, it touches nothing.
 //
-// Enforce and Stop make their power calls on threads of their own, waited for within a bound, so that no
-// caller hangs with a power call; the pins and write-backs are serialised by the guard's power lock, the one
-// lock held across a power call (a call that may hang), and the registry is written only through the
-// guard's own helper. Start and Stop are called from one thread at a time, except
-// that the end of the log-on may stop the guard while another thread is inside one of them: the thread's
-// handle and the running flag are the state lock's, which is never held across a power call or a wait. There
-// is never more than one guard thread.
+// Every pin, start, stop and write-back is a request that the guard's one thread carries out in the order
+// asked, between its ticks: the caller goes on at once, so no caller (the window's thread above all) ever
+// waits for a power call, which may hang. A request made while a power call hangs waits in line behind it
+// and is carried out once the call returns. The pins and write-backs are serialised by the guard's power
+// lock, the one lock held across a power call, and the registry is written only through the guard's own
+// helper. Requests come from one thread at a time, except that the end of the log-on may stop the guard
+// while another thread asks for something: the requests' line and the running flag are under locks that are
+// never held across a power call or a wait.
 #ifndef TARNWICK_ENGINE_CONFIG_POWERSCHEMEGUARD_H
 #define TARNWICK_ENGINE_CONFIG_POWERSCHEMEGUARD_H
 
@@ -23,7 +24,6 @@
 
 #include "engine/core/ScopedHandle.h"
 #include "engine/machine/Machine.h"
-#include "platform/wait/BoundedCall.h"
 
 class CConfigStore;
 
@@ -44,31 +44,33 @@ public:
     CPowerSchemeGuard(const CPowerSchemeGuard&) = delete;
     CPowerSchemeGuard& operator=(const CPowerSchemeGuard&) = delete;
 
-    // 1 when it changed a value in the active scheme, 0 when not. The pin runs on a thread of its own and is
-    // waited for at most kStopWaitMs: kEnforceGaveUp when it has not ended by then (a power call hangs; it
-    // goes on and ends by itself).
-    // After End it pins nothing.
-    int Enforce();
-    static constexpr int kEnforceGaveUp = -1;
-    // (Re)starts the guard thread; false when it could not (a previous thread has still not ended, or the
-    // thread could not be created) or the log-on has ended.
+    // Asks for one pin of the active scheme (saved, then set to 100 where it is not). Nothing after End, or
+    // without the power-scheme functions.
+    void Enforce();
+    // Asks for the guard's ticks to begin (a restart writes the saved values back first and pins again at the
+    // first tick); false after End, or when the guard's thread could not be made.
     bool Start();
-    // The end of the log-on: from now on Start and Enforce refuse, and a pin under way when it comes is
-    // written back by its own thread once done. Waits for nothing (the state lock only).
+    // The end of the log-on: from now on Start and Enforce are refused, a pin or start asked before it and
+    // not yet carried out is dropped, and a pin under way when it comes is written back by the guard's thread
+    // once done. Waits for nothing.
     void End();
-    // Stops the thread and writes the saved values back (StopWithin(kStopWaitMs)).
+    // Asks for the ticks to end and for the saved values to go back, whether or not the guard ran: a pin
+    // may have been made without its ticks.
     void Stop();
-    // Stops the thread, also one left by an earlier stop that gave up, and once it has ended writes the saved
-    // values back, whether or not a thread ran. Both on a thread of its own, waited for at most waitMs: true
-    // when they are done; false when a power call hangs, and then the values go back as soon as it returns.
+    // Stop, then waits at most waitMs for it (and everything asked before it) to be carried out: true when
+    // done; false while a power call hangs, and then the values go back as soon as it returns.
     bool StopWithin(DWORD waitMs);
-    // StopWithin without the wait: the call the caller waits on, while it does other work meanwhile.
-    std::unique_ptr<CBoundedCall> BeginStop();
+    // Stop without the wait: an event set once the stop's write-back is done, for a caller that does other
+    // work meanwhile and waits for it within its own bound.
+    ScopedHandle BeginStop();
+    // Waits at most waitMs until every request asked so far has been carried out; true when they have.
+    bool WaitForRequests(DWORD waitMs);
     // Writes every saved value back to its scheme, deletes it and re-activates the active scheme.
     void RestoreOriginals();
     // Saves a setting's value before the guard changes it; 1 when saved.
     int SaveOriginalValue(const GUID& scheme, const wchar_t* name, DWORD value);
 
+    // Asked to run: Start was the last of Start and Stop.
     bool IsRunning() const { return m_running.load(); }
     // How many ticks the guard thread has handled since this object was made (a tick that cannot
     // enforce counts too).
@@ -77,27 +79,25 @@ public:
     bool CanEnforce() const;
     const std::wstring& SubstitutionsPath() const;
 
-    // How long Stop waits for the thread to end.
+    // How long the destructor waits for the guard's last stop.
     static constexpr DWORD kStopWaitMs = 4000;
 
-    // The state the guard thread shares with the object; it outlives the object while a thread that did
+    // The state the guard thread shares with the object; it outlives the object while a request that did
     // not end in time still runs.
     struct Core;
 
 private:
     static DWORD WINAPI ThreadProc(LPVOID param);
-    // Waits at most waitMs for a thread left over from a Stop that timed out (or started meanwhile); once it
-    // has ended, forgets it and true; false while it runs.
-    bool ReapOldThread(DWORD waitMs);
-    // A handle of the guard thread to wait on (null when there is none), and its id.
-    HANDLE CopyOfThread(DWORD* id) const;
+    // Hands a request to the guard's thread, made first when there is none; the event set once it is
+    // carried out (null when none could be made: then it was carried out here). False when no thread
+    // could be made.
+    bool Ask(int kind, ScopedHandle* done);
 
     std::shared_ptr<Core> m_core;
     // The state lock: guards m_thread and the changes of m_running; never held across a power call or a wait.
     mutable CRITICAL_SECTION m_stateLock;
     std::atomic<bool> m_running{false};
     ScopedHandle m_thread;
-    DWORD m_threadId = 0;
 };
 
 #endif

@@ -481,8 +481,6 @@ bool CVoltageTestSession::EndForLogOff(DWORD waitMs)
     bool ended = true;
     if (m_hWorker != nullptr)
         ended = WaitDispatchingSentMessages(m_hWorker, budget.LeftMs()) == WAIT_OBJECT_0;
-    if (m_pConfig != nullptr)
-        m_pConfig->DeleteVoltageTestData();
     return ended;
 }
 

@@ -94,9 +94,10 @@ public:
     // (empty when no run was started). The engine, ended too, takes no test state from the worker.
     std::vector<int> EndSession();
     // The end of the log-on, within waitMs for all it waits for (while handling messages sent to this
-    // thread), also from a message handled while a Stop waits: EndSession, its stress test stopped and
-    // the resume record deleted. A record write or stress start that outlasts the wait undoes itself. The
-    // worker's handle stays for Stop and the destructor. True when the worker (if any) has ended.
+    // thread), also from a message handled while a Stop waits: EndSession and its stress test stopped. The
+    // resume record is the caller's to delete, with the configuration's other registry writes (a registry
+    // call may hang). A record write or stress start that outlasts the wait undoes itself. The worker's
+    // handle stays for Stop and the destructor. True when the worker (if any) has ended.
     bool EndForLogOff(DWORD waitMs);
     static constexpr DWORD kStopWaitMs = 60000;
     // Another bound for Stop's wait (tests).

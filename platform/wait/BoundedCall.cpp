@@ -28,11 +28,7 @@ CBoundedCall::~CBoundedCall()
         CloseHandle(m_thread);
 }
 
-bool CBoundedCall::WaitWithin(DWORD waitMs, SentMessages sent)
+bool CBoundedCall::WaitWithin(DWORD waitMs)
 {
-    if (m_thread == nullptr)
-        return true;
-    const DWORD result = sent == SentMessages::Handled ? WaitDispatchingSentMessages(m_thread, waitMs)
-                                                        : WaitForSingleObject(m_thread, waitMs);
-    return result == WAIT_OBJECT_0;
+    return m_thread == nullptr || WaitDispatchingSentMessages(m_thread, waitMs) == WAIT_OBJECT_0;
 }

@@ -19,13 +19,9 @@ public:
     CBoundedCall(const CBoundedCall&) = delete;
     CBoundedCall& operator=(const CBoundedCall&) = delete;
 
-    // What a wait does with the messages other threads send to the waiting thread.
-    enum class SentMessages {
-        Handled,  // handled meanwhile (the end of the log-on among them)
-        Held,     // held until the thread's own loop: nothing runs inside the caller's step
-    };
-    // Waits at most waitMs (INFINITE: to the end) for the work; true once it has ended.
-    bool WaitWithin(DWORD waitMs, SentMessages sent = SentMessages::Handled);
+    // Waits at most waitMs (INFINITE: to the end) for the work, handling what other threads send to this
+    // one meanwhile (the end of the log-on among them); true once it has ended.
+    bool WaitWithin(DWORD waitMs);
 
 private:
     HANDLE m_thread = nullptr;

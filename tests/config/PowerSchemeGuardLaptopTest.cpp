@@ -9,6 +9,7 @@
 #include "engine/config/PowerSchemeGuard.h"
 #include "engine/config/Registry.h"
 #include "platform/virtual/VirtualPowerScheme.h"
+#include "tests/common/PollUntil.h"
 #include "tests/config/TestKey.h"
 #include "tests/virtual/VirtualLaptopTestSupport.h"
 
@@ -82,15 +83,18 @@ TEST(PowerSchemeGuardOnLaptop, PinsSavesOnceRestoresOnceAndReactivates)
     {
         CPowerSchemeGuard guard(key.Path(), 1);
         ASSERT_TRUE(guard.CanEnforce());
-        EXPECT_EQ(guard.Enforce(), 1);
+        guard.Enforce();
+        ASSERT_TRUE(guard.WaitForRequests(kPollBoundMs));
         EXPECT_TRUE((schemes.Of(kBalanced) == Values{100, 100, 100, 100}));
         EXPECT_EQ(SavedCount(key.Path(), kBalanced), 2);
         EXPECT_EQ(VirtualPowerSchemeActivations(), 1u);
-        EXPECT_EQ(guard.Enforce(), 0);  // saved once
-        EXPECT_EQ(VirtualPowerSchemeActivations(), 1u);
+        guard.Enforce();
+        ASSERT_TRUE(guard.WaitForRequests(kPollBoundMs));
+        EXPECT_EQ(VirtualPowerSchemeActivations(), 1u);  // saved once: nothing changed
 
         schemes.Activate(kPowerSaver);  // the user switches schemes
-        EXPECT_EQ(guard.Enforce(), 1);
+        guard.Enforce();
+        ASSERT_TRUE(guard.WaitForRequests(kPollBoundMs));
         EXPECT_TRUE((schemes.Of(kPowerSaver) == Values{100, 100, 100, 100}));
         EXPECT_EQ(SavedCount(key.Path(), kPowerSaver), 3);
 

@@ -1,6 +1,7 @@
 // The power-scheme guard's decisions against an in-memory scheme store: values saved once and restored
 // once, the scheme re-activated, schemes switched while it runs, a restart, leftovers of a crashed run,
-// systems without the power-scheme functions, and a power call that hangs while the guard stops.
+// systems without the power-scheme functions, and requests asked while a power call hangs: they return at
+// once and are carried out in the order asked once the call returns.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -72,6 +73,13 @@ protected:
 
     bool WaitActivated() { return WaitForSingleObject(S().activated, kPollBoundMs) == WAIT_OBJECT_0; }
 
+    // One pin, carried out.
+    static void Pin(CPowerSchemeGuard& guard)
+    {
+        guard.Enforce();
+        ASSERT_TRUE(guard.WaitForRequests(kPollBoundMs));
+    }
+
     TestKey key;
     SchemeMachine machine;
     ScopedMachine installed{&machine};
@@ -85,7 +93,7 @@ TEST_F(PowerSchemeGuardTest, FirstEnforceSavesAndPinsOnlyValuesBelowOneHundredTh
     ASSERT_TRUE(guard.CanEnforce());
     EXPECT_EQ(guard.SubstitutionsPath(), key.Path() + L"\\PowerPolicySubstitutions");
 
-    EXPECT_EQ(guard.Enforce(), 1);
+    ASSERT_NO_FATAL_FAILURE(Pin(guard));
     const std::map<std::wstring, int32_t> expected = {
         {kMaxStateDcValue, 80}, {kMinStateAcValue, 5}, {kMinStateDcValue, 5}};
     EXPECT_EQ(Saved(kSchemeA), expected);
@@ -98,7 +106,7 @@ TEST_F(PowerSchemeGuardTest, FirstEnforceSavesAndPinsOnlyValuesBelowOneHundredTh
 
     // Everything at 100: nothing saved again, nothing written, no re-activation.
     const int writes = S().writes;
-    EXPECT_EQ(guard.Enforce(), 0);
+    ASSERT_NO_FATAL_FAILURE(Pin(guard));
     EXPECT_EQ(Saved(kSchemeA), expected);
     EXPECT_EQ(S().writes, writes);
     EXPECT_EQ(S().activations, 1);
@@ -108,7 +116,8 @@ TEST_F(PowerSchemeGuardTest, FirstEnforceSavesAndPinsOnlyValuesBelowOneHundredTh
         std::lock_guard<std::mutex> hold(S().lock);
         Find(&kSchemeA)->maxAc = 50;
     }
-    EXPECT_EQ(guard.Enforce(), 1);
+    ASSERT_NO_FATAL_FAILURE(Pin(guard));
+    EXPECT_EQ(S().activations, 2);
     EXPECT_EQ(Saved(kSchemeA).at(kMaxStateAcValue), 50);
 
     guard.RestoreOriginals();
@@ -143,7 +152,7 @@ TEST_F(PowerSchemeGuardTest, ThreadPinsEverySchemeMadeActiveAndStopRestoresThemA
     EXPECT_EQ(Get(kSchemeB).minAc, 100u);
     EXPECT_EQ(Saved(kSchemeB).size(), 2u);
 
-    guard.Stop();
+    ASSERT_TRUE(guard.StopWithin(kPollBoundMs));
     EXPECT_FALSE(guard.IsRunning());
     EXPECT_EQ(Get(kSchemeA).maxDc, 80u);
     EXPECT_EQ(Get(kSchemeA).minAc, 5u);
@@ -152,9 +161,9 @@ TEST_F(PowerSchemeGuardTest, ThreadPinsEverySchemeMadeActiveAndStopRestoresThemA
     EXPECT_TRUE(Saved(kSchemeA).empty());
     EXPECT_TRUE(Saved(kSchemeB).empty());
 
-    // A stopped guard is left alone by a second Stop: nothing is restored again.
+    // A second Stop finds nothing saved: nothing is written again.
     const int writes = S().writes;
-    guard.Stop();
+    ASSERT_TRUE(guard.StopWithin(kPollBoundMs));
     EXPECT_EQ(S().writes, writes);
 }
 
@@ -171,7 +180,7 @@ TEST_F(PowerSchemeGuardTest, RestartRestoresAndPinsAgainFromTheTrueOriginals)
     const std::map<std::wstring, int32_t> expected = {
         {kMaxStateDcValue, 80}, {kMinStateAcValue, 5}, {kMinStateDcValue, 5}};
     EXPECT_EQ(Saved(kSchemeA), expected);
-    guard.Stop();
+    ASSERT_TRUE(guard.StopWithin(kPollBoundMs));
     EXPECT_EQ(Get(kSchemeA).maxDc, 80u);
 }
 
@@ -186,7 +195,8 @@ TEST_F(PowerSchemeGuardTest, ValuesLeftByACrashedRunAreKeptAndRestoredAtExit)
     SaveRaw(GuidText(kSchemeA), kMinStateAcValue, 5);
     {
         CPowerSchemeGuard guard(key.Path(), 1);
-        EXPECT_EQ(guard.Enforce(), 0);  // all 100: nothing saved over the crashed run's originals
+        ASSERT_NO_FATAL_FAILURE(Pin(guard));  // all 100: nothing saved over the crashed run's originals
+        EXPECT_EQ(S().activations, 0);
         EXPECT_EQ(Saved(kSchemeA).at(kMaxStateDcValue), 80);
     }  // exit
     EXPECT_EQ(Get(kSchemeA).maxDc, 80u);
@@ -222,7 +232,7 @@ TEST_F(PowerSchemeGuardTest, UnreadableOrUnsavableValuesAreNeverChanged)
 {
     S().failReads = true;
     CPowerSchemeGuard unreadable(key.Path(), 1);
-    EXPECT_EQ(unreadable.Enforce(), 0);
+    ASSERT_NO_FATAL_FAILURE(Pin(unreadable));
     EXPECT_EQ(S().writes, 0);
     EXPECT_EQ(S().activations, 0);
     S().failReads = false;
@@ -230,7 +240,7 @@ TEST_F(PowerSchemeGuardTest, UnreadableOrUnsavableValuesAreNeverChanged)
     // A product key path whose last part is too long for the registry: nothing can be saved, so nothing
     // is pinned.
     CPowerSchemeGuard unsavable(key.Path() + L"\\" + std::wstring(300, L'x'), 1);
-    EXPECT_EQ(unsavable.Enforce(), 0);
+    ASSERT_NO_FATAL_FAILURE(Pin(unsavable));
     EXPECT_EQ(S().writes, 0);
     EXPECT_EQ(Get(kSchemeA).minAc, 5u);
 }
@@ -240,11 +250,11 @@ TEST_F(PowerSchemeGuardTest, BeforeVistaOrWithoutEveryFunctionNothingIsTouched)
     {
         CPowerSchemeGuard guard(key.Path(), 0);
         EXPECT_FALSE(guard.CanEnforce());
-        EXPECT_EQ(guard.Enforce(), 0);
+        ASSERT_NO_FATAL_FAILURE(Pin(guard));
         ASSERT_TRUE(guard.Start());  // the thread exists and ticks, doing nothing
         ASSERT_TRUE(PollUntil([&] { return guard.TicksHandled() >= 1; }, kPollBoundMs)) << "the first tick";
         EXPECT_EQ(WaitForSingleObject(S().activated, 0), static_cast<DWORD>(WAIT_TIMEOUT));
-        guard.Stop();
+        EXPECT_TRUE(guard.StopWithin(kPollBoundMs));
         guard.RestoreOriginals();
     }
     EXPECT_EQ(machine.binds, 0);
@@ -255,40 +265,93 @@ TEST_F(PowerSchemeGuardTest, BeforeVistaOrWithoutEveryFunctionNothingIsTouched)
     {
         CPowerSchemeGuard guard(key.Path(), 1);
         EXPECT_FALSE(guard.CanEnforce());
-        EXPECT_EQ(guard.Enforce(), 0);
+        ASSERT_NO_FATAL_FAILURE(Pin(guard));
     }
     EXPECT_EQ(machine.binds, 1);
     EXPECT_EQ(S().calls, 0);
     EXPECT_EQ(Saved(kSchemeA).at(kMinStateAcValue), 5);  // kept for a run that can write it back
 }
 
-TEST_F(PowerSchemeGuardTest, StopDuringAHangingPowerCallNeverStartsASecondThread)
+namespace {
+
+// Releases a power call held by the fake store once `Returned` is called, or at the bound: `late` tells that
+// the bound came first (the caller did not return while the call hung).
+class HungCallReleaser {
+public:
+    HungCallReleaser()
+    {
+        S().entered = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        S().release = m_release;
+        m_thread = std::thread([this] {
+            if (WaitForSingleObject(m_returned, kPollBoundMs) != WAIT_OBJECT_0)
+                late.store(true);
+        });
+    }
+    ~HungCallReleaser()
+    {
+        Returned();
+        Release();
+        CloseHandle(m_returned);
+        CloseHandle(m_release);
+        CloseHandle(S().entered);
+        S().entered = nullptr;
+    }
+    // The caller has returned: the call may go on now.
+    void Returned()
+    {
+        SetEvent(m_returned);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    void Release()
+    {
+        S().release = nullptr;
+        SetEvent(m_release);
+    }
+    bool Entered() const { return WaitForSingleObject(S().entered, kPollBoundMs) == WAIT_OBJECT_0; }
+    bool StillHung() const { return WaitForSingleObject(m_release, 0) == WAIT_TIMEOUT; }
+    std::atomic<bool> late{false};
+
+private:
+    HANDLE m_returned = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE m_release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread m_thread;
+};
+
+}  // namespace
+
+// While the guard's tick hangs in a power call, a stop, a pin and a start asked meanwhile return at once;
+// once the call returns they are carried out in the order asked: the stop writes the tick's pin back, the
+// pin pins again, and the ticks go on.
+TEST_F(PowerSchemeGuardTest, RequestsAskedWhileAPowerCallHangsReturnAtOnceAndRunInOrderAfterwards)
 {
-    S().entered = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    S().release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     CPowerSchemeGuard guard(key.Path(), 1);
+    HungCallReleaser hung;
     ASSERT_TRUE(guard.Start());
-    ASSERT_EQ(WaitForSingleObject(S().entered, kPollBoundMs), WAIT_OBJECT_0);  // the tick hangs in a read
+    ASSERT_TRUE(hung.Entered()) << "the tick hangs in a read";
 
-    guard.Stop();  // gives up after its wait; the thread is not killed
-    EXPECT_FALSE(guard.IsRunning());
-    EXPECT_EQ(Get(kSchemeA).maxDc, 80u);  // nothing pinned yet
-
-    const HANDLE release = S().release;
-    S().release = nullptr;
-    SetEvent(release);
-    // Start waits for the old thread to end first (its tick counted by then); the new thread is seen by
-    // its own ticks, counted from when the old one ended.
-    ASSERT_TRUE(guard.Start());
-    const unsigned long ticksAfterOldEnded = guard.TicksHandled();
-    EXPECT_TRUE(PollUntil([&] { return guard.TicksHandled() > ticksAfterOldEnded; }, kPollBoundMs))
-        << "the new thread ticks";
     guard.Stop();
+    EXPECT_FALSE(guard.IsRunning());
+    guard.Enforce();
+    EXPECT_TRUE(guard.Start());
+    EXPECT_FALSE(guard.WaitForRequests(0)) << "nothing is carried out while the call hangs";
+    hung.Returned();
+    EXPECT_FALSE(hung.late.load()) << "a request waited for the hung call";
+    EXPECT_TRUE(hung.StillHung());
+    EXPECT_TRUE(guard.IsRunning());
+    EXPECT_EQ(Get(kSchemeA).maxDc, 80u) << "nothing pinned yet";
+
+    const int activations = S().activations.load();
+    const unsigned long ticks = guard.TicksHandled();
+    hung.Release();
+    ASSERT_TRUE(guard.WaitForRequests(kPollBoundMs));
+    // The tick's pin, the stop's write-back, then the pin asked after it; the start's ticks follow.
+    EXPECT_EQ(S().activations.load(), activations + 3);
+    EXPECT_EQ(Get(kSchemeA).maxDc, 100u) << "the pin asked after the stop";
+    EXPECT_TRUE(PollUntil([&] { return guard.TicksHandled() >= ticks + 2; }, kPollBoundMs)) << "the start ticks";
+    ASSERT_TRUE(guard.StopWithin(kPollBoundMs));
     EXPECT_EQ(Get(kSchemeA).maxDc, 80u);
     EXPECT_TRUE(Saved(kSchemeA).empty());
-    CloseHandle(release);
-    CloseHandle(S().entered);
-    S().entered = nullptr;
 }
 
 // A Stop that gave up while the guard's tick hung in a power call still writes the values back: once the
@@ -318,12 +381,12 @@ TEST_F(PowerSchemeGuardTest, AStopThatGaveUpWritesTheSavedValuesBackOnceTheCallR
     S().entered = nullptr;
 }
 
-// A pin made without the guard's thread (the run's worker pins before it starts the thread) is written back
-// by a stop all the same.
+// A pin made without the guard's ticks (the run's worker pins before it starts them) is written back by a
+// stop all the same.
 TEST_F(PowerSchemeGuardTest, AStopWithoutAThreadWritesAPinBack)
 {
     CPowerSchemeGuard guard(key.Path(), 1);
-    ASSERT_EQ(guard.Enforce(), 1);
+    ASSERT_NO_FATAL_FAILURE(Pin(guard));
     ASSERT_EQ(Get(kSchemeA).maxDc, 100u);
     EXPECT_TRUE(guard.StopWithin(kPollBoundMs));
     EXPECT_EQ(Get(kSchemeA).maxDc, 80u);
@@ -331,51 +394,35 @@ TEST_F(PowerSchemeGuardTest, AStopWithoutAThreadWritesAPinBack)
     EXPECT_TRUE(Saved(kSchemeA).empty());
 }
 
-// The end of the log-on while another thread's pin hangs in a power call: End and a bounded stop return
-// while the call still hangs (they take no lock that is held across it), Start and Enforce are refused
-// from then on, and the pin, once its call returns, is written back by its own thread and by the stop.
+// The end of the log-on while a pin hangs in a power call: Enforce, End and a bounded stop return while the
+// call still hangs, Start and Enforce are refused from then on, and the pin, once its call returns, is
+// written back by the guard's thread and by the stop.
 TEST_F(PowerSchemeGuardTest, TheEndWaitsForNoHungPowerCallAndRefusesStartAndEnforce)
 {
-    S().entered = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    S().release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    const HANDLE release = S().release;
     CPowerSchemeGuard guard(key.Path(), 1);
-    HANDLE pinned = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::thread caller([&] {
+    {
+        HungCallReleaser hung;
         guard.Enforce();
-        SetEvent(pinned);
-    });
-    ASSERT_EQ(WaitForSingleObject(S().entered, kPollBoundMs), WAIT_OBJECT_0) << "the pin hangs in a read";
-    // Should the end wait for the hung call, the releaser ends the call after the generous bound, and the
-    // check below sees the pin done.
-    std::thread releaser([&] {
-        if (WaitForSingleObject(pinned, kPollBoundMs) != WAIT_OBJECT_0)
-            SetEvent(release);
-    });
+        ASSERT_TRUE(hung.Entered()) << "the pin hangs in a read";
+        guard.End();
+        EXPECT_FALSE(guard.StopWithin(0));
+        EXPECT_FALSE(guard.Start()) << "no start after the end";
+        hung.Returned();
+        EXPECT_FALSE(hung.late.load()) << "the caller waited for the hung call";
+        EXPECT_TRUE(hung.StillHung());
+        EXPECT_FALSE(guard.IsRunning());
 
-    guard.End();
-    guard.StopWithin(0);
-    EXPECT_FALSE(guard.Start()) << "no start after the end";
-    EXPECT_EQ(WaitForSingleObject(pinned, 0), static_cast<DWORD>(WAIT_TIMEOUT))
-        << "the end and the stop returned while the power call still hung";
-    EXPECT_FALSE(guard.IsRunning());
-
-    // Released, the pin activates the scheme and, the end having come upon it, writes its values back and
-    // activates it again; the stop's own write-back, waiting behind it, activates it a third time.
-    const int activations = S().activations.load();
-    S().release = nullptr;
-    SetEvent(release);
-    caller.join();
-    releaser.join();
-    ASSERT_TRUE(PollUntil([&] { return S().activations.load() >= activations + 3; }, kPollBoundMs));
+        // Released, the pin activates the scheme and, the end having come upon it, writes its values back and
+        // activates it again; the stop's own write-back, in line behind it, activates it a third time.
+        const int activations = S().activations.load();
+        hung.Release();
+        ASSERT_TRUE(guard.WaitForRequests(kPollBoundMs));
+        EXPECT_EQ(S().activations.load(), activations + 3);
+    }
     EXPECT_EQ(Get(kSchemeA).maxDc, 80u) << "the pin the end came upon went back";
     EXPECT_EQ(Get(kSchemeA).minAc, 5u);
     EXPECT_TRUE(Saved(kSchemeA).empty());
     const int calls = S().calls;
-    EXPECT_EQ(guard.Enforce(), 0);
+    ASSERT_NO_FATAL_FAILURE(Pin(guard));
     EXPECT_EQ(S().calls, calls) << "no power call after the end";
-    CloseHandle(pinned);
-    CloseHandle(release);
-    CloseHandle(S().entered);
-    S().entered = nullptr;
 }

@@ -437,11 +437,12 @@ TEST(ManualTestLogOff, ARunWhoseWorkerDoesNotStopIsEndedWithinTheBoundAndChanges
     CloseHandle(release);
 }
 
-// The run's worker hangs in a power call of the guard (a write of the scheme that does not return): in the
-// guard's Enforce before its first stress test (management off), in its Stop after that test, or in the
-// Start with which it gives management back at the end of a run (management on). The handler waits for
-// none of it beyond its bound: it returns in time with every core on the table state it ran before the
-// run and no record; once the call returns, the worker starts nothing and the guard stays stopped.
+// A guard call that the run's worker asks for hangs in a power call (a write of the scheme that does not
+// return): its Enforce before its first stress test (management off), its Stop after that test, or the
+// Start with which it gives management back at the end of a run (management on). The worker does not wait
+// for it (the guard's thread makes the call), and the handler waits for it only within its bound: it
+// returns in time with every core on the table state it ran before the run and no record; once the call
+// returns, the worker starts nothing and the guard stays stopped.
 TEST(ManualTestLogOff, AWorkerHungInAGuardCallLeavesTheHandlerWithinItsBound)
 {
     struct Case {
@@ -475,7 +476,6 @@ TEST(ManualTestLogOff, AWorkerHungInAGuardCallLeavesTheHandlerWithinItsBound)
         session.OpenLogFile();
         ASSERT_TRUE(session.StartWorker());
         ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(entered, kDialogBoundMs)) << "the write hangs";
-        ASSERT_TRUE(session.IsWorkerRunning());
         int stressStarts = 0;
         {
             Releaser releaser(release);
@@ -647,7 +647,8 @@ TEST(ManualTestLogOff, AnEndBetweenThePinAndTheGuardsStartWritesThePinBack)
     VoltageDialogRig rig("core2duo-mobile", 1200);
     const std::vector<DWORD> original = ActiveSchemeValues();
     ASSERT_EQ(original, (std::vector<DWORD>{100, 100, 5, 5}));
-    ASSERT_EQ(rig.app.m_pPowerSchemeGuard->Enforce(), 1);
+    rig.app.m_pPowerSchemeGuard->Enforce();
+    ASSERT_TRUE(rig.app.m_pPowerSchemeGuard->WaitForRequests(kDialogBoundMs));
     ASSERT_FALSE(rig.app.m_pPowerSchemeGuard->IsRunning());
     ASSERT_EQ(ActiveSchemeValues(), (std::vector<DWORD>{100, 100, 100, 100}));
     const DWORD handlerMs = TimedMs([&] { rig.app.EndForLogOff(); });
