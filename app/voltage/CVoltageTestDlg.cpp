@@ -307,10 +307,11 @@ void CVoltageTestDlg::StopTest(bool userStop, DWORD waitMs)
     if (!StopStressTestWithin(waitMs))
         m_workersLeft = true;
 
-    // After the end of the log-on the guard is the end's to stop, within its bound.
+    // After the end of the log-on the guard is the end's to stop, within its bound. A close ends the manual
+    // test: its end puts the cores back first and stops the guard after them.
     CPowerSchemeGuard* guard = m_services.powerSchemeGuard;
-    if (guard != nullptr && guard->IsRunning() && m_pEngine != nullptr && !m_pEngine->SessionEnded() &&
-        !m_pEngine->IsGovernorOn())
+    if (guard != nullptr && !m_closeRequested && guard->IsRunning() && m_pEngine != nullptr &&
+        !m_pEngine->SessionEnded() && !m_pEngine->IsGovernorOn())
         guard->Stop();
 
     EnterCriticalSection(&m_stateLock);

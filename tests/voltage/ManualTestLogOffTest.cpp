@@ -15,8 +15,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <cwchar>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <string>
 #include <vector>
@@ -858,4 +860,260 @@ TEST(ManualTestLogOff, AfterTheHandlerNothingStartsAgain)
     }));
     EXPECT_FALSE(rig.app.m_pPowerSchemeGuard->IsRunning());
     EXPECT_EQ(ActiveSchemeValues(), original);
+}
+
+namespace {
+
+// Empty when every core asks for the FID/VID of an entry of the table; else the first core that does not.
+std::string CoresOffTheTable(VoltageDialogRig& rig)
+{
+    const VirtualLaptopState s = rig.rig.State();
+    for (uint32_t c = 0; c < s.coreCount; ++c) {
+        bool onTable = false;
+        for (size_t i = 0; i < rig.engine->PStateCount() && !onTable; ++i) {
+            const PStateRecord record = rig.engine->PState(i);
+            onTable = s.cores[c].requestedFid == static_cast<uint32_t>(record.fid) &&
+                      s.cores[c].requestedVid == static_cast<uint32_t>(record.vid);
+        }
+        if (!onTable)
+            return "core " + std::to_string(c) + " asks FID " + std::to_string(s.cores[c].requestedFid) + " VID " +
+                   std::to_string(s.cores[c].requestedVid);
+    }
+    return s.coreCount > 0 ? std::string() : "no cores";
+}
+
+// The end of the log-on sent from a thread of its own, as Windows sends it, the moment a power call of the
+// guard hangs (the held write begins): the time from the send to the handler's return, as Windows counts
+// it, and the cores at that return.
+class EndSentOnHungCall {
+public:
+    EndSentOnHungCall(VoltageDialogRig& rig, HWND endWindow, HANDLE entered)
+    {
+        m_thread = std::thread([this, &rig, endWindow, entered] {
+            if (WaitForSingleObject(entered, kDialogBoundMs) == WAIT_OBJECT_0) {
+                DWORD_PTR ignored = 0;
+                sentToReturnMs = TimedMs([&] {
+                    handled = ::SendMessageTimeoutW(endWindow, kEndSessionMessage, 0, 0, SMTO_NORMAL,
+                                                    kDialogBoundMs * 2, &ignored) != 0;
+                });
+                coresAtTheReturn = CoresOffTheTable(rig);
+            }
+            SetEvent(m_done);
+        });
+    }
+    ~EndSentOnHungCall()
+    {
+        Join();
+        CloseHandle(m_done);
+    }
+    EndSentOnHungCall(const EndSentOnHungCall&) = delete;
+    EndSentOnHungCall& operator=(const EndSentOnHungCall&) = delete;
+
+    // Waits until the end has been handled (or the bound); the window's thread handles what is sent to it
+    // meanwhile, as its message loop would.
+    bool Wait(bool onTheWindowsThread)
+    {
+        const DWORD bound = kDialogBoundMs * 3;
+        const DWORD result = onTheWindowsThread ? WaitDispatchingSentMessages(m_done, bound)
+                                                : WaitForSingleObject(m_done, bound);
+        Join();
+        return result == WAIT_OBJECT_0 && handled;
+    }
+
+    DWORD sentToReturnMs = 0;
+    bool handled = false;
+    std::string coresAtTheReturn = "never sent";
+
+private:
+    void Join()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    HANDLE m_done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread m_thread;
+};
+
+// The guard's thread has carried out everything asked of it so far.
+bool GuardIdle(VoltageDialogRig& rig) { return rig.app.m_pPowerSchemeGuard->WaitForRequests(kDialogBoundMs); }
+
+}  // namespace
+
+// Windows times the end of the log-on from its send. It is sent while the window's thread is in a step that
+// asks the guard for a pin or a write-back, the moment that power call hangs: the window's thread waits for
+// none of it, so it handles the end at once, and from the send to the handler's return is within the
+// handler's limit, with every core on the table.
+TEST(ManualTestLogOff, AnEndSentWhileTheWindowsThreadAsksTheGuardIsHandledInTime)
+{
+    enum class Step { SwitchOn, SwitchOff, GuardForATest, DialogStart, DialogClose };
+    struct Case {
+        const char* name;
+        Step step;
+        bool managed;  // management on before the step
+    };
+    const Case cases[] = {
+        {"the management switch on", Step::SwitchOn, false},
+        {"the management switch off", Step::SwitchOff, true},
+        {"the guard's start for a manual test", Step::GuardForATest, false},
+        {"the test dialog's Start", Step::DialogStart, false},
+        {"the test dialog's close after a test", Step::DialogClose, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VoltageDialogRig rig("core2duo-mobile", 1);  // the short test runs for minutes
+        const std::vector<DWORD> original = ActiveSchemeValues();
+        ASSERT_EQ(original, (std::vector<DWORD>{100, 100, 5, 5}));
+        if (c.managed)
+            ASSERT_NO_FATAL_FAILURE(ManageIdle(rig));
+        HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        TimedEndSession end(rig.app);
+        ASSERT_NE(end.window, nullptr);
+        {
+            Releaser releaser(release);
+            std::unique_ptr<EndSentOnHungCall> sent;
+            // Every power write from here on hangs; the end is sent as the first one begins.
+            const auto holdAndSend = [&] {
+                ASSERT_TRUE(GuardIdle(rig));
+                HoldVirtualPowerSchemeWrites(entered, release);
+                sent.reset(new EndSentOnHungCall(rig, end.window, entered));
+            };
+            switch (c.step) {
+            case Step::SwitchOn:
+            case Step::SwitchOff:
+            case Step::GuardForATest:
+                ASSERT_NO_FATAL_FAILURE(holdAndSend());
+                if (c.step == Step::GuardForATest)
+                    rig.app.StartPowerSchemeGuard();
+                else
+                    rig.app.SetManagement(c.step == Step::SwitchOn);
+                EXPECT_TRUE(sent->Wait(true)) << "the end was handled";
+                break;
+            case Step::DialogStart:
+            case Step::DialogClose: {
+                const int top = static_cast<int>(rig.engine->PStateCount()) - 1;
+                const int vid = rig.Threshold(kTopFid) + 2;  // below the table's VID; a test there runs on
+                wintest::ModalScript script(
+                    [&] {
+                        HWND dialog = DialogWithTheTestRunning();
+                        ASSERT_NE(dialog, nullptr) << "the test dialog with its stress test running";
+                        if (c.step == Step::DialogClose) {
+                            ASSERT_NO_FATAL_FAILURE(holdAndSend());
+                            ::PostMessageW(dialog, WM_CLOSE, 0, 0);  // the end is waited for below
+                            return;
+                        }
+                        // A test stopped by the user stops the guard (management is off); the next Start pins
+                        // and starts it again.
+                        ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_VTEST_START, BN_CLICKED), 0);
+                        ASSERT_TRUE(PollUntil([&] { return TextOf(dialog, IDC_VTEST_START) == L"&Start Test"; },
+                                              kDialogBoundMs));
+                        ASSERT_FALSE(rig.app.m_pPowerSchemeGuard->IsRunning());
+                        ASSERT_NO_FATAL_FAILURE(holdAndSend());
+                        ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_VTEST_START, BN_CLICKED), 0);
+                        EXPECT_TRUE(sent->Wait(false)) << "the end was handled";
+                        ::PostMessageW(dialog, WM_CLOSE, 0, 0);
+                    },
+                    kDialogBoundMs * 6);
+                RunManualVoltageTest(rig.app.Services(), nullptr, vid, top);
+                if (c.step == Step::DialogClose && sent != nullptr)
+                    EXPECT_TRUE(sent->Wait(true)) << "the end was handled";
+                script.Join();
+                break;
+            }
+            }
+            ASSERT_NE(sent, nullptr);
+            EXPECT_LE(sent->sentToReturnMs, kHandlerLimitMs) << "from the send to the handler's return";
+            EXPECT_EQ(sent->coresAtTheReturn, "") << "the cores at the handler's return";
+            EXPECT_FALSE(releaser.late.load()) << "the end was handled only once the power call returned";
+            HoldVirtualPowerSchemeWrites(nullptr, nullptr);
+        }
+        EXPECT_TRUE(PollUntil([&] { return ActiveSchemeValues() == original; }, kDialogBoundMs))
+            << "the saved values go back once the call has returned";
+        EXPECT_FALSE(rig.app.m_pPowerSchemeGuard->IsRunning());
+        CloseHandle(entered);
+        CloseHandle(release);
+    }
+}
+
+// The manual test's own end with a power call hung: when the dialog closes, the cores get the states they ran
+// before the test first, before the guard's write-back of the saved values begins (which hangs here), and
+// without waiting for it.
+TEST(ManualTestLogOff, TheManualTestsOwnEndPutsTheCoresBackBeforeTheGuard)
+{
+    VoltageDialogRig rig("core2duo-mobile", 1);  // the short test runs for minutes
+    ASSERT_NO_FATAL_FAILURE(ManageIdle(rig));
+    const std::vector<int> lowest(8, 0);
+    const int top = static_cast<int>(rig.engine->PStateCount()) - 1;
+    const int vid = rig.Threshold(kTopFid) + 2;  // below the table's VID; a test there runs on
+    HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::string coresAtTheWriteBack = "no write";
+    DWORD closeToCoresBackMs = 0;
+    {
+        Releaser releaser(release);
+        std::thread watcher;
+        wintest::ModalScript script(
+            [&] {
+                HWND dialog = DialogWithTheTestRunning();
+                ASSERT_NE(dialog, nullptr) << "the test dialog with its stress test running";
+                ASSERT_NE(CoresOffStates(rig, lowest), "") << "the tested VID is held";
+                ASSERT_TRUE(GuardIdle(rig));
+                HoldVirtualPowerSchemeWrites(entered, release);
+                watcher = std::thread([&] {
+                    if (WaitForSingleObject(entered, kDialogBoundMs) == WAIT_OBJECT_0)
+                        coresAtTheWriteBack = CoresOffStates(rig, lowest);
+                });
+                closeToCoresBackMs = TimedMs([&] {
+                    ::PostMessageW(dialog, WM_CLOSE, 0, 0);
+                    PollUntil([&] { return CoresOffStates(rig, lowest).empty(); }, kDialogBoundMs);
+                });
+            },
+            kDialogBoundMs * 4);
+        RunManualVoltageTest(rig.app.Services(), nullptr, vid, top);
+        script.Join();
+        if (watcher.joinable())
+            watcher.join();
+        EXPECT_EQ(coresAtTheWriteBack, "") << "the cores when the guard's write-back began";
+        EXPECT_EQ(CoresOffStates(rig, lowest), "") << "the state each core ran before, while the call hangs";
+        EXPECT_FALSE(releaser.late.load()) << "the test's end waited for the hung call";
+        HoldVirtualPowerSchemeWrites(nullptr, nullptr);
+    }
+    std::printf("from the close to the cores back: %lu ms\n", static_cast<unsigned long>(closeToCoresBackMs));
+    EXPECT_TRUE(PollUntil([&] { return rig.engine->IsGovernorOn() == 1; }, kDialogBoundMs)) << "management again";
+    EXPECT_TRUE(PollUntil([&] { return ActiveSchemeValues() == std::vector<DWORD>{100, 100, 100, 100}; },
+                          kDialogBoundMs)) << "the guard pins again under management";
+    CloseHandle(entered);
+    CloseHandle(release);
+}
+
+// The configuration's registry writes hang at the end of the log-on: the handler waits for them only within
+// its bound, with the cores on the table; the writes are made once the registry answers.
+TEST(ManualTestLogOff, RegistryWritesThatHangLeaveTheHandlerWithinItsBound)
+{
+    VoltageDialogRig rig("core2duo-mobile", 1200);
+    ASSERT_NO_FATAL_FAILURE(ManageIdle(rig));
+    CRegistry r;
+    r.SetRootKey(HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(r.SetKey(rig.key.Path(), 0));
+    r.DeleteValue(kSessionCloseTokenValue);
+    HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    {
+        Releaser releaser(release);
+        rig.app.m_configStore.SetBeforeCloseWrites([entered, release] {
+            SetEvent(entered);
+            WaitForSingleObject(release, INFINITE);
+        });
+        const DWORD handlerMs = TimedMs([&] { rig.app.EndForLogOff(); });
+        EXPECT_LE(handlerMs, kHandlerLimitMs) << "the handler's time";
+        EXPECT_FALSE(releaser.late.load()) << "the handler returned only once the writes did";
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(entered, 0)) << "the writes were begun";
+        EXPECT_EQ(CoresOffTheTable(rig), "") << "the cores at the handler's return";
+        EXPECT_FALSE(r.ValueExists(kSessionCloseTokenValue)) << "held";
+    }
+    EXPECT_TRUE(PollUntil([&] { return r.ValueExists(kSessionCloseTokenValue) != 0; }, kDialogBoundMs))
+        << "the session's close is written once the registry answers";
+    rig.app.m_configStore.SetBeforeCloseWrites(nullptr);
+    CloseHandle(entered);
+    CloseHandle(release);
 }

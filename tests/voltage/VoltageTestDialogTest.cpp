@@ -169,7 +169,8 @@ TEST_F(VoltageTestDialog, EscAndTheCloseBoxStopTheStressTestBeforeTheDialogEnds)
         EXPECT_EQ(IDCANCEL, result) << way.name;
         EXPECT_EQ(0, g_stressWorkersActive.load()) << way.name << " leaves no stress worker running";
         EXPECT_EQ(0, dialog.m_passed) << way.name << ": the voltage stays unapplied";
-        EXPECT_FALSE(rig.app.m_pPowerSchemeGuard->IsRunning()) << way.name;
+        // A close ends the manual test: the guard is the test's end's to stop, after it has put the cores back.
+        EXPECT_TRUE(rig.app.m_pPowerSchemeGuard->IsRunning()) << way.name;
     }
 }
 
