@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the test command's own machinery, without Wine: that the coverage check of split entries names a
 # test that no entry runs or that two run; that a Windows test's verdict is the exit code it gave, also when
-# Wine's server killed it after; that a failing step of the test command names the file and line
+# Wine's server killed it after, and a failure when it gave none (ended from outside); that a failing step of the test command names the file and line
 # of the command that failed; that the set-up installs the package of each tool the scripts call.
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -42,7 +42,7 @@ chmod +x "$work/wine"
 verdict() {
   (source "$here/common.sh" && WINE="$work/wine" run_windows_test "$work/exit-code" test.exe "$@" 2>/dev/null)
 }
-for case in "0 killed 0" "0 0 0" "1 1 1" "1 killed 1" "none killed 137" "none 0 0" "none 5 5" "0 3 3"; do
+for case in "0 killed 0" "0 0 0" "1 1 1" "1 killed 1" "none killed 137" "none 0 1" "none 5 5" "0 3 3"; do
   read -r gave ended expected <<<"$case"
   verdict "$gave" "$ended"
   got=$?

@@ -229,6 +229,12 @@ run_windows_test() {
   rm -f "$code_file"
   TARNWICK_EXIT_CODE_FILE="$code_file" "$WINE" "$@"
   status=$?
+  # Every test's main writes its code last: a process that ended without it was ended from outside (Wine
+  # gives status 0 to a process whose world was stopped under it) or left before its main's end.
+  if [ "$status" = 0 ] && [ ! -s "$code_file" ]; then
+    echo "run_windows_test: $1 ended with status 0 before its main's end (no exit code recorded)" >&2
+    return 1
+  fi
   [ "$status" = 137 ] || return "$status"
   code=$(cat "$code_file" 2>/dev/null) || return "$status"
   if [ "$code" = 0 ]; then

@@ -94,7 +94,8 @@ private:
     bool Ask(int kind, ScopedHandle* done);
 
     std::shared_ptr<Core> m_core;
-    // The state lock: guards m_thread and the changes of m_running; never held across a power call or a wait.
+    // The state lock: guards m_thread, the order in which requests are put in line, and End against Start's
+    // check of it; never held across a power call or a wait.
     mutable CRITICAL_SECTION m_stateLock;
     std::atomic<bool> m_running{false};
     ScopedHandle m_thread;
