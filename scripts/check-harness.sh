@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Checks the test command's own machinery, without Wine: that the coverage check of split entries names a
 # test that no entry runs or that two run; that a Windows test's verdict is the exit code it gave, also when
-# Wine's server killed it after, and a failure when it gave none (ended from outside); that a failing step of the test command names the file and line
-# of the command that failed; that the set-up installs the package of each tool the scripts call.
+# Wine's server killed it after, and a failure when it gave none (ended from outside); that a failing step
+# of the test command names the file and line of the command that failed; that the end of a run of the
+# program leaves a test group's world, which the end of the test command ends; that the set-up installs the
+# package of each tool the scripts call.
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+member=
+trap '[ -z "$member" ] || kill "$member" 2>/dev/null; rm -rf "$work"' EXIT
 status=0
 fail() {
   echo "check-harness: $*" >&2
@@ -63,6 +66,27 @@ if [[ $message =~ ^test\.sh:\ failed:\ (.*)\ \(([^,]+),\ line\ ([0-9]+)\)$ ]]; t
 else
   fail "the failing step's message names no file and line: '$message' ($(tail -n 3 "$work/test-stderr"))"
 fi
+
+# A tree with a test group's world in it: one process with the world's mark, as scripts/wine-group.sh gives
+# every process of a group. The end of a run of the program (scripts/run.sh) leaves it; the end of the test
+# command (scripts/test.sh) ends it and removes its folder.
+tree="$work/tree"
+world=$(realpath -m "$tree/x64/test-groups/entry.1")
+mkdir -p "$world"
+TARNWICK_WORLD="$world" sleep 600 </dev/null >/dev/null 2>&1 &
+member=$!
+in_tree() {
+  (export TARNWICK_BUILD_ROOT="$tree" && source "$here/common.sh" && "$@")
+}
+in_tree stop_started
+[ -n "$(in_tree world_processes "$world")" ] && [ -d "$world" ] ||
+  fail "the end of a run of the program ended a test group's world in its tree"
+in_tree stop_test_command
+[ -z "$(in_tree world_processes "$world")" ] || fail "the end of the test command left a test group's process"
+[ ! -d "$world" ] || fail "the end of the test command left a test group's folder"
+kill "$member" 2>/dev/null
+wait "$member" 2>/dev/null
+member=
 
 # Each tool the scripts call comes from a package that the set-up names (not through another's dependencies).
 named=" $(sed -n '/^packages=(/,/^)/p' "$here/setup.sh" | sed 's/#.*//; s/packages=(//; s/)//' | tr -s ' \n' '  ') "

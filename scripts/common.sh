@@ -64,6 +64,9 @@ PREFIX_MARKER=.tarnwick-ready-3
 ensure_wine_prefix() {
   if [ ! -f "$WINEPREFIX/$PREFIX_MARKER" ]; then
     mkdir -p "$WINEPREFIX"
+    # The set-up's wineserver is this script's until it has ended (stop_started ends it when the script
+    # ends first).
+    STARTED_WINEPREFIX=$WINEPREFIX
     DISPLAY= $WINE wineboot -u >/dev/null 2>&1 || true
     $WINE reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
     $WINE reg add 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default /f >/dev/null 2>&1
@@ -73,6 +76,7 @@ ensure_wine_prefix() {
     mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
     cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
     wineserver -w
+    STARTED_WINEPREFIX=
     # Wine makes the user's shell folders (Documents, Desktop, ...) links to $HOME: what a program saves there
     # would leave the prefix, and the voltage-test log, which is never written through a link, would go
     # nowhere. The prefix gets folders of its own (the links are removed, never what they point to).
@@ -160,6 +164,8 @@ stop_recorded_xvfb() {
 }
 
 XVFB_PID=
+# The prefix whose wineserver this script started and has not seen end (stop_started ends it); empty: none.
+STARTED_WINEPREFIX=
 # A persistent wineserver, warmed up by one program so that Wine's own background processes (services,
 # explorer) start here with their output closed, not under ctest, whose pipe they would hold open.
 # Wine's desktop process (explorer.exe, the display's first client) ends about a second after the last
@@ -170,6 +176,7 @@ XVFB_PID=
 # a pipe it holds open itself. Not cmd: the tests run cmd as a listed application, and a cmd that always runs
 # would keep its profile on. With it the desktop never ends while the prefix's programs come and go.
 start_wineserver() {
+  STARTED_WINEPREFIX=$WINEPREFIX
   wineserver -p </dev/null >/dev/null 2>&1
   local dir i
   dir=$(mktemp -d)
@@ -292,19 +299,29 @@ stop_world() {
   rm -rf "$dir"
 }
 
-# Stops every process the run started: the program, the wineserver (and with it every Wine process of
-# the prefix) and Xvfb.
-# The test groups' own worlds (scripts/wine-group.sh) are swept too, also one whose guard is still at work.
-stop_everything() {
-  wineserver -k >/dev/null 2>&1 || true
-  local group
-  for group in "$TARNWICK_BUILD_ROOT"/x64/test-groups/*/; do
-    [ -d "$group" ] || continue
-    stop_world "$group"
-  done
+# The end of a run of the program (scripts/run.sh): stops what the script started, and nothing else: the
+# wineserver it started (and with it every Wine process of that prefix: the program) and its Xvfb. A test
+# group's world in the tree (scripts/wine-group.sh) is not the run's: its runner and its guard end it, and
+# the test command's end sweeps what is left.
+stop_started() {
+  if [ -n "$STARTED_WINEPREFIX" ]; then
+    WINEPREFIX="$STARTED_WINEPREFIX" wineserver -k >/dev/null 2>&1 || true
+    STARTED_WINEPREFIX=
+  fi
   if [ -n "$XVFB_PID" ]; then
     kill "$XVFB_PID" >/dev/null 2>&1 || true
     wait "$XVFB_PID" 2>/dev/null || true
     XVFB_PID=
   fi
+}
+
+# The end of the test command (scripts/test.sh): what it started, and every test group's world in the tree,
+# also one whose guard is still at work.
+stop_test_command() {
+  stop_started
+  local group
+  for group in "$TARNWICK_BUILD_ROOT"/x64/test-groups/*/; do
+    [ -d "$group" ] || continue
+    stop_world "$group"
+  done
 }

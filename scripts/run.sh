@@ -27,7 +27,7 @@ build_x64
 build_x86
 file "$TARNWICK_BUILD_ROOT/x86/bin/Tarnwick.exe" "$TARNWICK_BUILD_ROOT/x64/bin/Tarnwick.exe"
 
-trap stop_everything EXIT
+trap stop_started EXIT
 ensure_wine_prefix
 headless=0
 # The display first: Wine's desktop process starts with the wineserver and keeps the display it found.

@@ -16,7 +16,7 @@ build_x64
 build_x86
 bash "$here/check-imports.sh" "$TARNWICK_BUILD_ROOT/x86/bin/Tarnwick.exe" "$TARNWICK_BUILD_ROOT/x64/bin/Tarnwick.exe"
 
-trap stop_everything EXIT
+trap stop_test_command EXIT
 # The template prefix: each Windows test group runs in a copy of it with its own X display and wineserver
 # (scripts/wine-group.sh), so the groups run side by side; most of their time is waiting for windows and
 # the virtual laptop, so more of them than cores run at once.

@@ -318,7 +318,6 @@ private:
     std::vector<FidChoice*> m_fidTable;             // [start-up]
     std::atomic<int> m_onBattery{0};
     std::atomic<HWND> m_hNotifyWnd{nullptr};
-    std::atomic<bool> m_offTableNews{false};        // a core was reported anew since the last telling
     std::atomic<bool> m_offTableUntold{false};      // a telling no window has had yet (none was registered)
     DWORD m_acpiRetryDelayMs = 5000;                                    // [start-up]
     HMODULE m_hNtdll = nullptr;                                         // [start-up]
@@ -354,28 +353,34 @@ private:
     void CountTimeInState(unsigned core);
     void DrainRequests(unsigned core);
     void ManualStep(unsigned core);
-    void DynamicStep(unsigned core);
+    // True when the step reported a core anew (its worker tells of the cores once the step is done).
+    bool DynamicStep(unsigned core);
     // The governor's write of a core's state, tried up to kCoreWriteTries times: recorded as the core's only
-    // when the driver wrote it, else reported (ReportCoreOffTable).
-    bool SetCoreState(unsigned core, int stateIndex, int fid, int vid);
+    // when the driver wrote it, else reported (ReportCoreOffTable; *news set when that was news).
+    bool SetCoreState(unsigned core, int stateIndex, int fid, int vid, bool* news);
     // A write whose caller holds every lock (a restore, an edit of the entry the core runs): sent, read back
     // from the core's IA32_PERF_CTL and sent again until the core asks for the pair, at most kCoreWriteTries
     // times; recorded only when it does, else reported and left to the governor's next step (the core's
-    // m_coreWriteDue, or the governing core's in package control). The calling thread's affinity is kept.
-    bool WriteCoreChecked(unsigned core, int stateIndex, int fid, int vid);
+    // m_coreWriteDue, or the governing core's in package control), *news set when the report was news. The
+    // calling thread's affinity is kept.
+    bool WriteCoreChecked(unsigned core, int stateIndex, int fid, int vid, bool* news);
     // The cores whose last write was of that FID byte, under m_readingsLock.
     std::vector<unsigned> CoresLastGiven(int fid) const;
     // Records a confirmed write of a core (its FID/VID, entry and time) and clears what was reported of it.
     void RecordCoreWrite(unsigned core, int stateIndex, int fid, int vid);
     // A core that does not run the FID/VID it was given: what it runs is read and kept (CoresOffTable, the
-    // debug log) until a write of the core succeeds.
-    void ReportCoreOffTable(unsigned core, int fid, int vid);
-    // After a step, a restore or an edit, under no engine lock (it prints): when a core was reported anew,
-    // one WM_COREOFFTABLE to the notify window, or to the next one registered when there is none.
+    // debug log) until a write of the core succeeds. True when that is news: the core was not reported, or
+    // reported with another FID/VID.
+    bool ReportCoreOffTable(unsigned core, int fid, int vid);
+    // By a step, a restore or an edit that reported a core anew, once it has tried every core it writes, under
+    // no engine lock (it prints): one WM_COREOFFTABLE to the notify window, or to the next one registered
+    // when there is none. Only the writer that reported tells, so no telling falls in the middle of another
+    // writer's cores.
     void TellOfCoresOffTable();
-    // The edits' work under AllLocks; the callers tell of the cores afterwards.
-    void SetStateVidLocked(int vidTableIndex, int stateIndex, int selector);
-    void SetStateMultiplierLocked(int stateIndex, float multiplier);
+    // The edits' work under AllLocks, true when a core was reported anew; the callers tell of the cores
+    // afterwards.
+    bool SetStateVidLocked(int vidTableIndex, int stateIndex, int selector);
+    bool SetStateMultiplierLocked(int stateIndex, float multiplier);
     // The WM_COREOFFTABLE not yet posted, to the window, when cores are still reported.
     void PostUntoldCoresOffTable(HWND window);
     void PowerSourceTick();

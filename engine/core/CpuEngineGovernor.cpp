@@ -21,12 +21,10 @@ void CCpuEngine::UpdateDynamicSpeed(unsigned core)
         ScopedLock coreLock(m_coreLock[core]);
         manual = m_manualMode == 1;
     }
-    if (manual) {
+    if (manual)
         ManualStep(core);
-    } else {
-        DynamicStep(core);
+    else if (DynamicStep(core))
         TellOfCoresOffTable();  // under no lock: it prints
-    }
 }
 
 void CCpuEngine::ManualStep(unsigned core)
@@ -57,7 +55,7 @@ void CCpuEngine::ManualStep(unsigned core)
     m_coreThrottleLevel[core] = kThrottleLevelManual;
 }
 
-void CCpuEngine::DynamicStep(unsigned core)
+bool CCpuEngine::DynamicStep(unsigned core)
 {
     // The step decides and writes under the core's lock: a setter, which holds every core lock, never
     // changes an entry between the step's reading of its FID/VID and the write, so no write of a VID from
@@ -65,7 +63,7 @@ void CCpuEngine::DynamicStep(unsigned core)
     ScopedLock coreLock(m_coreLock[core]);
     if (m_manualMode == 1 || !GovernsThisCore(m_governorOn, m_transitionsOn, m_perCoreControl, core, m_coreCount) ||
         m_pStates.empty())
-        return;
+        return false;
 
     GovernorInputs in;
     float load;
@@ -112,35 +110,38 @@ void CCpuEngine::DynamicStep(unsigned core)
         // firmware's or a voltage edited since they moved there.
         index = StateIndexForFid(m_pStates, in.currentFid, m_busClockKhz);
     if (index < 0 || static_cast<size_t>(index) >= m_pStates.size())
-        return;
+        return false;
     const int fid = m_pStates[index]->fid;
     const int vid = m_pStates[index]->vid;
 
     bool written = true;
+    bool news = false;
     if (m_perCoreControl == 1) {
-        written = SetCoreState(core, index, fid, vid);
+        written = SetCoreState(core, index, fid, vid, &news);
     } else {
         for (unsigned c = 0; c < m_coreCount; ++c) {
             PinnedToCore pinned(c);
-            written = SetCoreState(c, index, fid, vid) && written;
+            written = SetCoreState(c, index, fid, vid, &news) && written;
         }
     }
     // A write that failed is made again at the next step.
     m_coreWriteDue[core] = written ? kNoWriteDue : index;
+    return news;
 }
 
-bool CCpuEngine::SetCoreState(unsigned core, int stateIndex, int fid, int vid)
+bool CCpuEngine::SetCoreState(unsigned core, int stateIndex, int fid, int vid, bool* news)
 {
     for (int t = 0; t < kCoreWriteTries; ++t)
         if (SetFidVid(core, static_cast<uint32_t>(fid), static_cast<uint32_t>(vid))) {
             RecordCoreWrite(core, stateIndex, fid, vid);
             return true;
         }
-    ReportCoreOffTable(core, fid, vid);
+    if (ReportCoreOffTable(core, fid, vid))
+        *news = true;
     return false;
 }
 
-bool CCpuEngine::WriteCoreChecked(unsigned core, int stateIndex, int fid, int vid)
+bool CCpuEngine::WriteCoreChecked(unsigned core, int stateIndex, int fid, int vid, bool* news)
 {
     // Pinned to the core for the read-back; the driver's own move to the core leaves it there too.
     PinnedToCore pinned(core);
@@ -158,7 +159,8 @@ bool CCpuEngine::WriteCoreChecked(unsigned core, int stateIndex, int fid, int vi
     if (confirmed) {
         RecordCoreWrite(core, stateIndex, fid, vid);
     } else {
-        ReportCoreOffTable(core, fid, vid);
+        if (ReportCoreOffTable(core, fid, vid))
+            *news = true;
         // The governor's next step makes the write again, as after a failed write of its own (in package
         // control the governing worker, the last core's, writes every core).
         m_coreWriteDue[m_perCoreControl == 1 ? core : m_coreCount - 1] = stateIndex;
@@ -178,7 +180,7 @@ void CCpuEngine::RecordCoreWrite(unsigned core, int stateIndex, int fid, int vid
     m_coreOffTable[core] = CoreOffTable{};
 }
 
-void CCpuEngine::ReportCoreOffTable(unsigned core, int fid, int vid)
+bool CCpuEngine::ReportCoreOffTable(unsigned core, int fid, int vid)
 {
     CoreOffTable o;
     o.core = static_cast<int>(core);
@@ -194,15 +196,13 @@ void CCpuEngine::ReportCoreOffTable(unsigned core, int fid, int vid)
     }
     ScopedLock readings(m_readingsLock);
     const CoreOffTable& known = m_coreOffTable[core];
-    if (known.core != o.core || known.fid != fid || known.vid != vid)
-        m_offTableNews = true;
+    const bool news = known.core != o.core || known.fid != fid || known.vid != vid;
     m_coreOffTable[core] = o;
+    return news;
 }
 
 void CCpuEngine::TellOfCoresOffTable()
 {
-    if (!m_offTableNews.exchange(false))
-        return;
     const std::vector<CoreOffTable> off = CoresOffTable();
     for (const CoreOffTable& o : off)
         std::printf("%s\n", DescribeCoreOffTable(o).c_str());

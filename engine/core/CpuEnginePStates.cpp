@@ -169,22 +169,24 @@ std::vector<unsigned> CCpuEngine::CoresLastGiven(int fid) const
 
 void CCpuEngine::SetStateVid(int vidTableIndex, int stateIndex, int selector)
 {
+    bool news;
     {
         AllLocks hold(*this);
-        SetStateVidLocked(vidTableIndex, stateIndex, selector);
+        news = SetStateVidLocked(vidTableIndex, stateIndex, selector);
     }
-    TellOfCoresOffTable();
+    if (news)
+        TellOfCoresOffTable();
 }
 
-void CCpuEngine::SetStateVidLocked(int vidTableIndex, int stateIndex, int selector)
+bool CCpuEngine::SetStateVidLocked(int vidTableIndex, int stateIndex, int selector)
 {
     // After the end of the log-on the cores keep what its restore wrote: no edit, no write.
     if (m_sessionEnded)
-        return;
+        return false;
     const std::vector<VidChoice*>& table = selector == 1 ? m_unlockedVidTable : m_vidTable;
     if (vidTableIndex < 0 || static_cast<size_t>(vidTableIndex) >= table.size() || stateIndex < 0 ||
         static_cast<size_t>(stateIndex) >= m_pStates.size())
-        return;
+        return false;
     PStateRecord* r = m_pStates[stateIndex];
     const bool changed = r->vid != table[vidTableIndex]->vid;
     r->vid = table[vidTableIndex]->vid;
@@ -193,26 +195,31 @@ void CCpuEngine::SetStateVidLocked(int vidTableIndex, int stateIndex, int select
     // voltage it was given until then. The cores are those the engine last wrote the state's ratio to (what
     // they report lags a write by up to a tick), and they are written under the locks the governor's
     // writes take, so no governor write of the old VID can follow. A held manual state is left to its owner.
+    bool news = false;
     if (changed && m_manualMode == 0)
         for (unsigned c : CoresLastGiven(r->fid))
-            WriteCoreChecked(c, stateIndex, r->fid, r->vid);
+            WriteCoreChecked(c, stateIndex, r->fid, r->vid, &news);
+    return news;
 }
 
 void CCpuEngine::SetStateMultiplier(int stateIndex, float multiplier)
 {
+    bool news;
     {
         AllLocks hold(*this);
-        SetStateMultiplierLocked(stateIndex, multiplier);
+        news = SetStateMultiplierLocked(stateIndex, multiplier);
     }
-    TellOfCoresOffTable();
+    if (news)
+        TellOfCoresOffTable();
 }
 
-void CCpuEngine::SetStateMultiplierLocked(int stateIndex, float multiplier)
+bool CCpuEngine::SetStateMultiplierLocked(int stateIndex, float multiplier)
 {
     if (m_sessionEnded)
-        return;  // as SetStateVid
+        return false;  // as SetStateVid
     // Only the Super LFM entry's ratio can be changed; its multiplier follows, so that the time spent in
     // the edited state is still counted.
+    bool news = false;
     if (stateIndex >= 0 && static_cast<size_t>(stateIndex) < m_pStates.size() && m_pStates[stateIndex]->superLfm) {
         PStateRecord* r = m_pStates[stateIndex];
         const int before = r->fid;
@@ -223,8 +230,9 @@ void CCpuEngine::SetStateMultiplierLocked(int stateIndex, float multiplier)
         // The cores given the entry run its new ratio at once, as after a VID edit.
         if (r->fid != before && m_manualMode == 0)
             for (unsigned c : CoresLastGiven(before))
-                WriteCoreChecked(c, stateIndex, r->fid, r->vid);
+                WriteCoreChecked(c, stateIndex, r->fid, r->vid, &news);
     }
+    return news;
 }
 
 void CCpuEngine::EnableState(int stateIndex)

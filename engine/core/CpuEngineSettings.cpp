@@ -98,6 +98,7 @@ std::vector<int> CCpuEngine::RunningStateIndices()
 bool CCpuEngine::SetTableStates(const std::vector<int>& stateIndexPerCore)
 {
     bool all = true;
+    bool news = false;
     {
         // Written under every lock, as the edits of the table are: no governor step runs in between, and
         // with the manual mode ended no worker holds a state of its own any more.
@@ -106,10 +107,11 @@ bool CCpuEngine::SetTableStates(const std::vector<int>& stateIndexPerCore)
         for (unsigned c = 0; c < m_coreCount && c < stateIndexPerCore.size(); ++c) {
             const int i = stateIndexPerCore[c];
             if (i >= 0 && static_cast<size_t>(i) < m_pStates.size())
-                all = WriteCoreChecked(c, i, m_pStates[i]->fid, m_pStates[i]->vid) && all;
+                all = WriteCoreChecked(c, i, m_pStates[i]->fid, m_pStates[i]->vid, &news) && all;
         }
     }
-    TellOfCoresOffTable();
+    if (news)
+        TellOfCoresOffTable();
     return all;
 }
 

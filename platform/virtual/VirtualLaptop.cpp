@@ -374,7 +374,9 @@ BOOL CVirtualLaptop::DeviceControl(HANDLE device, DWORD code, void* in, DWORD in
         return FALSE;
     }
     const HANDLE release = m_controlRelease.load();
-    if (release != nullptr && code == m_heldControlCode.load()) {
+    const uint32_t heldOn = m_heldControlProcessor.load();
+    if (release != nullptr && code == m_heldControlCode.load() &&
+        (heldOn == kAnyProcessor || heldOn == m_affinity.CurrentProcessor())) {
         if (const HANDLE entered = m_controlEntered.load())
             SetEvent(entered);
         WaitForSingleObject(release, INFINITE);
@@ -422,10 +424,11 @@ BOOL CVirtualLaptop::UninstallDriverService(const wchar_t*)
     return TRUE;
 }
 
-void CVirtualLaptop::HoldDeviceControls(DWORD code, HANDLE entered, HANDLE release)
+void CVirtualLaptop::HoldDeviceControls(DWORD code, HANDLE entered, HANDLE release, uint32_t processor)
 {
     m_controlRelease.store(nullptr);
     m_heldControlCode.store(code);
+    m_heldControlProcessor.store(processor);
     m_controlEntered.store(entered);
     m_controlRelease.store(release);
 }

@@ -50,9 +50,10 @@ public:
     // each removal is counted, sets `entered` and waits until `release` is set. Null handles end the hold.
     void HoldServiceRemovals(HANDLE entered, HANDLE release);
     // A driver call that hangs (as one the driver does not answer): from now on each device control of
-    // `code` sets `entered` and waits until `release` is set, before the driver handles it. Null handles
-    // end the hold.
-    void HoldDeviceControls(DWORD code, HANDLE entered, HANDLE release);
+    // `code` made on `processor` (the calling thread's virtual core; kAnyProcessor: on any) sets `entered`
+    // and waits until `release` is set, before the driver handles it. Null handles end the hold.
+    static constexpr uint32_t kAnyProcessor = 0xFFFFFFFFu;
+    void HoldDeviceControls(DWORD code, HANDLE entered, HANDLE release, uint32_t processor = kAnyProcessor);
 
     // IMachine
     void Cpuid(uint32_t leaf, uint32_t subleaf, uint32_t regs[4]) override;
@@ -98,8 +99,9 @@ private:
     const LaptopProfile& m_profile;
     std::atomic<HANDLE> m_removalEntered{nullptr};
     std::atomic<HANDLE> m_removalRelease{nullptr};
-    // Set in the order code, entered, release, and read in the opposite order.
+    // Set in the order code, processor, entered, release, and read in the opposite order.
     std::atomic<DWORD> m_heldControlCode{0};
+    std::atomic<uint32_t> m_heldControlProcessor{kAnyProcessor};
     std::atomic<HANDLE> m_controlEntered{nullptr};
     std::atomic<HANDLE> m_controlRelease{nullptr};
     KmOps m_ops;

@@ -157,8 +157,7 @@ protected:
                     return;
                 }
                 script(window);
-            },
-            30000);
+            });
         app.m_pMainWnd = &dialog;
         const int result = static_cast<int>(dialog.DoModal());
         app.m_pMainWnd = nullptr;

@@ -1,7 +1,10 @@
 #include "tests/common/WindowTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 
+#include "platform/wait/SentMessageWait.h"
 #include "tests/common/PollUntil.h"
 
 namespace wintest {
@@ -81,10 +84,21 @@ RECT ControlRect(HWND dialog, int id)
     return rect;
 }
 
-ModalScript::ModalScript(std::function<void()> script, UINT closeAfterMs)
-    : m_joined(::CreateEventW(nullptr, TRUE, FALSE, nullptr)),
-      m_thread([this, script = std::move(script), closeAfterMs, modal = ::GetCurrentThreadId()] {
+ModalScript::ModalScript(std::function<void()> script, UINT closeAfterMs, UINT runBoundMs)
+    : m_ended(::CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      m_joined(::CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      m_script([this, script = std::move(script)] {
           script();
+          ::SetEvent(m_ended);
+      }),
+      m_watchdog([this, closeAfterMs, runBoundMs, modal = ::GetCurrentThreadId()] {
+          if (::WaitForSingleObject(m_ended, runBoundMs) == WAIT_TIMEOUT) {
+              ADD_FAILURE() << "the modal script ran past " << runBoundMs
+                            << " ms: the modal thread's dialogs are closed under it";
+              do
+                  ::EnumThreadWindows(modal, CloseDialog, 0);
+              while (::WaitForSingleObject(m_ended, closeAfterMs) == WAIT_TIMEOUT);
+          }
           while (::WaitForSingleObject(m_joined, closeAfterMs) == WAIT_TIMEOUT)
               ::EnumThreadWindows(modal, CloseDialog, 0);
       })
@@ -94,14 +108,19 @@ ModalScript::ModalScript(std::function<void()> script, UINT closeAfterMs)
 ModalScript::~ModalScript()
 {
     Join();
+    ::CloseHandle(m_ended);
     ::CloseHandle(m_joined);
 }
 
 void ModalScript::Join()
 {
     ::SetEvent(m_joined);
-    if (m_thread.joinable())
-        m_thread.join();
+    // The script may be sending to this thread's windows: answered while the script is waited for.
+    WaitDispatchingSentMessages(m_ended, INFINITE);
+    if (m_script.joinable())
+        m_script.join();
+    if (m_watchdog.joinable())
+        m_watchdog.join();
 }
 
 namespace {

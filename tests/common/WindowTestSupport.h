@@ -27,21 +27,33 @@ std::wstring ControlText(HWND dialog, int id);
 // The control's rectangle in its dialog's client coordinates.
 RECT ControlRect(HWND dialog, int id);
 
+// The bound of a modal script's whole run, counted from its start (ModalScript): well past what any script
+// takes with each of its waits bounded by kPollBoundMs, and within the time limit of an entry.
+constexpr UINT kModalScriptRunBoundMs = 5 * kPollBoundMs;
+
 // Runs a script on a helper thread while the calling thread runs a modal window (Join once it has ended). So
 // that a failed script cannot leave the modal loop running for ever, the calling thread's dialogs get
 // closeAfterMs to close once the script has ended (its last step usually closes them); then every dialog of
 // that thread is closed, and again after every further closeAfterMs. Counted from the script's end, not its
-// start, the bound only stops a hang: the script's own waits, each bounded by kPollBoundMs, may all take long
-// on a busy machine without a dialog being closed under them.
+// start, that bound only stops a hang: the script's own waits, each bounded by kPollBoundMs, may all take long
+// on a busy machine without a dialog being closed under them. A script stuck in a send whose handler waits for
+// a dialog of the calling thread (a nested message box) never ends, though: a second watchdog, counted from
+// the script's start, fails the test once the script has run for runBoundMs and closes the calling thread's
+// dialogs then, and again after every further closeAfterMs, until the script has ended. Join handles what is
+// sent to the calling thread's windows while it waits for the script, so a script's send to one of them (a
+// dialog that has ended but is still a window) is answered, not left waiting on a thread that waits for it.
 class ModalScript {
 public:
-    explicit ModalScript(std::function<void()> script, UINT closeAfterMs = kPollBoundMs);
+    explicit ModalScript(std::function<void()> script, UINT closeAfterMs = kPollBoundMs,
+                         UINT runBoundMs = kModalScriptRunBoundMs);
     ~ModalScript();
     void Join();
 
 private:
+    HANDLE m_ended;   // set by the script's thread: the script has returned
     HANDLE m_joined;  // set by Join: the modal loop has ended
-    std::thread m_thread;
+    std::thread m_script;
+    std::thread m_watchdog;
 };
 
 // Client-area pixels of a window as COLORREF values, row by row.

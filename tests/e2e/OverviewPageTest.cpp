@@ -184,8 +184,10 @@ TEST_F(OverviewPage, ACoreThatCannotBeSetIsNamedInAWarning)
     EXPECT_EQ(ControlText(box.window, taskdlg::kInstructionId),
               L"A write of a processor core's state did not take...");
     const std::wstring content = ControlText(box.window, taskdlg::kContentId);
-    // The governor's way down from the highest ratio may pass a state between (its load is an average), so
-    // the state named is any of the table's below the highest, with the table's VID for it.
+    // One step of the package's governor writes both cores, and the engine tells of it once it has tried
+    // both, so the first warning names both. The governor's way down from the highest ratio may pass a state
+    // between (its load is an average), so the state named is any of the table's below the highest, with the
+    // table's VID for it.
     const std::wstring named[] = {L"FID 0x6, VID 0x19", L"FID 0x7, VID 0x20", L"FID 0x8, VID 0x20",
                                   L"FID 0x9, VID 0x25", L"FID 0xa, VID 0x25", L"FID 0xb, VID 0x29"};
     for (const wchar_t* core : {L"CPU[0]", L"CPU[1]"}) {

@@ -275,6 +275,62 @@ TEST(EngineWrites, TheGovernorTellsOfWritesThatKeepFailing)
     e.SetNotifyWindow(nullptr);
 }
 
+// One step of the package's governor writes every core, and the cores it could not set are told once it has
+// tried them all, in one message: the main window shows what it reads when the message comes, and a message
+// from the middle of the step would name only the cores tried by then. Core 1's write is held (as a driver
+// that answers late) after core 0's has failed, while core 0's worker ticks on.
+TEST(EngineWrites, AStepIsToldOnceItHasTriedEveryCore)
+{
+    EngineOnLaptop l("core2duo-mobile");
+    l.control.SetCoreLoad(0, 100);
+    l.control.SetCoreLoad(1, 100);
+    OffTableWindow window;
+    CCpuEngine& e = l.Start();
+    e.SetNotifyWindow(window.hwnd);
+    e.ApplySettings(CpuManagementSettings());
+    // A VID no entry has at the top ratio: the governor's first step writes both cores.
+    LeaveCoresAt(l, e, 12, 0x2B);
+    // Released however the test ends, before the engine is stopped (its worker waits in the held write).
+    struct Hold {
+        explicit Hold(CVirtualLaptop& on) : laptop(on) {}
+        ~Hold()
+        {
+            ::SetEvent(release);
+            laptop.HoldDeviceControls(0, nullptr, nullptr);
+            ::CloseHandle(entered);
+            ::CloseHandle(release);
+        }
+        CVirtualLaptop& laptop;
+        HANDLE entered = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        HANDLE release = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    } hold(l.laptop);
+    l.laptop.HoldDeviceControls(IOCTL_CPU_SET_FIDVID, hold.entered, hold.release, 1);
+    ASSERT_TRUE(l.control.FailMsrReads(MSR_IA32_PERF_CTL, 100000));
+    e.StartGovernor();
+    ASSERT_EQ(::WaitForSingleObject(hold.entered, kTicksBoundMs), WAIT_OBJECT_0) << "the step writes core 1";
+    const std::vector<CoreOffTable> midway = e.CoresOffTable();
+    ASSERT_EQ(midway.size(), 1u) << "core 0's write failed before core 1's was made";
+    EXPECT_EQ(midway[0].core, 0);
+
+    // Core 0's worker ticks on while the step waits in core 1's write: nothing is told meanwhile.
+    auto core0Ticks = [&] {
+        const std::vector<uint32_t> all = EngineTicksByCore(l.control);
+        return all.empty() ? all : std::vector<uint32_t>{all[0]};
+    };
+    const std::vector<uint32_t> from = core0Ticks();
+    EXPECT_TRUE(PollUntil([&] { return !g_offTable.empty() || EngineTicksOwed(from, core0Ticks(), kWatchTicks) == 0; },
+                          kTicksBoundMs));
+    EXPECT_TRUE(g_offTable.empty()) << "told in the middle of the step, naming " << g_offTable[0].first << " core(s)";
+
+    ::SetEvent(hold.release);
+    ASSERT_TRUE(PollUntil([&] { return !g_offTable.empty(); }, kTicksBoundMs)) << "told once the step was done";
+    EXPECT_TRUE(WaitForEngineTicks(l.control, 3));
+    ASSERT_EQ(g_offTable.size(), 1u);
+    EXPECT_EQ(g_offTable[0].first, 2u) << "both cores, in one message";
+    ASSERT_TRUE(l.control.FailMsrReads(MSR_IA32_PERF_CTL, 0));
+    e.SetNotifyWindow(nullptr);
+}
+
 // A restore that fails before any window listens is told to the first window that registers, once; after a
 // write of the cores that lands, the same failed restore again is news and is told again.
 TEST(EngineWrites, EveryFailedRestoreIsToldEvenToAWindowThatComesLater)

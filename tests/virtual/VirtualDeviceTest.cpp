@@ -2,6 +2,7 @@
 // simulated MSR bank, on the calling thread's processor or the one a request names.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "driver/DeviceProtocol.h"
@@ -179,17 +180,18 @@ TEST(VirtualDeviceCounts, ThermalStatusReadsAreCountedByCoreFailedOnesToo)
     EXPECT_EQ(reads(1), 4u);
 }
 
-// The engine's workers tick apart: a wait for whole ticks counts each core's from its own count. Core 1 is
-// ahead; core 0 ticks at once, core 1 only after the wait has returned (or some seconds have passed).
+// The engine's workers tick apart: a wait for whole ticks counts each core's from its own count. One core is
+// ahead; the other ticks at once, the one ahead only after the wait has returned (or some seconds have
+// passed).
 namespace {
 
 // Reads IA32_THERM_STATUS as the engine's ticks would, in step with a wait for ticks that the test runs
-// meanwhile (Seen is the wait's hook): three times on core 0 once the wait has taken the counts it starts
-// from, then twice on core 1 once a check of the wait has seen core 0's reads and waited on, where a wait
-// that ended when one core had its ticks would have ended.
+// meanwhile (Seen is the wait's hook): three times on the prompt core once the wait has taken the counts it
+// starts from, then twice on the late core once a check of the wait has seen the prompt core's reads and
+// waited on, where a wait that ended when one core had its ticks would have ended.
 class Ticker {
 public:
-    Ticker()
+    Ticker(uint32_t prompt, uint32_t late) : m_prompt(prompt), m_late(late)
     {
         m_thread = ::CreateThread(nullptr, 0, &Ticker::Run, this, 0, nullptr);
     }
@@ -197,13 +199,13 @@ public:
     {
         Over();
         ::CloseHandle(m_waitStarted);
-        ::CloseHandle(m_core0Seen);
+        ::CloseHandle(m_promptSeen);
         ::CloseHandle(m_waitOver);
     }
     Ticker(const Ticker&) = delete;
     Ticker& operator=(const Ticker&) = delete;
 
-    bool Running() const { return m_waitStarted && m_core0Seen && m_waitOver && m_thread; }
+    bool Running() const { return m_waitStarted && m_promptSeen && m_waitOver && m_thread; }
     // The counts the wait started from.
     const std::vector<uint32_t>& From() const { return m_from; }
     void Seen(const std::vector<uint32_t>& counts)
@@ -212,8 +214,9 @@ public:
             m_started = true;
             m_from = counts;
             ::SetEvent(m_waitStarted);
-        } else if (counts.size() == m_from.size() && !counts.empty() && counts[0] >= m_from[0] + 3) {
-            ::SetEvent(m_core0Seen);
+        } else if (counts.size() == m_from.size() && m_prompt < counts.size() &&
+                   counts[m_prompt] >= m_from[m_prompt] + 3) {
+            ::SetEvent(m_promptSeen);
         }
     }
     // The wait has returned: the thread makes the reads it has left and ends.
@@ -234,16 +237,19 @@ private:
         const HANDLE started[] = {self->m_waitStarted, self->m_waitOver};
         ::WaitForMultipleObjects(2, started, FALSE, kPollBoundMs);
         for (int i = 0; i < 3; ++i)
-            ReadOn(0, MSR_IA32_THERM_STATUS);
-        const HANDLE seen[] = {self->m_core0Seen, self->m_waitOver};
+            ReadOn(self->m_prompt, MSR_IA32_THERM_STATUS);
+        const HANDLE seen[] = {self->m_promptSeen, self->m_waitOver};
         ::WaitForMultipleObjects(2, seen, FALSE, kPollBoundMs);
         for (int i = 0; i < 2; ++i)
-            ReadOn(1, MSR_IA32_THERM_STATUS);
+            ReadOn(self->m_late, MSR_IA32_THERM_STATUS);
         return 0;
     }
 
+    const uint32_t m_prompt;
+    const uint32_t m_late;
+
     HANDLE m_waitStarted = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE m_core0Seen = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE m_promptSeen = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE m_waitOver = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE m_thread = nullptr;
     bool m_started = false;
@@ -254,34 +260,44 @@ private:
 
 TEST(VirtualDeviceCounts, AWaitForTicksCountsEveryCoreFromItsOwnCount)
 {
-    ScopedLaptop on("core2duo-mobile");
-    ASSERT_EQ(OpenDriver(), DriverOpen::Opened);
-    for (int i = 0; i < 3; ++i)
-        ReadOn(1, MSR_IA32_THERM_STATUS);
-    {
-        Ticker ticker;
-        ASSERT_TRUE(ticker.Running());
-        const bool ticked = WaitForEngineTicks(on.control, 1, [&](const std::vector<uint32_t>& c) { ticker.Seen(c); });
-        const std::vector<uint32_t> atReturn = EngineTicksByCore(on.control);
-        ticker.Over();
-        EXPECT_TRUE(ticked);
-        ASSERT_EQ(atReturn.size(), 2u);
-        EXPECT_GE(atReturn[0], 2u);
-        EXPECT_GE(atReturn[1], 5u) << "core 1 too had a whole tick more than its own 3";
-    }
+    // The core that is ahead is also the last core, and then the first: a wait that the last core alone
+    // decides fails the second.
+    struct Case {
+        uint32_t ahead;  // three reads ahead when the wait starts, and late to tick
+        uint32_t prompt;
+    };
+    for (const Case& c : {Case{1, 0}, Case{0, 1}}) {
+        SCOPED_TRACE("core " + std::to_string(c.ahead) + " ahead");
+        ScopedLaptop on("core2duo-mobile");
+        ASSERT_EQ(OpenDriver(), DriverOpen::Opened);
+        for (int i = 0; i < 3; ++i)
+            ReadOn(c.ahead, MSR_IA32_THERM_STATUS);
+        {
+            Ticker ticker(c.prompt, c.ahead);
+            ASSERT_TRUE(ticker.Running());
+            const bool ticked =
+                WaitForEngineTicks(on.control, 1, [&](const std::vector<uint32_t>& counts) { ticker.Seen(counts); });
+            const std::vector<uint32_t> atReturn = EngineTicksByCore(on.control);
+            ticker.Over();
+            EXPECT_TRUE(ticked);
+            ASSERT_EQ(atReturn.size(), 2u);
+            EXPECT_GE(atReturn[c.prompt], 2u);
+            EXPECT_GE(atReturn[c.ahead], 5u) << "the core ahead too had a whole tick more than its own 3";
+        }
 
-    // The same for a condition watched for ticks: it holds until core 1 too has had its ticks.
-    {
-        Ticker ticker;
-        ASSERT_TRUE(ticker.Running());
-        std::vector<uint32_t> seen;
-        EXPECT_TRUE(HoldsForTicks(
-            on.control, [&] { return (seen = EngineTicksByCore(on.control)).size() == 2; }, 1,
-            [&](const std::vector<uint32_t>& c) { ticker.Seen(c); }));
-        ticker.Over();
-        ASSERT_EQ(seen.size(), 2u);
-        ASSERT_EQ(ticker.From().size(), 2u);
-        EXPECT_GE(seen[1], ticker.From()[1] + 2) << "watched until core 1 too had a whole tick";
+        // The same for a condition watched for ticks: it holds until the core ahead too has had its ticks.
+        {
+            Ticker ticker(c.prompt, c.ahead);
+            ASSERT_TRUE(ticker.Running());
+            std::vector<uint32_t> seen;
+            EXPECT_TRUE(HoldsForTicks(
+                on.control, [&] { return (seen = EngineTicksByCore(on.control)).size() == 2; }, 1,
+                [&](const std::vector<uint32_t>& counts) { ticker.Seen(counts); }));
+            ticker.Over();
+            ASSERT_EQ(seen.size(), 2u);
+            ASSERT_EQ(ticker.From().size(), 2u);
+            EXPECT_GE(seen[c.ahead], ticker.From()[c.ahead] + 2) << "watched until the core ahead too had a whole tick";
+        }
     }
 }
 

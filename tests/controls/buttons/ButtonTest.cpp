@@ -58,24 +58,26 @@ INPUT MouseInput(POINT at, DWORD flags)
 
 // Moves the pointer and waits until the system reports it there: under Wine, GetCursorPos (which the
 // buttons' hot tracking reads) follows sent input a little later, and a press sent at once would be
-// judged by the old position.
-void MoveMouseTo(POINT at)
+// judged by the old position. A failure when it did not get there.
+::testing::AssertionResult MoveMouseTo(POINT at)
 {
     INPUT move = MouseInput(at, 0);
     ::SendInput(1, &move, sizeof(INPUT));
-    PumpUntil(
-        [&] {
-            POINT now{};
-            return ::GetCursorPos(&now) && now.x == at.x && now.y == at.y;
-        },
-        2000);
+    POINT now{};
+    if (PumpUntil([&] { return ::GetCursorPos(&now) && now.x == at.x && now.y == at.y; }, kClickTimeoutMs))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the cursor did not reach (" << at.x << ", " << at.y << "); it is at ("
+                                         << now.x << ", " << now.y << ")";
 }
 
-void ClickMouseAt(POINT at)
+::testing::AssertionResult ClickMouseAt(POINT at)
 {
-    MoveMouseTo(at);
+    ::testing::AssertionResult moved = MoveMouseTo(at);
+    if (!moved)
+        return moved;
     INPUT press[2] = {MouseInput(at, MOUSEEVENTF_LEFTDOWN), MouseInput(at, MOUSEEVENTF_LEFTUP)};
     ::SendInput(2, press, sizeof(INPUT));
+    return moved;
 }
 
 void PressKey(WORD key)
@@ -206,7 +208,7 @@ TEST_F(Buttons, EveryPressByMouseEnterOrSpaceGivesExactlyOneClick)
             SCOPED_TRACE(testing::Message() << "control " << id << " pressed by " << press.how);
             host.notifications.clear();
             if (press.mouse) {
-                ClickMouseAt(CentreOf(host.Item(id)));
+                ASSERT_TRUE(ClickMouseAt(CentreOf(host.Item(id))));
             } else {
                 host.Focus(id);
                 EXPECT_TRUE(PumpUntil([&] { return ::GetFocus() == host.Item(id); }, kClickTimeoutMs));
@@ -215,7 +217,7 @@ TEST_F(Buttons, EveryPressByMouseEnterOrSpaceGivesExactlyOneClick)
             EXPECT_TRUE(PumpUntil([&] { return host.Clicks(id) >= 1; }, kClickTimeoutMs));
             // A click on another button after it: input is handled in order, so once that click has come,
             // whatever the press gave has come too.
-            ClickMouseAt(CentreOf(host.Item(IDC_OWN_TASK_BUTTON)));
+            ASSERT_TRUE(ClickMouseAt(CentreOf(host.Item(IDC_OWN_TASK_BUTTON))));
             EXPECT_TRUE(PumpUntil([&] { return host.Clicks(IDC_OWN_TASK_BUTTON) == 1; }, kClickTimeoutMs));
             EXPECT_EQ(host.Clicks(id), 1);
             EXPECT_EQ(host.AllNotifications(), 2) << "no other notification, no IDOK";
@@ -230,10 +232,10 @@ TEST_F(Buttons, ADisabledButtonGivesNoClick)
         SCOPED_TRACE(testing::Message() << "control " << id);
         host.notifications.clear();
         ::EnableWindow(host.Item(id), FALSE);
-        ClickMouseAt(CentreOf(host.Item(id)));
+        ASSERT_TRUE(ClickMouseAt(CentreOf(host.Item(id))));
         // A click on an enabled button after it: input is handled in order, so once that click has come,
         // the disabled button has had its press.
-        ClickMouseAt(CentreOf(host.Item(IDC_OWN_TASK_BUTTON)));
+        ASSERT_TRUE(ClickMouseAt(CentreOf(host.Item(IDC_OWN_TASK_BUTTON))));
         EXPECT_TRUE(PumpUntil([&] { return host.Clicks(IDC_OWN_TASK_BUTTON) == 1; }, kClickTimeoutMs));
         EXPECT_EQ(host.Clicks(id), 0) << host.Describe();
         EXPECT_EQ(host.AllNotifications(), 1) << host.Describe();
@@ -251,13 +253,13 @@ TEST_F(Buttons, AMouseReleaseOutsideTheButtonIsNoClick)
         ::GetWindowRect(host.m_hWnd, &dialog);
         const POINT inside = CentreOf(host.Item(id));
         const POINT outside{dialog.right - 10, dialog.bottom - 10};
-        MoveMouseTo(inside);
+        ASSERT_TRUE(MoveMouseTo(inside));
         INPUT down = MouseInput(inside, MOUSEEVENTF_LEFTDOWN);
         ::SendInput(1, &down, sizeof(INPUT));
-        MoveMouseTo(outside);
+        ASSERT_TRUE(MoveMouseTo(outside));
         INPUT up = MouseInput(outside, MOUSEEVENTF_LEFTUP);
         ::SendInput(1, &up, sizeof(INPUT));
-        ClickMouseAt(CentreOf(host.Item(IDC_OWN_TASK_BUTTON)));
+        ASSERT_TRUE(ClickMouseAt(CentreOf(host.Item(IDC_OWN_TASK_BUTTON))));
         EXPECT_TRUE(PumpUntil([&] { return host.Clicks(IDC_OWN_TASK_BUTTON) == 1; }, kClickTimeoutMs));
         EXPECT_EQ(host.Clicks(id), 0);
     }
@@ -268,14 +270,14 @@ TEST_F(Buttons, ThemeStatesFollowTheDefaultTheMouseAndEnabling)
     ButtonHost host;
     if (!vetheme::OpenButtonTheme(host.m_hWnd))
         GTEST_SKIP() << "visual styles are off in this prefix";
-    MoveMouseTo(POINT{0, 0});
+    ASSERT_TRUE(MoveMouseTo(POINT{0, 0}));
     host.Focus(IDC_OWN_TASK_BUTTON);
     host.Focus(IDC_CONTROL_BUTTON);  // the dialog manager makes the focused push button the default one
     EXPECT_TRUE(PumpUntil([&] { return host.m_control.ThemeState() == buttonve::kDefaulted; }, kClickTimeoutMs))
         << "state " << host.m_control.ThemeState();
     EXPECT_TRUE(host.m_control.IsDefault());
 
-    MoveMouseTo(CentreOf(host.Item(IDC_CONTROL_BUTTON)));
+    ASSERT_TRUE(MoveMouseTo(CentreOf(host.Item(IDC_CONTROL_BUTTON))));
     EXPECT_TRUE(PumpUntil([&] { return host.m_control.ThemeState() == buttonve::kHot; }, kClickTimeoutMs))
         << "state " << host.m_control.ThemeState();
 
@@ -286,7 +288,7 @@ TEST_F(Buttons, ThemeStatesFollowTheDefaultTheMouseAndEnabling)
 
     // The window-based button shows the defaulted look while it has the focus.
     ::EnableWindow(host.Item(IDC_CONTROL_BUTTON), TRUE);
-    MoveMouseTo(POINT{0, 0});
+    ASSERT_TRUE(MoveMouseTo(POINT{0, 0}));
     host.Focus(IDC_ATTACHED_BUTTON);
     EXPECT_TRUE(PumpUntil([&] { return host.m_attached.ThemeState() == buttonve::kDefaulted; }, kClickTimeoutMs))
         << "state " << host.m_attached.ThemeState();
@@ -382,11 +384,11 @@ TEST_F(Buttons, SpaceOpensTheMenuAtItsReleaseAndAClickAtOnce)
     ::SendInput(1, &up, sizeof(INPUT));
     EXPECT_TRUE(PumpUntil([&] { return host.menusOpened == 1; }, kClickTimeoutMs));
 
-    ClickMouseAt(CentreOf(host.Item(IDC_OWN_MENU_BUTTON)));
+    ASSERT_TRUE(ClickMouseAt(CentreOf(host.Item(IDC_OWN_MENU_BUTTON))));
     EXPECT_TRUE(PumpUntil([&] { return host.menusOpened == 2 && host.menusClosed == 2; }, kClickTimeoutMs));
     // A click on another button after it: input is handled in order, so once that click has come, the
     // rest of the press (its release) has been handled too.
-    ClickMouseAt(CentreOf(host.Item(IDC_OWN_TASK_BUTTON)));
+    ASSERT_TRUE(ClickMouseAt(CentreOf(host.Item(IDC_OWN_TASK_BUTTON))));
     EXPECT_TRUE(PumpUntil([&] { return host.Clicks(IDC_OWN_TASK_BUTTON) == 1; }, kClickTimeoutMs));
     ASSERT_TRUE(host.HandledWhatWasPosted());
     EXPECT_EQ(host.menusOpened, 2) << "one menu per press";
@@ -477,7 +479,7 @@ TEST_F(Buttons, AStateChangeDuringAFadeStartsFromThePictureAsItStands)
         host.DestroyWindow();
         GTEST_SKIP() << "no visual styles or no fades here";
     }
-    MoveMouseTo(POINT{0, 0});
+    ASSERT_TRUE(MoveMouseTo(POINT{0, 0}));
     // Painted at once, without running the thread's messages: no timer tick moves a fade on meanwhile.
     const auto paint = [&] { ::RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW); };
     paint();
