@@ -189,6 +189,17 @@ private:
     std::thread m_thread;
 };
 
+// A thread of the test that is joined when it goes, also when a failed check ends the test early: made before
+// the releaser of what the thread waits for, it is joined after the release.
+struct JoinedThread {
+    std::thread thread;
+    ~JoinedThread()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
 // The stress tests started: every launch record allocated (each start allocates one before anything
 // runs, also a start that a stop overtakes before its workers begin).
 std::atomic<int> g_stressStarts{0};
@@ -345,7 +356,7 @@ TEST(ManualTestLogOff, StressWorkersThatDoNotStopLeaveTheHandlerWithinItsBound)
     HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     g_tortureRelease = release;
     rig.UseTorture(&StuckTorture);
-    ManageIdle(rig);
+    ASSERT_NO_FATAL_FAILURE(ManageIdle(rig));
     const int top = static_cast<int>(rig.engine->PStateCount()) - 1;
     const int vid = rig.Threshold(kTopFid) + 2;
 
@@ -387,7 +398,7 @@ TEST(ManualTestLogOff, ARunWhoseWorkerDoesNotStopIsEndedWithinTheBoundAndChanges
     VoltageDialogRig rig("core2duo-mobile", 1200);
     CountStressStarts();
     const std::vector<DWORD> original = ActiveSchemeValues();
-    ManageIdle(rig);
+    ASSERT_NO_FATAL_FAILURE(ManageIdle(rig));
     CVoltageTestSession& session = *rig.app.m_pVoltageTestSession;
     HANDLE held = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -397,6 +408,8 @@ TEST(ManualTestLogOff, ARunWhoseWorkerDoesNotStopIsEndedWithinTheBoundAndChanges
                     }};
     session.SetUiCallback(&WorkerStep::Callback, &page);
     session.OpenLogFile();
+    // Made before the worker can be held: a failed check below still releases it.
+    Releaser releaser(release);
     ASSERT_TRUE(session.StartWorker());
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(held, kDialogBoundMs));
     ASSERT_TRUE(RecordExists(rig)) << "written before the test";
@@ -405,7 +418,6 @@ TEST(ManualTestLogOff, ARunWhoseWorkerDoesNotStopIsEndedWithinTheBoundAndChanges
     int stressStarts = 0;
     std::vector<uint32_t> writes;
     {
-        Releaser releaser(release);
         const DWORD handlerMs = TimedMs([&] { rig.app.EndForLogOff(); });
         stressStarts = g_stressStarts.load();
         EXPECT_LE(handlerMs, kHandlerLimitMs) << "the handler's time";
@@ -418,6 +430,7 @@ TEST(ManualTestLogOff, ARunWhoseWorkerDoesNotStopIsEndedWithinTheBoundAndChanges
         EXPECT_FALSE(rig.engine->ManualMode());
         powerCalls = VirtualPowerSchemeCalls();  // the test's own reads of the scheme above count too
         writes = PerfCtlWrites(rig);
+        releaser.Now();
     }
     // Released, the worker would set its third test state, and a run that went on would write its record,
     // start a stress test and restore management as it was.
@@ -460,8 +473,9 @@ TEST(ManualTestLogOff, AWorkerHungInAGuardCallLeavesTheHandlerWithinItsBound)
         VoltageDialogRig rig("core2duo-mobile", 1200);
         CountStressStarts();
         const std::vector<DWORD> original = ActiveSchemeValues();
-        if (c.managed)
-            ManageIdle(rig);
+        if (c.managed) {
+            ASSERT_NO_FATAL_FAILURE(ManageIdle(rig));
+        }
         ASSERT_TRUE(WaitForEngineTicks(rig.rig.control, 2));
         const std::vector<int> before = rig.engine->RunningStateIndices();
         CVoltageTestSession& session = *rig.app.m_pVoltageTestSession;
@@ -473,12 +487,13 @@ TEST(ManualTestLogOff, AWorkerHungInAGuardCallLeavesTheHandlerWithinItsBound)
         WorkerStep page{c.holdFrom, [&] { HoldVirtualPowerSchemeWrites(entered, release); }};
         session.SetUiCallback(&WorkerStep::Callback, &page);
         session.OpenLogFile();
+        // Made before the worker can hold the writes: a failed check below still releases them.
+        Releaser releaser(release);
         ASSERT_TRUE(session.StartWorker());
         ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(entered, kDialogBoundMs)) << "the write hangs";
         ASSERT_TRUE(session.IsWorkerRunning());
         int stressStarts = 0;
         {
-            Releaser releaser(release);
             const DWORD handlerMs = TimedMs([&] { rig.app.EndForLogOff(); });
             stressStarts = g_stressStarts.load();
             EXPECT_LE(handlerMs, kHandlerLimitMs) << "the handler's time";
@@ -487,6 +502,7 @@ TEST(ManualTestLogOff, AWorkerHungInAGuardCallLeavesTheHandlerWithinItsBound)
             EXPECT_FALSE(RecordExists(rig));
             EXPECT_EQ(0, rig.engine->IsGovernorOn());
             HoldVirtualPowerSchemeWrites(nullptr, nullptr);
+            releaser.Now();
         }
         ASSERT_TRUE(PollUntil([&] { return !session.IsWorkerRunning(); }, kDialogBoundMs));
         EXPECT_TRUE(HoldsForTicks(rig.rig.control, [&] {
@@ -537,7 +553,7 @@ TEST(ManualTestLogOff, APowerCallThatHangsComesAfterTheCoresAndLeavesTheHandlerW
         VoltageDialogRig rig("core2duo-mobile", 1);  // the short test runs for minutes
         const std::vector<DWORD> original = ActiveSchemeValues();
         ASSERT_EQ(original, (std::vector<DWORD>{100, 100, 5, 5}));
-        ManageIdle(rig);
+        ASSERT_NO_FATAL_FAILURE(ManageIdle(rig));
         const std::vector<int> lowest(8, 0);
         const int top = static_cast<int>(rig.engine->PStateCount()) - 1;
         const int vid = rig.Threshold(kTopFid) + 2;  // below the table's VID; a test there runs on
@@ -602,7 +618,7 @@ TEST(ManualTestLogOff, ACoreWorkerHungInADriverCallLeavesTheHandlerWithinItsBoun
 {
     VoltageDialogRig rig("core2duo-mobile", 1);  // the short test runs for minutes
     const std::vector<int> lowest(8, 0);
-    ManageIdle(rig);
+    ASSERT_NO_FATAL_FAILURE(ManageIdle(rig));
     const int top = static_cast<int>(rig.engine->PStateCount()) - 1;
     const int vid = rig.Threshold(kTopFid) + 2;
     HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -668,14 +684,16 @@ TEST(ManualTestLogOff, TheManagementSwitchGivesUpOnAHungPowerCallAndTheEndIsHand
     HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE sent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    // Made before the hold, in this order: however the test ends, the call is released, then the thread joined.
+    JoinedThread pinner;
+    Releaser releaser(release);
     HoldVirtualPowerSchemeWrites(entered, release);
-    std::thread pinner([&] { rig.app.m_pPowerSchemeGuard->Enforce(); });
+    pinner.thread = std::thread([&] { rig.app.m_pPowerSchemeGuard->Enforce(); });
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(entered, kDialogBoundMs)) << "the other thread's pin hangs";
 
     TimedEndSession end(rig.app);
     ASSERT_NE(end.window, nullptr);
     {
-        Releaser releaser(release);
         std::atomic<bool> handled{false};
         std::thread windows([&] {
             DWORD_PTR ignored = 0;
@@ -690,8 +708,9 @@ TEST(ManualTestLogOff, TheManagementSwitchGivesUpOnAHungPowerCallAndTheEndIsHand
         EXPECT_FALSE(releaser.late.load()) << "the switch returned only once the power call did";
         EXPECT_LE(end.handlerMs, kHandlerLimitMs) << "the handler's time";
         HoldVirtualPowerSchemeWrites(nullptr, nullptr);
+        releaser.Now();
     }
-    pinner.join();
+    pinner.thread.join();
     EXPECT_TRUE(HoldsForTicks(rig.rig.control, [&] { return rig.engine->IsGovernorOn() == 0; }));
     EXPECT_FALSE(rig.app.m_pPowerSchemeGuard->IsRunning());
     EXPECT_TRUE(PollUntil([&] { return ActiveSchemeValues() == original; }, kDialogBoundMs))
@@ -782,6 +801,8 @@ TEST(ManualTestLogOff, ALogOffWhileTheWizardsStopWaitsReturnsWithinTheBound)
     session.OpenLogFile();
     StopShown stopDialog;
     session.SetStopDialog(&stopDialog);
+    // The worker is released below; this releases it also when a failed check ends the test first.
+    Releaser releaser(page.release);
     ASSERT_TRUE(session.StartWorker());
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(page.held, kDialogBoundMs));
 
