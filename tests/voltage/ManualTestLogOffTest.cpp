@@ -44,8 +44,14 @@ namespace {
 constexpr const wchar_t* kCaption = L"Processor Voltage Testing";
 constexpr int kTopFid = 12;  // core2duo-mobile's highest ratio
 constexpr UINT kEndSessionMessage = WM_APP + 1;
+// A stress worker's report that it was asked to stop, sent to the end-of-session window.
+constexpr UINT kStopReportMessage = WM_APP + 2;
 
 std::function<void()> g_endSession;
+// While the end of the log-on runs on the end-of-session window's thread (that thread's only).
+bool g_inTheHandler = false;
+// The stop reports that window's thread answered while the handler ran: inside one of its waits.
+std::atomic<int> g_stopReportsInTheHandler{0};
 
 // The handler's bound: the program's kLogOffWaitMs as it stands, written out here so that a program that
 // waits longer fails (Windows offers to end a program a few seconds after WM_ENDSESSION); and what the
@@ -72,6 +78,11 @@ LRESULT CALLBACK EndSessionProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         g_endSession();
         return 0;
     }
+    if (msg == kStopReportMessage) {
+        if (g_inTheHandler)
+            ++g_stopReportsInTheHandler;
+        return 0;
+    }
     return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
@@ -92,7 +103,11 @@ class TimedEndSession {
 public:
     explicit TimedEndSession(CVelthorncascadeApp& app) : window(MakeEndSessionWindow())
     {
-        g_endSession = [this, &app] { handlerMs = TimedMs([&] { app.EndForLogOff(); }); };
+        g_endSession = [this, &app] {
+            g_inTheHandler = true;
+            handlerMs = TimedMs([&] { app.EndForLogOff(); });
+            g_inTheHandler = false;
+        };
     }
     ~TimedEndSession()
     {
@@ -334,6 +349,20 @@ HANDLE g_tortureRelease = nullptr;
 int StuckTorture(int, uint32_t, int, uint32_t, int, int, StressResultCallback, void*)
 {
     WaitForSingleObject(g_tortureRelease, INFINITE);
+    return 0;
+}
+
+HWND g_stopReportWindow = nullptr;
+
+// A stress worker that, once asked to stop, reports it to g_stopReportWindow and ends when the report has been
+// answered. The handler's thread answers it inside a wait of the handler's only while that wait has time
+// left: the stress test's stop handles what is sent to the thread meanwhile.
+int StopReportingTorture(int, uint32_t workerNumber, int, uint32_t, int, int, StressResultCallback, void*)
+{
+    if (PollUntil([&] { return StressStopCheck(workerNumber) != 0; }, kDialogBoundMs)) {
+        DWORD_PTR ignored = 0;
+        ::SendMessageTimeoutW(g_stopReportWindow, kStopReportMessage, 0, 0, SMTO_NORMAL, kDialogBoundMs, &ignored);
+    }
     return 0;
 }
 
@@ -612,12 +641,15 @@ TEST(ManualTestLogOff, APowerCallThatHangsComesAfterTheCoresAndLeavesTheHandlerW
 
 // A manual test holds a VID below the table's, and the driver stops answering a core's write of it: the
 // core's worker hangs in the call with its lock held, so the engine's end and the cores' restore, which
-// take every engine lock, wait for it. The handler waits for them only within its bound; once the driver
-// answers again, the cores get the table's state all the same.
+// take every engine lock, wait for it. The handler waits for them only within half its bound, which leaves
+// the stress test's stop the other half: its workers, which end only once the handler's thread has answered
+// their report of the stop, all end before the handler returns. Once the driver answers again, the cores
+// get the table's state all the same.
 TEST(ManualTestLogOff, ACoreWorkerHungInADriverCallLeavesTheHandlerWithinItsBound)
 {
     VoltageDialogRig rig("core2duo-mobile", 1);  // the short test runs for minutes
     const std::vector<int> lowest(8, 0);
+    rig.UseTorture(&StopReportingTorture);
     ASSERT_NO_FATAL_FAILURE(ManageIdle(rig));
     const int top = static_cast<int>(rig.engine->PStateCount()) - 1;
     const int vid = rig.Threshold(kTopFid) + 2;
@@ -626,6 +658,8 @@ TEST(ManualTestLogOff, ACoreWorkerHungInADriverCallLeavesTheHandlerWithinItsBoun
 
     TimedEndSession end(rig.app);
     ASSERT_NE(end.window, nullptr);
+    g_stopReportWindow = end.window;
+    g_stopReportsInTheHandler = 0;
     wintest::ModalScript script([&] {
         Releaser releaser(release);
         HWND dialog = DialogWithTheTestRunning();
@@ -638,6 +672,8 @@ TEST(ManualTestLogOff, ACoreWorkerHungInADriverCallLeavesTheHandlerWithinItsBoun
                                            &handled));
         EXPECT_FALSE(releaser.late.load()) << "the handler returned only once the driver answered";
         EXPECT_LE(end.handlerMs, kHandlerLimitMs) << "the handler's time";
+        EXPECT_EQ(g_stopReportsInTheHandler.load(), static_cast<int>(rig.engine->CoreCount()))
+            << "every stress worker's stop answered while the cores' restore still hung";
         EXPECT_EQ(0, g_stressWorkersActive.load()) << "the stress test has stopped";
         rig.rig.laptop.HoldDeviceControls(0, nullptr, nullptr);
         releaser.Now();
@@ -652,6 +688,7 @@ TEST(ManualTestLogOff, ACoreWorkerHungInADriverCallLeavesTheHandlerWithinItsBoun
     EXPECT_TRUE(HoldsForTicks(rig.rig.control, [&] {
         return CoresOffStates(rig, lowest).empty() && rig.engine->IsGovernorOn() == 0 && !rig.engine->ManualMode();
     }));
+    g_stopReportWindow = nullptr;
     CloseHandle(entered);
     CloseHandle(release);
 }
