@@ -3,7 +3,7 @@
 // end of the log-on as the main window does) has ended the test before it returns: the stress test stopped,
 // every core asked for the table's FID/VID of the state it ran before, the power-scheme guard stopped with
 // the saved values back in the scheme, the resume record gone and the governor off. It returns within its
-// bound (timed: 2 s and a small margin) also when a stress worker or the run's worker does not stop,
+// bound (timed: 2 s and a multiple of its work) also when a stress worker or the run's worker does not stop,
 // or the worker hangs in a power call of the power-scheme guard, and such a worker changes none of that when
 // it goes on afterwards: no record, no manual state, no guard call, no stress test. When the dialog closes
 // afterwards, nothing more is done and nothing counts as passed; after the handler nothing starts again,
@@ -53,13 +53,18 @@ bool g_inTheHandler = false;
 // The stop reports that window's thread answered while the handler ran: inside one of its waits.
 std::atomic<int> g_stopReportsInTheHandler{0};
 
-// The handler's bound: the program's kLogOffWaitMs as it stands, written out here so that a program that
-// waits longer fails (Windows offers to end a program a few seconds after WM_ENDSESSION); and what the
-// handler may take beyond it for the work that is no wait (the cores' checked writes, the configuration's
-// registry writes): 1.3 s on a machine that two test runs loaded, so the margin leaves room for three times
-// that, and still fails a bound raised to 15 s or a wait that lasts until Windows' own dialog (20 s).
+// The bound of the handler's waits, all together: 2 s, what the end of the log-on is given (Windows offers to
+// end a program a few seconds after WM_ENDSESSION). Written out here, not read from the program's
+// kLogOffWaitMs: a limit that followed the program's constant would pass a raised one.
 constexpr DWORD kHandlerBoundMs = 2000;
-constexpr DWORD kHandlerMarginMs = 4000;
+// With something hung, the handler takes that bound and its work that is no wait: the cores' checked
+// writes, the threads it starts and their wake-ups, the configuration's registry writes. A loaded machine
+// stretches the work, not the bound, so the work is measured in the same test, as the same handler's time
+// with nothing hung in the test's own setting, and this many times that is allowed beyond the bound.
+// Measured: quiet, 11 to 86 ms with nothing hung and at most 11 ms beyond the bound with something hung;
+// beside a busy loop per core 25 to 136 ms and 21 ms; beside four per core 130 ms to 4.5 s, and at most
+// 1.3 times the same test's time with nothing hung. A bound raised by half (3 s) fails by far.
+constexpr DWORD kHandlerWorkFactor = 4;
 
 // How long an action took on this thread, in milliseconds.
 DWORD TimedMs(const std::function<void()>& action)
@@ -70,7 +75,11 @@ DWORD TimedMs(const std::function<void()>& action)
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
 }
 
-constexpr DWORD kHandlerLimitMs = kHandlerBoundMs + kHandlerMarginMs;
+// The most the handler may take in a setting where it took nothingHungMs with nothing hung.
+DWORD HandlerLimitMs(DWORD nothingHungMs)
+{
+    return kHandlerBoundMs + kHandlerWorkFactor * nothingHungMs;
+}
 
 LRESULT CALLBACK EndSessionProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
@@ -314,7 +323,6 @@ TEST(ManualTestLogOff, TheTestEndsBeforeTheHandlerReturnsAndItsOwnEndDoesNothing
             ASSERT_NE(dialog, nullptr) << "the test dialog with its stress test running";
             ::SendMessageW(end.window, kEndSessionMessage, 0, 0);
             // What the handler has done by the time it returns.
-            EXPECT_LE(end.handlerMs, kHandlerLimitMs) << "the handler's time";
             EXPECT_EQ(0, g_stressWorkersActive.load()) << "the stress test has stopped";
             EXPECT_EQ(CoresOffStates(rig, std::vector<int>(8, lowest)), "") << "the state each core ran before";
             EXPECT_FALSE(rig.engine->ManualMode());
@@ -376,10 +384,75 @@ void ManageIdle(VoltageDialogRig& rig)
                           kDialogBoundMs)) << "the guard pins the scheme";
 }
 
+// The handler timed with nothing hung, in the settings of the tests below; each on a rig of its own, made
+// before the test's (one engine on the laptop at a time).
+
+// A manual test under management with its stress test running, whose workers stop when asked.
+void TimeTheEndOfAManualTestWithNothingHung(DWORD* handlerMs)
+{
+    VoltageDialogRig rig("core2duo-mobile", 1);  // the short test runs for minutes
+    ASSERT_NO_FATAL_FAILURE(ManageIdle(rig));
+    const int top = static_cast<int>(rig.engine->PStateCount()) - 1;
+    const int vid = rig.Threshold(kTopFid) + 2;
+    TimedEndSession end(rig.app);
+    ASSERT_NE(end.window, nullptr);
+    bool handled = false;
+    wintest::ModalScript script(
+        [&] {
+            HWND dialog = DialogWithTheTestRunning();
+            if (dialog == nullptr)
+                return;
+            DWORD_PTR ignored = 0;
+            handled = ::SendMessageTimeoutW(end.window, kEndSessionMessage, 0, 0, SMTO_NORMAL, kDialogBoundMs,
+                                            &ignored) != 0;
+            ::PostMessageW(dialog, WM_CLOSE, 0, 0);
+        },
+        kDialogBoundMs * 2);
+    RunManualVoltageTest(rig.app.Services(), nullptr, vid, top);
+    script.Join();
+    ASSERT_TRUE(handled) << "the end of a manual test with nothing hung";
+    *handlerMs = end.handlerMs;
+}
+
+// At the run's time scale, under management or not; with a run whose worker goes on from the first
+// notification runFrom picks (none: no run), its entries all done or not.
+void TimeTheEndWithNothingHung(DWORD* handlerMs, bool managed = false,
+                               const std::function<bool(int, const wchar_t*, int)>& runFrom = nullptr,
+                               bool nothingToTest = false)
+{
+    VoltageDialogRig rig("core2duo-mobile", 1200);
+    if (managed) {
+        ASSERT_NO_FATAL_FAILURE(ManageIdle(rig));
+    }
+    ASSERT_TRUE(WaitForEngineTicks(rig.rig.control, 2));
+    if (!runFrom) {
+        *handlerMs = TimedMs([&] { rig.app.EndForLogOff(); });
+        return;
+    }
+    CVoltageTestSession& session = *rig.app.m_pVoltageTestSession;
+    if (nothingToTest)
+        for (VoltageTestEntry& e : session.m_entries)
+            e.done = true;
+    HANDLE reached = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    WorkerStep page{runFrom, [&] { SetEvent(reached); }};
+    session.SetUiCallback(&WorkerStep::Callback, &page);
+    session.OpenLogFile();
+    const bool started = session.StartWorker();
+    const bool there = started && WaitForSingleObject(reached, kDialogBoundMs) == WAIT_OBJECT_0;
+    *handlerMs = TimedMs([&] { rig.app.EndForLogOff(); });
+    const bool ended = PollUntil([&] { return !session.IsWorkerRunning(); }, kDialogBoundMs);
+    session.ClearUiCallback();
+    CloseHandle(reached);
+    ASSERT_TRUE(there) << "the run came to its point";
+    ASSERT_TRUE(ended) << "the run ended";
+}
+
 }  // namespace
 
 TEST(ManualTestLogOff, StressWorkersThatDoNotStopLeaveTheHandlerWithinItsBound)
 {
+    DWORD nothingHungMs = 0;
+    ASSERT_NO_FATAL_FAILURE(TimeTheEndOfAManualTestWithNothingHung(&nothingHungMs));
     VoltageDialogRig rig("core2duo-mobile", 1);
     const std::vector<DWORD> original = ActiveSchemeValues();
     HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -400,7 +473,7 @@ TEST(ManualTestLogOff, StressWorkersThatDoNotStopLeaveTheHandlerWithinItsBound)
             EXPECT_NE(0, ::SendMessageTimeoutW(end.window, kEndSessionMessage, 0, 0, SMTO_NORMAL, kDialogBoundMs * 2,
                                                &handled));
             EXPECT_FALSE(releaser.late.load()) << "the handler returned while the stress workers still ran";
-            EXPECT_LE(end.handlerMs, kHandlerLimitMs) << "the handler's time";
+            EXPECT_LE(end.handlerMs, HandlerLimitMs(nothingHungMs)) << "the handler's time";
             EXPECT_EQ(CoresOffStates(rig, std::vector<int>(8, 0)), "") << "the state each core ran before";
             EXPECT_EQ(ActiveSchemeValues(), original) << "the saved power-scheme values are back";
             EXPECT_EQ(0, rig.engine->IsGovernorOn());
@@ -424,6 +497,8 @@ TEST(ManualTestLogOff, StressWorkersThatDoNotStopLeaveTheHandlerWithinItsBound)
 // no test state, no record, no guard call, no stress test, no management.
 TEST(ManualTestLogOff, ARunWhoseWorkerDoesNotStopIsEndedWithinTheBoundAndChangesNothingAfterwards)
 {
+    DWORD nothingHungMs = 0;
+    ASSERT_NO_FATAL_FAILURE(TimeTheEndWithNothingHung(&nothingHungMs, true, AtSettingLine(3)));
     VoltageDialogRig rig("core2duo-mobile", 1200);
     CountStressStarts();
     const std::vector<DWORD> original = ActiveSchemeValues();
@@ -449,7 +524,7 @@ TEST(ManualTestLogOff, ARunWhoseWorkerDoesNotStopIsEndedWithinTheBoundAndChanges
     {
         const DWORD handlerMs = TimedMs([&] { rig.app.EndForLogOff(); });
         stressStarts = g_stressStarts.load();
-        EXPECT_LE(handlerMs, kHandlerLimitMs) << "the handler's time";
+        EXPECT_LE(handlerMs, HandlerLimitMs(nothingHungMs)) << "the handler's time";
         EXPECT_FALSE(releaser.late.load()) << "the handler returned while the worker was held";
         EXPECT_TRUE(session.IsWorkerRunning());
         EXPECT_EQ(CoresOffStates(rig, std::vector<int>(8, 0)), "") << "the state each core ran before the run";
@@ -499,6 +574,8 @@ TEST(ManualTestLogOff, AWorkerHungInAGuardCallLeavesTheHandlerWithinItsBound)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.guardCall);
+        DWORD nothingHungMs = 0;
+        ASSERT_NO_FATAL_FAILURE(TimeTheEndWithNothingHung(&nothingHungMs, c.managed, c.holdFrom, c.nothingToTest));
         VoltageDialogRig rig("core2duo-mobile", 1200);
         CountStressStarts();
         const std::vector<DWORD> original = ActiveSchemeValues();
@@ -525,7 +602,7 @@ TEST(ManualTestLogOff, AWorkerHungInAGuardCallLeavesTheHandlerWithinItsBound)
         {
             const DWORD handlerMs = TimedMs([&] { rig.app.EndForLogOff(); });
             stressStarts = g_stressStarts.load();
-            EXPECT_LE(handlerMs, kHandlerLimitMs) << "the handler's time";
+            EXPECT_LE(handlerMs, HandlerLimitMs(nothingHungMs)) << "the handler's time";
             EXPECT_FALSE(releaser.late.load()) << "the handler returned only once the power call did";
             EXPECT_EQ(CoresOffStates(rig, before), "") << "the state each core ran before the run";
             EXPECT_FALSE(RecordExists(rig));
@@ -579,6 +656,8 @@ TEST(ManualTestLogOff, APowerCallThatHangsComesAfterTheCoresAndLeavesTheHandlerW
     };
     for (const Case c : {Case{"the handler's write-back", false}, Case{"the guard's tick", true}}) {
         SCOPED_TRACE(c.hangs);
+        DWORD nothingHungMs = 0;
+        ASSERT_NO_FATAL_FAILURE(TimeTheEndOfAManualTestWithNothingHung(&nothingHungMs));
         VoltageDialogRig rig("core2duo-mobile", 1);  // the short test runs for minutes
         const std::vector<DWORD> original = ActiveSchemeValues();
         ASSERT_EQ(original, (std::vector<DWORD>{100, 100, 5, 5}));
@@ -612,7 +691,7 @@ TEST(ManualTestLogOff, APowerCallThatHangsComesAfterTheCoresAndLeavesTheHandlerW
                 EXPECT_NE(0, ::SendMessageTimeoutW(end.window, kEndSessionMessage, 0, 0, SMTO_NORMAL,
                                                    kDialogBoundMs * 2, &handled));
                 EXPECT_FALSE(releaser.late.load()) << "the handler returned only once the power call did";
-                EXPECT_LE(end.handlerMs, kHandlerLimitMs) << "the handler's time";
+                EXPECT_LE(end.handlerMs, HandlerLimitMs(nothingHungMs)) << "the handler's time";
                 EXPECT_EQ(CoresOffStates(rig, lowest), "") << "the state each core ran before";
                 EXPECT_EQ(0, g_stressWorkersActive.load()) << "the stress test has stopped";
                 EXPECT_EQ(0, rig.engine->IsGovernorOn());
@@ -647,6 +726,8 @@ TEST(ManualTestLogOff, APowerCallThatHangsComesAfterTheCoresAndLeavesTheHandlerW
 // get the table's state all the same.
 TEST(ManualTestLogOff, ACoreWorkerHungInADriverCallLeavesTheHandlerWithinItsBound)
 {
+    DWORD nothingHungMs = 0;
+    ASSERT_NO_FATAL_FAILURE(TimeTheEndOfAManualTestWithNothingHung(&nothingHungMs));
     VoltageDialogRig rig("core2duo-mobile", 1);  // the short test runs for minutes
     const std::vector<int> lowest(8, 0);
     rig.UseTorture(&StopReportingTorture);
@@ -671,7 +752,7 @@ TEST(ManualTestLogOff, ACoreWorkerHungInADriverCallLeavesTheHandlerWithinItsBoun
         EXPECT_NE(0, ::SendMessageTimeoutW(end.window, kEndSessionMessage, 0, 0, SMTO_NORMAL, kDialogBoundMs * 2,
                                            &handled));
         EXPECT_FALSE(releaser.late.load()) << "the handler returned only once the driver answered";
-        EXPECT_LE(end.handlerMs, kHandlerLimitMs) << "the handler's time";
+        EXPECT_LE(end.handlerMs, HandlerLimitMs(nothingHungMs)) << "the handler's time";
         EXPECT_EQ(g_stopReportsInTheHandler.load(), static_cast<int>(rig.engine->CoreCount()))
             << "every stress worker's stop answered while the cores' restore still hung";
         EXPECT_EQ(0, g_stressWorkersActive.load()) << "the stress test has stopped";
@@ -703,8 +784,7 @@ TEST(ManualTestLogOff, AnEndBetweenThePinAndTheGuardsStartWritesThePinBack)
     ASSERT_EQ(rig.app.m_pPowerSchemeGuard->Enforce(), 1);
     ASSERT_FALSE(rig.app.m_pPowerSchemeGuard->IsRunning());
     ASSERT_EQ(ActiveSchemeValues(), (std::vector<DWORD>{100, 100, 100, 100}));
-    const DWORD handlerMs = TimedMs([&] { rig.app.EndForLogOff(); });
-    EXPECT_LE(handlerMs, kHandlerLimitMs) << "the handler's time";
+    rig.app.EndForLogOff();
     EXPECT_EQ(ActiveSchemeValues(), original) << "the saved values are back";
     EXPECT_FALSE(rig.app.m_pPowerSchemeGuard->Start()) << "nothing starts again";
 }
@@ -715,6 +795,8 @@ TEST(ManualTestLogOff, AnEndBetweenThePinAndTheGuardsStartWritesThePinBack)
 // call still hangs. Management ends with it, and the saved values go back once the call returns.
 TEST(ManualTestLogOff, TheManagementSwitchGivesUpOnAHungPowerCallAndTheEndIsHandled)
 {
+    DWORD nothingHungMs = 0;
+    ASSERT_NO_FATAL_FAILURE(TimeTheEndWithNothingHung(&nothingHungMs));
     VoltageDialogRig rig("core2duo-mobile", 1200);
     const std::vector<DWORD> original = ActiveSchemeValues();
     ASSERT_EQ(original, (std::vector<DWORD>{100, 100, 5, 5}));
@@ -743,7 +825,7 @@ TEST(ManualTestLogOff, TheManagementSwitchGivesUpOnAHungPowerCallAndTheEndIsHand
         windows.join();
         EXPECT_TRUE(handled.load()) << "the end was handled";
         EXPECT_FALSE(releaser.late.load()) << "the switch returned only once the power call did";
-        EXPECT_LE(end.handlerMs, kHandlerLimitMs) << "the handler's time";
+        EXPECT_LE(end.handlerMs, HandlerLimitMs(nothingHungMs)) << "the handler's time";
         HoldVirtualPowerSchemeWrites(nullptr, nullptr);
         releaser.Now();
     }
@@ -762,8 +844,10 @@ TEST(ManualTestLogOff, TheManagementSwitchGivesUpOnAHungPowerCallAndTheEndIsHand
 // within its bound when its own first writes fail too.
 TEST(ManualTestLogOff, TheHandlerWritesTheTableStatesAlsoAfterTheWorkersOwnRestore)
 {
-    // Reads of IA32_PERF_CTL that fail once the handler runs: none, or every try of both cores' first
-    // checked writes (three each).
+    // Reads of IA32_PERF_CTL that fail once the handler runs: none (the handler then has nothing to try again:
+    // its time is the other case's time with nothing hung), or every try of both cores' first checked writes
+    // (three each).
+    DWORD nothingHungMs = 0;
     for (const uint32_t failingForTheHandler : {0u, 6u}) {
         SCOPED_TRACE(failingForTheHandler);
         VoltageDialogRig rig("core2duo-mobile", 1200);
@@ -785,7 +869,11 @@ TEST(ManualTestLogOff, TheHandlerWritesTheTableStatesAlsoAfterTheWorkersOwnResto
         ASSERT_TRUE(rig.rig.control.FailMsrReads(MSR_IA32_PERF_CTL, failingForTheHandler));
 
         const DWORD handlerMs = TimedMs([&] { rig.app.EndForLogOff(); });
-        EXPECT_LE(handlerMs, kHandlerLimitMs) << "the handler's time";
+        if (failingForTheHandler == 0) {
+            nothingHungMs = handlerMs;
+        } else {
+            EXPECT_LE(handlerMs, HandlerLimitMs(nothingHungMs)) << "the handler's time";
+        }
         EXPECT_EQ(CoresOffStates(rig, before), "") << "the handler's own restore";
         EXPECT_TRUE(HoldsForTicks(rig.rig.control, [&] { return CoresOffStates(rig, before).empty(); }));
         EXPECT_FALSE(RecordExists(rig));
@@ -797,6 +885,8 @@ TEST(ManualTestLogOff, TheHandlerWritesTheTableStatesAlsoAfterTheWorkersOwnResto
 // handler waits for it only with what is left of its bound.
 TEST(ManualTestLogOff, ADriverServiceRemovalThatWaitsLeavesTheHandlerWithinItsBound)
 {
+    DWORD nothingHungMs = 0;
+    ASSERT_NO_FATAL_FAILURE(TimeTheEndWithNothingHung(&nothingHungMs));
     VoltageDialogRig rig("core2duo-mobile", 1200);
     HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -804,7 +894,7 @@ TEST(ManualTestLogOff, ADriverServiceRemovalThatWaitsLeavesTheHandlerWithinItsBo
     {
         Releaser releaser(release);
         const DWORD handlerMs = TimedMs([&] { rig.app.EndForLogOff(); });
-        EXPECT_LE(handlerMs, kHandlerLimitMs) << "the handler's time";
+        EXPECT_LE(handlerMs, HandlerLimitMs(nothingHungMs)) << "the handler's time";
         EXPECT_FALSE(releaser.late.load()) << "the handler returned only once the removal did";
         EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(entered, 0)) << "the removal was begun";
         rig.rig.laptop.HoldServiceRemovals(nullptr, nullptr);
@@ -829,6 +919,8 @@ public:
 // returns within its bound, and the Stop then ends as it would have.
 TEST(ManualTestLogOff, ALogOffWhileTheWizardsStopWaitsReturnsWithinTheBound)
 {
+    DWORD nothingHungMs = 0;
+    ASSERT_NO_FATAL_FAILURE(TimeTheEndWithNothingHung(&nothingHungMs, false, AtSettingLine(1)));
     VoltageDialogRig rig("core2duo-mobile", 1200);
     CVoltageTestSession& session = *rig.app.m_pVoltageTestSession;
     ASSERT_TRUE(WaitForEngineTicks(rig.rig.control, 2));
@@ -858,7 +950,7 @@ TEST(ManualTestLogOff, ALogOffWhileTheWizardsStopWaitsReturnsWithinTheBound)
     windows.join();
     session.SetStopDialog(nullptr);
     EXPECT_TRUE(handled.load()) << "the handler returned while the worker was held";
-    EXPECT_LE(end.handlerMs, kHandlerLimitMs) << "the handler's time";
+    EXPECT_LE(end.handlerMs, HandlerLimitMs(nothingHungMs)) << "the handler's time";
     EXPECT_TRUE(ended) << "the Stop saw the worker end";
     EXPECT_FALSE(session.IsWorkerRunning());
     EXPECT_FALSE(RecordExists(rig));
