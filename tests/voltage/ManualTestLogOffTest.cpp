@@ -61,10 +61,12 @@ constexpr DWORD kHandlerBoundMs = 2000;
 // writes, the threads it starts and their wake-ups, the configuration's registry writes. A loaded machine
 // stretches the work, not the bound, so the work is measured in the same test, as the same handler's time
 // with nothing hung in the test's own setting, and this many times that is allowed beyond the bound.
-// Measured: quiet, 11 to 86 ms with nothing hung and at most 11 ms beyond the bound with something hung;
-// beside a busy loop per core 25 to 136 ms and 21 ms; beside four per core 130 ms to 4.5 s, and at most
-// 1.3 times the same test's time with nothing hung. A bound raised by half (3 s) fails by far.
-constexpr DWORD kHandlerWorkFactor = 4;
+// Measured with nothing hung: 11 to 86 ms quiet, 20 to 213 ms beside a busy loop per core and other test
+// runs, 130 ms to 4.5 s beside four per core. Beyond the bound with something hung the handler took at most
+// 0.4 times that quiet and beside a busy loop per core, 0.9 times beside three, 1.3 times beside four, and
+// once more than four times while other test runs drove the load to about 40. A quiet handler whose bound
+// was raised by half (3 s) takes 1000 ms more than the bound: over ten times its time with nothing hung.
+constexpr DWORD kHandlerWorkFactor = 6;
 
 // How long an action took on this thread, in milliseconds.
 DWORD TimedMs(const std::function<void()>& action)
