@@ -137,11 +137,14 @@ protected:
         DWORD_PTR ignored = 0;
         ASSERT_NE(::SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL,
                                         kEndSessionBoundMs, &ignored), 0) << what << ": the end is handled";
-        // Read first: the orderly take-down after the main window's end removes the service too. The handler
-        // begins the removal before its waits, so it has counted by the time the handler returns.
-        EXPECT_GT(ServiceRemovals(), removalsBefore) << what << ": the handler began the driver service's removal";
         EXPECT_EQ(CoresOffTheirStatesBefore(), "") << what << ": when the handler returned";
         EXPECT_TRUE(ReadProductValue(kResumeRecord).empty()) << what << ": the resume record is gone";
+        // The handler begins the removal on a thread of its own, which a busy machine may run only after the
+        // handler has returned. The orderly take-down removes the service too, but not before the main
+        // window's modal loop has ended, which the open test dialog or wizard holds off, and without the
+        // engine, whose ticks are watched below: a count from it would not pass this test.
+        EXPECT_TRUE(PollUntil([&] { return ServiceRemovals() > removalsBefore; }, kPollBoundMs))
+            << what << ": the handler began the driver service's removal";
 
         std::string off;
         EXPECT_TRUE(HoldsForTicks(*laptop, [&] { return (off = CoresOffTheirStatesBefore()).empty(); }))
@@ -160,13 +163,13 @@ protected:
 
 TEST_F(LogOff, DuringAManualTestEveryCoreRunsItsTableStateBeforeTheHandlerReturns)
 {
-    ReadFactoryTable();
+    ASSERT_NO_FATAL_FAILURE(ReadFactoryTable());
     ASSERT_EQ(static_cast<uint32_t>(table[kTopRow].fid), kHighestFid);
     ASSERT_GT(static_cast<uint32_t>(table[kTopRow].vid), kManualTestVid);
     ASSERT_TRUE(Start());
     SetAllLoads(0);
     ASSERT_TRUE(laptop->SetStableVid(kHighestFid, kManualTestVid - 2));
-    NoteStatesBefore();
+    ASSERT_NO_FATAL_FAILURE(NoteStatesBefore());
     Click(IDC_CONFIGURE_PROFILES);
 
     // The row shows the VID to test; its Test button tests what the row shows.
@@ -187,11 +190,11 @@ TEST_F(LogOff, DuringAManualTestEveryCoreRunsItsTableStateBeforeTheHandlerReturn
 
 TEST_F(LogOff, DuringAWizardRunEveryCoreRunsItsTableStateAndTheRecordIsGone)
 {
-    ReadFactoryTable();
+    ASSERT_NO_FATAL_FAILURE(ReadFactoryTable());
     ASSERT_TRUE(Start());
     laptop->SetTimeScale(kRunScale);
     SetAllLoads(0);
-    NoteStatesBefore();
+    ASSERT_NO_FATAL_FAILURE(NoteStatesBefore());
 
     HWND link = Control(IDC_RUN_VOLTAGE_WIZARD);
     ASSERT_NE(link, nullptr);

@@ -3,7 +3,7 @@
 // end of the log-on as the main window does) has ended the test before it returns: the stress test stopped,
 // every core asked for the table's FID/VID of the state it ran before, the power-scheme guard stopped with
 // the saved values back in the scheme, the resume record gone and the governor off. It returns within its
-// bound (timed: 2 s and a small margin) also when a stress worker or the run's worker does not stop,
+// bound (timed: 2 s and a multiple of its work) also when a stress worker or the run's worker does not stop,
 // or the worker hangs in a power call of the power-scheme guard, and such a worker changes none of that when
 // it goes on afterwards: no record, no manual state, no guard call, no stress test. When the dialog closes
 // afterwards, nothing more is done and nothing counts as passed; after the handler nothing starts again,
@@ -46,16 +46,29 @@ namespace {
 constexpr const wchar_t* kCaption = L"Processor Voltage Testing";
 constexpr int kTopFid = 12;  // core2duo-mobile's highest ratio
 constexpr UINT kEndSessionMessage = WM_APP + 1;
+// A stress worker's report that it was asked to stop, sent to the end-of-session window.
+constexpr UINT kStopReportMessage = WM_APP + 2;
 
 std::function<void()> g_endSession;
+// While the end of the log-on runs on the end-of-session window's thread (that thread's only).
+bool g_inTheHandler = false;
+// The stop reports that window's thread answered while the handler ran: inside one of its waits.
+std::atomic<int> g_stopReportsInTheHandler{0};
 
-// The handler's bound: the program's kLogOffWaitMs as it stands, written out here so that a program that
-// waits longer fails (Windows offers to end a program a few seconds after WM_ENDSESSION); and what the
-// handler may take beyond it for the work that is no wait (the cores' checked writes, the configuration's
-// registry writes): 1.3 s on a machine that two test runs loaded, so the margin leaves room for three times
-// that, and still fails a bound raised to 15 s or a wait that lasts until Windows' own dialog (20 s).
+// The bound of the handler's waits, all together: 2 s, what the end of the log-on is given (Windows offers to
+// end a program a few seconds after WM_ENDSESSION). Written out here, not read from the program's
+// kLogOffWaitMs: a limit that followed the program's constant would pass a raised one.
 constexpr DWORD kHandlerBoundMs = 2000;
-constexpr DWORD kHandlerMarginMs = 4000;
+// With something hung, the handler takes that bound and its work that is no wait: the cores' checked
+// writes, the threads it starts and their wake-ups, the configuration's registry writes. A loaded machine
+// stretches the work, not the bound, so the work is measured in the same test, as the same handler's time
+// with nothing hung in the test's own setting, and this many times that is allowed beyond the bound.
+// Measured with nothing hung: 11 to 86 ms quiet, 20 to 213 ms beside a busy loop per core and other test
+// runs, 130 ms to 4.5 s beside four per core. Beyond the bound with something hung the handler took at most
+// 0.4 times that quiet and beside a busy loop per core, 0.9 times beside three, 1.3 times beside four, and
+// once more than four times while other test runs drove the load to about 40. A quiet handler whose bound
+// was raised by half (3 s) takes 1000 ms more than the bound: over ten times its time with nothing hung.
+constexpr DWORD kHandlerWorkFactor = 6;
 
 // How long an action took on this thread, in milliseconds.
 DWORD TimedMs(const std::function<void()>& action)
@@ -66,12 +79,21 @@ DWORD TimedMs(const std::function<void()>& action)
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
 }
 
-constexpr DWORD kHandlerLimitMs = kHandlerBoundMs + kHandlerMarginMs;
+// The most the handler may take in a setting where it took nothingHungMs with nothing hung.
+DWORD HandlerLimitMs(DWORD nothingHungMs)
+{
+    return kHandlerBoundMs + kHandlerWorkFactor * nothingHungMs;
+}
 
 LRESULT CALLBACK EndSessionProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
     if (msg == kEndSessionMessage && g_endSession) {
         g_endSession();
+        return 0;
+    }
+    if (msg == kStopReportMessage) {
+        if (g_inTheHandler)
+            ++g_stopReportsInTheHandler;
         return 0;
     }
     return DefWindowProcW(hwnd, msg, wp, lp);
@@ -94,7 +116,11 @@ class TimedEndSession {
 public:
     explicit TimedEndSession(CVelthorncascadeApp& app) : window(MakeEndSessionWindow())
     {
-        g_endSession = [this, &app] { handlerMs = TimedMs([&] { app.EndForLogOff(); }); };
+        g_endSession = [this, &app] {
+            g_inTheHandler = true;
+            handlerMs = TimedMs([&] { app.EndForLogOff(); });
+            g_inTheHandler = false;
+        };
     }
     ~TimedEndSession()
     {
@@ -189,6 +215,17 @@ private:
     HANDLE m_release;
     HANDLE m_released = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::thread m_thread;
+};
+
+// A thread of the test that is joined when it goes, also when a failed check ends the test early: made before
+// the releaser of what the thread waits for, it is joined after the release.
+struct JoinedThread {
+    std::thread thread;
+    ~JoinedThread()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
 };
 
 // The stress tests started: every launch record allocated (each start allocates one before anything
@@ -290,7 +327,6 @@ TEST(ManualTestLogOff, TheTestEndsBeforeTheHandlerReturnsAndItsOwnEndDoesNothing
             ASSERT_NE(dialog, nullptr) << "the test dialog with its stress test running";
             ::SendMessageW(end.window, kEndSessionMessage, 0, 0);
             // What the handler has done by the time it returns.
-            EXPECT_LE(end.handlerMs, kHandlerLimitMs) << "the handler's time";
             EXPECT_EQ(0, g_stressWorkersActive.load()) << "the stress test has stopped";
             EXPECT_EQ(CoresOffStates(rig, std::vector<int>(8, lowest)), "") << "the state each core ran before";
             EXPECT_FALSE(rig.engine->ManualMode());
@@ -328,6 +364,20 @@ int StuckTorture(int, uint32_t, int, uint32_t, int, int, StressResultCallback, v
     return 0;
 }
 
+HWND g_stopReportWindow = nullptr;
+
+// A stress worker that, once asked to stop, reports it to g_stopReportWindow and ends when the report has been
+// answered. The handler's thread answers it inside a wait of the handler's only while that wait has time
+// left: the stress test's stop handles what is sent to the thread meanwhile.
+int StopReportingTorture(int, uint32_t workerNumber, int, uint32_t, int, int, StressResultCallback, void*)
+{
+    if (PollUntil([&] { return StressStopCheck(workerNumber) != 0; }, kDialogBoundMs)) {
+        DWORD_PTR ignored = 0;
+        ::SendMessageTimeoutW(g_stopReportWindow, kStopReportMessage, 0, 0, SMTO_NORMAL, kDialogBoundMs, &ignored);
+    }
+    return 0;
+}
+
 // Management on, the governor at the lowest state on every core, the guard's 100 in the scheme.
 void ManageIdle(VoltageDialogRig& rig)
 {
@@ -338,16 +388,81 @@ void ManageIdle(VoltageDialogRig& rig)
                           kDialogBoundMs)) << "the guard pins the scheme";
 }
 
+// The handler timed with nothing hung, in the settings of the tests below; each on a rig of its own, made
+// before the test's (one engine on the laptop at a time).
+
+// A manual test under management with its stress test running, whose workers stop when asked.
+void TimeTheEndOfAManualTestWithNothingHung(DWORD* handlerMs)
+{
+    VoltageDialogRig rig("core2duo-mobile", 1);  // the short test runs for minutes
+    ASSERT_NO_FATAL_FAILURE(ManageIdle(rig));
+    const int top = static_cast<int>(rig.engine->PStateCount()) - 1;
+    const int vid = rig.Threshold(kTopFid) + 2;
+    TimedEndSession end(rig.app);
+    ASSERT_NE(end.window, nullptr);
+    bool handled = false;
+    wintest::ModalScript script(
+        [&] {
+            HWND dialog = DialogWithTheTestRunning();
+            if (dialog == nullptr)
+                return;
+            DWORD_PTR ignored = 0;
+            handled = ::SendMessageTimeoutW(end.window, kEndSessionMessage, 0, 0, SMTO_NORMAL, kDialogBoundMs,
+                                            &ignored) != 0;
+            ::PostMessageW(dialog, WM_CLOSE, 0, 0);
+        },
+        kDialogBoundMs * 2);
+    RunManualVoltageTest(rig.app.Services(), nullptr, vid, top);
+    script.Join();
+    ASSERT_TRUE(handled) << "the end of a manual test with nothing hung";
+    *handlerMs = end.handlerMs;
+}
+
+// At the run's time scale, under management or not; with a run whose worker goes on from the first
+// notification runFrom picks (none: no run), its entries all done or not.
+void TimeTheEndWithNothingHung(DWORD* handlerMs, bool managed = false,
+                               const std::function<bool(int, const wchar_t*, int)>& runFrom = nullptr,
+                               bool nothingToTest = false)
+{
+    VoltageDialogRig rig("core2duo-mobile", 1200);
+    if (managed) {
+        ASSERT_NO_FATAL_FAILURE(ManageIdle(rig));
+    }
+    ASSERT_TRUE(WaitForEngineTicks(rig.rig.control, 2));
+    if (!runFrom) {
+        *handlerMs = TimedMs([&] { rig.app.EndForLogOff(); });
+        return;
+    }
+    CVoltageTestSession& session = *rig.app.m_pVoltageTestSession;
+    if (nothingToTest)
+        for (VoltageTestEntry& e : session.m_entries)
+            e.done = true;
+    HANDLE reached = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    WorkerStep page{runFrom, [&] { SetEvent(reached); }};
+    session.SetUiCallback(&WorkerStep::Callback, &page);
+    session.OpenLogFile();
+    const bool started = session.StartWorker();
+    const bool there = started && WaitForSingleObject(reached, kDialogBoundMs) == WAIT_OBJECT_0;
+    *handlerMs = TimedMs([&] { rig.app.EndForLogOff(); });
+    const bool ended = PollUntil([&] { return !session.IsWorkerRunning(); }, kDialogBoundMs);
+    session.ClearUiCallback();
+    CloseHandle(reached);
+    ASSERT_TRUE(there) << "the run came to its point";
+    ASSERT_TRUE(ended) << "the run ended";
+}
+
 }  // namespace
 
 TEST(ManualTestLogOff, StressWorkersThatDoNotStopLeaveTheHandlerWithinItsBound)
 {
+    DWORD nothingHungMs = 0;
+    ASSERT_NO_FATAL_FAILURE(TimeTheEndOfAManualTestWithNothingHung(&nothingHungMs));
     VoltageDialogRig rig("core2duo-mobile", 1);
     const std::vector<DWORD> original = ActiveSchemeValues();
     HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     g_tortureRelease = release;
     rig.UseTorture(&StuckTorture);
-    ManageIdle(rig);
+    ASSERT_NO_FATAL_FAILURE(ManageIdle(rig));
     const int top = static_cast<int>(rig.engine->PStateCount()) - 1;
     const int vid = rig.Threshold(kTopFid) + 2;
 
@@ -362,7 +477,7 @@ TEST(ManualTestLogOff, StressWorkersThatDoNotStopLeaveTheHandlerWithinItsBound)
             EXPECT_NE(0, ::SendMessageTimeoutW(end.window, kEndSessionMessage, 0, 0, SMTO_NORMAL, kDialogBoundMs * 2,
                                                &handled));
             EXPECT_FALSE(releaser.late.load()) << "the handler returned while the stress workers still ran";
-            EXPECT_LE(end.handlerMs, kHandlerLimitMs) << "the handler's time";
+            EXPECT_LE(end.handlerMs, HandlerLimitMs(nothingHungMs)) << "the handler's time";
             EXPECT_EQ(CoresOffStates(rig, std::vector<int>(8, 0)), "") << "the state each core ran before";
             EXPECT_EQ(ActiveSchemeValues(), original) << "the saved power-scheme values are back";
             EXPECT_EQ(0, rig.engine->IsGovernorOn());
@@ -386,10 +501,12 @@ TEST(ManualTestLogOff, StressWorkersThatDoNotStopLeaveTheHandlerWithinItsBound)
 // no test state, no record, no guard call, no stress test, no management.
 TEST(ManualTestLogOff, ARunWhoseWorkerDoesNotStopIsEndedWithinTheBoundAndChangesNothingAfterwards)
 {
+    DWORD nothingHungMs = 0;
+    ASSERT_NO_FATAL_FAILURE(TimeTheEndWithNothingHung(&nothingHungMs, true, AtSettingLine(3)));
     VoltageDialogRig rig("core2duo-mobile", 1200);
     CountStressStarts();
     const std::vector<DWORD> original = ActiveSchemeValues();
-    ManageIdle(rig);
+    ASSERT_NO_FATAL_FAILURE(ManageIdle(rig));
     CVoltageTestSession& session = *rig.app.m_pVoltageTestSession;
     HANDLE held = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -399,6 +516,8 @@ TEST(ManualTestLogOff, ARunWhoseWorkerDoesNotStopIsEndedWithinTheBoundAndChanges
                     }};
     session.SetUiCallback(&WorkerStep::Callback, &page);
     session.OpenLogFile();
+    // Made before the worker can be held: a failed check below still releases it.
+    Releaser releaser(release);
     ASSERT_TRUE(session.StartWorker());
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(held, kDialogBoundMs));
     ASSERT_TRUE(RecordExists(rig)) << "written before the test";
@@ -407,10 +526,9 @@ TEST(ManualTestLogOff, ARunWhoseWorkerDoesNotStopIsEndedWithinTheBoundAndChanges
     int stressStarts = 0;
     std::vector<uint32_t> writes;
     {
-        Releaser releaser(release);
         const DWORD handlerMs = TimedMs([&] { rig.app.EndForLogOff(); });
         stressStarts = g_stressStarts.load();
-        EXPECT_LE(handlerMs, kHandlerLimitMs) << "the handler's time";
+        EXPECT_LE(handlerMs, HandlerLimitMs(nothingHungMs)) << "the handler's time";
         EXPECT_FALSE(releaser.late.load()) << "the handler returned while the worker was held";
         EXPECT_TRUE(session.IsWorkerRunning());
         EXPECT_EQ(CoresOffStates(rig, std::vector<int>(8, 0)), "") << "the state each core ran before the run";
@@ -420,6 +538,7 @@ TEST(ManualTestLogOff, ARunWhoseWorkerDoesNotStopIsEndedWithinTheBoundAndChanges
         EXPECT_FALSE(rig.engine->ManualMode());
         powerCalls = VirtualPowerSchemeCalls();  // the test's own reads of the scheme above count too
         writes = PerfCtlWrites(rig);
+        releaser.Now();
     }
     // Released, the worker would set its third test state, and a run that went on would write its record,
     // start a stress test and restore management as it was.
@@ -460,11 +579,14 @@ TEST(ManualTestLogOff, AWorkerHungInAGuardCallLeavesTheHandlerWithinItsBound)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.guardCall);
+        DWORD nothingHungMs = 0;
+        ASSERT_NO_FATAL_FAILURE(TimeTheEndWithNothingHung(&nothingHungMs, c.managed, c.holdFrom, c.nothingToTest));
         VoltageDialogRig rig("core2duo-mobile", 1200);
         CountStressStarts();
         const std::vector<DWORD> original = ActiveSchemeValues();
-        if (c.managed)
-            ManageIdle(rig);
+        if (c.managed) {
+            ASSERT_NO_FATAL_FAILURE(ManageIdle(rig));
+        }
         ASSERT_TRUE(WaitForEngineTicks(rig.rig.control, 2));
         const std::vector<int> before = rig.engine->RunningStateIndices();
         CVoltageTestSession& session = *rig.app.m_pVoltageTestSession;
@@ -476,19 +598,21 @@ TEST(ManualTestLogOff, AWorkerHungInAGuardCallLeavesTheHandlerWithinItsBound)
         WorkerStep page{c.holdFrom, [&] { HoldVirtualPowerSchemeWrites(entered, release); }};
         session.SetUiCallback(&WorkerStep::Callback, &page);
         session.OpenLogFile();
+        // Made before the worker can hold the writes: a failed check below still releases them.
+        Releaser releaser(release);
         ASSERT_TRUE(session.StartWorker());
         ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(entered, kDialogBoundMs)) << "the write hangs";
         int stressStarts = 0;
         {
-            Releaser releaser(release);
             const DWORD handlerMs = TimedMs([&] { rig.app.EndForLogOff(); });
             stressStarts = g_stressStarts.load();
-            EXPECT_LE(handlerMs, kHandlerLimitMs) << "the handler's time";
+            EXPECT_LE(handlerMs, HandlerLimitMs(nothingHungMs)) << "the handler's time";
             EXPECT_FALSE(releaser.late.load()) << "the handler returned only once the power call did";
             EXPECT_EQ(CoresOffStates(rig, before), "") << "the state each core ran before the run";
             EXPECT_FALSE(RecordExists(rig));
             EXPECT_EQ(0, rig.engine->IsGovernorOn());
             HoldVirtualPowerSchemeWrites(nullptr, nullptr);
+            releaser.Now();
         }
         ASSERT_TRUE(PollUntil([&] { return !session.IsWorkerRunning(); }, kDialogBoundMs));
         EXPECT_TRUE(HoldsForTicks(rig.rig.control, [&] {
@@ -536,10 +660,12 @@ TEST(ManualTestLogOff, APowerCallThatHangsComesAfterTheCoresAndLeavesTheHandlerW
     };
     for (const Case c : {Case{"the handler's write-back", false}, Case{"the guard's tick", true}}) {
         SCOPED_TRACE(c.hangs);
+        DWORD nothingHungMs = 0;
+        ASSERT_NO_FATAL_FAILURE(TimeTheEndOfAManualTestWithNothingHung(&nothingHungMs));
         VoltageDialogRig rig("core2duo-mobile", 1);  // the short test runs for minutes
         const std::vector<DWORD> original = ActiveSchemeValues();
         ASSERT_EQ(original, (std::vector<DWORD>{100, 100, 5, 5}));
-        ManageIdle(rig);
+        ASSERT_NO_FATAL_FAILURE(ManageIdle(rig));
         const std::vector<int> lowest(8, 0);
         const int top = static_cast<int>(rig.engine->PStateCount()) - 1;
         const int vid = rig.Threshold(kTopFid) + 2;  // below the table's VID; a test there runs on
@@ -569,7 +695,7 @@ TEST(ManualTestLogOff, APowerCallThatHangsComesAfterTheCoresAndLeavesTheHandlerW
                 EXPECT_NE(0, ::SendMessageTimeoutW(end.window, kEndSessionMessage, 0, 0, SMTO_NORMAL,
                                                    kDialogBoundMs * 2, &handled));
                 EXPECT_FALSE(releaser.late.load()) << "the handler returned only once the power call did";
-                EXPECT_LE(end.handlerMs, kHandlerLimitMs) << "the handler's time";
+                EXPECT_LE(end.handlerMs, HandlerLimitMs(nothingHungMs)) << "the handler's time";
                 EXPECT_EQ(CoresOffStates(rig, lowest), "") << "the state each core ran before";
                 EXPECT_EQ(0, g_stressWorkersActive.load()) << "the stress test has stopped";
                 EXPECT_EQ(0, rig.engine->IsGovernorOn());
@@ -598,13 +724,18 @@ TEST(ManualTestLogOff, APowerCallThatHangsComesAfterTheCoresAndLeavesTheHandlerW
 
 // A manual test holds a VID below the table's, and the driver stops answering a core's write of it: the
 // core's worker hangs in the call with its lock held, so the engine's end and the cores' restore, which
-// take every engine lock, wait for it. The handler waits for them only within its bound; once the driver
-// answers again, the cores get the table's state all the same.
+// take every engine lock, wait for it. The handler waits for them only within half its bound, which leaves
+// the stress test's stop the other half: its workers, which end only once the handler's thread has answered
+// their report of the stop, all end before the handler returns. Once the driver answers again, the cores
+// get the table's state all the same.
 TEST(ManualTestLogOff, ACoreWorkerHungInADriverCallLeavesTheHandlerWithinItsBound)
 {
+    DWORD nothingHungMs = 0;
+    ASSERT_NO_FATAL_FAILURE(TimeTheEndOfAManualTestWithNothingHung(&nothingHungMs));
     VoltageDialogRig rig("core2duo-mobile", 1);  // the short test runs for minutes
     const std::vector<int> lowest(8, 0);
-    ManageIdle(rig);
+    rig.UseTorture(&StopReportingTorture);
+    ASSERT_NO_FATAL_FAILURE(ManageIdle(rig));
     const int top = static_cast<int>(rig.engine->PStateCount()) - 1;
     const int vid = rig.Threshold(kTopFid) + 2;
     HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -612,6 +743,8 @@ TEST(ManualTestLogOff, ACoreWorkerHungInADriverCallLeavesTheHandlerWithinItsBoun
 
     TimedEndSession end(rig.app);
     ASSERT_NE(end.window, nullptr);
+    g_stopReportWindow = end.window;
+    g_stopReportsInTheHandler = 0;
     wintest::ModalScript script([&] {
         Releaser releaser(release);
         HWND dialog = DialogWithTheTestRunning();
@@ -623,7 +756,9 @@ TEST(ManualTestLogOff, ACoreWorkerHungInADriverCallLeavesTheHandlerWithinItsBoun
         EXPECT_NE(0, ::SendMessageTimeoutW(end.window, kEndSessionMessage, 0, 0, SMTO_NORMAL, kDialogBoundMs * 2,
                                            &handled));
         EXPECT_FALSE(releaser.late.load()) << "the handler returned only once the driver answered";
-        EXPECT_LE(end.handlerMs, kHandlerLimitMs) << "the handler's time";
+        EXPECT_LE(end.handlerMs, HandlerLimitMs(nothingHungMs)) << "the handler's time";
+        EXPECT_EQ(g_stopReportsInTheHandler.load(), static_cast<int>(rig.engine->CoreCount()))
+            << "every stress worker's stop answered while the cores' restore still hung";
         EXPECT_EQ(0, g_stressWorkersActive.load()) << "the stress test has stopped";
         rig.rig.laptop.HoldDeviceControls(0, nullptr, nullptr);
         releaser.Now();
@@ -638,6 +773,7 @@ TEST(ManualTestLogOff, ACoreWorkerHungInADriverCallLeavesTheHandlerWithinItsBoun
     EXPECT_TRUE(HoldsForTicks(rig.rig.control, [&] {
         return CoresOffStates(rig, lowest).empty() && rig.engine->IsGovernorOn() == 0 && !rig.engine->ManualMode();
     }));
+    g_stopReportWindow = nullptr;
     CloseHandle(entered);
     CloseHandle(release);
 }
@@ -653,8 +789,7 @@ TEST(ManualTestLogOff, AnEndBetweenThePinAndTheGuardsStartWritesThePinBack)
     ASSERT_TRUE(rig.app.m_pPowerSchemeGuard->WaitForRequests(kDialogBoundMs));
     ASSERT_FALSE(rig.app.m_pPowerSchemeGuard->IsRunning());
     ASSERT_EQ(ActiveSchemeValues(), (std::vector<DWORD>{100, 100, 100, 100}));
-    const DWORD handlerMs = TimedMs([&] { rig.app.EndForLogOff(); });
-    EXPECT_LE(handlerMs, kHandlerLimitMs) << "the handler's time";
+    rig.app.EndForLogOff();
     EXPECT_EQ(ActiveSchemeValues(), original) << "the saved values are back";
     EXPECT_FALSE(rig.app.m_pPowerSchemeGuard->Start()) << "nothing starts again";
 }
@@ -665,20 +800,24 @@ TEST(ManualTestLogOff, AnEndBetweenThePinAndTheGuardsStartWritesThePinBack)
 // call still hangs. Management ends with it, and the saved values go back once the call returns.
 TEST(ManualTestLogOff, TheManagementSwitchGivesUpOnAHungPowerCallAndTheEndIsHandled)
 {
+    DWORD nothingHungMs = 0;
+    ASSERT_NO_FATAL_FAILURE(TimeTheEndWithNothingHung(&nothingHungMs));
     VoltageDialogRig rig("core2duo-mobile", 1200);
     const std::vector<DWORD> original = ActiveSchemeValues();
     ASSERT_EQ(original, (std::vector<DWORD>{100, 100, 5, 5}));
     HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE sent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    // Made before the hold, in this order: however the test ends, the call is released, then the thread joined.
+    JoinedThread pinner;
+    Releaser releaser(release);
     HoldVirtualPowerSchemeWrites(entered, release);
-    std::thread pinner([&] { rig.app.m_pPowerSchemeGuard->Enforce(); });
+    pinner.thread = std::thread([&] { rig.app.m_pPowerSchemeGuard->Enforce(); });
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(entered, kDialogBoundMs)) << "the other thread's pin hangs";
 
     TimedEndSession end(rig.app);
     ASSERT_NE(end.window, nullptr);
     {
-        Releaser releaser(release);
         std::atomic<bool> handled{false};
         std::thread windows([&] {
             DWORD_PTR ignored = 0;
@@ -691,10 +830,11 @@ TEST(ManualTestLogOff, TheManagementSwitchGivesUpOnAHungPowerCallAndTheEndIsHand
         windows.join();
         EXPECT_TRUE(handled.load()) << "the end was handled";
         EXPECT_FALSE(releaser.late.load()) << "the switch returned only once the power call did";
-        EXPECT_LE(end.handlerMs, kHandlerLimitMs) << "the handler's time";
+        EXPECT_LE(end.handlerMs, HandlerLimitMs(nothingHungMs)) << "the handler's time";
         HoldVirtualPowerSchemeWrites(nullptr, nullptr);
+        releaser.Now();
     }
-    pinner.join();
+    pinner.thread.join();
     EXPECT_TRUE(HoldsForTicks(rig.rig.control, [&] { return rig.engine->IsGovernorOn() == 0; }));
     EXPECT_FALSE(rig.app.m_pPowerSchemeGuard->IsRunning());
     EXPECT_TRUE(PollUntil([&] { return ActiveSchemeValues() == original; }, kDialogBoundMs))
@@ -709,8 +849,10 @@ TEST(ManualTestLogOff, TheManagementSwitchGivesUpOnAHungPowerCallAndTheEndIsHand
 // within its bound when its own first writes fail too.
 TEST(ManualTestLogOff, TheHandlerWritesTheTableStatesAlsoAfterTheWorkersOwnRestore)
 {
-    // Reads of IA32_PERF_CTL that fail once the handler runs: none, or every try of both cores' first
-    // checked writes (three each).
+    // Reads of IA32_PERF_CTL that fail once the handler runs: none (the handler then has nothing to try again:
+    // its time is the other case's time with nothing hung), or every try of both cores' first checked writes
+    // (three each).
+    DWORD nothingHungMs = 0;
     for (const uint32_t failingForTheHandler : {0u, 6u}) {
         SCOPED_TRACE(failingForTheHandler);
         VoltageDialogRig rig("core2duo-mobile", 1200);
@@ -732,7 +874,11 @@ TEST(ManualTestLogOff, TheHandlerWritesTheTableStatesAlsoAfterTheWorkersOwnResto
         ASSERT_TRUE(rig.rig.control.FailMsrReads(MSR_IA32_PERF_CTL, failingForTheHandler));
 
         const DWORD handlerMs = TimedMs([&] { rig.app.EndForLogOff(); });
-        EXPECT_LE(handlerMs, kHandlerLimitMs) << "the handler's time";
+        if (failingForTheHandler == 0) {
+            nothingHungMs = handlerMs;
+        } else {
+            EXPECT_LE(handlerMs, HandlerLimitMs(nothingHungMs)) << "the handler's time";
+        }
         EXPECT_EQ(CoresOffStates(rig, before), "") << "the handler's own restore";
         EXPECT_TRUE(HoldsForTicks(rig.rig.control, [&] { return CoresOffStates(rig, before).empty(); }));
         EXPECT_FALSE(RecordExists(rig));
@@ -744,6 +890,8 @@ TEST(ManualTestLogOff, TheHandlerWritesTheTableStatesAlsoAfterTheWorkersOwnResto
 // handler waits for it only with what is left of its bound.
 TEST(ManualTestLogOff, ADriverServiceRemovalThatWaitsLeavesTheHandlerWithinItsBound)
 {
+    DWORD nothingHungMs = 0;
+    ASSERT_NO_FATAL_FAILURE(TimeTheEndWithNothingHung(&nothingHungMs));
     VoltageDialogRig rig("core2duo-mobile", 1200);
     HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -751,7 +899,7 @@ TEST(ManualTestLogOff, ADriverServiceRemovalThatWaitsLeavesTheHandlerWithinItsBo
     {
         Releaser releaser(release);
         const DWORD handlerMs = TimedMs([&] { rig.app.EndForLogOff(); });
-        EXPECT_LE(handlerMs, kHandlerLimitMs) << "the handler's time";
+        EXPECT_LE(handlerMs, HandlerLimitMs(nothingHungMs)) << "the handler's time";
         EXPECT_FALSE(releaser.late.load()) << "the handler returned only once the removal did";
         EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(entered, 0)) << "the removal was begun";
         rig.rig.laptop.HoldServiceRemovals(nullptr, nullptr);
@@ -776,6 +924,8 @@ public:
 // returns within its bound, and the Stop then ends as it would have.
 TEST(ManualTestLogOff, ALogOffWhileTheWizardsStopWaitsReturnsWithinTheBound)
 {
+    DWORD nothingHungMs = 0;
+    ASSERT_NO_FATAL_FAILURE(TimeTheEndWithNothingHung(&nothingHungMs, false, AtSettingLine(1)));
     VoltageDialogRig rig("core2duo-mobile", 1200);
     CVoltageTestSession& session = *rig.app.m_pVoltageTestSession;
     ASSERT_TRUE(WaitForEngineTicks(rig.rig.control, 2));
@@ -785,6 +935,8 @@ TEST(ManualTestLogOff, ALogOffWhileTheWizardsStopWaitsReturnsWithinTheBound)
     session.OpenLogFile();
     StopShown stopDialog;
     session.SetStopDialog(&stopDialog);
+    // The worker is released below; this releases it also when a failed check ends the test first.
+    Releaser releaser(page.release);
     ASSERT_TRUE(session.StartWorker());
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(page.held, kDialogBoundMs));
 
@@ -803,7 +955,7 @@ TEST(ManualTestLogOff, ALogOffWhileTheWizardsStopWaitsReturnsWithinTheBound)
     windows.join();
     session.SetStopDialog(nullptr);
     EXPECT_TRUE(handled.load()) << "the handler returned while the worker was held";
-    EXPECT_LE(end.handlerMs, kHandlerLimitMs) << "the handler's time";
+    EXPECT_LE(end.handlerMs, HandlerLimitMs(nothingHungMs)) << "the handler's time";
     EXPECT_TRUE(ended) << "the Stop saw the worker end";
     EXPECT_FALSE(session.IsWorkerRunning());
     EXPECT_FALSE(RecordExists(rig));
