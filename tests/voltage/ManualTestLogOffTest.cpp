@@ -680,11 +680,13 @@ TEST(ManualTestLogOff, APowerCallThatHangsComesAfterTheCoresAndLeavesTheHandlerW
                 HWND dialog = DialogWithTheTestRunning();
                 ASSERT_NE(dialog, nullptr) << "the test dialog with its stress test running";
                 ASSERT_NE(CoresOffStates(rig, lowest), "") << "the tested VID is held";
-                if (c.beforeTheHandler)
+                if (c.beforeTheHandler) {
                     ASSERT_TRUE(SetActiveMinimumAc(5));
+                }
                 HoldVirtualPowerSchemeWrites(entered, release);
-                if (c.beforeTheHandler)
+                if (c.beforeTheHandler) {
                     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(entered, kDialogBoundMs)) << "the guard's pin hangs";
+                }
                 // What the cores run when the hung write begins.
                 std::string coresAtTheCall = "no write";
                 std::thread watcher([&] {
@@ -702,8 +704,9 @@ TEST(ManualTestLogOff, APowerCallThatHangsComesAfterTheCoresAndLeavesTheHandlerW
                 EXPECT_FALSE(rig.engine->ManualMode());
                 EXPECT_FALSE(rig.app.m_pPowerSchemeGuard->IsRunning());
                 watcher.join();
-                if (!c.beforeTheHandler)
+                if (!c.beforeTheHandler) {
                     EXPECT_EQ(coresAtTheCall, "") << "the cores before the handler's power call";
+                }
                 HoldVirtualPowerSchemeWrites(nullptr, nullptr);
                 releaser.Now();
                 EXPECT_TRUE(PollUntil([&] { return ActiveSchemeValues() == original; }, kDialogBoundMs))
@@ -1112,11 +1115,18 @@ TEST(ManualTestLogOff, AnEndSentWhileTheWindowsThreadAsksTheGuardIsHandledInTime
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const bool inTheDialog = c.step == Step::DialogStart || c.step == Step::DialogClose;
+        DWORD nothingHungMs = 0;
+        if (inTheDialog)
+            ASSERT_NO_FATAL_FAILURE(TimeTheEndOfAManualTestWithNothingHung(&nothingHungMs));
+        else
+            ASSERT_NO_FATAL_FAILURE(TimeTheEndWithNothingHung(&nothingHungMs, c.managed));
         VoltageDialogRig rig("core2duo-mobile", 1);  // the short test runs for minutes
         const std::vector<DWORD> original = ActiveSchemeValues();
         ASSERT_EQ(original, (std::vector<DWORD>{100, 100, 5, 5}));
-        if (c.managed)
+        if (c.managed) {
             ASSERT_NO_FATAL_FAILURE(ManageIdle(rig));
+        }
         HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         TimedEndSession end(rig.app);
@@ -1167,14 +1177,15 @@ TEST(ManualTestLogOff, AnEndSentWhileTheWindowsThreadAsksTheGuardIsHandledInTime
                     },
                     kDialogBoundMs * 6);
                 RunManualVoltageTest(rig.app.Services(), nullptr, vid, top);
-                if (c.step == Step::DialogClose && sent != nullptr)
+                if (c.step == Step::DialogClose && sent != nullptr) {
                     EXPECT_TRUE(sent->Wait(true)) << "the end was handled";
+                }
                 script.Join();
                 break;
             }
             }
             ASSERT_NE(sent, nullptr);
-            EXPECT_LE(sent->sentToReturnMs, kHandlerLimitMs) << "from the send to the handler's return";
+            EXPECT_LE(sent->sentToReturnMs, HandlerLimitMs(nothingHungMs)) << "from the send to the handler's return";
             EXPECT_EQ(sent->coresAtTheReturn, "") << "the cores at the handler's return";
             EXPECT_FALSE(releaser.late.load()) << "the end was handled only once the power call returned";
             HoldVirtualPowerSchemeWrites(nullptr, nullptr);
@@ -1242,6 +1253,8 @@ TEST(ManualTestLogOff, TheManualTestsOwnEndPutsTheCoresBackBeforeTheGuard)
 // its bound, with the cores on the table; the writes are made once the registry answers.
 TEST(ManualTestLogOff, RegistryWritesThatHangLeaveTheHandlerWithinItsBound)
 {
+    DWORD nothingHungMs = 0;
+    ASSERT_NO_FATAL_FAILURE(TimeTheEndWithNothingHung(&nothingHungMs, true));
     VoltageDialogRig rig("core2duo-mobile", 1200);
     ASSERT_NO_FATAL_FAILURE(ManageIdle(rig));
     CRegistry r;
@@ -1257,7 +1270,7 @@ TEST(ManualTestLogOff, RegistryWritesThatHangLeaveTheHandlerWithinItsBound)
             WaitForSingleObject(release, INFINITE);
         });
         const DWORD handlerMs = TimedMs([&] { rig.app.EndForLogOff(); });
-        EXPECT_LE(handlerMs, kHandlerLimitMs) << "the handler's time";
+        EXPECT_LE(handlerMs, HandlerLimitMs(nothingHungMs)) << "the handler's time";
         EXPECT_FALSE(releaser.late.load()) << "the handler returned only once the writes did";
         EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(entered, 0)) << "the writes were begun";
         EXPECT_EQ(CoresOffTheTable(rig), "") << "the cores at the handler's return";
