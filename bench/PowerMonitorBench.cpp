@@ -9,7 +9,7 @@
 //
 // Run it in the build tree's prefix with a display and a running wineserver, as the tests run, e.g.
 //   source scripts/common.sh; start_xvfb; start_wineserver
-//   $WINE build/x64/bench/power_monitor_bench.exe [seconds per period, default 10]; stop_everything
+//   $WINE build/x64/bench/power_monitor_bench.exe [seconds per period, default 10]; stop_started
 // With the argument "sleep" it is one of the idle processes itself.
 #include <windows.h>
 #include <commctrl.h>

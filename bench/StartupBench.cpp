@@ -7,7 +7,7 @@
 //
 // Run it in the build tree's prefix with a display and a running wineserver, as the tests run, e.g.
 //   source scripts/common.sh; start_xvfb; start_wineserver
-//   $WINE build/x64/bench/startup_bench.exe [starts, default 9]; stop_everything
+//   $WINE build/x64/bench/startup_bench.exe [starts, default 9]; stop_started
 #include <windows.h>
 
 #include <algorithm>

@@ -40,7 +40,7 @@ enum RequestKind { kPinRequest, kStartRequest, kStopRequest, kMarkRequest, kQuit
 
 struct Request {
     int kind;
-    HANDLE done;  // set once carried out (owned by the request)
+    HANDLE done;  // set once carried out, when someone waits for it (owned by the request); else null
 };
 
 }  // namespace
@@ -66,32 +66,33 @@ struct CPowerSchemeGuard::Core {
     ~Core()
     {
         for (const Request& r : requests)
-            CloseHandle(r.done);
+            if (r.done != nullptr)
+                CloseHandle(r.done);
         DeleteCriticalSection(&requestLock);
         for (HANDLE h : {timer, asked, powerLock})
             if (h != nullptr)
                 CloseHandle(h);
     }
 
-    // Puts a request in line; false when its event could not be made.
+    // Puts a request in line; with `done`, an event set once it is carried out (false when that could not
+    // be made).
     bool Queue(int kind, HANDLE* done)
     {
-        const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        if (event == nullptr)
-            return false;
-        HANDLE copy = nullptr;
-        if (done != nullptr &&
-            !DuplicateHandle(GetCurrentProcess(), event, GetCurrentProcess(), &copy, SYNCHRONIZE, FALSE, 0)) {
-            CloseHandle(event);
-            return false;
+        HANDLE event = nullptr;
+        if (done != nullptr) {
+            event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+            if (event == nullptr ||
+                !DuplicateHandle(GetCurrentProcess(), event, GetCurrentProcess(), done, SYNCHRONIZE, FALSE, 0)) {
+                if (event != nullptr)
+                    CloseHandle(event);
+                return false;
+            }
         }
         {
             ScopedLock hold(requestLock);
             requests.push_back(Request{kind, event});
         }
         SetEvent(asked);
-        if (done != nullptr)
-            *done = copy;
         return true;
     }
 
@@ -108,8 +109,10 @@ struct CPowerSchemeGuard::Core {
                 requests.pop_front();
             }
             CarryOut(r.kind);
-            SetEvent(r.done);
-            CloseHandle(r.done);
+            if (r.done != nullptr) {
+                SetEvent(r.done);
+                CloseHandle(r.done);
+            }
             if (r.kind == kQuitRequest)
                 return false;
         }
